@@ -1,0 +1,41 @@
+# Helpers shared by every module's CMakeLists.
+
+# qrvk_sources(<var> <folder>...): the C++ sources and headers of the given folders, so that adding a
+# class to a module needs no edit of its build file.
+function(qrvk_sources var)
+    set(found)
+    foreach(folder IN LISTS ARGN)
+        file(GLOB files CONFIGURE_DEPENDS "${folder}/*.cpp" "${folder}/*.h")
+        list(APPEND found ${files})
+    endforeach()
+    set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
+# qrvk_test(<name> SOURCES <folder> LIBS <targets...> [LABELS <labels...>] [ENV <VAR=value...>])
+# One test program per module, run by ctest case by case.
+function(qrvk_test name)
+    if(NOT QRVK_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+    qrvk_sources(files ${T_SOURCES})
+    add_executable(${name} ${files})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests"
+        BUILD_RPATH "${QRVK_BIN_DIR}")
+    target_link_libraries(${name} PRIVATE qrvktestsupport ${T_LIBS})
+    set(env QT_QPA_PLATFORM=offscreen "QRVK_TEST_HELPER_DIR=${CMAKE_BINARY_DIR}/tests"
+        "QRVK_SOURCE_DIR=${CMAKE_SOURCE_DIR}" ${T_ENV})
+    if(QRVK_SANITIZE)
+        list(APPEND env "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
+            "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0")
+    endif()
+    # ENVIRONMENT is repeated per variable: a list would be flattened on its way through discovery.
+    set(props)
+    foreach(item IN LISTS env)
+        list(APPEND props ENVIRONMENT "${item}")
+    endforeach()
+    if(T_LABELS)
+        list(APPEND props LABELS "${T_LABELS}")
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+endfunction()
