@@ -1,0 +1,46 @@
+#include "COMDLL/MfMessageBox.h"
+
+#include "COMDLL/QRVKCMModule.h"
+#include "platform/win/Prompter.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+
+int showRestoringFocus(const PromptRequest& request)
+{
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    const int answer = Prompter::Current().MessageBox(request);
+    if (focus) {
+        focus->setFocus();
+    }
+    return answer;
+}
+
+} // namespace
+
+void MfPutErrorMsg(const CString& text)
+{
+    showRestoringFocus(PromptRequest{text.ToQString(), MfRLoadString(QRVKCM_IDS_ERROR).ToQString(),
+                                     PromptIcon::Warning, PromptButtons::Ok});
+}
+
+int MfAskYesNoMsg(const CString& text)
+{
+    return showRestoringFocus(PromptRequest{text.ToQString(), MfRLoadString(QRVKCM_IDS_CONFIRMATION).ToQString(),
+                                            PromptIcon::Question, PromptButtons::YesNo});
+}
+
+int MfAskYesNoCancelMsg(const CString& text)
+{
+    return showRestoringFocus(PromptRequest{text.ToQString(), MfRLoadString(QRVKCM_IDS_CONFIRMATION).ToQString(),
+                                            PromptIcon::Question, PromptButtons::YesNoCancel});
+}
+
+void MfPutMsg(const CString& text)
+{
+    Prompter::Current().MessageBox(PromptRequest{text.ToQString(), QCoreApplication::applicationName(),
+                                                 PromptIcon::None, PromptButtons::Ok});
+}
