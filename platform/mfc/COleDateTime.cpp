@@ -79,66 +79,27 @@ bool COleDateTime::parts(Parts& out) const
     return true;
 }
 
-int COleDateTime::GetYear() const
+int COleDateTime::part(int Parts::*field) const
 {
     Parts p{};
-    return parts(p) ? p.year : -1;
-}
-int COleDateTime::GetMonth() const
-{
-    Parts p{};
-    return parts(p) ? p.month : -1;
-}
-int COleDateTime::GetDay() const
-{
-    Parts p{};
-    return parts(p) ? p.day : -1;
-}
-int COleDateTime::GetHour() const
-{
-    Parts p{};
-    return parts(p) ? p.hour : -1;
-}
-int COleDateTime::GetMinute() const
-{
-    Parts p{};
-    return parts(p) ? p.minute : -1;
-}
-int COleDateTime::GetSecond() const
-{
-    Parts p{};
-    return parts(p) ? p.second : -1;
-}
-int COleDateTime::GetDayOfWeek() const
-{
-    Parts p{};
-    return parts(p) ? p.dayOfWeek : -1;
+    return parts(p) ? p.*field : -1;
 }
 
-time_t COleDateTime::ToTime() const
+int COleDateTime::GetYear() const { return part(&Parts::year); }
+int COleDateTime::GetMonth() const { return part(&Parts::month); }
+int COleDateTime::GetDay() const { return part(&Parts::day); }
+int COleDateTime::GetHour() const { return part(&Parts::hour); }
+int COleDateTime::GetMinute() const { return part(&Parts::minute); }
+int COleDateTime::GetSecond() const { return part(&Parts::second); }
+int COleDateTime::GetDayOfWeek() const { return part(&Parts::dayOfWeek); }
+
+bool COleDateTime::toTm(struct tm& local) const
 {
     Parts p{};
     if (!parts(p)) {
-        return -1;
+        return false;
     }
-    struct tm local {};
-    local.tm_year = p.year - 1900;
-    local.tm_mon = p.month - 1;
-    local.tm_mday = p.day;
-    local.tm_hour = p.hour;
-    local.tm_min = p.minute;
-    local.tm_sec = p.second;
-    local.tm_isdst = -1;
-    return std::mktime(&local);
-}
-
-CString COleDateTime::Format(const char* format) const
-{
-    Parts p{};
-    if (!parts(p)) {
-        return CString();
-    }
-    struct tm local {};
+    local = {};
     local.tm_year = p.year - 1900;
     local.tm_mon = p.month - 1;
     local.tm_mday = p.day;
@@ -147,6 +108,21 @@ CString COleDateTime::Format(const char* format) const
     local.tm_sec = p.second;
     local.tm_wday = p.dayOfWeek - 1;
     local.tm_isdst = -1;
+    return true;
+}
+
+time_t COleDateTime::ToTime() const
+{
+    struct tm local {};
+    return toTm(local) ? std::mktime(&local) : -1;
+}
+
+CString COleDateTime::Format(const char* format) const
+{
+    struct tm local {};
+    if (!toTm(local)) {
+        return CString();
+    }
     char buffer[256];
     const size_t n = std::strftime(buffer, sizeof buffer, format, &local);
     return CString(buffer, static_cast<int>(n));

@@ -55,4 +55,6 @@ private:
         int year, month, day, hour, minute, second, dayOfWeek;
     };
     bool parts(Parts& out) const;
+    int part(int Parts::*field) const;
+    bool toTm(struct tm& local) const;
 };
