@@ -257,8 +257,7 @@ namespace {
 
 MCResMCObIterator positionOf(MCObIterator& iterator, const MCResCObjectPtr& found, BOOL recurse)
 {
-    return found.mfGetSts() == 0 ? iterator.mfGetObjectPos(found.mfGetObject(), recurse)
-                                 : MCResMCObIterator();
+    return found.mfGetSts() == 0 ? iterator.mfGetObjectPos(found.mfGetPtr(), recurse) : MCResMCObIterator();
 }
 
 } // namespace

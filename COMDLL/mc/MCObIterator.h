@@ -4,6 +4,7 @@
 // straight into its container. Copying an iterator copies its container and position.
 #pragma once
 
+#include "COMDLL/mc/MCResCObjectPtr.h"
 #include "platform/mfc/MfcTypes.h"
 
 #include <cstdint>
@@ -12,7 +13,6 @@
 class CObject;
 class CRuntimeClass;
 class MCObjectIterator;
-class MCResCObjectPtr;
 class MCResMCObIterator;
 
 class MCObIterator
@@ -75,6 +75,6 @@ private:
     std::unique_ptr<MCObjectIterator> m_pIterator;
 };
 
-// The search results need the complete iterator; included here so that every caller has them.
-#include "COMDLL/mc/MCResCObjectPtr.h"
+// The position result holds an iterator, so it can only follow the class; included here so that
+// every caller has it.
 #include "COMDLL/mc/MCResMCObIterator.h"

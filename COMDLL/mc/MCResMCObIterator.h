@@ -8,7 +8,7 @@
 class MCResMCObIterator : public MCRes
 {
 public:
-    static constexpr int32_t kNotFound = 1003;
+    static constexpr int32_t kNotFound = MCResCObjectPtr::kNotFound;
 
     // Not found.
     MCResMCObIterator() : MCRes(1, kNotFound) {}

@@ -19,15 +19,15 @@ public:
         }
     }
     // Search the whole array; the iterator does not move.
-    MCResRecordPtr<T> mfSearch(const T& key, uint32_t keyLength = 0) const
+    MCResPtr<T> mfSearch(const T& key, uint32_t keyLength = 0) const
     {
         return m_pTyped->mfSearch(key, keyLength);
     }
-    MCResRecordPtr<T> mfBinSearch(const T& key, uint32_t keyLength = 0) const
+    MCResPtr<T> mfBinSearch(const T& key, uint32_t keyLength = 0) const
     {
         return m_pTyped->mfBinSearch(key, keyLength);
     }
-    MCResRecordPtr<T> mfLineSearch(const T& key, uint32_t keyLength = 0) const
+    MCResPtr<T> mfLineSearch(const T& key, uint32_t keyLength = 0) const
     {
         return m_pTyped->mfLineSearch(key, keyLength);
     }

@@ -29,15 +29,15 @@ public:
         return value;
     }
     // keyLength 0 compares whole records, n the first n bytes (for the byte-compared records).
-    MCResRecordPtr<T> mfSearch(const T& key, uint32_t keyLength = 0) const
+    MCResPtr<T> mfSearch(const T& key, uint32_t keyLength = 0) const
     {
         return typed(mfSearchBody(&key, keyLength));
     }
-    MCResRecordPtr<T> mfBinSearch(const T& key, uint32_t keyLength = 0) const
+    MCResPtr<T> mfBinSearch(const T& key, uint32_t keyLength = 0) const
     {
         return typed(mfBinSearchBody(&key, keyLength));
     }
-    MCResRecordPtr<T> mfLineSearch(const T& key, uint32_t keyLength = 0) const
+    MCResPtr<T> mfLineSearch(const T& key, uint32_t keyLength = 0) const
     {
         return typed(mfLineSearchBody(&key, keyLength));
     }
@@ -79,8 +79,8 @@ protected:
     }
 
 private:
-    static MCResRecordPtr<T> typed(const MCResMTHP_STR& result)
+    static MCResPtr<T> typed(const MCResMTHP_STR& result)
     {
-        return MCResRecordPtr<T>(reinterpret_cast<T*>(result.mfGetPtr()));
+        return MCResPtr<T>(reinterpret_cast<T*>(result.mfGetPtr()));
     }
 };

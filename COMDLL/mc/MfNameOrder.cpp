@@ -2,6 +2,7 @@
 
 #include <QCollator>
 #include <QLocale>
+#include <QVarLengthArray>
 
 #include <memory>
 
@@ -65,48 +66,67 @@ const QCollator& localeCollator()
     return *collator;
 }
 
-} // namespace
+// Names are folded into a buffer on the stack: sorted inserts compare a great many of them.
+using FoldBuffer = QVarLengthArray<char16_t, 96>;
 
-QString MfNameFoldKey(std::string_view name)
+void foldInto(std::string_view name, FoldBuffer& key)
 {
-    QString key;
-    key.reserve(static_cast<qsizetype>(name.size()));
+    key.clear();
     for (size_t i = 0; i < name.size();) {
         char32_t codePoint = 0;
         const size_t length = decodeUtf8(name, i, codePoint);
         if (length == 0) {
             // A lone low surrogate per stray byte: no valid text folds to it.
-            key.append(QChar(static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(name[i]))));
+            key.append(static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(name[i])));
             ++i;
             continue;
         }
         const char32_t folded = QChar::toCaseFolded(codePoint);
         if (QChar::requiresSurrogates(folded)) {
-            key.append(QChar(QChar::highSurrogate(folded)));
-            key.append(QChar(QChar::lowSurrogate(folded)));
+            key.append(QChar::highSurrogate(folded));
+            key.append(QChar::lowSurrogate(folded));
         } else {
-            key.append(QChar(static_cast<char16_t>(folded)));
+            key.append(static_cast<char16_t>(folded));
         }
         i += length;
     }
-    return key;
+}
+
+QStringView view(const FoldBuffer& key)
+{
+    return QStringView(key.data(), key.size());
+}
+
+} // namespace
+
+QString MfNameFoldKey(std::string_view name)
+{
+    FoldBuffer key;
+    foldInto(name, key);
+    return view(key).toString();
 }
 
 int MfCompareNames(const char* a, const char* b)
 {
-    const QString keyA = MfNameFoldKey(a ? a : "");
-    const QString keyB = MfNameFoldKey(b ? b : "");
-    if (keyA == keyB) {
+    FoldBuffer keyA;
+    FoldBuffer keyB;
+    foldInto(a ? a : "", keyA);
+    foldInto(b ? b : "", keyB);
+    if (view(keyA) == view(keyB)) {
         return 0;
     }
-    const int order = localeCollator().compare(keyA, keyB);
+    const int order = localeCollator().compare(view(keyA), view(keyB));
     if (order != 0) {
         return order < 0 ? -1 : 1;
     }
-    return keyA < keyB ? -1 : 1;
+    return view(keyA) < view(keyB) ? -1 : 1;
 }
 
 bool MfIsSameName(const char* a, const char* b)
 {
-    return MfNameFoldKey(a ? a : "") == MfNameFoldKey(b ? b : "");
+    FoldBuffer keyA;
+    FoldBuffer keyB;
+    foldInto(a ? a : "", keyA);
+    foldInto(b ? b : "", keyB);
+    return view(keyA) == view(keyB);
 }

@@ -307,7 +307,7 @@ TEST(IteratorSearch, FindsDepthFirstAndOnlyWhereAsked)
     };
     for (const auto& c : cases) {
         const MCResCObjectPtr result = c.search();
-        EXPECT_EQ(result.mfGetObject(), c.expected) << c.name;
+        EXPECT_EQ(result.mfGetPtr(), c.expected) << c.name;
         EXPECT_EQ(result.mfGetSts(), c.expected ? 0 : 1) << c.name;
         EXPECT_EQ(result.mfGetDtl(), c.expected ? 0 : 1003) << c.name;
     }
