@@ -5,6 +5,8 @@
 #include "COMDLL/MCRes.h"
 #include "COMDLL/mc/MCObIterator.h"
 
+#include <utility>
+
 class MCResMCObIterator : public MCRes
 {
 public:
