@@ -1,6 +1,6 @@
 #include "COMDLL/MCException_UserCancel.h"
-#include "COMDLL/MCRes.h"
 #include "COMDLL/MCException_UserError.h"
+#include "COMDLL/MCRes.h"
 #include "COMDLL/MfCatchLadder.h"
 #include "COMDLL/MfMessageBox.h"
 #include "COMDLL/QRVKCMModule.h"
@@ -81,7 +81,8 @@ TEST_F(ExceptionReport, ResourceFileOverridesBuiltInStrings)
 {
     {
         TempProgramTree tree;
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QRVKCM_TEST_RCC), (tree.ProgramFolder() + "QRVKCMLC.rcc").ToQString()));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QRVKCM_TEST_RCC),
+                                (tree.ProgramFolder() + "QRVKCMLC.rcc").ToQString()));
         MfQRVKCMResources().Reload();
         EXPECT_TRUE(MfQRVKCMResources().HasResourceFile());
         EXPECT_EQ(MfRLoadString(QRVKCM_IDS_ERROR), CString("Fehler"));
@@ -137,7 +138,8 @@ TEST_F(ExceptionReport, ExceptionLeavingAHandlerReachesTheApplicationNetAndThePr
     ASSERT_EQ(TestPrompter().ShownTexts(), QStringList{QStringLiteral("raised in a handler")});
     // The loop still delivers events afterwards.
     bool delivered = false;
-    QMetaObject::invokeMethod(&target, [&] { delivered = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &target, [&] { delivered = true; }, Qt::QueuedConnection);
     QCoreApplication::processEvents();
     EXPECT_TRUE(delivered);
 }

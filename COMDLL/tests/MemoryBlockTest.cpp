@@ -71,10 +71,10 @@ TEST(MemoryBlock, RoundTripKeepsBytesAndHeapNumber)
 TEST(MemoryBlock, DamagedStoredFormsAreRefused)
 {
     const std::vector<std::vector<uint8_t>> damaged = {
-        {0x10, 0, 0, 0, 0, 0, 0, 0, 1, 2},        // says 16 bytes, holds 2
-        {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},     // negative length
-        {0, 0, 0, 0, 200, 0, 0, 0},               // heap outside the table
-        {0, 0, 0},                                // truncated header
+        {0x10, 0, 0, 0, 0, 0, 0, 0, 1, 2},    // says 16 bytes, holds 2
+        {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}, // negative length
+        {0, 0, 0, 0, 200, 0, 0, 0},           // heap outside the table
+        {0, 0, 0},                            // truncated header
     };
     for (const auto& bytes : damaged) {
         MCBigMemory block;

@@ -313,7 +313,29 @@ const CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* expected, uint32_t
 
 CObject* CArchive::ReadObject(const CRuntimeClass* expected)
 {
+    bool created = false;
+    return ReadObject(expected, created);
+}
+
+void CArchive::MapObject(const CObject* object)
+{
+    if (m_nMapCount >= nMaxMapCount) {
+        fail(CArchiveException::badIndex);
+    }
+    if (IsStoring()) {
+        if (m_storeMap.emplace(object, m_nMapCount).second) {
+            ++m_nMapCount;
+        }
+        return;
+    }
+    m_loadArray.push_back(Loaded{nullptr, const_cast<CObject*>(object), true});
+    ++m_nMapCount;
+}
+
+CObject* CArchive::ReadObject(const CRuntimeClass* expected, bool& created)
+{
     requireLoading();
+    created = false;
     uint16_t w = 0;
     *this >> w;
     uint32_t tag = 0;
@@ -373,6 +395,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected)
     --m_depth;
     m_nObjectSchema = outerSchema;
     m_loadArray[slot].complete = true;
+    created = true;
     return object;
 }
 

@@ -93,6 +93,12 @@ public:
     // that may meet one object twice must delete it once. Null for a stored null.
     CObject* ReadObject(const CRuntimeClass* expected);
     template <class T> T* ReadObjectAs() { return static_cast<T*>(ReadObject(T::GetThisClass())); }
+    // As ReadObject, and created tells whether this read made the object (false for a null or a
+    // back reference), so that an owner can refuse to take an object some other owner holds.
+    CObject* ReadObject(const CRuntimeClass* expected, bool& created);
+    // Enters an object whose framing the caller reads or writes itself into the object map, so that
+    // the indices of the objects after it stay in step with the other side.
+    void MapObject(const CObject* object);
 
     void WriteClass(const CRuntimeClass* cls);
     const CRuntimeClass* ReadClass(const CRuntimeClass* expected, uint32_t* schema = nullptr);
