@@ -395,13 +395,20 @@ BOOL QRVKDBConnection::mfTakeUpdateLock(DWORD timeoutMs)
     if (mfHoldsUpdateLock()) {
         return true;
     }
-    // A write that changes nothing takes the writer lock inside the running transaction.
-    const CString version = runOwn(m_db, "PRAGMA main.user_version");
-    QRVKDBStatement write(m_db, ("PRAGMA main.user_version = " + version).str());
-    return mfPollForLock(timeoutMs, [&] {
-        write.mfReset();
-        return write.mfTryStep();
+    // The transaction has only read: ending it loses nothing, and waiting while it holds its read
+    // lock would keep the lock's holder from committing. It goes on as a locked one, with its
+    // buckets; on time-out it goes on as a plain one.
+    mfRunControl("COMMIT");
+    QRVKDBStatement begin(m_db, "BEGIN IMMEDIATE");
+    const BOOL locked = mfPollForLock(timeoutMs, [&] {
+        begin.mfReset();
+        return begin.mfTryStep();
     });
+    if (!locked) {
+        mfRunControl("BEGIN DEFERRED");
+    }
+    mfFollowAutocommit();
+    return locked;
 }
 
 BOOL QRVKDBConnection::mfHoldsUpdateLock() const

@@ -76,7 +76,8 @@ public:
     // True without anything begun when unopened.
     BOOL mfBeginTransUpdateLock(DWORD timeoutMs);
     // Inside a running transaction: takes the writer lock when the transaction does not hold it
-    // yet, with the same time-out rules. True when held.
+    // yet, with the same time-out rules. A transaction that has only read is ended and begun
+    // again with the lock (its reads may then be out of date; its buckets stay). True when held.
     BOOL mfTakeUpdateLock(DWORD timeoutMs);
     // Whether the running transaction holds the database's writer lock.
     BOOL mfHoldsUpdateLock() const;

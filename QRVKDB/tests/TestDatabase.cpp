@@ -9,7 +9,8 @@
 
 #include <filesystem>
 
-TestDatabase::TestDatabase()
+TestDatabase::TestDatabase(const char* base)
+    : m_dir(base ? QString::fromUtf8(base) + "/qrvkdb-XXXXXX" : QDir::tempPath() + "/qrvkdb-XXXXXX")
 {
     EXPECT_TRUE(m_dir.isValid());
 }

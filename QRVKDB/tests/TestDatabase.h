@@ -12,8 +12,8 @@
 class TestDatabase
 {
 public:
-    // An empty folder; Create makes a database in it.
-    TestDatabase();
+    // An empty folder, in the given folder when one is given; Create makes a database in it.
+    explicit TestDatabase(const char* base = nullptr);
     // Makes the database file name with the given schema (statements joined by ";").
     CString Create(const char* schema, const char* name = "test.db");
     CString Folder() const;
