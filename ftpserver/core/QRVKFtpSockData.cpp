@@ -1,10 +1,12 @@
 #include "ftpserver/core/QRVKFtpSockData.h"
 
+#include <QSocketNotifier>
 #include <QTcpSocket>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,16 +98,66 @@ void QRVKFtpSockData::mfReceiveFile(const CString& realPath, std::function<bool(
         return;
     }
     m_stall.start();
-    // The client may have sent everything, and closed, before the command came.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            mfOnReadable();
-            if (m_mode == Mode::Receive && m_socket->state() != QAbstractSocket::ConnectedState) {
-                mfOnDisconnected();
+    // What the socket already holds goes first; then the descriptor is read directly.
+    mfOnReadable();
+    if (m_mode == Mode::Receive && m_socket->state() == QAbstractSocket::ConnectedState) {
+        m_rawFd = ::fcntl(static_cast<int>(m_socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    }
+    if (m_mode != Mode::Receive) {
+        return;
+    }
+    m_socket->disconnect(this);
+    if (m_rawFd < 0) {
+        // The client sent everything, and closed, before the command came.
+        m_socket->abort();
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_mode == Mode::Receive) {
+                    mfComplete();
+                }
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    m_socket->abort();
+    m_notifier = std::make_unique<QSocketNotifier>(m_rawFd, QSocketNotifier::Read);
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, &QRVKFtpSockData::mfOnRawReadable);
+    QMetaObject::invokeMethod(this, &QRVKFtpSockData::mfOnRawReadable, Qt::QueuedConnection);
+}
+
+void QRVKFtpSockData::mfOnRawReadable()
+{
+    if (m_mode != Mode::Receive || m_rawFd < 0) {
+        return;
+    }
+    QByteArray block(kBlock, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::recv(m_rawFd, block.data(), static_cast<size_t>(kBlock), MSG_DONTWAIT);
+        if (n > 0) {
+            m_stall.start();
+            if (!mfWriteToFile(block.constData(), n)) {
+                mfFinish(false);
+                return;
             }
-        },
-        Qt::QueuedConnection);
+            continue;
+        }
+        if (n == 0) {
+            m_notifier->setEnabled(false);
+            mfComplete();
+            return;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            return;
+        }
+        // A reset or any other error: the upload is broken, whatever arrived.
+        mfSetError(errno, CString(std::strerror(errno)));
+        mfFinish(false);
+        return;
+    }
 }
 
 void QRVKFtpSockData::mfFail()
@@ -267,6 +319,15 @@ void QRVKFtpSockData::mfOnStall()
     }
 }
 
+void QRVKFtpSockData::mfCloseRaw()
+{
+    m_notifier.reset();
+    if (m_rawFd >= 0) {
+        ::close(m_rawFd);
+        m_rawFd = -1;
+    }
+}
+
 void QRVKFtpSockData::mfDropTemporary()
 {
     if (m_fd >= 0) {
@@ -287,6 +348,7 @@ void QRVKFtpSockData::mfFinish(bool ok)
     m_mode = Mode::Done;
     m_busy = false;
     m_stall.stop();
+    mfCloseRaw();
     if (!ok) {
         mfDropTemporary();
         m_socket->abort();
@@ -302,6 +364,7 @@ void QRVKFtpSockData::mfAbort()
     m_mode = Mode::Done;
     m_busy = false;
     m_stall.stop();
+    mfCloseRaw();
     mfDropTemporary();
     if (m_socket) {
         m_socket->disconnect(this);

@@ -10,7 +10,9 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
+class QSocketNotifier;
 class QTcpSocket;
 
 class QRVKFtpSockData : public QRVKFtpSockBase
@@ -39,15 +41,20 @@ private:
 
     void mfPump();
     void mfOnReadable();
+    void mfOnRawReadable();
     void mfOnDisconnected();
     void mfOnError();
     void mfOnStall();
     void mfComplete();
     void mfFinish(bool ok);
     void mfDropTemporary();
+    void mfCloseRaw();
     bool mfWriteToFile(const char* data, qint64 size);
 
     QTcpSocket* m_socket;
+    // An upload is read from the socket itself, so that a reset connection is told from a close.
+    int m_rawFd = -1;
+    std::unique_ptr<QSocketNotifier> m_notifier;
     QTimer m_stall;
     Mode m_mode = Mode::None;
     int m_fd = -1;
