@@ -13,9 +13,9 @@ struct QRVKFtpArgs
 
 template <class Handler> struct QRVKFtpCommand
 {
-    const char* m_word;  // compared without regard to case; null ends the table
-    int m_option;        // 1-based word position of an option word; 0 = none
-    int m_arg1;          // 1-based word positions; 0 = none; -1 = the rest of the line
+    const char* m_word; // compared without regard to case; null ends the table
+    int m_option;       // 1-based word position of an option word; 0 = none
+    int m_arg1;         // 1-based word positions; 0 = none; -1 = the rest of the line
     int m_arg2;
     Handler m_handler;
 };

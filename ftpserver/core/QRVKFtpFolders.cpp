@@ -24,8 +24,8 @@ bool isWithin(const std::string& root, const std::string& path)
     if (root == "/") {
         return true;
     }
-    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                            path[root.size()] == '/');
+    return path == root ||
+           (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
 }
 
 } // namespace
@@ -42,7 +42,8 @@ CString QRVKFtpFolders::mfWithoutTrailingSlash(const CString& folder)
 CString QRVKFtpFolders::mfNormalise(const CString& virtualCurrent, const CString& clientPath)
 {
     std::string path = clientPath.str();
-    path.erase(0, path.find_first_not_of(' ') == std::string::npos ? path.size() : path.find_first_not_of(' '));
+    path.erase(0,
+               path.find_first_not_of(' ') == std::string::npos ? path.size() : path.find_first_not_of(' '));
     if (path.empty() || (path[0] != '/' && path[0] != '\\')) {
         path = virtualCurrent.str() + "/" + path;
     }

@@ -34,7 +34,8 @@ bool matchFrom(std::string_view pattern, std::string_view name)
         if (p < pattern.size() && pattern[p] == '*') {
             starP = p++;
             starN = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || lowerAscii(pattern[p]) == lowerAscii(name[n]))) {
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || lowerAscii(pattern[p]) == lowerAscii(name[n]))) {
             ++p;
             ++n;
         } else if (starP != std::string_view::npos) {
@@ -103,7 +104,9 @@ CString QRVKFtpListing::mfLongLine(const CString& name, const struct stat& info,
 
 QByteArray QRVKFtpListing::mfList(const CString& realPath, bool longForm, time_t now)
 {
-    struct stat self{};
+    struct stat self
+    {
+    };
     std::string folder = realPath.str();
     CString pattern("*.*");
     if (::stat(folder.c_str(), &self) != 0 || !S_ISDIR(self.st_mode)) {
@@ -137,7 +140,9 @@ QByteArray QRVKFtpListing::mfList(const CString& realPath, bool longForm, time_t
             out += QByteArray(name.GetString(), name.GetLength()) + '\n';
             continue;
         }
-        struct stat info{};
+        struct stat info
+        {
+        };
         // The entry itself, not what a link points to: nothing outside the root is looked at.
         if (::fstatat(dirFd, name.GetString(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
             continue;

@@ -122,7 +122,8 @@ void QRVKFtpService::mfStopSession(double number)
     std::lock_guard lock(m_lock);
     for (QRVKFtpSockBase* object : m_sessionList) {
         if (object->m_sessionNumber == number && object->m_deletable) {
-            QMetaObject::invokeMethod(object, [object] { object->mfStop(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                object, [object] { object->mfStop(); }, Qt::QueuedConnection);
             return;
         }
     }

@@ -22,7 +22,9 @@ int openRegular(const CString& path, int flags, mode_t mode = 0)
     if (fd < 0) {
         return -1;
     }
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         errno = EINVAL;
@@ -34,8 +36,8 @@ int openRegular(const CString& path, int flags, mode_t mode = 0)
 
 } // namespace
 
-QRVKFtpSockData::QRVKFtpSockData(QTcpSocket* socket, int stallLimitMs, QObject* parent)
-    : QRVKFtpSockBase(nullptr, true, parent), m_socket(socket)
+QRVKFtpSockData::QRVKFtpSockData(QTcpSocket* socket, int stallLimitMs, int completionGraceMs, QObject* parent)
+    : QRVKFtpSockBase(nullptr, true, parent), m_socket(socket), m_completionGraceMs(completionGraceMs)
 {
     m_socket->setParent(this);
     m_stall.setSingleShot(true);
@@ -163,7 +165,8 @@ void QRVKFtpSockData::mfOnRawReadable()
 void QRVKFtpSockData::mfFail()
 {
     m_failed = true;
-    QMetaObject::invokeMethod(this, [this] { mfFinish(false); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { mfFinish(false); }, Qt::QueuedConnection);
 }
 
 void QRVKFtpSockData::mfStop()
@@ -289,8 +292,19 @@ void QRVKFtpSockData::mfOnDisconnected()
 
 void QRVKFtpSockData::mfComplete()
 {
-    // The end of the data is only the end of the file while the client is still connected: a
-    // client that was killed closes both connections, and its partial file must not take the name.
+    // The end of the data is only the end of the file while the client is still connected a moment
+    // later: a client that was killed closes both connections, and its partial file must not take
+    // the name. The session ends this transfer when its control connection closes meanwhile.
+    m_stall.stop();
+    QTimer::singleShot(m_completionGraceMs, this, [this] {
+        if (m_mode == Mode::Receive) {
+            mfCompleteNow();
+        }
+    });
+}
+
+void QRVKFtpSockData::mfCompleteNow()
+{
     if (m_failed || (m_clientStillThere && !m_clientStillThere())) {
         mfFinish(false);
         return;

@@ -20,7 +20,7 @@ class QRVKFtpSockData : public QRVKFtpSockBase
     Q_OBJECT
 public:
     // Takes over the connected socket; a transfer that moves nothing for stallLimitMs fails.
-    QRVKFtpSockData(QTcpSocket* socket, int stallLimitMs, QObject* parent);
+    QRVKFtpSockData(QTcpSocket* socket, int stallLimitMs, int completionGraceMs, QObject* parent);
     ~QRVKFtpSockData() override;
 
     // Each starts one transfer that ends with mfFinished, never inside the call itself.
@@ -37,7 +37,13 @@ signals:
     void mfFinished(bool ok);
 
 private:
-    enum class Mode { None, Send, Receive, Done };
+    enum class Mode
+    {
+        None,
+        Send,
+        Receive,
+        Done
+    };
 
     void mfPump();
     void mfOnReadable();
@@ -46,6 +52,7 @@ private:
     void mfOnError();
     void mfOnStall();
     void mfComplete();
+    void mfCompleteNow();
     void mfFinish(bool ok);
     void mfDropTemporary();
     void mfCloseRaw();
@@ -56,6 +63,7 @@ private:
     int m_rawFd = -1;
     std::unique_ptr<QSocketNotifier> m_notifier;
     QTimer m_stall;
+    int m_completionGraceMs;
     Mode m_mode = Mode::None;
     int m_fd = -1;
     bool m_closing = false;

@@ -9,8 +9,7 @@
 QRVKFtpSockListener::QRVKFtpSockListener(QRVKFtpService* service) : QRVKFtpSockBase(service, false)
 {
     m_server.setParent(this);
-    connect(&m_server, &QTcpServer::newConnection, this,
-            &QRVKFtpSockListener::mfOnConnectionPending);
+    connect(&m_server, &QTcpServer::newConnection, this, &QRVKFtpSockListener::mfOnConnectionPending);
 }
 
 QRVKFtpSockListener::~QRVKFtpSockListener()
@@ -49,7 +48,8 @@ void QRVKFtpSockListener::mfOnConnectionPending()
         // A session that has stored is ended by the next arrival, as long as it is not in the
         // middle of a command: an upload under way is never cut off by another client.
         int sessions = 0;
-        const QList<QRVKFtpSockServer*> existing = findChildren<QRVKFtpSockServer*>(Qt::FindDirectChildrenOnly);
+        const QList<QRVKFtpSockServer*> existing =
+            findChildren<QRVKFtpSockServer*>(Qt::FindDirectChildrenOnly);
         for (QRVKFtpSockServer* session : existing) {
             if (session->mfHasStored() && session->mfIsIdle()) {
                 session->mfEnd();

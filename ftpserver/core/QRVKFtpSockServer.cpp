@@ -92,14 +92,14 @@ bool hasControlCharacter(const QByteArray& line)
 const QRVKFtpCommand<QRVKFtpSockServer::Handler>* QRVKFtpSockServer::mfGetCommandTable()
 {
     static const QRVKFtpCommand<Handler> table[] = {
-        {"USER", 0, 2, 0, &QRVKFtpSockServer::mfCmdUSER}, {"PASS", 0, 2, 0, &QRVKFtpSockServer::mfCmdPASS},
-        {"PWD", 0, 0, 0, &QRVKFtpSockServer::mfCmdPWD},   {"XPWD", 0, 0, 0, &QRVKFtpSockServer::mfCmdXPWD},
-        {"CWD", 0, -1, 0, &QRVKFtpSockServer::mfCmdCWD},  {"NLST", 2, -1, 0, &QRVKFtpSockServer::mfCmdNLST},
+        {"USER", 0, 2, 0, &QRVKFtpSockServer::mfCmdUSER},  {"PASS", 0, 2, 0, &QRVKFtpSockServer::mfCmdPASS},
+        {"PWD", 0, 0, 0, &QRVKFtpSockServer::mfCmdPWD},    {"XPWD", 0, 0, 0, &QRVKFtpSockServer::mfCmdXPWD},
+        {"CWD", 0, -1, 0, &QRVKFtpSockServer::mfCmdCWD},   {"NLST", 2, -1, 0, &QRVKFtpSockServer::mfCmdNLST},
         {"LIST", 0, -1, 0, &QRVKFtpSockServer::mfCmdLIST}, {"PORT", 0, 2, 0, &QRVKFtpSockServer::mfCmdPORT},
-        {"PASV", 0, 0, 0, &QRVKFtpSockServer::mfCmdPASV}, {"MODE", 0, 2, 0, &QRVKFtpSockServer::mfCmdMODE},
-        {"STRU", 0, 2, 0, &QRVKFtpSockServer::mfCmdSTRU}, {"RETR", 0, -1, 0, &QRVKFtpSockServer::mfCmdRETR},
+        {"PASV", 0, 0, 0, &QRVKFtpSockServer::mfCmdPASV},  {"MODE", 0, 2, 0, &QRVKFtpSockServer::mfCmdMODE},
+        {"STRU", 0, 2, 0, &QRVKFtpSockServer::mfCmdSTRU},  {"RETR", 0, -1, 0, &QRVKFtpSockServer::mfCmdRETR},
         {"STOR", 0, -1, 0, &QRVKFtpSockServer::mfCmdSTOR}, {"TYPE", 0, 2, 3, &QRVKFtpSockServer::mfCmdTYPE},
-        {"QUIT", 0, 2, 0, &QRVKFtpSockServer::mfCmdQUIT}, {nullptr, 0, 0, 0, nullptr},
+        {"QUIT", 0, 2, 0, &QRVKFtpSockServer::mfCmdQUIT},  {nullptr, 0, 0, 0, nullptr},
     };
     return table;
 }
@@ -180,7 +180,8 @@ bool QRVKFtpSockServer::mfIsControlConnected() const
     }
     // The socket may already hold the client's close that the event loop has not seen yet.
     char probe = 0;
-    const ssize_t n = ::recv(static_cast<int>(m_control->socketDescriptor()), &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+    const ssize_t n =
+        ::recv(static_cast<int>(m_control->socketDescriptor()), &probe, 1, MSG_PEEK | MSG_DONTWAIT);
     return n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
 }
 
@@ -264,7 +265,8 @@ QRVKFtpArgs QRVKFtpSockServer::mfSplitArgs(const CString& line, int option, int 
     QRVKFtpArgs args;
     args.m_command = count > 0 ? words[0] : CString();
     int d = 0;
-    if (option >= 1 && count >= option && words[option - 1].GetLength() > 0 && words[option - 1].GetAt(0) == '-') {
+    if (option >= 1 && count >= option && words[option - 1].GetLength() > 0 &&
+        words[option - 1].GetAt(0) == '-') {
         args.m_option = words[option - 1];
         d = 1;
     }
@@ -386,8 +388,8 @@ CString QRVKFtpSockServer::mfGetVirtualPath(const CString& folder) const
 CString QRVKFtpSockServer::mfResolvePath(const CString& path) const
 {
     const CString current = mfGetVirtualPath(m_currentFolder);
-    return QRVKFtpFolders::mfRealPath(m_rootFolder,
-                                      QRVKFtpFolders::mfNormalise(current.IsEmpty() ? CString("/") : current, path));
+    return QRVKFtpFolders::mfRealPath(
+        m_rootFolder, QRVKFtpFolders::mfNormalise(current.IsEmpty() ? CString("/") : current, path));
 }
 
 void QRVKFtpSockServer::mfCmdUSER(const QRVKFtpArgs& args)
@@ -466,8 +468,11 @@ void QRVKFtpSockServer::mfCmdCWD(const QRVKFtpArgs& args)
     }
     const CString target = mfResolvePath(args.m_arg1);
     int error = 0;
-    struct stat info{};
-    if (!QRVKFtpFolders::mfIsInsideRoot(m_rootFolder, target, error) || ::stat(target.GetString(), &info) != 0) {
+    struct stat info
+    {
+    };
+    if (!QRVKFtpFolders::mfIsInsideRoot(m_rootFolder, target, error) ||
+        ::stat(target.GetString(), &info) != 0) {
         if (error == 0) {
             error = errno;
         }
@@ -696,7 +701,7 @@ void QRVKFtpSockServer::mfOnDataConnected(QTcpSocket* socket)
 {
     m_waitTimer.stop();
     mfDeletePassive();
-    auto* data = new QRVKFtpSockData(socket, m_limits.m_stallLimitMs, this);
+    auto* data = new QRVKFtpSockData(socket, m_limits.m_stallLimitMs, m_limits.m_completionGraceMs, this);
     m_data = data;
     connect(data, &QRVKFtpSockData::mfFinished, this, &QRVKFtpSockServer::mfOnTransferDone);
     m_state = State::Transferring;
@@ -708,7 +713,8 @@ void QRVKFtpSockServer::mfOnDataConnected(QTcpSocket* socket)
         const bool inside = QRVKFtpFolders::mfIsInsideRoot(m_rootFolder, path, containment);
         switch (m_pendingKind) {
         case TransferKind::List:
-            data->mfSendBytes(inside ? QRVKFtpListing::mfList(path, m_pendingArgs.m_option.CompareNoCase("-L") == 0,
+            data->mfSendBytes(inside ? QRVKFtpListing::mfList(path,
+                                                              m_pendingArgs.m_option.CompareNoCase("-L") == 0,
                                                               ::time(nullptr))
                                      : QByteArray());
             break;

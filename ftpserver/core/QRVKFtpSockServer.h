@@ -53,8 +53,20 @@ public:
     bool mfIsControlConnected() const;
 
 private:
-    enum class State { Idle, LoginDelay, OpeningData, Transferring, Ended };
-    enum class TransferKind { List, Retr, Stor };
+    enum class State
+    {
+        Idle,
+        LoginDelay,
+        OpeningData,
+        Transferring,
+        Ended
+    };
+    enum class TransferKind
+    {
+        List,
+        Retr,
+        Stor
+    };
 
     void mfOnReadable();
     void mfProcessInput();
@@ -96,7 +108,7 @@ private:
     void mfCommandDone();
 
     QTcpSocket* m_control;
-    QHostAddress m_peer;  // IPv4-mapped addresses as plain IPv4
+    QHostAddress m_peer; // IPv4-mapped addresses as plain IPv4
     QHostAddress m_local;
     CString m_peerText;
     QByteArray m_input;

@@ -12,9 +12,9 @@ std::optional<CString> MfFtpLoadString(int id);
 // Values of the placeholders of a reply text.
 struct QRVKFtpPlaceholders
 {
-    CString m_user;    // %USER%
+    CString m_user;        // %USER%
     bool m_binary = false; // %MODE%: "BINARY" or "ASCII"
-    CString m_curDir;  // %CURDIR%
+    CString m_curDir;      // %CURDIR%
 };
 
 // One pass over the reply text: "%ME%", "%USER%", "%MODE%" and "%CURDIR%" become their values, the

@@ -68,7 +68,9 @@ TEST(FtpFolders, LinksThatLeaveTheRootAreRefused)
     const QString root = base.path() + "/root";
     ASSERT_TRUE(QDir().mkpath(root + "/sub"));
     ASSERT_TRUE(QDir().mkpath(base.path() + "/outside"));
-    ASSERT_EQ(::symlink((base.path() + "/outside").toUtf8().constData(), (root + "/escape").toUtf8().constData()), 0);
+    ASSERT_EQ(
+        ::symlink((base.path() + "/outside").toUtf8().constData(), (root + "/escape").toUtf8().constData()),
+        0);
     ASSERT_EQ(::symlink((root + "/sub").toUtf8().constData(), (root + "/inner").toUtf8().constData()), 0);
     ASSERT_TRUE(QDir().mkpath(base.path() + "/root2"));
     const CString r = CString::FromQString(root);

@@ -97,7 +97,8 @@ TEST(FtpSession, ReplyTextsNeverTakeClientTextAsFormat)
     EXPECT_EQ(MfFtpExpandReply("150 Opening %MODE% mode data connection for '%CURDIR%'.", values, "", ""),
               CString("150 Opening BINARY mode data connection for '/a%%b'."));
     EXPECT_EQ(MfFtpExpandReply("550 %s: %s.", values, "%s", "x"), CString("550 %s: x."));
-    EXPECT_EQ(MfFtpExpandReply("220 %ME% ready 100%%", values, "", ""), CString("220 Dossivar FTP Server ready 100%"));
+    EXPECT_EQ(MfFtpExpandReply("220 %ME% ready 100%%", values, "", ""),
+              CString("220 Dossivar FTP Server ready 100%"));
 }
 
 struct LoginCase
@@ -137,7 +138,8 @@ TEST(FtpSession, LoginNeedsTheCheckedPassword)
     client.Reply();
     EXPECT_EQ(client.Command("USER unknown%s"), "530 User unknown%s access denied.\r\n");
     // USER alone never grants access.
-    EXPECT_EQ(client.Command(std::string("USER ") + kFtpUser), "331 Password required for Administrator.\r\n");
+    EXPECT_EQ(client.Command(std::string("USER ") + kFtpUser),
+              "331 Password required for Administrator.\r\n");
     EXPECT_EQ(client.Command("PWD"), "257 \"\" is current directory.\r\n");
     EXPECT_EQ(MfReplyCode(client.Command("CWD /")), 530);
     EXPECT_EQ(MfReplyCode(client.Command("PASS")), 501);
@@ -203,7 +205,8 @@ TEST(FtpSession, BadLinesGetErrorsAndTheServerGoesOn)
     EXPECT_EQ(client.Command("XYZZY"), "500 'XYZZY': command not understood.\r\n");
     EXPECT_EQ(client.Command("PWD"), "257 \"/\" is current directory.\r\n");
     // Nothing was made of the long name.
-    EXPECT_TRUE(QDir(server.Root()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(
+        QDir(server.Root()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
     FtpRawClient next(server.Port());
     EXPECT_EQ(MfReplyCode(next.Reply()), 220);
     EXPECT_TRUE(next.Login());

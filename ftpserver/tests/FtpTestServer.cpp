@@ -140,7 +140,8 @@ bool MfTestSendAll(int fd, const QByteArray& bytes)
 {
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done), MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done), MSG_NOSIGNAL);
         if (n <= 0) {
             return false;
         }
@@ -154,7 +155,8 @@ bool MfTestReadAll(int fd, QByteArray& out, int timeoutMs)
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     char buffer[65536];
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         if (left.count() <= 0 || !waitFor(fd, POLLIN, static_cast<int>(left.count()))) {
             return false;
         }
@@ -204,7 +206,8 @@ std::string FtpRawClient::Reply(int timeoutMs)
                 return reply;
             }
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         if (m_fd < 0 || left.count() <= 0 || !waitFor(m_fd, POLLIN, static_cast<int>(left.count()))) {
             return std::string();
         }
@@ -233,11 +236,12 @@ int FtpRawClient::OpenPassive(const char* source)
         return -1;
     }
     int n[6] = {};
-    if (std::sscanf(reply.c_str() + open, "(%d,%d,%d,%d,%d,%d)", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]) != 6) {
+    if (std::sscanf(reply.c_str() + open, "(%d,%d,%d,%d,%d,%d)", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]) !=
+        6) {
         return -1;
     }
-    const std::string host = std::to_string(n[0]) + "." + std::to_string(n[1]) + "." + std::to_string(n[2]) + "." +
-                             std::to_string(n[3]);
+    const std::string host = std::to_string(n[0]) + "." + std::to_string(n[1]) + "." + std::to_string(n[2]) +
+                             "." + std::to_string(n[3]);
     return MfTestConnect(host.c_str(), n[4] * 256 + n[5], source);
 }
 

@@ -61,7 +61,11 @@ public:
     void Send(const std::string& bytes);
     // One complete reply (all its lines), or "" when none came in time or the connection closed.
     std::string Reply(int timeoutMs = 10000);
-    std::string Command(const std::string& line) { Send(line + "\r\n"); return Reply(); }
+    std::string Command(const std::string& line)
+    {
+        Send(line + "\r\n");
+        return Reply();
+    }
     // USER and PASS; true when logged in.
     bool Login(const char* user = kFtpUser, const char* pass = kFtpPass);
     // PASV and a data connection to the announced port (from source, when given); -1 on failure.

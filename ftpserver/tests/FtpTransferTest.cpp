@@ -60,7 +60,8 @@ template <class F> bool eventually(F condition, int timeoutMs = 5000)
 
 QStringList entries(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden | QDir::System, QDir::Name);
+    return QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden | QDir::System,
+                                  QDir::Name);
 }
 
 // A logged-in raw client with a passive data connection for one transfer command.
@@ -172,7 +173,8 @@ TEST(FtpTransfer, ClientKilledHalfwayLeavesNoFileUnderTheName)
                             QString("%1:%2").arg(kFtpUser, kFtpPass)});
         ASSERT_TRUE(curl.waitForStarted());
         const QString temporary = server.Root() + "/" + name + ".tmp";
-        ASSERT_TRUE(eventually([&] { return QFileInfo(temporary).size() > 100000; }, 10000)) << name.toStdString();
+        ASSERT_TRUE(eventually([&] { return QFileInfo(temporary).size() > 100000; }, 10000))
+            << name.toStdString();
         ::kill(static_cast<pid_t>(curl.processId()), SIGKILL);
         curl.waitForFinished();
         EXPECT_TRUE(eventually([&] { return !QFileInfo::exists(temporary); })) << name.toStdString();
@@ -192,7 +194,8 @@ TEST(FtpTransfer, PassiveConnectionsComeOnlyFromTheClient)
     // The announced address is the one the client reached, not the host name's.
     ASSERT_EQ(reply.rfind("227 Entering Passive Mode (127,0,0,1,", 0), 0u) << reply;
     int n[6] = {};
-    std::sscanf(reply.c_str() + reply.find('('), "(%d,%d,%d,%d,%d,%d)", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]);
+    std::sscanf(reply.c_str() + reply.find('('), "(%d,%d,%d,%d,%d,%d)", &n[0], &n[1], &n[2], &n[3], &n[4],
+                &n[5]);
     const int port = n[4] * 256 + n[5];
     const int foreign = MfTestConnect("127.0.0.1", port, "127.0.0.2");
     ASSERT_GE(foreign, 0);
@@ -224,8 +227,9 @@ TEST(FtpTransfer, ActiveConnectionsGoOnlyToTheClient)
     const int listener = MfTestListen("127.0.0.1", port);
     ASSERT_GE(listener, 0);
     const std::string numbers = "127,0,0,1," + std::to_string(port / 256) + "," + std::to_string(port % 256);
-    EXPECT_EQ(client.Command("PORT 127,0,0,3," + std::to_string(port / 256) + "," + std::to_string(port % 256)),
-              "501 Syntax error in parameters or arguments.\r\n");
+    EXPECT_EQ(
+        client.Command("PORT 127,0,0,3," + std::to_string(port / 256) + "," + std::to_string(port % 256)),
+        "501 Syntax error in parameters or arguments.\r\n");
     EXPECT_EQ(client.Command("PORT " + numbers), "200 PORT command successful.\r\n");
     client.Send("RETR a.pdf\r\n");
     const int data = MfTestAccept(listener, 5000);
@@ -312,7 +316,8 @@ TEST(FtpTransfer, NoPathLeavesTheRoot)
     FtpTestServer server;
     writeFile(server.Outside() + "/sentinel.txt", "SECRET");
     ::symlink(server.Outside().toUtf8().constData(), (server.Root() + "/escape").toUtf8().constData());
-    ::symlink((server.Outside() + "/sentinel.txt").toUtf8().constData(), (server.Root() + "/leak.txt").toUtf8().constData());
+    ::symlink((server.Outside() + "/sentinel.txt").toUtf8().constData(),
+              (server.Root() + "/leak.txt").toUtf8().constData());
     auto transfer = [&](const std::string& command, const QByteArray& upload = {}) {
         Transfer t(server);
         t.client.Send(command + "\r\n");
@@ -329,8 +334,8 @@ TEST(FtpTransfer, NoPathLeavesTheRoot)
         return MfReplyCode(last);
     };
     for (const char* command : {"RETR ../outside/sentinel.txt", "RETR /../../outside/sentinel.txt",
-                                "RETR ..\\..\\outside\\sentinel.txt", "RETR escape/sentinel.txt", "RETR leak.txt",
-                                "RETR escape/../escape/sentinel.txt"}) {
+                                "RETR ..\\..\\outside\\sentinel.txt", "RETR escape/sentinel.txt",
+                                "RETR leak.txt", "RETR escape/../escape/sentinel.txt"}) {
         EXPECT_EQ(transfer(command), 500) << command;
     }
     for (const char* command : {"LIST escape", "NLST escape/*", "NLST escape", "LIST escape/sentinel.txt"}) {
