@@ -1,0 +1,182 @@
+#include "platform/mfc/CDC.h"
+#include "platform/mfc/CImageList.h"
+#include "platform/mfc/ColorRef.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+constexpr COLORREF kRed = RGB(255, 0, 0);
+
+// A white 20 x 20 canvas drawn on through a CDC.
+QImage paint(const std::function<void(CDC&)>& draw, QImage::Format format = QImage::Format_RGB32)
+{
+    QImage image(20, 20, format);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    {
+        CDC dc(&painter, false, CRect(0, 0, 20, 20));
+        draw(dc);
+    }
+    painter.end();
+    return image;
+}
+
+bool isWhite(const QImage& image, int x, int y)
+{
+    return (image.pixel(x, y) & 0xFFFFFFu) == 0xFFFFFFu;
+}
+
+int darkPixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            n += isWhite(image, x, y) ? 0 : 1;
+        }
+    }
+    return n;
+}
+
+TEST(CDCTest, LinesLeaveOutTheirEndPixel)
+{
+    struct Case
+    {
+        CPoint from, to;
+        int pixels;
+        CPoint lastDrawn, end;
+    };
+    const Case cases[] = {
+        {{2, 5}, {12, 5}, 10, {11, 5}, {12, 5}}, {{5, 2}, {5, 9}, 7, {5, 8}, {5, 9}},
+        {{1, 1}, {6, 6}, 5, {5, 5}, {6, 6}},     {{12, 5}, {2, 5}, 10, {3, 5}, {2, 5}},
+        {{4, 4}, {4, 4}, 0, {0, 0}, {4, 4}},
+    };
+    for (const Case& c : cases) {
+        const QImage image = paint([&](CDC& dc) {
+            dc.SelectPen(CPen(PS_SOLID, 1, 0));
+            dc.MoveTo(c.from);
+            dc.LineTo(c.to);
+        });
+        EXPECT_EQ(darkPixels(image), c.pixels) << c.from.x << "," << c.from.y;
+        if (c.pixels > 0) {
+            EXPECT_FALSE(isWhite(image, c.lastDrawn.x, c.lastDrawn.y));
+        }
+        EXPECT_TRUE(isWhite(image, c.end.x, c.end.y));
+    }
+}
+
+TEST(CDCTest, ExclusiveOrDrawnTwiceRestoresTheImage)
+{
+    const QImage image = paint([](CDC& dc) {
+        dc.FillSolidRect(CRect(0, 0, 10, 20), RGB(10, 200, 30));
+        dc.SetROP2(R2_XORPEN);
+        dc.SelectPen(CPen(PS_SOLID, 1, RGB(128, 128, 128)));
+        dc.SelectBrush(CBrush::Null());
+        for (int pass = 0; pass < 2; ++pass) {
+            dc.Rectangle(CRect(2, 2, 15, 15));
+            dc.MoveTo(CPoint(0, 0));
+            dc.LineTo(CPoint(19, 13));
+        }
+    });
+    const QImage expected = paint([](CDC& dc) { dc.FillSolidRect(CRect(0, 0, 10, 20), RGB(10, 200, 30)); });
+    EXPECT_EQ(image, expected);
+}
+
+TEST(CDCTest, RectangleFramesInsideItsExclusiveEdgesAndFillsWithTheBrush)
+{
+    const QImage image = paint([](CDC& dc) {
+        dc.SelectPen(CPen(PS_SOLID, 1, 0));
+        dc.SelectBrush(CBrush::Solid(kRed));
+        dc.Rectangle(CRect(2, 3, 10, 8));
+    });
+    EXPECT_FALSE(isWhite(image, 2, 3));
+    EXPECT_FALSE(isWhite(image, 9, 7));
+    EXPECT_TRUE(isWhite(image, 10, 7));
+    EXPECT_TRUE(isWhite(image, 9, 8));
+    EXPECT_EQ(QColor(image.pixel(5, 5)), QColor(Qt::red));
+    EXPECT_EQ(QColor(image.pixel(2, 5)), QColor(Qt::black));
+
+    const QImage hollow = paint([](CDC& dc) {
+        dc.SelectBrush(CBrush::Null());
+        dc.Rectangle(CRect(2, 3, 10, 8));
+    });
+    EXPECT_TRUE(isWhite(hollow, 5, 5));
+    EXPECT_FALSE(isWhite(hollow, 5, 3));
+}
+
+TEST(CDCTest, InvertAndSavedLevels)
+{
+    const QImage image = paint([](CDC& dc) {
+        dc.InvertRect(CRect(0, 0, 5, 5));
+        const int level = dc.SaveDC();
+        dc.SelectPen(CPen(PS_DOT, 3, kRed));
+        dc.SetROP2(R2_XORPEN);
+        dc.SaveDC();
+        dc.SetBkMode(TRANSPARENT);
+        EXPECT_TRUE(dc.RestoreDC(level));
+        EXPECT_EQ(dc.GetCurrentPen(), CPen());
+        EXPECT_EQ(dc.GetROP2(), R2_COPYPEN);
+        EXPECT_EQ(dc.GetBkMode(), OPAQUE);
+        EXPECT_FALSE(dc.RestoreDC(-1));
+        EXPECT_EQ(dc.SetROP2(99), 0);
+    });
+    EXPECT_EQ(QColor(image.pixel(4, 4)), QColor(Qt::black));
+    EXPECT_TRUE(isWhite(image, 5, 5));
+}
+
+TEST(CDCTest, DeviceCapsAndClippedImage)
+{
+    QImage canvas(20, 20, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    canvas.setDotsPerMeterX(11811); // 300 dpi
+    canvas.setDotsPerMeterY(11811);
+    QImage red(4, 4, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QPainter painter(&canvas);
+    {
+        CDC dc(&painter, false, CRect(0, 0, 20, 20));
+        EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSX), dc.GetDeviceCaps(LOGPIXELSY));
+        EXPECT_EQ(dc.GetDeviceCaps(HORZRES), 20);
+        EXPECT_EQ(dc.GetDeviceCaps(RASTERCAPS) & RC_PALETTE, 0);
+        EXPECT_FALSE(dc.IsPrinting());
+        dc.IntersectClipRect(CRect(0, 0, 10, 20));
+        dc.DrawImage(CRect(5, 5, 15, 15), red);
+    }
+    painter.end();
+    EXPECT_EQ(QColor(canvas.pixel(9, 9)), QColor(Qt::red));
+    EXPECT_TRUE(isWhite(canvas, 10, 9));
+    EXPECT_TRUE(isWhite(canvas, 4, 9));
+}
+
+TEST(CImageListTest, MaskColourAndMaskImageBecomeTransparency)
+{
+    QImage shape(4, 4, QImage::Format_RGB32);
+    shape.fill(Qt::white);
+    shape.setPixel(1, 1, qRgb(0, 0, 0));
+    CImageList list;
+    EXPECT_EQ(list.Add(shape, RGB(255, 255, 255)), -1);
+    ASSERT_TRUE(list.Create(4, 4, ILC_COLOR24 | ILC_MASK, 1, 1));
+    EXPECT_EQ(list.Add(shape, RGB(255, 255, 255)), 0);
+    QImage fill(4, 4, QImage::Format_RGB32);
+    fill.fill(Qt::red);
+    EXPECT_EQ(list.Add(fill, shape), 1);
+    EXPECT_EQ(list.GetImageCount(), 2);
+
+    const QImage drawn = paint([&](CDC& dc) {
+        EXPECT_TRUE(list.Draw(&dc, 0, CPoint(0, 0), ILD_TRANSPARENT));
+        EXPECT_TRUE(list.Draw(&dc, 1, CPoint(10, 10), ILD_NORMAL));
+        EXPECT_FALSE(list.Draw(&dc, 2, CPoint(0, 0), ILD_NORMAL));
+    });
+    EXPECT_EQ(QColor(drawn.pixel(1, 1)), QColor(Qt::black));
+    EXPECT_TRUE(isWhite(drawn, 0, 0));
+    EXPECT_EQ(QColor(drawn.pixel(11, 11)), QColor(Qt::red));
+    EXPECT_TRUE(isWhite(drawn, 10, 10));
+    EXPECT_EQ(darkPixels(drawn), 2);
+}
+
+} // namespace
