@@ -1,16 +1,11 @@
 #include "ftpserver/core/QRVKFtpListing.h"
 
-#include "COMDLL/mc/MfNameOrder.h"
+#include "COMDLL/MfPath.h"
+#include "platform/win/PosixFile.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <memory>
-#include <vector>
 
 namespace {
 
@@ -22,44 +17,7 @@ CString column(const CString& name)
     return (name + CString(' ', 8)).Left(8);
 }
 
-char lowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool matchFrom(std::string_view pattern, std::string_view name)
-{
-    size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            starP = p++;
-            starN = n;
-        } else if (p < pattern.size() &&
-                   (pattern[p] == '?' || lowerAscii(pattern[p]) == lowerAscii(name[n]))) {
-            ++p;
-            ++n;
-        } else if (starP != std::string_view::npos) {
-            p = starP + 1;
-            n = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') {
-        ++p;
-    }
-    return p == pattern.size();
-}
-
 } // namespace
-
-bool QRVKFtpListing::mfMatch(const CString& pattern, const CString& name)
-{
-    if (pattern == "*.*") {
-        return true;
-    }
-    return matchFrom(pattern.str(), name.str());
-}
 
 CString QRVKFtpListing::MfGetFileAccountName(const struct stat& info, int which)
 {
@@ -107,47 +65,23 @@ QByteArray QRVKFtpListing::mfList(const CString& realPath, bool longForm, time_t
     struct stat self
     {
     };
-    std::string folder = realPath.str();
-    CString pattern("*.*");
-    if (::stat(folder.c_str(), &self) != 0 || !S_ISDIR(self.st_mode)) {
-        const size_t slash = folder.rfind('/');
-        if (slash == std::string::npos) {
-            return {};
-        }
-        pattern = CString(folder.substr(slash + 1));
-        folder = slash == 0 ? std::string("/") : folder.substr(0, slash);
-    }
-    std::unique_ptr<DIR, decltype(&::closedir)> dir(::opendir(folder.c_str()), &::closedir);
-    if (!dir) {
-        return {};
-    }
-    std::vector<CString> names;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const CString name(entry->d_name);
-        if (name == "." || name == ".." || !mfMatch(pattern, name)) {
-            continue;
-        }
-        names.push_back(name);
-    }
-    std::sort(names.begin(), names.end(), [](const CString& a, const CString& b) {
-        const int order = MfCompareNames(a, b);
-        return order != 0 ? order < 0 : a.str() < b.str();
-    });
+    const bool folder = ::stat(realPath.GetString(), &self) == 0 && S_ISDIR(self.st_mode);
+    const CString pattern = folder ? realPath + "/*.*" : realPath;
+    const CString parent = folder ? realPath : MfPathRemove(realPath);
     QByteArray out;
-    const int dirFd = ::dirfd(dir.get());
-    for (const CString& name : names) {
+    for (const FindFileEntry& entry : MfFindFiles(pattern)) {
         if (!longForm) {
-            out += QByteArray(name.GetString(), name.GetLength()) + '\n';
+            out += QByteArray(entry.name.GetString(), entry.name.GetLength()) + '\n';
             continue;
         }
         struct stat info
         {
         };
         // The entry itself, not what a link points to: nothing outside the root is looked at.
-        if (::fstatat(dirFd, name.GetString(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (::lstat(MfPathAdd(parent, entry.name).GetString(), &info) != 0) {
             continue;
         }
-        const CString line = mfLongLine(name, info, now);
+        const CString line = mfLongLine(entry.name, info, now);
         out += QByteArray(line.GetString(), line.GetLength()) + '\n';
     }
     return out;

@@ -18,10 +18,8 @@ public:
     static CString mfLongLine(const CString& name, const struct stat& info, time_t now);
     // The listing of a resolved path: a folder lists every entry, else the path's last name is a
     // name or a wildcard pattern (* and ?, ASCII case ignored) within its folder. Hidden entries
-    // are listed, "." and ".." are not; entries sorted by name. Each line ends in LF.
+    // are listed, "." and ".." are not; entries in the order of MfFindFiles. Each line ends in LF.
     static QByteArray mfList(const CString& realPath, bool longForm, time_t now);
-    // The wildcard test of listing patterns: "*", "?", ASCII case ignored, "*.*" every name.
-    static bool mfMatch(const CString& pattern, const CString& name);
     // The account name of the file's owner (which 1) or group (which 2); empty when unknown.
     static CString MfGetFileAccountName(const struct stat& info, int which);
 };
