@@ -3,6 +3,7 @@
 #include "platform/pdfkit/PdfPageEncoder.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
@@ -13,7 +14,9 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -390,4 +393,92 @@ TEST(Pdfkit, JpegFilesPassThroughWhenReadersCanShowThem)
             EXPECT_EQ(page.data, c.bytes);
         }
     }
+}
+
+namespace {
+
+std::unique_ptr<PdfDocument> onePageDocument(int side)
+{
+    auto pdf = std::make_unique<PdfDocument>();
+    PdfPageImage page;
+    page.encoding = PdfPageImage::Encoding::Flate;
+    page.widthPixels = page.heightPixels = side;
+    // Incompressible bytes, so the file's size follows the page's.
+    std::string noise(static_cast<size_t>(side * side), '\0');
+    uint32_t seed = 12345;
+    for (char& c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+    }
+    page.data = PdfDocument::Deflate(noise);
+    page.mediaWidth = page.mediaHeight = side;
+    page.placeWidth = page.placeHeight = side;
+    pdf->AddPage(page);
+    return pdf;
+}
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Lowers the largest file this process may write, and puts it back: writes past it fail with EFBIG.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+} // namespace
+
+TEST(Pdfkit, SaveReplacesTheTargetOnlyWithAWholeFile)
+{
+    QTemporaryDir dir;
+    const QString target = dir.path() + "/out.pdf";
+    onePageDocument(16)->Save(CString::FromQString(target));
+    run("qpdf", {"--check", target});
+    const QByteArray old = contentsOf(target);
+    ASSERT_FALSE(old.isEmpty());
+
+    // A write that fails part-way leaves the old file byte for byte and no temporary file behind.
+    {
+        const std::unique_ptr<PdfDocument> big = onePageDocument(400);
+        const FileSizeLimit limit(static_cast<rlim_t>(old.size()) + 4096);
+        try {
+            big->Save(CString::FromQString(target));
+            ADD_FAILURE() << "a write past the file size limit was reported as success";
+        } catch (const CFileException& e) {
+            EXPECT_EQ(e.m_strFileName, CString::FromQString(target));
+        }
+    }
+    EXPECT_EQ(contentsOf(target), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.pdf"});
+
+    // A whole write replaces it.
+    onePageDocument(64)->Save(CString::FromQString(target));
+    run("qpdf", {"--check", target});
+    EXPECT_NE(contentsOf(target), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.pdf"});
+
+    EXPECT_THROW(onePageDocument(8)->Save(CString::FromQString(dir.path() + "/missing/out.pdf")),
+                 CFileException);
 }
