@@ -213,6 +213,10 @@ void writeMonoTiff(const QString& path, int width, int height, const TiffStorage
         TIFFSetField(tif, TIFFTAG_FILLORDER, s.fillOrder);
         const uint32_t rows = s.rowsPerStrip == 0 ? static_cast<uint32_t>(height) : s.rowsPerStrip;
         TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rows);
+        // A fax page: its two resolutions differ, and centimetres must become inches.
+        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER);
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, 204.0f / 2.54f);
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, 98.0f / 2.54f);
         const bool oneIsBlack = s.photometric == PHOTOMETRIC_MINISWHITE;
         for (int y = 0; y < height; ++y) {
             std::string row(static_cast<size_t>(stride), oneIsBlack ? '\0' : '\xff');
@@ -290,7 +294,12 @@ TEST(Pdfkit, G4TiffStripsPassThroughOnlyWhenStoredAsOneStrip)
         const QString path = dir.path() + "/page.tif";
         writeMonoTiff(path, 240, 120, c, 2);
         PdfPageImage page;
-        ASSERT_TRUE(PdfPageEncoder::FromTiffG4Strip(path.toLocal8Bit().constData(), 1, page));
+        int32_t xResolution = -1;
+        int32_t yResolution = -1;
+        ASSERT_TRUE(PdfPageEncoder::FromTiffG4Strip(path.toLocal8Bit().constData(), 1, page, xResolution,
+                                                    yResolution));
+        EXPECT_EQ(xResolution, 204);
+        EXPECT_EQ(yResolution, 98);
         EXPECT_EQ(page.encoding, PdfPageImage::Encoding::CcittG4);
         EXPECT_EQ(page.widthPixels, 240);
         EXPECT_EQ(page.heightPixels, 120);
@@ -311,6 +320,8 @@ TEST(Pdfkit, G4TiffStripsPassThroughOnlyWhenStoredAsOneStrip)
 TEST(Pdfkit, PagesThatCannotPassThroughAreLeftToTheDecoder)
 {
     QTemporaryDir dir;
+    int32_t x = 0;
+    int32_t y = 0;
     const TiffStorage cases[] = {
         {"several strips", COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE, FILLORDER_MSB2LSB, 16},
         {"packbits", COMPRESSION_PACKBITS, PHOTOMETRIC_MINISWHITE, FILLORDER_MSB2LSB, 0},
@@ -321,15 +332,15 @@ TEST(Pdfkit, PagesThatCannotPassThroughAreLeftToTheDecoder)
         const QString path = dir.path() + "/" + c.label + ".tif";
         writeMonoTiff(path, 64, 64, c);
         PdfPageImage page;
-        EXPECT_FALSE(PdfPageEncoder::FromTiffG4Strip(path.toLocal8Bit().constData(), 0, page));
+        EXPECT_FALSE(PdfPageEncoder::FromTiffG4Strip(path.toLocal8Bit().constData(), 0, page, x, y));
     }
     // A page past the last, a missing file and a file cut short are no pass-through either.
     const QString good = dir.path() + "/good.tif";
     writeMonoTiff(good, 64, 64, {"g4", COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE, FILLORDER_MSB2LSB, 0});
     PdfPageImage page;
-    EXPECT_FALSE(PdfPageEncoder::FromTiffG4Strip(good.toLocal8Bit().constData(), 1, page));
+    EXPECT_FALSE(PdfPageEncoder::FromTiffG4Strip(good.toLocal8Bit().constData(), 1, page, x, y));
     EXPECT_FALSE(
-        PdfPageEncoder::FromTiffG4Strip((dir.path() + "/none.tif").toLocal8Bit().constData(), 0, page));
+        PdfPageEncoder::FromTiffG4Strip((dir.path() + "/none.tif").toLocal8Bit().constData(), 0, page, x, y));
     QFile file(good);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -339,7 +350,7 @@ TEST(Pdfkit, PagesThatCannotPassThroughAreLeftToTheDecoder)
         ASSERT_TRUE(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
         cut.write(bytes.left(keep));
         cut.close();
-        EXPECT_FALSE(PdfPageEncoder::FromTiffG4Strip(cut.fileName().toLocal8Bit().constData(), 0, page))
+        EXPECT_FALSE(PdfPageEncoder::FromTiffG4Strip(cut.fileName().toLocal8Bit().constData(), 0, page, x, y))
             << keep;
     }
 }
