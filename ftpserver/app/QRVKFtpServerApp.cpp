@@ -45,7 +45,7 @@ int QRVKFtpServerApp::mfRun(const QStringList& arguments, QRVKFtpSettingsReader 
                      &QCoreApplication::quit, Qt::QueuedConnection);
     instance.SetCommandHandler([&window](const CString& command) {
         if (command == SingleInstance::kClose) {
-            window.close();
+            window.mfClose();
         } else if (command == SingleInstance::kRaise && window.isVisible()) {
             window.showNormal();
             window.raise();

@@ -199,7 +199,7 @@ void QRVKFtpServerDlg::mfOnCommand(int id)
             activateWindow();
         } else if (id == kIdExit) {
             // Posted, so the menu that sent it has closed before the window ends.
-            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &QRVKFtpServerDlg::mfClose, Qt::QueuedConnection);
         } else if (id == kIdAbout) {
             mfShowAbout();
         }
@@ -221,14 +221,21 @@ void QRVKFtpServerDlg::contextMenuEvent(QContextMenuEvent* event)
     }
 }
 
+void QRVKFtpServerDlg::mfClose()
+{
+    // A hidden window gets no close event, yet it must end just the same.
+    close();
+    mfEnd();
+}
+
 void QRVKFtpServerDlg::accept()
 {
-    close();
+    mfClose();
 }
 
 void QRVKFtpServerDlg::reject()
 {
-    close();
+    mfClose();
 }
 
 void QRVKFtpServerDlg::closeEvent(QCloseEvent* event)

@@ -38,6 +38,8 @@ public:
     void mfRefresh();
     // The session number of the selected row, if it names a listed object.
     std::optional<double> mfGetSelectedSession() const;
+    // What WM_CLOSE did: the window goes and the program ends, also while it is hidden.
+    void mfClose();
     // The window's end: tray icon removed, the worker stopped and joined, every session closed.
     // Runs once; emits mfEnded.
     void mfEnd();

@@ -7,6 +7,7 @@
 #include "platform/mfc/CException.h"
 #include "tests/support/ScriptedPrompter.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QListWidget>
@@ -228,6 +229,8 @@ TEST_F(FtpServerWindow, TrayMenusFollowTheModeAndExitEndsTheServer)
         EXPECT_EQ(texts, c.texts);
         EXPECT_EQ(ids, c.ids);
 
+        // Hidden, as in the tray; Exit ends it all the same.
+        window->hide();
         menu->actions().last()->trigger();
         ASSERT_TRUE(waitFor([&] { return ended; }));
         EXPECT_FALSE(window->mfGetService().mfIsRunning());
@@ -237,6 +240,39 @@ TEST_F(FtpServerWindow, TrayMenusFollowTheModeAndExitEndsTheServer)
         QTcpServer again;
         EXPECT_TRUE(again.listen(QHostAddress::Any, static_cast<quint16>(port)))
             << again.errorString().toStdString();
+    }
+}
+
+TEST_F(FtpServerWindow, TrayClicksOpenTheMenuOrTheWindowAsTheModeSays)
+{
+    struct Case
+    {
+        bool shownMode;
+        QSystemTrayIcon::ActivationReason reason;
+        bool menu;
+        bool shows;
+    } const cases[] = {
+        {false, QSystemTrayIcon::Trigger, true, false},
+        {false, QSystemTrayIcon::Context, true, false},
+        {false, QSystemTrayIcon::DoubleClick, false, false},
+        {true, QSystemTrayIcon::Trigger, false, false},
+        {true, QSystemTrayIcon::Context, true, false},
+        {true, QSystemTrayIcon::DoubleClick, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.shownMode << " " << c.reason);
+        const auto window = makeWindow(c.shownMode);
+        window->mfInitialize();
+        window->hide();
+        window->mfOnTrayActivated(c.reason);
+        QCoreApplication::processEvents();
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        EXPECT_EQ(popup != nullptr, c.menu);
+        if (popup) {
+            EXPECT_EQ(popup->actions().size(), c.shownMode ? 2 : 1);
+            popup->close();
+        }
+        EXPECT_EQ(window->isVisible(), c.shows);
     }
 }
 
