@@ -1,6 +1,7 @@
 // The server program as users start it: real processes of QRVKFTPS, its single instance and its end
 // through the endpoint, checked from outside (the process's own listening sockets in /proc).
 #include "ftpserver/app/QRVKFtpServerApp.h"
+#include "ftpserver/app/tests/FtpServerProcess.h"
 #include "platform/ipc/LocalEndpoint.h"
 #include "platform/ipc/RuntimeFolder.h"
 #include "platform/ipc/SingleInstance.h"
@@ -9,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
@@ -38,19 +38,6 @@ const HelperRegistration askHelper("ftps-ask", [](const QStringList& args) {
     std::fflush(stdout);
     return 0;
 });
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 15000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QThread::msleep(20);
-    }
-    return true;
-}
 
 // The TCP ports a process listens on, from its socket descriptors and the kernel's tables.
 std::set<int> listeningPorts(qint64 pid)
@@ -83,27 +70,16 @@ std::set<int> listeningPorts(qint64 pid)
 class FtpServerProgram : public ::testing::Test
 {
 protected:
-    std::unique_ptr<QProcess> start(const QStringList& args = {})
-    {
-        auto process = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QRVK_PROGRAM_DIR", m_tree.ProgramFolder().ToQString());
-        process->setProcessEnvironment(env);
-        process->setProcessChannelMode(QProcess::ForwardedChannels);
-        const QString program = QString::fromLocal8Bit(std::getenv("QRVKFTPS_PROGRAM"));
-        process->start(program, args);
-        EXPECT_TRUE(process->waitForStarted(10000));
-        return process;
-    }
+    std::unique_ptr<QProcess> start(const QStringList& args = {}) { return MfStartFtpServer(m_tree, args); }
 
     // Waits until the program answers on its endpoint and listens; its control port, or 0.
     int waitServing(QProcess& process)
     {
-        if (!waitFor([&] { return SingleInstance::IsRunning(kName, 200); })) {
+        if (!MfWaitFor([&] { return SingleInstance::IsRunning(kName, 200); })) {
             return 0;
         }
         std::set<int> ports;
-        waitFor([&] { return !(ports = listeningPorts(process.processId())).empty(); });
+        MfWaitFor([&] { return !(ports = listeningPorts(process.processId())).empty(); });
         return ports.empty() ? 0 : *ports.begin();
     }
 
@@ -125,7 +101,7 @@ protected:
 // One flow, because every instance here listens on the same control port.
 TEST_F(FtpServerProgram, SingleInstanceCloseAndTakeOverAfterAKill)
 {
-    if (!std::getenv("QRVKFTPS_PROGRAM")) {
+    if (MfFtpServerProgram().isEmpty()) {
         GTEST_SKIP() << "QRVKFTPS_PROGRAM is not set";
     }
     const auto first = start();

@@ -2,6 +2,7 @@
 #include "ftpserver/app/QRVKFtpLogDlg.h"
 #include "ftpserver/app/QRVKFtpServerApp.h"
 #include "ftpserver/app/QRVKFtpServerDlg.h"
+#include "ftpserver/app/tests/FtpServerProcess.h"
 #include "ftpserver/core/MfFtpPassword.h"
 #include "ftpserver/core/QRVKFtpService.h"
 #include "platform/mfc/CException.h"
@@ -27,20 +28,6 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
 QStringList column(QTreeWidget* list, int index)
 {
     QStringList texts;
@@ -56,7 +43,7 @@ std::unique_ptr<QTcpSocket> connectClient(int port)
     auto client = std::make_unique<QTcpSocket>();
     client->connectToHost("127.0.0.1", static_cast<quint16>(port));
     EXPECT_TRUE(client->waitForConnected(5000));
-    EXPECT_TRUE(waitFor([&] { return client->canReadLine(); }));
+    EXPECT_TRUE(MfWaitFor([&] { return client->canReadLine(); }));
     EXPECT_TRUE(client->readLine().startsWith("220"));
     return client;
 }
@@ -101,7 +88,7 @@ TEST_F(FtpServerWindow, ListsTwoClientsNewestFirstAndTheListenerLastAs0001)
 
     const auto first = connectClient(port);
     const auto second = connectClient(port);
-    ASSERT_TRUE(waitFor([&] { return list->topLevelItemCount() == 3; }));
+    ASSERT_TRUE(MfWaitFor([&] { return list->topLevelItemCount() == 3; }));
     EXPECT_EQ(column(list, 0), (QStringList{"0003", "0002", "0001"}));
     EXPECT_EQ(list->topLevelItem(2)->text(2), QString::number(port));
     EXPECT_EQ(list->headerItem()->text(0), "ID");
@@ -112,7 +99,7 @@ TEST_F(FtpServerWindow, ListsTwoClientsNewestFirstAndTheListenerLastAs0001)
 
     // A client that leaves disappears from the list through the worker's queued refresh.
     first->disconnectFromHost();
-    ASSERT_TRUE(waitFor([&] { return list->topLevelItemCount() == 2; }));
+    ASSERT_TRUE(MfWaitFor([&] { return list->topLevelItemCount() == 2; }));
     EXPECT_EQ(column(list, 0), (QStringList{"0003", "0001"}));
 }
 
@@ -123,9 +110,9 @@ TEST_F(FtpServerWindow, ShutDownLeavesTheListenerAndTheLogShowsTheSessionsEntrie
     QTreeWidget* list = sessionList(*window);
     const auto client = connectClient(window->mfGetService().mfGetControlPort());
     client->write("USER scanner\r\n");
-    ASSERT_TRUE(waitFor([&] { return client->canReadLine(); }));
+    ASSERT_TRUE(MfWaitFor([&] { return client->canReadLine(); }));
     EXPECT_TRUE(client->readLine().startsWith("331"));
-    ASSERT_TRUE(waitFor(
+    ASSERT_TRUE(MfWaitFor(
         [&] { return list->topLevelItemCount() == 2 && list->topLevelItem(0)->text(3).startsWith("331"); }));
 
     // The listening socket: ShutDown does nothing, and the server keeps serving.
@@ -232,11 +219,11 @@ TEST_F(FtpServerWindow, TrayMenusFollowTheModeAndExitEndsTheServer)
         // Hidden, as in the tray; Exit ends it all the same.
         window->hide();
         menu->actions().last()->trigger();
-        ASSERT_TRUE(waitFor([&] { return ended; }));
+        ASSERT_TRUE(MfWaitFor([&] { return ended; }));
         EXPECT_FALSE(window->mfGetService().mfIsRunning());
         EXPECT_FALSE(window->isVisible());
         // The sessions were closed and the control port is free again.
-        EXPECT_TRUE(waitFor([&] { return client->state() == QAbstractSocket::UnconnectedState; }));
+        EXPECT_TRUE(MfWaitFor([&] { return client->state() == QAbstractSocket::UnconnectedState; }));
         QTcpServer again;
         EXPECT_TRUE(again.listen(QHostAddress::Any, static_cast<quint16>(port)))
             << again.errorString().toStdString();

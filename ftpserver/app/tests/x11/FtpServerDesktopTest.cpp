@@ -2,6 +2,7 @@
 // the server can be reached and closed, and it must take uploads. Checked from outside: xwininfo
 // for the window, curl for the upload.
 #include "ftpserver/app/QRVKFtpServerApp.h"
+#include "ftpserver/app/tests/FtpServerProcess.h"
 #include "platform/ipc/SingleInstance.h"
 #include "tests/support/TempProgramTree.h"
 
@@ -18,19 +19,6 @@ namespace {
 
 const CString kName = QRVKFtpServerApp::kInstanceName;
 
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 15000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QThread::msleep(50);
-    }
-    return true;
-}
-
 QString run(const QString& program, const QStringList& args)
 {
     QProcess process;
@@ -43,23 +31,19 @@ QString run(const QString& program, const QStringList& args)
 
 TEST(FtpServerDesktop, ShowsItsWindowWithoutATray)
 {
-    if (!std::getenv("DISPLAY") || !std::getenv("QRVKFTPS_PROGRAM")) {
+    if (!std::getenv("DISPLAY") || MfFtpServerProgram().isEmpty()) {
         GTEST_SKIP() << "needs an X server (run under xvfb-run) and QRVKFTPS_PROGRAM";
     }
     const TempProgramTree tree;
-    QProcess server;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env;
     env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("QRVK_PROGRAM_DIR", tree.ProgramFolder().ToQString());
-    server.setProcessEnvironment(env);
-    server.setProcessChannelMode(QProcess::ForwardedChannels);
-    server.start(QString::fromLocal8Bit(std::getenv("QRVKFTPS_PROGRAM")), {});
-    ASSERT_TRUE(server.waitForStarted(10000));
-    ASSERT_TRUE(waitFor([] { return SingleInstance::IsRunning(kName, 200); }));
+    const auto process = MfStartFtpServer(tree, {}, env);
+    QProcess& server = *process;
+    ASSERT_TRUE(MfWaitFor([] { return SingleInstance::IsRunning(kName, 200); }));
 
     // Started without "/Automation", as the main program starts it: with no tray it shows anyway.
     const QString caption = "Lumivane Tressory FTP Server";
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(MfWaitFor([&] {
         return run("xwininfo", {"-name", caption}).contains("Map State: IsViewable");
     })) << run("xwininfo", {"-root", "-tree"}).toStdString();
 
