@@ -1,6 +1,6 @@
 #include "COMDLL/mc/MCIdNamedObject.h"
 
-#include "COMDLL/mc/MfUtf8Cut.h"
+#include "platform/mfc/MfUtf8Cut.h"
 #include "platform/mfc/CArchive.h"
 
 #include <cstring>

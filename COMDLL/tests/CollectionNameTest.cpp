@@ -1,7 +1,7 @@
 #include "COMDLL/mc/MCIdNamedObject.h"
 #include "COMDLL/mc/MCObSortedCollection.h"
 #include "COMDLL/mc/MfNameOrder.h"
-#include "COMDLL/mc/MfUtf8Cut.h"
+#include "platform/mfc/MfUtf8Cut.h"
 #include "platform/mfc/CObList.h"
 
 #include <QLocale>

@@ -1,5 +1,7 @@
 #include "platform/mfc/CException.h"
 
+#include "platform/mfc/MfUtf8Cut.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -12,23 +14,6 @@ IMPLEMENT_DYNAMIC(CFileException, CException)
 IMPLEMENT_DYNAMIC(CArchiveException, CException)
 IMPLEMENT_DYNAMIC(COleDispatchException, CException)
 
-namespace {
-
-// Length of the longest prefix of text that fits max bytes without splitting a UTF-8 character.
-size_t utf8Prefix(const std::string& text, size_t max)
-{
-    if (text.size() <= max) {
-        return text.size();
-    }
-    size_t cut = max;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
-        --cut;
-    }
-    return cut;
-}
-
-} // namespace
-
 bool CException::GetErrorMessage(char* buffer, uint32_t max, uint32_t* helpContext) const
 {
     if (helpContext) {
@@ -38,7 +23,7 @@ bool CException::GetErrorMessage(char* buffer, uint32_t max, uint32_t* helpConte
         return false;
     }
     const CString text = GetMessageText();
-    const size_t n = utf8Prefix(text.str(), max - 1);
+    const size_t n = MfUtf8CutLength(text.str(), max - 1);
     std::memcpy(buffer, text.GetString(), n);
     buffer[n] = '\0';
     return n > 0;

@@ -1,9 +1,11 @@
 #include "platform/mfc/CException.h"
 #include "platform/pdfkit/PdfDocument.h"
+#include "platform/pdfkit/PdfPageEncoder.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -21,7 +23,8 @@ QString run(const QString& program, const QStringList& args)
     QProcess process;
     process.start(program, args);
     EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
-    EXPECT_EQ(process.exitCode(), 0) << program.toStdString() << ": " << process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << program.toStdString() << ": "
+                                     << process.readAllStandardError().toStdString();
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
@@ -130,9 +133,11 @@ TEST(Pdfkit, PagesKeepTheirEncodedImagesAndSizes)
     const QString list = run("pdfimages", {"-list", path});
     EXPECT_TRUE(list.contains(QRegularExpression("\\n\\s*1\\s+0 image\\s+64\\s+48\\s+rgb\\s+3\\s+8\\s+jpeg")))
         << list.toStdString();
-    EXPECT_TRUE(list.contains(QRegularExpression("\\n\\s*2\\s+1 image\\s+200\\s+100\\s+gray\\s+1\\s+1\\s+ccitt")))
+    EXPECT_TRUE(
+        list.contains(QRegularExpression("\\n\\s*2\\s+1 image\\s+200\\s+100\\s+gray\\s+1\\s+1\\s+ccitt")))
         << list.toStdString();
-    EXPECT_TRUE(list.contains(QRegularExpression("\\n\\s*3\\s+2 image\\s+32\\s+32\\s+gray\\s+1\\s+8\\s+image")))
+    EXPECT_TRUE(
+        list.contains(QRegularExpression("\\n\\s*3\\s+2 image\\s+32\\s+32\\s+gray\\s+1\\s+8\\s+image")))
         << list.toStdString();
 
     // The JPEG comes out byte for byte as it went in.
@@ -175,4 +180,214 @@ TEST(Pdfkit, InconsistentPagesAndWriteFailuresAreErrors)
         EXPECT_EQ(e.m_strFileName, CString("/dev/full"));
     }
     std::fclose(full);
+}
+
+namespace {
+
+// A 1-bit TIFF page written by libtiff with the given storage; the black square sits in the top-left
+// quarter whatever the photometric says.
+struct TiffStorage
+{
+    const char* label;
+    uint16_t compression;
+    uint16_t photometric;
+    uint16_t fillOrder;
+    uint32_t rowsPerStrip; // 0: one strip
+};
+
+void writeMonoTiff(const QString& path, int width, int height, const TiffStorage& s, int pages = 1)
+{
+    TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    ASSERT_NE(tif, nullptr);
+    const int stride = (width + 7) / 8;
+    for (int page = 0; page < pages; ++page) {
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, s.compression);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, s.photometric);
+        TIFFSetField(tif, TIFFTAG_FILLORDER, s.fillOrder);
+        const uint32_t rows = s.rowsPerStrip == 0 ? static_cast<uint32_t>(height) : s.rowsPerStrip;
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rows);
+        const bool oneIsBlack = s.photometric == PHOTOMETRIC_MINISWHITE;
+        for (int y = 0; y < height; ++y) {
+            std::string row(static_cast<size_t>(stride), oneIsBlack ? '\0' : '\xff');
+            for (int x = 0; x < width / 2 && y < height / 2; ++x) {
+                row[static_cast<size_t>(x / 8)] ^= static_cast<char>(0x80 >> (x % 8));
+            }
+            ASSERT_GE(TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0), 0);
+        }
+        TIFFWriteDirectory(tif);
+    }
+    TIFFClose(tif);
+}
+
+// Writes one CCITT page into a PDF and renders it: the square must be black and the rest white.
+void expectSquareRendersBlack(const PdfPageImage& g4, const QString& folder)
+{
+    PdfDocument pdf;
+    PdfPageImage page = g4;
+    page.mediaWidth = page.widthPixels;
+    page.mediaHeight = page.heightPixels;
+    page.placeWidth = page.widthPixels;
+    page.placeHeight = page.heightPixels;
+    pdf.AddPage(page);
+    const QString path = folder + "/g4.pdf";
+    writeTo(pdf, path);
+    run("qpdf", {"--check", path});
+    run("pdftoppm", {"-r", "72", "-gray", "-png", path, folder + "/r"});
+    const QImage rendered(folder + "/r-1.png");
+    ASSERT_FALSE(rendered.isNull());
+    EXPECT_LT(qGray(rendered.pixel(10, 10)), 64);
+    EXPECT_GT(qGray(rendered.pixel(page.widthPixels - 10, page.heightPixels - 10)), 192);
+}
+
+} // namespace
+
+TEST(Pdfkit, BitmapsBecomeG4WhicheverBitIsBlack)
+{
+    constexpr int width = 203; // not a multiple of 8: the row padding must not leak into the page
+    constexpr int height = 61;
+    constexpr int bytesPerLine = 28;
+    for (const bool oneIsBlack : {true, false}) {
+        SCOPED_TRACE(oneIsBlack ? "1 is black" : "0 is black");
+        QTemporaryDir dir;
+        std::string rows(static_cast<size_t>(bytesPerLine * height), oneIsBlack ? '\0' : '\xff');
+        for (int y = 0; y < height / 2; ++y) {
+            for (int x = 0; x < width / 2; ++x) {
+                rows[static_cast<size_t>(y * bytesPerLine + x / 8)] ^= static_cast<char>(0x80 >> (x % 8));
+            }
+        }
+        PdfPageImage page;
+        page.encoding = PdfPageImage::Encoding::CcittG4;
+        page.widthPixels = width;
+        page.heightPixels = height;
+        page.bitsPerComponent = 1;
+        page.data = PdfPageEncoder::EncodeG4(reinterpret_cast<const uint8_t*>(rows.data()), width, height,
+                                             bytesPerLine, oneIsBlack);
+        expectSquareRendersBlack(page, dir.path());
+    }
+    EXPECT_THROW(PdfPageEncoder::EncodeG4(nullptr, 8, 8, 1, true), CInvalidArgException);
+    const std::string row(1, '\0');
+    EXPECT_THROW(PdfPageEncoder::EncodeG4(reinterpret_cast<const uint8_t*>(row.data()), 16, 1, 1, true),
+                 CInvalidArgException);
+}
+
+TEST(Pdfkit, G4TiffStripsPassThroughOnlyWhenStoredAsOneStrip)
+{
+    const TiffStorage cases[] = {
+        {"min-is-white", COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE, FILLORDER_MSB2LSB, 0},
+        {"min-is-black", COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISBLACK, FILLORDER_MSB2LSB, 0},
+        {"fill order 2", COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE, FILLORDER_LSB2MSB, 0},
+    };
+    for (const TiffStorage& c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/page.tif";
+        writeMonoTiff(path, 240, 120, c, 2);
+        PdfPageImage page;
+        ASSERT_TRUE(PdfPageEncoder::FromTiffG4Strip(path.toLocal8Bit().constData(), 1, page));
+        EXPECT_EQ(page.encoding, PdfPageImage::Encoding::CcittG4);
+        EXPECT_EQ(page.widthPixels, 240);
+        EXPECT_EQ(page.heightPixels, 120);
+        EXPECT_EQ(page.blackIs1, c.photometric == PHOTOMETRIC_MINISBLACK);
+        if (c.fillOrder == FILLORDER_MSB2LSB) {
+            // Passed through: the strip's bytes exactly as the file holds them.
+            TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "r");
+            TIFFSetDirectory(tif, 1);
+            std::string raw(static_cast<size_t>(TIFFRawStripSize(tif, 0)), '\0');
+            TIFFReadRawStrip(tif, 0, raw.data(), static_cast<tmsize_t>(raw.size()));
+            TIFFClose(tif);
+            EXPECT_EQ(page.data, raw);
+        }
+        expectSquareRendersBlack(page, dir.path());
+    }
+}
+
+TEST(Pdfkit, PagesThatCannotPassThroughAreLeftToTheDecoder)
+{
+    QTemporaryDir dir;
+    const TiffStorage cases[] = {
+        {"several strips", COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE, FILLORDER_MSB2LSB, 16},
+        {"packbits", COMPRESSION_PACKBITS, PHOTOMETRIC_MINISWHITE, FILLORDER_MSB2LSB, 0},
+        {"uncompressed", COMPRESSION_NONE, PHOTOMETRIC_MINISWHITE, FILLORDER_MSB2LSB, 0},
+    };
+    for (const TiffStorage& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString path = dir.path() + "/" + c.label + ".tif";
+        writeMonoTiff(path, 64, 64, c);
+        PdfPageImage page;
+        EXPECT_FALSE(PdfPageEncoder::FromTiffG4Strip(path.toLocal8Bit().constData(), 0, page));
+    }
+    // A page past the last, a missing file and a file cut short are no pass-through either.
+    const QString good = dir.path() + "/good.tif";
+    writeMonoTiff(good, 64, 64, {"g4", COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE, FILLORDER_MSB2LSB, 0});
+    PdfPageImage page;
+    EXPECT_FALSE(PdfPageEncoder::FromTiffG4Strip(good.toLocal8Bit().constData(), 1, page));
+    EXPECT_FALSE(
+        PdfPageEncoder::FromTiffG4Strip((dir.path() + "/none.tif").toLocal8Bit().constData(), 0, page));
+    QFile file(good);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    for (const qsizetype keep : {qsizetype(0), qsizetype(8), bytes.size() / 2}) {
+        QFile cut(dir.path() + "/cut.tif");
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        cut.write(bytes.left(keep));
+        cut.close();
+        EXPECT_FALSE(PdfPageEncoder::FromTiffG4Strip(cut.fileName().toLocal8Bit().constData(), 0, page))
+            << keep;
+    }
+}
+
+TEST(Pdfkit, JpegFilesPassThroughWhenReadersCanShowThem)
+{
+    QImage colour(40, 30, QImage::Format_RGB32);
+    colour.fill(QColor(10, 200, 90));
+    QImage grey(17, 9, QImage::Format_Grayscale8);
+    grey.fill(77);
+    const std::string rgb = jpegOf(colour);
+    const std::string gray = jpegOf(grey);
+    QByteArray progressiveBytes;
+    {
+        QBuffer buffer(&progressiveBytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "JPEG");
+        writer.setProgressiveScanWrite(true);
+        ASSERT_TRUE(writer.write(colour));
+    }
+    const std::string progressive = progressiveBytes.toStdString();
+    // A frame header whose length runs past the end of the file.
+    std::string hostile = rgb.substr(0, 2) + std::string("\xff\xe0\xff\xf0", 4) + std::string(16, '\0');
+
+    struct Case
+    {
+        const char* label;
+        std::string bytes;
+        bool passes;
+        int width, height, components;
+    };
+    const Case cases[] = {
+        {"colour", rgb, true, 40, 30, 3},
+        {"grey", gray, true, 17, 9, 1},
+        {"progressive", progressive, true, 40, 30, 3},
+        {"not a JPEG", "\x89PNG\r\n\x1a\n....", false, 0, 0, 0},
+        {"only the start", rgb.substr(0, 2), false, 0, 0, 0},
+        {"cut before the frame", rgb.substr(0, 20), false, 0, 0, 0},
+        {"segment past the end", hostile, false, 0, 0, 0},
+        {"empty", "", false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        PdfPageImage page;
+        ASSERT_EQ(PdfPageEncoder::FromJpeg(c.bytes, page), c.passes);
+        if (c.passes) {
+            EXPECT_EQ(page.encoding, PdfPageImage::Encoding::Dct);
+            EXPECT_EQ(page.widthPixels, c.width);
+            EXPECT_EQ(page.heightPixels, c.height);
+            EXPECT_EQ(page.components, c.components);
+            EXPECT_EQ(page.data, c.bytes);
+        }
+    }
 }

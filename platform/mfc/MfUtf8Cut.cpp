@@ -1,4 +1,4 @@
-#include "COMDLL/mc/MfUtf8Cut.h"
+#include "platform/mfc/MfUtf8Cut.h"
 
 namespace {
 

@@ -1,0 +1,293 @@
+#include "platform/pdfkit/PdfPageEncoder.h"
+
+#include "platform/mfc/CException.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+// A TIFF file in memory for libtiff's client interface.
+struct MemoryTiff
+{
+    std::string bytes;
+    toff_t position = 0;
+};
+
+tmsize_t memoryRead(thandle_t handle, void* buffer, tmsize_t size)
+{
+    auto* file = static_cast<MemoryTiff*>(handle);
+    if (file->position >= file->bytes.size() || size <= 0) {
+        return 0;
+    }
+    const size_t count = std::min(static_cast<size_t>(size), file->bytes.size() - file->position);
+    std::memcpy(buffer, file->bytes.data() + file->position, count);
+    file->position += count;
+    return static_cast<tmsize_t>(count);
+}
+
+tmsize_t memoryWrite(thandle_t handle, void* buffer, tmsize_t size)
+{
+    auto* file = static_cast<MemoryTiff*>(handle);
+    if (size <= 0) {
+        return 0;
+    }
+    const size_t end = file->position + static_cast<size_t>(size);
+    if (end > file->bytes.size()) {
+        file->bytes.resize(end);
+    }
+    std::memcpy(file->bytes.data() + file->position, buffer, static_cast<size_t>(size));
+    file->position = end;
+    return size;
+}
+
+toff_t memorySeek(thandle_t handle, toff_t offset, int whence)
+{
+    auto* file = static_cast<MemoryTiff*>(handle);
+    const toff_t base = whence == SEEK_CUR ? file->position : whence == SEEK_END ? file->bytes.size() : 0;
+    file->position = base + offset;
+    return file->position;
+}
+
+int memoryClose(thandle_t)
+{
+    return 0;
+}
+
+toff_t memorySize(thandle_t handle)
+{
+    return static_cast<MemoryTiff*>(handle)->bytes.size();
+}
+
+int noMap(thandle_t, void**, toff_t*)
+{
+    return 0;
+}
+
+void noUnmap(thandle_t, void*, toff_t)
+{
+}
+
+// libtiff's reports belong to the result, not on stderr.
+int quietHandler(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
+struct TiffOptions
+{
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TiffOptions()
+    {
+        TIFFOpenOptionsSetErrorHandlerExtR(options, quietHandler, nullptr);
+        TIFFOpenOptionsSetWarningHandlerExtR(options, quietHandler, nullptr);
+    }
+    ~TiffOptions() { TIFFOpenOptionsFree(options); }
+    TiffOptions(const TiffOptions&) = delete;
+    TiffOptions& operator=(const TiffOptions&) = delete;
+};
+
+struct TiffHandle
+{
+    TIFF* tif = nullptr;
+    explicit TiffHandle(TIFF* t) : tif(t) {}
+    ~TiffHandle()
+    {
+        if (tif != nullptr) {
+            TIFFClose(tif);
+        }
+    }
+    TiffHandle(const TiffHandle&) = delete;
+    TiffHandle& operator=(const TiffHandle&) = delete;
+};
+
+TIFF* openMemory(MemoryTiff& file, const char* mode, TiffOptions& options)
+{
+    file.position = 0;
+    return TIFFClientOpenExt("page", mode, &file, memoryRead, memoryWrite, memorySeek, memoryClose,
+                             memorySize, noMap, noUnmap, options.options);
+}
+
+uint32_t bigEndian16(const std::string& bytes, size_t at)
+{
+    return (static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) << 8) |
+           static_cast<uint8_t>(bytes[at + 1]);
+}
+
+} // namespace
+
+std::string PdfPageEncoder::EncodeG4(const uint8_t* rows, int32_t width, int32_t height, int32_t bytesPerLine,
+                                     bool oneIsBlack)
+{
+    const int32_t stride = (width + 7) / 8;
+    if (rows == nullptr || width <= 0 || height <= 0 || bytesPerLine < stride) {
+        throw CInvalidArgException("G4 page");
+    }
+    TiffOptions options;
+    MemoryTiff file;
+    {
+        TiffHandle out(openMemory(file, "w", options));
+        if (out.tif == nullptr) {
+            throw CMemoryException();
+        }
+        TIFFSetField(out.tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width));
+        TIFFSetField(out.tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height));
+        TIFFSetField(out.tif, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(out.tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(out.tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+        TIFFSetField(out.tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(out.tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(height));
+        // White-is-zero: the encoder codes 1 bits as black runs.
+        std::string bits(static_cast<size_t>(stride) * static_cast<size_t>(height), '\0');
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t* row = rows + static_cast<size_t>(y) * static_cast<size_t>(bytesPerLine);
+            char* to = bits.data() + static_cast<size_t>(y) * static_cast<size_t>(stride);
+            for (int32_t x = 0; x < stride; ++x) {
+                to[x] = static_cast<char>(oneIsBlack ? row[x] : static_cast<uint8_t>(~row[x]));
+            }
+        }
+        if (TIFFWriteEncodedStrip(out.tif, 0, bits.data(), static_cast<tmsize_t>(bits.size())) < 0 ||
+            TIFFWriteDirectory(out.tif) == 0) {
+            throw CMemoryException();
+        }
+    }
+    TiffHandle in(openMemory(file, "r", options));
+    if (in.tif == nullptr) {
+        throw CMemoryException();
+    }
+    const tmsize_t size = TIFFRawStripSize(in.tif, 0);
+    if (size <= 0) {
+        throw CMemoryException();
+    }
+    std::string raw(static_cast<size_t>(size), '\0');
+    if (TIFFReadRawStrip(in.tif, 0, raw.data(), size) != size) {
+        throw CMemoryException();
+    }
+    return raw;
+}
+
+bool PdfPageEncoder::FromJpeg(std::string bytes, PdfPageImage& out)
+{
+    if (bytes.size() < 4 || static_cast<uint8_t>(bytes[0]) != 0xFF ||
+        static_cast<uint8_t>(bytes[1]) != 0xD8) {
+        return false;
+    }
+    size_t at = 2;
+    while (at + 4 <= bytes.size()) {
+        if (static_cast<uint8_t>(bytes[at]) != 0xFF) {
+            return false;
+        }
+        const uint8_t marker = static_cast<uint8_t>(bytes[at + 1]);
+        if (marker == 0xFF) {
+            ++at; // fill byte
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;
+            continue;
+        }
+        const size_t length = bigEndian16(bytes, at + 2);
+        if (length < 2 || at + 2 + length > bytes.size() || marker == 0xDA || marker == 0xD9) {
+            return false; // scan data or the end before any frame header
+        }
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            // Baseline, extended and progressive Huffman frames only: readers need no more than those.
+            if (marker > 0xC2 || length < 8) {
+                return false;
+            }
+            const size_t p = at + 4;
+            const int32_t precision = static_cast<uint8_t>(bytes[p]);
+            const int32_t height = static_cast<int32_t>(bigEndian16(bytes, p + 1));
+            const int32_t width = static_cast<int32_t>(bigEndian16(bytes, p + 3));
+            const int32_t components = static_cast<uint8_t>(bytes[p + 5]);
+            if (precision != 8 || width == 0 || height == 0 || (components != 1 && components != 3) ||
+                length < 8 + 3 * static_cast<size_t>(components)) {
+                return false;
+            }
+            out.encoding = PdfPageImage::Encoding::Dct;
+            out.widthPixels = width;
+            out.heightPixels = height;
+            out.components = components;
+            out.bitsPerComponent = 8;
+            out.blackIs1 = false;
+            out.data = std::move(bytes);
+            return true;
+        }
+        at += 2 + length;
+    }
+    return false;
+}
+
+bool PdfPageEncoder::FromTiffG4Strip(const char* path, int32_t page, PdfPageImage& out)
+{
+    struct stat st
+    {
+    };
+    if (path == nullptr || page < 0 || ::stat(path, &st) != 0) {
+        return false;
+    }
+    TiffOptions options;
+    TiffHandle in(TIFFOpenExt(path, "r", options.options));
+    if (in.tif == nullptr || TIFFSetDirectory(in.tif, static_cast<tdir_t>(page)) == 0 ||
+        TIFFIsTiled(in.tif) || TIFFNumberOfStrips(in.tif) != 1) {
+        return false;
+    }
+    uint16_t compression = 0;
+    uint16_t bits = 1;
+    uint16_t samples = 1;
+    uint16_t photometric = PHOTOMETRIC_MINISWHITE;
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    uint16_t fillOrder = FILLORDER_MSB2LSB;
+    uint32_t t6Options = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    TIFFGetField(in.tif, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(in.tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(in.tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(in.tif, TIFFTAG_ORIENTATION, &orientation);
+    TIFFGetFieldDefaulted(in.tif, TIFFTAG_FILLORDER, &fillOrder);
+    if (TIFFGetField(in.tif, TIFFTAG_PHOTOMETRIC, &photometric) == 0) {
+        photometric = PHOTOMETRIC_MINISWHITE;
+    }
+    if (compression == COMPRESSION_CCITTFAX4) {
+        TIFFGetField(in.tif, TIFFTAG_GROUP4OPTIONS, &t6Options);
+    }
+    TIFFGetField(in.tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(in.tif, TIFFTAG_IMAGELENGTH, &height);
+    uint64_t* counts = nullptr;
+    if (compression != COMPRESSION_CCITTFAX4 || bits != 1 || samples != 1 ||
+        (photometric != PHOTOMETRIC_MINISWHITE && photometric != PHOTOMETRIC_MINISBLACK) ||
+        orientation != ORIENTATION_TOPLEFT || (t6Options & GROUP4OPT_UNCOMPRESSED) != 0 || width == 0 ||
+        height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF ||
+        TIFFGetField(in.tif, TIFFTAG_STRIPBYTECOUNTS, &counts) == 0 || counts == nullptr || counts[0] == 0 ||
+        counts[0] > static_cast<uint64_t>(st.st_size)) {
+        return false;
+    }
+    // A strip that promises more rows than the image has, or fewer, is decoded instead.
+    uint32_t rowsPerStrip = height;
+    TIFFGetFieldDefaulted(in.tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    if (rowsPerStrip < height) {
+        return false;
+    }
+    std::string raw(static_cast<size_t>(counts[0]), '\0');
+    const tmsize_t size = static_cast<tmsize_t>(raw.size());
+    if (TIFFReadRawStrip(in.tif, 0, raw.data(), size) != size) {
+        return false;
+    }
+    if (fillOrder == FILLORDER_LSB2MSB) {
+        TIFFReverseBits(reinterpret_cast<uint8_t*>(raw.data()), size);
+    }
+    out.encoding = PdfPageImage::Encoding::CcittG4;
+    out.widthPixels = static_cast<int32_t>(width);
+    out.heightPixels = static_cast<int32_t>(height);
+    out.components = 1;
+    out.bitsPerComponent = 1;
+    out.blackIs1 = photometric == PHOTOMETRIC_MINISBLACK;
+    out.data = std::move(raw);
+    return true;
+}

@@ -1,0 +1,310 @@
+#include "platform/win/PosixFile.h"
+#include "platform/mfc/CException.h"
+#include "platform/win/ReplacingFile.h"
+#include "tests/support/HelperProcess.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class PosixFileTree : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    std::string path(const std::string& name) const { return m_dir.path().toStdString() + "/" + name; }
+
+    static void write(const std::string& file, const std::string& content)
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << content;
+    }
+    static std::string read(const std::string& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+    static bool exists(const std::string& file)
+    {
+        struct stat st
+        {
+        };
+        return ::lstat(file.c_str(), &st) == 0;
+    }
+    // Names in the folder, leftovers of temporary files included.
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> found;
+        for (const QString& name :
+             QDir(m_dir.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+            found.push_back(name.toStdString());
+        }
+        return found;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+HelperRegistration writeUnderSizeLimit("write-under-size-limit", [](const QStringList& args) {
+    // A file size limit stands in for a full disk: writes past it fail with EFBIG.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit limit
+    {
+        4096, 4096
+    };
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const int error =
+        MfWriteFileReplacing(args.value(0).toLocal8Bit().constData(), std::string(1 << 20, 'n'));
+    std::printf("%d\n", error);
+    return 0;
+});
+
+} // namespace
+
+TEST(Wildcard, MatchesLikeTheFileSearch)
+{
+    struct Case
+    {
+        const char* pattern;
+        const char* name;
+        bool match;
+    };
+    const Case cases[] = {
+        {"*.*", "README", true},
+        {"*.*", ".hidden", true},
+        {"*.*", "a.b.c", true},
+        {"*", "anything", true},
+        {"*.tif", "scan.TIF", true},
+        {"*.tif", "scan.tiff", false},
+        {"*.TIF", "a.tif.bak", false},
+        {"a?c", "abc", true},
+        {"a?c", "ac", false},
+        {"a?c", "a日c", true},
+        {"[ab].txt", "[ab].txt", true},
+        {"[ab].txt", "a.txt", false},
+        {"*ca*t", "scattered.cat", true},
+        {"ZYV*.tmp", "zyv0001.TMP", true},
+        {"", "", true},
+        {"x", "", false},
+        {"**", "", true},
+        {"Ä*", "ä1", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MfMatchWildcard(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
+    }
+}
+
+TEST_F(PosixFileTree, ListingIsSortedFilteredAndCarriesAttributes)
+{
+    for (const char* name : {"b.TXT", "B.txt", "a.txt", ".hidden", "c.pdf", "noext"}) {
+        write(path(name), "x");
+    }
+    ASSERT_EQ(::mkdir(path("folder.d").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(path("c.pdf").c_str(), 0444), 0);
+    ASSERT_EQ(::symlink("folder.d", path("link").c_str()), 0);
+    ASSERT_EQ(::symlink("missing", path("dangling").c_str()), 0);
+
+    std::vector<std::string> all;
+    for (const FindFileEntry& e : MfFindFiles(CString(path("*.*")))) {
+        all.push_back(e.name.str());
+    }
+    const std::vector<std::string> expected{".hidden",  "a.txt",    "B.txt", "b.TXT", "c.pdf",
+                                            "dangling", "folder.d", "link",  "noext"};
+    EXPECT_EQ(all, expected);
+
+    std::vector<std::string> texts;
+    for (const FindFileEntry& e : MfFindFiles(CString(path("*.txt")))) {
+        texts.push_back(e.name.str());
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"a.txt", "B.txt", "b.TXT"}));
+
+    struct Case
+    {
+        const char* name;
+        uint32_t attributes;
+        bool symlink;
+    };
+    const Case cases[] = {
+        {"a.txt", FILE_ATTRIBUTE_ARCHIVE, false},
+        {".hidden", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN, false},
+        {"c.pdf", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY, false},
+        {"folder.d", FILE_ATTRIBUTE_DIRECTORY, false},
+        {"link", FILE_ATTRIBUTE_DIRECTORY, true},
+        {"dangling", FILE_ATTRIBUTE_NORMAL, true},
+    };
+    for (const Case& c : cases) {
+        const auto found = MfFindFiles(CString(path(c.name)));
+        ASSERT_EQ(found.size(), 1u) << c.name;
+        EXPECT_EQ(found[0].attributes, c.attributes) << c.name;
+        EXPECT_EQ(found[0].symlink, c.symlink) << c.name;
+        EXPECT_EQ(MfGetFileAttributes(path(c.name).c_str()), c.attributes) << c.name;
+    }
+    EXPECT_EQ(MfGetFileAttributes(path("nothing").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(MfFindFiles(CString(path("nothing/*.*"))).empty());
+    EXPECT_TRUE(MfFindFiles(CString(path("."))).empty());
+}
+
+TEST_F(PosixFileTree, RenameAndMoveNeverReplace)
+{
+    write(path("from"), "source");
+    write(path("to"), "target");
+    EXPECT_EQ(MfRenameNoReplace(path("from").c_str(), path("to").c_str()), EEXIST);
+    EXPECT_EQ(MfMoveNoReplace(path("from").c_str(), path("to").c_str()), EEXIST);
+    EXPECT_EQ(read(path("from")), "source");
+    EXPECT_EQ(read(path("to")), "target");
+
+    ASSERT_EQ(::mkdir(path("dir").c_str(), 0755), 0);
+    EXPECT_EQ(MfMoveNoReplace(path("dir").c_str(), path("to").c_str()), EEXIST);
+    EXPECT_EQ(MfMoveNoReplace(path("from").c_str(), path("dir/moved").c_str()), 0);
+    EXPECT_EQ(read(path("dir/moved")), "source");
+    EXPECT_FALSE(exists(path("from")));
+    EXPECT_EQ(MfMoveNoReplace(path("dir").c_str(), path("dir2").c_str()), 0);
+    EXPECT_EQ(read(path("dir2/moved")), "source");
+    EXPECT_EQ(MfMoveNoReplace(path("gone").c_str(), path("x").c_str()), ENOENT);
+}
+
+TEST_F(PosixFileTree, MoveAcrossFileSystemsCopiesThenRemovesTheSource)
+{
+    QTemporaryDir shm("/dev/shm/qrvk-move-XXXXXX");
+    ASSERT_TRUE(shm.isValid());
+    struct stat a
+    {
+    }, b{};
+    ::stat(shm.path().toLocal8Bit().constData(), &a);
+    ::stat(m_dir.path().toLocal8Bit().constData(), &b);
+    if (a.st_dev == b.st_dev) {
+        GTEST_SKIP() << "/dev/shm is on the same file system here";
+    }
+    const std::string source = shm.path().toStdString() + "/scan.tif";
+    write(source, std::string(300000, 's'));
+    ASSERT_EQ(::chmod(source.c_str(), 0640), 0);
+    const struct timespec times[2] = {{1000000000, 0}, {1234567890, 500000000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+
+    EXPECT_EQ(MfMoveNoReplace(source.c_str(), path("scan.tif").c_str()), 0);
+    EXPECT_FALSE(exists(source));
+    EXPECT_EQ(read(path("scan.tif")), std::string(300000, 's'));
+    struct stat moved
+    {
+    };
+    ASSERT_EQ(::stat(path("scan.tif").c_str(), &moved), 0);
+    EXPECT_EQ(moved.st_mtim.tv_sec, 1234567890);
+    EXPECT_EQ(moved.st_mtim.tv_nsec, 500000000);
+    EXPECT_EQ(moved.st_mode & 07777, 0640u);
+    EXPECT_EQ(names(), std::vector<std::string>{"scan.tif"});
+
+    // Onto an existing file: refused before anything is copied, the source stays.
+    write(source, "second");
+    EXPECT_EQ(MfMoveNoReplace(source.c_str(), path("scan.tif").c_str()), EEXIST);
+    EXPECT_EQ(read(source), "second");
+    EXPECT_EQ(read(path("scan.tif")).size(), 300000u);
+
+    // A folder does not move across file systems, and stays where it is.
+    const std::string folder = shm.path().toStdString() + "/folder";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    EXPECT_EQ(MfMoveNoReplace(folder.c_str(), path("folder").c_str()), EXDEV);
+    EXPECT_TRUE(exists(folder));
+}
+
+TEST_F(PosixFileTree, CopyKeepsModeAndTimeAndPublishesWhole)
+{
+    write(path("a"), "alpha");
+    ASSERT_EQ(::chmod(path("a").c_str(), 0604), 0);
+    const struct timespec times[2] = {{1000, 0}, {1600000000, 123}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path("a").c_str(), times, 0), 0);
+    write(path("b"), "beta");
+
+    EXPECT_EQ(MfCopyKeepingTimes(path("a").c_str(), path("b").c_str(), true), EEXIST);
+    EXPECT_EQ(read(path("b")), "beta");
+    EXPECT_EQ(MfCopyKeepingTimes(path("a").c_str(), path("c").c_str(), true), 0);
+    EXPECT_EQ(MfCopyKeepingTimes(path("a").c_str(), path("b").c_str(), false), 0);
+    for (const char* name : {"b", "c"}) {
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::stat(path(name).c_str(), &st), 0);
+        EXPECT_EQ(read(path(name)), "alpha");
+        EXPECT_EQ(st.st_mode & 07777, 0604u) << name;
+        EXPECT_EQ(st.st_mtim.tv_sec, 1600000000) << name;
+        EXPECT_EQ(st.st_mtim.tv_nsec, 123) << name;
+    }
+    EXPECT_EQ(MfCopyKeepingTimes(path("missing").c_str(), path("d").c_str(), false), ENOENT);
+    EXPECT_EQ(MfCopyKeepingTimes(m_dir.path().toLocal8Bit().constData(), path("d").c_str(), false), EISDIR);
+    EXPECT_EQ(MfCopyKeepingTimes(path("a").c_str(), path("nofolder/d").c_str(), false), ENOENT);
+    EXPECT_EQ(names(), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(PosixFileTree, ReplacingWriteKeepsTheOldFileOnFailure)
+{
+    write(path("settings.ini"), "old");
+    ASSERT_EQ(::chmod(path("settings.ini").c_str(), 0600), 0);
+    EXPECT_EQ(MfWriteFileReplacing(path("settings.ini").c_str(), "new"), 0);
+    EXPECT_EQ(read(path("settings.ini")), "new");
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(path("settings.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    HelperProcess full("write-under-size-limit", {QString::fromStdString(path("settings.ini"))});
+    EXPECT_EQ(full.ReadLine().toInt(), EFBIG);
+    EXPECT_EQ(full.Wait(), 0);
+    EXPECT_EQ(read(path("settings.ini")), "new");
+    EXPECT_EQ(names(), std::vector<std::string>{"settings.ini"});
+
+    // Uncommitted: nothing published, nothing left over.
+    {
+        ReplacingFile file(CString(path("fresh")));
+        file.Write("abc", 3);
+    }
+    EXPECT_EQ(names(), std::vector<std::string>{"settings.ini"});
+    {
+        ReplacingFile file(CString(path("settings.ini")));
+        file.Write("abc", 3);
+        EXPECT_THROW(file.Commit(false), CFileException);
+    }
+    EXPECT_EQ(read(path("settings.ini")), "new");
+    EXPECT_EQ(names(), std::vector<std::string>{"settings.ini"});
+    EXPECT_THROW(ReplacingFile(CString(path("nofolder/x"))), CFileException);
+}
+
+TEST_F(PosixFileTree, WalkVisitsEachFolderOnceAndEndsOnLinkLoops)
+{
+    ASSERT_EQ(::mkdir(path("a").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(path("a/b").c_str(), 0755), 0);
+    write(path("a/b/doc.tif"), "x");
+    write(path("top.pdf"), "x");
+    ASSERT_EQ(::symlink("..", path("a/b/up").c_str()), 0);
+    ASSERT_EQ(::symlink(m_dir.path().toLocal8Bit().constData(), path("a/root").c_str()), 0);
+    ASSERT_EQ(::symlink("self", path("self").c_str()), 0);
+
+    std::vector<std::string> seen;
+    const size_t prefix = m_dir.path().size() + 1;
+    MfWalkTree(CString(m_dir.path().toStdString()), [&](const CString& p, const FindFileEntry&) {
+        seen.push_back(p.str().substr(prefix));
+        return seen.size() < 100;
+    });
+    const std::vector<std::string> expected{"a", "a/b", "a/b/doc.tif", "a/b/up", "a/root", "self", "top.pdf"};
+    EXPECT_EQ(seen, expected);
+
+    int visits = 0;
+    MfWalkTree(CString(m_dir.path().toStdString()),
+               [&](const CString&, const FindFileEntry&) { return ++visits < 2; });
+    EXPECT_EQ(visits, 2);
+}

@@ -1,0 +1,357 @@
+#include "platform/win/PosixFile.h"
+
+#include "platform/mfc/CException.h"
+#include "platform/mfc/COleDateTime.h"
+#include "platform/win/ReplacingFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+char foldAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The byte length of the UTF-8 character at text[at] ("?" takes a whole character).
+size_t characterLength(std::string_view text, size_t at)
+{
+    size_t n = 1;
+    while (at + n < text.size() && (static_cast<unsigned char>(text[at + n]) & 0xC0) == 0x80 && n < 4) {
+        ++n;
+    }
+    return n;
+}
+
+bool nameLess(const FindFileEntry& a, const FindFileEntry& b)
+{
+    const std::string& x = a.name.str();
+    const std::string& y = b.name.str();
+    const auto folded =
+        std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
+            return static_cast<unsigned char>(foldAscii(p)) < static_cast<unsigned char>(foldAscii(q));
+        });
+    const auto foldedReverse =
+        std::lexicographical_compare(y.begin(), y.end(), x.begin(), x.end(), [](char p, char q) {
+            return static_cast<unsigned char>(foldAscii(p)) < static_cast<unsigned char>(foldAscii(q));
+        });
+    if (folded != foldedReverse) {
+        return folded;
+    }
+    return x < y;
+}
+
+void fillFromStat(FindFileEntry& entry, const struct stat& st)
+{
+    entry.size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+    entry.mtime = st.st_mtim;
+    entry.device = st.st_dev;
+    entry.inode = st.st_ino;
+    uint32_t attributes = 0;
+    if (S_ISDIR(st.st_mode)) {
+        attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    } else if (S_ISREG(st.st_mode)) {
+        attributes |= FILE_ATTRIBUTE_ARCHIVE;
+    }
+    if (!(st.st_mode & S_IWUSR)) {
+        attributes |= FILE_ATTRIBUTE_READONLY;
+    }
+    if (entry.name.GetLength() > 0 && entry.name.GetAt(0) == '.') {
+        attributes |= FILE_ATTRIBUTE_HIDDEN;
+    }
+    entry.attributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
+}
+
+// Fills entry for name inside the open folder dirFd.
+bool statAt(int dirFd, const char* name, FindFileEntry& entry)
+{
+    struct stat st
+    {
+    };
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return false;
+    }
+    entry.symlink = S_ISLNK(st.st_mode);
+    if (entry.symlink) {
+        struct stat target
+        {
+        };
+        if (::fstatat(dirFd, name, &target, 0) == 0) {
+            st = target;
+        }
+    }
+    fillFromStat(entry, st);
+    return true;
+}
+
+std::pair<CString, CString> splitPattern(const CString& pattern)
+{
+    const int slash = pattern.ReverseFind('/');
+    if (slash < 0) {
+        return {CString("."), pattern};
+    }
+    return {slash == 0 ? CString("/") : pattern.Left(slash), pattern.Mid(slash + 1)};
+}
+
+struct DirCloser
+{
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+} // namespace
+
+int MfRenameNoReplace(const char* from, const char* to)
+{
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    const int error = errno;
+    if (error != EINVAL && error != ENOSYS && error != ENOTSUP) {
+        return error;
+    }
+    // The file system cannot rename without replacing: a hard link publishes without replacing.
+    struct stat st
+    {
+    };
+    if (::lstat(from, &st) != 0) {
+        return errno;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        if (::link(from, to) == 0) {
+            ::unlink(from);
+            return 0;
+        }
+        if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) {
+            return errno;
+        }
+    }
+    // No hard links either (FAT, some network shares): a test and a rename is all that is left.
+    if (::lstat(to, &st) == 0) {
+        return EEXIST;
+    }
+    return ::rename(from, to) == 0 ? 0 : errno;
+}
+
+int MfMoveNoReplace(const char* from, const char* to)
+{
+    const int error = MfRenameNoReplace(from, to);
+    if (error != EXDEV) {
+        return error;
+    }
+    struct stat st
+    {
+    };
+    if (::lstat(from, &st) != 0) {
+        return errno;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return EXDEV;
+    }
+    const int copied = MfCopyKeepingTimes(from, to, true);
+    if (copied != 0) {
+        return copied;
+    }
+    // The copy is durable; should the source not go, both stay and the failure is reported.
+    return ::unlink(from) == 0 ? 0 : errno;
+}
+
+int MfCopyKeepingTimes(const char* from, const char* to, bool failIfExists)
+{
+    const int in = ::open(from, O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        return errno;
+    }
+    const std::unique_ptr<int, void (*)(int*)> closer(new int(in), [](int* fd) {
+        ::close(*fd);
+        delete fd;
+    });
+    struct stat st
+    {
+    };
+    if (::fstat(in, &st) != 0) {
+        return errno;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    }
+    struct stat existing
+    {
+    };
+    if (failIfExists && ::lstat(to, &existing) == 0) {
+        return EEXIST;
+    }
+    try {
+        ReplacingFile out(to);
+        std::unique_ptr<char[]> buffer(new char[1 << 18]);
+        for (;;) {
+            const ssize_t n = ::read(in, buffer.get(), 1 << 18);
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return errno;
+            }
+            if (n == 0) {
+                break;
+            }
+            out.Write(buffer.get(), static_cast<uint32_t>(n));
+        }
+        out.SetNewMode(st.st_mode & 07777);
+        out.SetTimes(st.st_atim, st.st_mtim);
+        out.Commit(!failIfExists);
+    } catch (const CFileException& e) {
+        return e.m_lOsError != 0 ? e.m_lOsError : EIO;
+    }
+    return 0;
+}
+
+int MfWriteFileReplacing(const char* target, std::string_view data)
+{
+    try {
+        ReplacingFile out(target);
+        size_t done = 0;
+        while (done < data.size()) {
+            const size_t chunk = std::min<size_t>(data.size() - done, size_t{1} << 30);
+            out.Write(data.data() + done, static_cast<uint32_t>(chunk));
+            done += chunk;
+        }
+        out.Commit(true);
+    } catch (const CFileException& e) {
+        return e.m_lOsError != 0 ? e.m_lOsError : EIO;
+    }
+    return 0;
+}
+
+bool MfHasWildcard(std::string_view text)
+{
+    return text.find_first_of("*?") != std::string_view::npos;
+}
+
+bool MfMatchWildcard(std::string_view pattern, std::string_view name)
+{
+    if (pattern == "*.*") {
+        return true;
+    }
+    size_t p = 0;
+    size_t n = 0;
+    size_t starP = std::string_view::npos;
+    size_t starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() && pattern[p] == '?') {
+            ++p;
+            n += characterLength(name, n);
+        } else if (p < pattern.size() && foldAscii(pattern[p]) == foldAscii(name[n])) {
+            ++p;
+            ++n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            starN += characterLength(name, starN);
+            n = starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') {
+        ++p;
+    }
+    return p == pattern.size();
+}
+
+std::vector<FindFileEntry> MfFindFiles(const CString& pattern)
+{
+    std::vector<FindFileEntry> found;
+    const auto [folder, spec] = splitPattern(pattern);
+    if (spec.IsEmpty() || spec == "." || spec == "..") {
+        return found;
+    }
+    if (!MfHasWildcard(spec.str())) {
+        FindFileEntry entry;
+        if (MfStatEntry(pattern.GetString(), entry)) {
+            found.push_back(std::move(entry));
+        }
+        return found;
+    }
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.GetString()));
+    if (!dir) {
+        return found;
+    }
+    const int dirFd = ::dirfd(dir.get());
+    while (const struct dirent* item = ::readdir(dir.get())) {
+        const std::string_view name(item->d_name);
+        if (name == "." || name == ".." || !MfMatchWildcard(spec.str(), name)) {
+            continue;
+        }
+        FindFileEntry entry;
+        entry.name = CString(name);
+        if (statAt(dirFd, item->d_name, entry)) {
+            found.push_back(std::move(entry));
+        }
+    }
+    std::sort(found.begin(), found.end(), nameLess);
+    return found;
+}
+
+bool MfStatEntry(const char* path, FindFileEntry& entry)
+{
+    const CString text(path);
+    const auto [folder, name] = splitPattern(text);
+    entry = FindFileEntry{};
+    entry.name = name;
+    return statAt(AT_FDCWD, path, entry);
+}
+
+uint32_t MfGetFileAttributes(const char* path)
+{
+    FindFileEntry entry;
+    return MfStatEntry(path, entry) ? entry.attributes : INVALID_FILE_ATTRIBUTES;
+}
+
+double MfFileTimeToOleDate(const struct timespec& time)
+{
+    const COleDateTime date = COleDateTime::FromTime(time.tv_sec);
+    return date.m_dt + static_cast<double>(time.tv_nsec) / 1e9 / 86400.0;
+}
+
+void MfWalkTree(const CString& root, const std::function<bool(const CString&, const FindFileEntry&)>& visit)
+{
+    struct stat st
+    {
+    };
+    if (::stat(root.GetString(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        return;
+    }
+    std::set<std::pair<dev_t, ino_t>> visited{{st.st_dev, st.st_ino}};
+    // An explicit stack: a deep tree must not exhaust the thread's stack.
+    std::vector<std::pair<CString, FindFileEntry>> pending;
+    const auto pushChildren = [&pending](const CString& folder) {
+        const CString prefix =
+            folder.GetLength() > 0 && folder.GetAt(folder.GetLength() - 1) == '/' ? folder : folder + "/";
+        std::vector<FindFileEntry> children = MfFindFiles(prefix + "*");
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            pending.emplace_back(prefix + it->name, std::move(*it));
+        }
+    };
+    pushChildren(root);
+    while (!pending.empty()) {
+        auto [path, entry] = std::move(pending.back());
+        pending.pop_back();
+        if (!visit(path, entry)) {
+            return;
+        }
+        if (entry.IsDirectory() && !entry.symlink && visited.insert({entry.device, entry.inode}).second) {
+            pushChildren(path);
+        }
+    }
+}

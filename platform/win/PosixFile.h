@@ -1,0 +1,82 @@
+// The one file layer every module moves, copies, lists and dates files through. Its promises are what
+// the users' documents depend on: a move never replaces anything, a copy or overwrite never leaves a
+// half-written target, and no walk runs in circles. Results are errno values (0 = success).
+#pragma once
+
+#include "platform/mfc/CString.h"
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+// Attributes as the design tests them, synthesised from the POSIX state.
+constexpr uint32_t FILE_ATTRIBUTE_READONLY = 0x01;
+constexpr uint32_t FILE_ATTRIBUTE_HIDDEN = 0x02;
+constexpr uint32_t FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr uint32_t FILE_ATTRIBUTE_ARCHIVE = 0x20;
+constexpr uint32_t FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr uint32_t INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+
+// One entry of a listing. Size, time and attributes are those of what a symbolic link points to
+// (of the link itself when it dangles); symlink tells walks not to descend.
+struct FindFileEntry
+{
+    CString name;
+    uint32_t attributes = 0;
+    uint64_t size = 0;
+    struct timespec mtime
+    {
+    };
+    bool symlink = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    bool IsDirectory() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+};
+
+// Renames within one file system without ever replacing to (EEXIST when it exists, EXDEV across
+// file systems).
+int MfRenameNoReplace(const char* from, const char* to);
+
+// Moves or renames from onto to, which must not exist (EEXIST otherwise, and both stay as they
+// were). Across file systems a file is copied with its mode and times, made durable, and the source
+// is removed only after that succeeded; a folder is not moved across file systems (EXDEV).
+int MfMoveNoReplace(const char* from, const char* to);
+
+// Copies the file from onto to, keeping its mode and modification time. The copy is written beside
+// the target and published only when complete: with failIfExists an existing target gives EEXIST
+// and is untouched, otherwise it is replaced in one step.
+int MfCopyKeepingTimes(const char* from, const char* to, bool failIfExists);
+
+// Writes data to a temporary file beside target and renames it over target, keeping an existing
+// target's mode; a failure leaves the old target as it was and removes the temporary file.
+int MfWriteFileReplacing(const char* target, std::string_view data);
+
+// The case-insensitive wildcard test of names: "*" any run, "?" one character, ASCII case ignored,
+// "[" literal; "*.*" matches every name, with or without a dot.
+bool MfMatchWildcard(std::string_view pattern, std::string_view name);
+// True when the text holds "*" or "?".
+bool MfHasWildcard(std::string_view text);
+
+// Lists the folder part of pattern, keeping the names that match its last part (no wildcard: that
+// one name). "." and ".." are left out. Sorted by name, ASCII case ignored first, exact as tie. A
+// missing or unreadable folder lists nothing.
+std::vector<FindFileEntry> MfFindFiles(const CString& pattern);
+
+// The attributes of what path names (following a symbolic link); INVALID_FILE_ATTRIBUTES when
+// nothing is there.
+uint32_t MfGetFileAttributes(const char* path);
+// Fills entry from the path (its name is the last component); false when nothing is there.
+bool MfStatEntry(const char* path, FindFileEntry& entry);
+
+// A modification time as an OLE date in local time.
+double MfFileTimeToOleDate(const struct timespec& time);
+
+// Visits every entry under root depth first (a folder before its contents), descending only into
+// real folders: symbolic links are reported but never followed, and a folder met twice (the same
+// device and inode, e.g. through a bind mount) is not entered again. visit returns false to stop.
+void MfWalkTree(const CString& root,
+                const std::function<bool(const CString& path, const FindFileEntry&)>& visit);

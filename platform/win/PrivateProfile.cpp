@@ -1,0 +1,487 @@
+// Where the care belongs: every byte of a settings file is parsed in parseProfile, every name and text
+// a caller hands in is checked by the fit* functions before it can reach a file, and a file is only
+// ever replaced whole (replaceFile, publishFile) under the lock of modifyProfile.
+#include "platform/win/PrivateProfile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <optional>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t\v\f";
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+// A writer whose file is replaced while it waits for the lock tries again on the new file.
+constexpr int kLockAttempts = 1000;
+
+std::string_view trim(std::string_view text)
+{
+    const size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    return CString(a).CompareNoCase(b) == 0;
+}
+
+// The longest prefix of at most max bytes that does not end inside a UTF-8 character.
+std::string_view cutUtf8(std::string_view text, size_t max)
+{
+    if (text.size() <= max) {
+        return text;
+    }
+    size_t n = max;
+    // Back off over continuation bytes to the lead byte; drop that character when it does not fit.
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) {
+        --n;
+    }
+    return text.substr(0, n);
+}
+
+// A settings file as lines without their line ends.
+struct ProfileText
+{
+    bool bom = false;
+    std::vector<std::string> lines;
+};
+
+ProfileText parseProfile(std::string_view bytes)
+{
+    ProfileText text;
+    if (bytes.substr(0, kBom.size()) == kBom) {
+        text.bom = true;
+        bytes.remove_prefix(kBom.size());
+    }
+    while (!bytes.empty()) {
+        const size_t end = bytes.find('\n');
+        std::string_view line = bytes.substr(0, end);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        text.lines.emplace_back(line);
+        if (end == std::string_view::npos) {
+            break;
+        }
+        bytes.remove_prefix(end + 1);
+    }
+    return text;
+}
+
+std::string serialise(const ProfileText& text)
+{
+    std::string bytes = text.bom ? std::string(kBom) : std::string();
+    for (const std::string& line : text.lines) {
+        bytes += line;
+        bytes += '\n';
+    }
+    return bytes;
+}
+
+// The name of a section header line.
+std::optional<std::string_view> sectionOf(std::string_view line)
+{
+    line = trim(line);
+    if (line.empty() || line.front() != '[') {
+        return std::nullopt;
+    }
+    line.remove_prefix(1);
+    return trim(line.substr(0, line.find(']')));
+}
+
+// The key of an entry line; comments and lines without "=" have none.
+std::optional<std::string_view> keyOf(std::string_view line)
+{
+    line = trim(line);
+    const size_t eq = line.find('=');
+    if (line.empty() || line.front() == ';' || line.front() == '[' || eq == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return trim(line.substr(0, eq));
+}
+
+std::string_view valueOf(std::string_view line)
+{
+    std::string_view value = trim(line.substr(line.find('=') + 1));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        value = value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+// Lines [begin, end) of the first section of that name: begin is the line after its header.
+struct SectionRange
+{
+    size_t header = 0;
+    size_t begin = 0;
+    size_t end = 0;
+};
+
+std::optional<SectionRange> findSection(const ProfileText& text, std::string_view name)
+{
+    for (size_t i = 0; i < text.lines.size(); ++i) {
+        const auto section = sectionOf(text.lines[i]);
+        if (!section || !sameName(*section, name)) {
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < text.lines.size() && !sectionOf(text.lines[end])) {
+            ++end;
+        }
+        return SectionRange{i, i + 1, end};
+    }
+    return std::nullopt;
+}
+
+// The end of the section's content, before the blank lines that part it from what follows.
+size_t contentEnd(const ProfileText& text, const SectionRange& range)
+{
+    size_t end = range.end;
+    while (end > range.begin && trim(text.lines[end - 1]).empty()) {
+        --end;
+    }
+    return end;
+}
+
+bool hasLineBreak(std::string_view text)
+{
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+bool fitSection(std::string_view section)
+{
+    return !trim(section).empty() && !hasLineBreak(section) && section.find(']') == std::string_view::npos;
+}
+
+bool fitKey(std::string_view key)
+{
+    const std::string_view name = trim(key);
+    return !name.empty() && !hasLineBreak(key) && key.find('=') == std::string_view::npos &&
+           name.front() != '[' && name.front() != ';';
+}
+
+bool fitLine(std::string_view line)
+{
+    return !hasLineBreak(line) && !trim(line).starts_with('[');
+}
+
+std::optional<std::string> readAll(int fd)
+{
+    std::string bytes;
+    char buffer[65536];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return std::nullopt;
+        }
+        if (n == 0) {
+            return bytes;
+        }
+        bytes.append(buffer, static_cast<size_t>(n));
+        at += n;
+    }
+}
+
+bool lockFile(int fd, int operation)
+{
+    while (::flock(fd, operation) != 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The file's text under a shared lock; nullopt when it cannot be read (a missing file included).
+std::optional<ProfileText> readProfile(const CString& file)
+{
+    const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::optional<std::string> bytes;
+    if (lockFile(fd, LOCK_SH)) {
+        bytes = readAll(fd);
+    }
+    ::close(fd);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return parseProfile(*bytes);
+}
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
+void syncFolder(const std::string& path)
+{
+    const int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+// A synced temporary file beside path holding bytes; its name, or "" when it could not be written.
+std::string writeTemporary(const std::string& path, std::string_view bytes, mode_t mode)
+{
+    const size_t slash = path.rfind('/');
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string name = folderOf(path) + "." + base + ".XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return {};
+    }
+    const bool written = ::fchmod(fd, mode & 07777) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !written) {
+        ::unlink(name.c_str());
+        return {};
+    }
+    return name;
+}
+
+// Puts bytes in place of the file at path in one step.
+bool replaceFile(const std::string& path, std::string_view bytes, mode_t mode)
+{
+    const std::string temporary = writeTemporary(path, bytes, mode);
+    if (temporary.empty()) {
+        return false;
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    syncFolder(path);
+    return true;
+}
+
+// The process's file-creation mask, read without changing it (umask(2) would, for every thread).
+mode_t currentUmask()
+{
+    FILE* status = std::fopen("/proc/self/status", "re");
+    unsigned mask = 022;
+    if (status) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status)) {
+            if (std::sscanf(line, "Umask: %o", &mask) == 1) {
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    return static_cast<mode_t>(mask);
+}
+
+enum class Publish
+{
+    Done,
+    Exists,
+    Failed
+};
+
+// Makes the file at path with bytes, complete at once, unless a file of that name exists by then.
+Publish publishFile(const std::string& path, std::string_view bytes)
+{
+    const std::string temporary = writeTemporary(path, bytes, 0666 & ~currentUmask());
+    if (temporary.empty()) {
+        return Publish::Failed;
+    }
+    const int linked = ::link(temporary.c_str(), path.c_str());
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    if (linked != 0) {
+        return error == EEXIST ? Publish::Exists : Publish::Failed;
+    }
+    syncFolder(path);
+    return Publish::Done;
+}
+
+// Runs edit on the file's text under an exclusive lock and puts the result in place; a missing file
+// starts empty. edit returns false to leave the file alone.
+bool modifyProfile(const CString& file, const std::function<bool(ProfileText&)>& edit)
+{
+    const std::string path = file.str();
+    for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno != ENOENT) {
+                return false;
+            }
+            ProfileText text;
+            if (!edit(text)) {
+                return false;
+            }
+            const Publish published = publishFile(path, serialise(text));
+            if (published == Publish::Exists) {
+                continue;
+            }
+            return published == Publish::Done;
+        }
+        struct stat opened
+        {
+        };
+        struct stat named
+        {
+        };
+        bool ok = lockFile(fd, LOCK_EX) && ::fstat(fd, &opened) == 0;
+        if (ok && (::stat(path.c_str(), &named) != 0 || named.st_ino != opened.st_ino ||
+                   named.st_dev != opened.st_dev)) {
+            // Replaced by another writer while this one waited: its lock guards a file nobody names.
+            ::close(fd);
+            continue;
+        }
+        std::optional<std::string> bytes;
+        if (ok) {
+            bytes = readAll(fd);
+        }
+        ok = bytes.has_value();
+        if (ok) {
+            ProfileText text = parseProfile(*bytes);
+            ok = edit(text) && replaceFile(path, serialise(text), opened.st_mode);
+        }
+        ::close(fd);
+        return ok;
+    }
+    return false;
+}
+
+} // namespace
+
+CString GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view def,
+                                uint32_t size, const CString& file)
+{
+    if (size == 0) {
+        return CString();
+    }
+    std::string_view found = def;
+    const std::optional<ProfileText> text = readProfile(file);
+    if (text) {
+        if (const auto range = findSection(*text, section)) {
+            for (size_t i = range->begin; i < range->end; ++i) {
+                const auto name = keyOf(text->lines[i]);
+                if (name && sameName(*name, key)) {
+                    found = valueOf(text->lines[i]);
+                    break;
+                }
+            }
+        }
+    }
+    return CString(cutUtf8(found, size - 1));
+}
+
+bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
+                               const CString& file)
+{
+    if (!fitSection(section) || !fitKey(key) || hasLineBreak(value)) {
+        return false;
+    }
+    return modifyProfile(file, [&](ProfileText& text) {
+        const auto range = findSection(text, section);
+        if (!range) {
+            text.lines.push_back("[" + std::string(trim(section)) + "]");
+            text.lines.push_back(std::string(trim(key)) + "=" + std::string(value));
+            return true;
+        }
+        for (size_t i = range->begin; i < range->end; ++i) {
+            const auto name = keyOf(text.lines[i]);
+            if (name && sameName(*name, key)) {
+                // The stored spelling of the key stays.
+                text.lines[i] = std::string(*name) + "=" + std::string(value);
+                return true;
+            }
+        }
+        const auto at = static_cast<std::ptrdiff_t>(contentEnd(text, *range));
+        text.lines.insert(text.lines.begin() + at, std::string(trim(key)) + "=" + std::string(value));
+        return true;
+    });
+}
+
+PrivateProfileSection GetPrivateProfileSection(std::string_view section, uint32_t size, const CString& file)
+{
+    PrivateProfileSection result;
+    const std::optional<ProfileText> text = readProfile(file);
+    const auto range = text ? findSection(*text, section) : std::nullopt;
+    if (!range) {
+        return result;
+    }
+    // The list ends in one more NUL.
+    size_t used = 1;
+    for (size_t i = range->begin; i < range->end; ++i) {
+        const std::string_view line = trim(text->lines[i]);
+        if (line.empty()) {
+            continue;
+        }
+        CString entry(line);
+        if (const auto name = keyOf(line)) {
+            entry = CString(*name) + "=" + CString(trim(line.substr(line.find('=') + 1)));
+        }
+        if (used + static_cast<size_t>(entry.GetLength()) + 1 > size) {
+            result.cut = true;
+            continue;
+        }
+        used += static_cast<size_t>(entry.GetLength()) + 1;
+        result.lines.push_back(std::move(entry));
+    }
+    return result;
+}
+
+bool WritePrivateProfileSection(std::string_view section, const std::vector<CString>& lines,
+                                const CString& file)
+{
+    if (!fitSection(section)) {
+        return false;
+    }
+    std::vector<std::string> content;
+    for (const CString& line : lines) {
+        if (!fitLine(line)) {
+            return false;
+        }
+        if (!trim(line).empty()) {
+            content.push_back(line.str());
+        }
+    }
+    return modifyProfile(file, [&](ProfileText& text) {
+        const auto range = findSection(text, section);
+        if (!range) {
+            text.lines.push_back("[" + std::string(trim(section)) + "]");
+            text.lines.insert(text.lines.end(), content.begin(), content.end());
+            return true;
+        }
+        const auto first = text.lines.begin() + static_cast<std::ptrdiff_t>(range->begin);
+        text.lines.erase(first, text.lines.begin() + static_cast<std::ptrdiff_t>(contentEnd(text, *range)));
+        text.lines.insert(text.lines.begin() + static_cast<std::ptrdiff_t>(range->begin), content.begin(),
+                          content.end());
+        return true;
+    });
+}

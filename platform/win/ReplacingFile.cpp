@@ -1,0 +1,121 @@
+#include "platform/win/ReplacingFile.h"
+
+#include "platform/mfc/CException.h"
+#include "platform/win/PosixFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+CString folderOf(const CString& path)
+{
+    const int slash = path.ReverseFind('/');
+    if (slash < 0) {
+        return ".";
+    }
+    return slash == 0 ? CString("/") : path.Left(slash);
+}
+
+// The process umask, read without changing it (umask(2) would race with other threads).
+mode_t currentUmask()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) {
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+        }
+    }
+    return 022;
+}
+
+// Makes a rename or link in folder durable.
+void syncFolder(const CString& folder)
+{
+    const int fd = ::open(folder.GetString(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+ReplacingFile::ReplacingFile(const CString& target) : m_target(target)
+{
+    const int slash = target.ReverseFind('/');
+    const CString base = slash < 0 ? target : target.Mid(slash + 1);
+    if (base.IsEmpty()) {
+        throw CFileException(CFileException::badPath, EISDIR, target);
+    }
+    // Hidden, so that folder scans and the intake never take a half-written file for a document.
+    std::string pattern =
+        (slash < 0 ? std::string() : target.Left(slash + 1).str()) + ".~" + base.str() + ".XXXXXX";
+    m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (m_fd < 0) {
+        CFileException::ThrowOsError(errno, target);
+    }
+    m_strFileName = CString(pattern);
+}
+
+ReplacingFile::~ReplacingFile()
+{
+    if (!m_committed) {
+        discard();
+    }
+}
+
+void ReplacingFile::discard()
+{
+    Abort();
+    if (!m_strFileName.IsEmpty()) {
+        ::unlink(m_strFileName.GetString());
+    }
+}
+
+void ReplacingFile::Commit(bool replace)
+{
+    const auto fail = [this](int error) {
+        discard();
+        CFileException::ThrowOsError(error, m_target);
+    };
+    if (m_committed || m_fd < 0) {
+        fail(EBADF);
+    }
+    mode_t mode = 0666 & ~currentUmask();
+    struct stat old
+    {
+    };
+    if (m_hasNewMode) {
+        mode = m_newMode;
+    } else if (::stat(m_target.GetString(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    }
+    if (::fchmod(m_fd, mode) != 0 || (m_hasTimes && ::futimens(m_fd, m_times) != 0) || ::fsync(m_fd) != 0) {
+        fail(errno);
+    }
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0 && errno != EINTR) {
+        fail(errno);
+    }
+    if (replace) {
+        if (::rename(m_strFileName.GetString(), m_target.GetString()) != 0) {
+            fail(errno);
+        }
+    } else {
+        const int error = MfRenameNoReplace(m_strFileName.GetString(), m_target.GetString());
+        if (error != 0) {
+            fail(error);
+        }
+    }
+    m_committed = true;
+    syncFolder(folderOf(m_target));
+}

@@ -1,0 +1,49 @@
+// A file written beside its target and renamed over it only when complete, so that no reader ever
+// sees a half-written file and a failure leaves the old one as it was. Writers that go through a
+// library by name (libtiff, QPDF) write to TempPath() and then Commit.
+#pragma once
+
+#include "platform/mfc/CFile.h"
+
+#include <ctime>
+#include <sys/types.h>
+
+class ReplacingFile : public CFile
+{
+public:
+    // Creates the temporary file exclusively in target's folder; raises CFileException.
+    explicit ReplacingFile(const CString& target);
+    // Removes the temporary file unless it was committed.
+    ~ReplacingFile() override;
+
+    // Makes the content durable and puts it under the target's name: replacing what is there
+    // (keeping its mode), or with replace false refusing an existing target (CFileException with
+    // EEXIST). Raises CFileException on any failure; the temporary file is then removed.
+    void Commit(bool replace = true);
+    // Mode the file gets instead of the replaced target's (or, without a target, 0666 less the umask).
+    void SetNewMode(mode_t mode)
+    {
+        m_newMode = mode;
+        m_hasNewMode = true;
+    }
+    // Access and modification times the file gets on Commit (default: the time of writing).
+    void SetTimes(const struct timespec& access, const struct timespec& modification)
+    {
+        m_times[0] = access;
+        m_times[1] = modification;
+        m_hasTimes = true;
+    }
+
+    const CString& TempPath() const { return m_strFileName; }
+    const CString& TargetPath() const { return m_target; }
+
+private:
+    void discard();
+
+    CString m_target;
+    mode_t m_newMode = 0;
+    bool m_hasNewMode = false;
+    struct timespec m_times[2]{};
+    bool m_hasTimes = false;
+    bool m_committed = false;
+};
