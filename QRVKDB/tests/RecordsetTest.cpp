@@ -21,20 +21,10 @@ constexpr const char* kSchema =
     "INSERT INTO T_BLOB (DBL_ID) VALUES (2.0);"
     "INSERT INTO T_BLOB VALUES (3.0, -70000, '00123', x'', 300)";
 
-class RecordsetTest : public ::testing::Test
+class RecordsetTest : public DatabaseTest
 {
 protected:
-    void SetUp() override
-    {
-        m_path = m_db.Create(kSchema);
-        m_connection = QRVKDBConnection::MfOpenAndAttachDB(m_db.ConnectString(), "Admin", "", 0);
-        m_connection->mfAddRef();
-    }
-    void TearDown() override { m_connection->mfRelease(); }
-
-    TestDatabase m_db;
-    CString m_path;
-    QRVKDBConnection* m_connection = nullptr;
+    void SetUp() override { Open(kSchema); }
 };
 
 MCSmallMemory blockOf(const char* bytes, int length)
