@@ -194,3 +194,26 @@ TEST(FigureDraw, TrackingOutlineTwiceRestoresThePicture)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FigureDraw, SelectionBandInvertsAndRestores)
+{
+    QImage page = WhitePage(100, 100);
+    {
+        QPainter painter(&page);
+        CDC dc(&painter, false, CRect(0, 0, 100, 100));
+        QRVKIDDrawfigure::mfDrawSelectImage(&dc, CRect(10, 10, 50, 50), CRect());
+    }
+    EXPECT_EQ(page.pixel(10, 30), qRgb(0, 0, 0));
+    EXPECT_EQ(page.pixel(49, 30), qRgb(0, 0, 0));
+    EXPECT_EQ(page.pixel(50, 30), qRgb(255, 255, 255)) << "right edge excluded";
+    {
+        QPainter painter(&page);
+        CDC dc(&painter, false, CRect(0, 0, 100, 100));
+        QRVKIDDrawfigure::mfDrawSelectImage(&dc, CRect(10, 10, 50, 50), CRect());
+    }
+    EXPECT_EQ(page, WhitePage(100, 100));
+}
+
+} // namespace
