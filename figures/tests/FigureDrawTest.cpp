@@ -205,9 +205,10 @@ TEST(FigureDraw, SelectionBandInvertsAndRestores)
         CDC dc(&painter, false, CRect(0, 0, 100, 100));
         QRVKIDDrawfigure::mfDrawSelectImage(&dc, CRect(10, 10, 50, 50), CRect());
     }
-    EXPECT_EQ(page.pixel(10, 30), qRgb(0, 0, 0));
-    EXPECT_EQ(page.pixel(49, 30), qRgb(0, 0, 0));
+    EXPECT_EQ(page.pixel(30, 30), qRgb(0, 0, 0));
+    EXPECT_EQ(page.pixel(48, 48), qRgb(0, 0, 0));
     EXPECT_EQ(page.pixel(50, 30), qRgb(255, 255, 255)) << "right edge excluded";
+    EXPECT_EQ(page.pixel(30, 50), qRgb(255, 255, 255)) << "bottom edge excluded";
     {
         QPainter painter(&page);
         CDC dc(&painter, false, CRect(0, 0, 100, 100));

@@ -246,12 +246,13 @@ TEST(FigureRubberBand, BandFollowsTheMouseAndSelectsOnRelease)
     Move(window, QPoint(50, 40));
     EXPECT_EQ(band.mfGetBand(), CRect(50, 40, 100, 100));
     const QImage during = window.grab().toImage();
-    EXPECT_EQ(during.pixel(50, 70), qRgb(0, 0, 0)) << "the band inverts the window's white";
+    EXPECT_EQ(during.pixel(70, 70), qRgb(0, 0, 0)) << "the band inverts the window's white";
+    EXPECT_EQ(during.pixel(120, 70), qRgb(255, 255, 255));
     Release(window, QPoint(50, 40));
     EXPECT_FALSE(band.mfIsTracking());
     EXPECT_EQ(inside->mfGetSelectcon(), 1);
     EXPECT_EQ(outside->mfGetSelectcon(), 0);
-    EXPECT_EQ(window.grab().toImage().pixel(50, 70), qRgb(255, 255, 255));
+    EXPECT_EQ(window.grab().toImage().pixel(70, 70), qRgb(255, 255, 255));
 
     // The blocking form.
     QTimer::singleShot(0, &window, [&] {
