@@ -727,11 +727,16 @@ bool ImageKit::IsGray(const struct_LEAD_Bitmap& bitmap)
 
 QImage ImageKit::DisplayImage(const struct_LEAD_Bitmap& bitmap, CSize size)
 {
-    if (bitmap.image.format() == QImage::Format_Mono &&
-        (size.cx != bitmap.image.width() || size.cy != bitmap.image.height())) {
-        return toGrey(bitmap.image);
+    const QImage& image = bitmap.image;
+    if (size.cx == image.width() && size.cy == image.height()) {
+        return image;
     }
-    return bitmap.image;
+    const QImage source = image.format() == QImage::Format_Mono ? toGrey(image) : image;
+    // Shrinking is done here by averaging areas: the painter's filter would sample past thin strokes.
+    if (size.cx > 0 && size.cy > 0 && (size.cx < image.width() || size.cy < image.height())) {
+        return source.scaled(size.cx, size.cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return source;
 }
 
 int32_t ImageKit::Paint(CDC* dc, const struct_LEAD_Bitmap& bitmap, const CRect& dest, const CRect& clip)
