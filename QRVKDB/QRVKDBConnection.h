@@ -1,0 +1,123 @@
+// One SQLite connection to one database for one thread, found through the process-wide registry
+// by (canonical database path, thread serial). Plain SQL execution, transactions at the connection
+// level, the update lock (the database file's writer lock), the change buckets of a transaction and
+// the one builder of SQL literals: outside text reaches SQL only through mfGetSQLStrVal or a bound
+// parameter.
+#pragma once
+
+#include "platform/mfc/CObject.h"
+#include "platform/mfc/CString.h"
+#include "platform/mfc/MfcTypes.h"
+
+#include <memory>
+
+struct sqlite3;
+class MCObCollection;
+struct QRVKDBConnectionRegistry;
+
+class QRVKDBConnection : public CObject
+{
+    DECLARE_DYNAMIC(QRVKDBConnection)
+public:
+    // How long a statement waits for another connection's lock before it fails with SQLITE_BUSY.
+    static constexpr int kBusyTimeoutMs = 10000;
+    // The poll interval of a lock wait.
+    static constexpr int kLockPollMs = 10;
+    // The time-out of mfBeginTransUpdateLock that waits without limit.
+    static constexpr DWORD kWaitForever = 0xFFFFFFFFu;
+
+    // The registered connection of (connect string's database, thread id), or a new unopened one,
+    // stamped with the calling thread. Reference count 0: the caller adds the first reference.
+    static QRVKDBConnection* MfGetDBElement(const char* connectString, DWORD threadId);
+    // The connection of that pair (thread id 0 = the calling thread), opened when it was not. An
+    // open connection is returned as it is. A missing database file raises a COM error and creates
+    // nothing; the connection then stays unopened.
+    static QRVKDBConnection* MfOpenAndAttachDB(const char* connectString, const char* user,
+                                               const char* password, DWORD threadId = 0);
+    // "data source=<path>", the path quoted when it holds ";" or starts with a quote.
+    static CString MfMakeConnectString(const char* path);
+    // The database file a connect string names: its "data source" item; empty when it has none.
+    static CString MfGetDataSource(const char* connectString);
+
+    // Closes (rolling back a running transaction) and leaves the registry; never raises.
+    ~QRVKDBConnection() override;
+    QRVKDBConnection(const QRVKDBConnection&) = delete;
+    QRVKDBConnection& operator=(const QRVKDBConnection&) = delete;
+
+    // Users keep the count themselves; whoever lowers it from 1 to 0 deletes the connection.
+    int m_nRef = 0;
+    void mfAddRef() { ++m_nRef; }
+    void mfRelease();
+
+    BOOL mfIsOpened() const { return m_db != nullptr; }
+    CString mfGetConnectString() const { return m_strConnectString; }
+    // The canonical path of the database, the registry's key with the thread id.
+    CString mfGetDatabasePath() const { return m_strPath; }
+    DWORD mfGetThreadID() const { return m_dwThreadId; }
+    BOOL mfInTrans() const { return m_bInTrans; }
+    // The SQLite handle, for the recordsets of this connection; null while unopened.
+    sqlite3* mfGetHandle() const { return m_db; }
+
+    // Closes and opens again. Refused inside a transaction, which closing would silently roll back.
+    void mfReOpen();
+    // Runs one statement that returns no rows. A statement that would return rows is refused before
+    // it runs (dispatch exception, code 1); a second statement in the text is refused too.
+    void mfExecute(const char* sql);
+
+    // BEGIN DEFERRED; nothing when unopened. Drops this connection's hold on the last buckets.
+    void mfBeginTrans();
+    // COMMIT; nothing when unopened. A transaction that a failure already rolled back is not
+    // reported as committed: SQLite's "no transaction" error is raised.
+    void mfCommitTrans();
+    // ROLLBACK; nothing when unopened or when no transaction runs any more.
+    void mfRollbackTrans();
+    // BEGIN IMMEDIATE, retried every kLockPollMs until it succeeds or timeoutMs has passed
+    // (kWaitForever: no limit). True when begun; false on time-out; other failures raise.
+    // True without anything begun when unopened.
+    BOOL mfBeginTransUpdateLock(DWORD timeoutMs);
+    // Inside a running transaction: takes the writer lock when the transaction does not hold it
+    // yet, with the same time-out rules. A transaction that has only read is ended and begun
+    // again with the lock (its reads may then be out of date; its buckets stay). True when held.
+    BOOL mfTakeUpdateLock(DWORD timeoutMs);
+    // Whether the running transaction holds the database's writer lock.
+    BOOL mfHoldsUpdateLock() const;
+    // After a failure SQLite may have ended the transaction itself; the flag follows it.
+    void mfFollowAutocommit();
+
+    // The change buckets of the current transaction: [0] inserted, [1] updated, [2] deleted, each
+    // an owning collection. Made on demand; shared, so a holder keeps them past the next begin.
+    std::shared_ptr<MCObCollection> mfGetTransUserCollection();
+    void mfFreeTransUserCollection() { m_pTransUserCollection.reset(); }
+
+    // SQL literals, formatted independently of the locale. Text: "null" for an empty text (or
+    // none), else the text in single quotes with every quote doubled.
+    static CString& mfGetSQLStrVal(const char* text, CString& out);
+    static CString& mfGetSQLStrVal(double value, CString& out);
+    static CString& mfGetSQLStrVal(int32_t value, CString& out);
+    static CString& mfGetSQLStrVal(unsigned char value, CString& out);
+    // "%" before the text when leading is set, after it when trailing is set; wildcards already in
+    // the text stay wildcards.
+    static CString& mfCreateWildcardString(CString& text, int leading, int trailing);
+
+protected:
+    QRVKDBConnection(CString connectString, CString path);
+    // Opens the connect string's database read-write without creating it, with the journal mode,
+    // synchronous level and busy timeout every connection gets.
+    void mfOpen(const char* connectString, const char* user, const char* password);
+    void mfClose();
+
+private:
+    // Runs BEGIN, COMMIT or ROLLBACK; the flag follows SQLite afterwards, also after a failure.
+    void mfRunControl(const char* sql);
+    // Polls attempt until it stops answering SQLITE_BUSY or timeoutMs has passed.
+    template <class Attempt> BOOL mfPollForLock(DWORD timeoutMs, Attempt attempt);
+
+    std::shared_ptr<QRVKDBConnectionRegistry> m_registry;
+    DWORD m_dwThreadId;
+    sqlite3* m_db = nullptr;
+    BOOL m_bInTrans = 0;
+    CString m_strConnectString;
+    CString m_strPath;
+    std::shared_ptr<MCObCollection> m_pTransUserCollection;
+    CString m_strUser;
+};

@@ -1,0 +1,27 @@
+// How a database failure reaches the caller: an SQLite failure is a COM error whose HRESULT carries
+// the extended result code in its low word and whose description is SQLite's message; a failure the
+// layer finds itself is a dispatch exception naming the source and line of the check.
+#pragma once
+
+#include "platform/mfc/MfcTypes.h"
+
+#include <cstdint>
+#include <source_location>
+
+struct sqlite3;
+
+// The HRESULT of an SQLite result code: severity error, facility ITF, the code in the low word.
+HRESULT MfSQLiteHResult(int code);
+// The SQLite extended result code of such an HRESULT.
+int MfSQLiteCodeOf(HRESULT hr);
+
+// Raises the COM error of a failed SQLite call: the connection's message when there is one
+// (db may be null), else the text of the code.
+[[noreturn]] void MfThrowSQLiteError(sqlite3* db, int code);
+// Raises the COM error of a refusal found before SQLite ran anything, with the given text.
+[[noreturn]] void MfThrowSQLiteRefusal(int code, const char* description);
+
+// Raises the dispatch exception "File = <source>(<line>) \n<description>\n", or "Unknown Error"
+// when there is no description.
+[[noreturn]] void MfThrowDBFailure(const char* sourceName, uint16_t code, const char* description,
+                                   std::source_location where = std::source_location::current());

@@ -1,0 +1,581 @@
+#include "QRVKDB/QRVKDBRecordset.h"
+
+#include "COMDLL/MCMemory.h"
+#include "QRVKDB/QRVKDBConnection.h"
+#include "QRVKDB/QRVKDBError.h"
+#include "QRVKDB/QRVKDBStatement.h"
+#include "QRVKDB/QRVKDBTrans.h"
+#include "platform/mfc/CException.h"
+#include "platform/win/ThreadSerial.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+constexpr const char* kSource = "QRVKDBRecordset";
+
+// An identifier for SQL text, double-quoted with inner quotes doubled.
+CString quotedName(const CString& name)
+{
+    CString quoted("\"");
+    for (const char c : name.str()) {
+        quoted += c;
+        if (c == '"') {
+            quoted += '"';
+        }
+    }
+    return quoted + "\"";
+}
+
+// The text after the leading "SELECT" keyword, or npos when the statement does not start with it.
+size_t afterSelectKeyword(std::string_view sql)
+{
+    size_t i = 0;
+    while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) {
+        ++i;
+    }
+    constexpr std::string_view keyword = "select";
+    if (sql.size() - i < keyword.size()) {
+        return std::string_view::npos;
+    }
+    for (size_t k = 0; k < keyword.size(); ++k) {
+        if (std::tolower(static_cast<unsigned char>(sql[i + k])) != keyword[k]) {
+            return std::string_view::npos;
+        }
+    }
+    const size_t end = i + keyword.size();
+    if (end < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[end])) || sql[end] == '_')) {
+        return std::string_view::npos;
+    }
+    return end;
+}
+
+int64_t integerOf(double value)
+{
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= 9.2233720368547758e18) {
+        return std::numeric_limits<int64_t>::max();
+    }
+    if (value <= -9.2233720368547758e18) {
+        return std::numeric_limits<int64_t>::min();
+    }
+    return static_cast<int64_t>(value);
+}
+
+// Numbers in text read as SQLite reads them: the leading number, locale-independent; none is 0.
+double realOfText(const std::string& text)
+{
+    const char* begin = text.data();
+    const char* const end = begin + text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(*begin))) {
+        ++begin;
+    }
+    if (begin < end && *begin == '+') {
+        ++begin;
+    }
+    double value = 0;
+    std::from_chars(begin, end, value);
+    return value;
+}
+
+void bindCell(sqlite3_stmt* stmt, int parameter, const std::string& storage, int type, int64_t integer,
+              double real)
+{
+    switch (type) {
+    case SQLITE_INTEGER:
+        sqlite3_bind_int64(stmt, parameter, integer);
+        break;
+    case SQLITE_FLOAT:
+        sqlite3_bind_double(stmt, parameter, real);
+        break;
+    case SQLITE_TEXT:
+        sqlite3_bind_text64(stmt, parameter, storage.data(), storage.size(), SQLITE_STATIC, SQLITE_UTF8);
+        break;
+    case SQLITE_BLOB:
+        // A zero-length value stays a BLOB: binding a null pointer would store NULL.
+        if (storage.empty()) {
+            sqlite3_bind_zeroblob(stmt, parameter, 0);
+        } else {
+            sqlite3_bind_blob64(stmt, parameter, storage.data(), storage.size(), SQLITE_STATIC);
+        }
+        break;
+    default:
+        sqlite3_bind_null(stmt, parameter);
+        break;
+    }
+}
+
+} // namespace
+
+QRVKDBRecordset::QRVKDBRecordset(QRVKDBConnection* connection)
+    : m_dwThreadId(MfCurrentThreadSerial()), m_pConnection(connection)
+{
+    if (m_pConnection) {
+        m_pConnection->mfAddRef();
+    }
+}
+
+QRVKDBRecordset::~QRVKDBRecordset()
+{
+    mfClose();
+    if (m_pConnection) {
+        m_pConnection->mfRelease();
+    }
+}
+
+void QRVKDBRecordset::mfFail(const char* description) const
+{
+    MfThrowDBFailure(kSource, 1, description);
+}
+
+void QRVKDBRecordset::mfOpenRecordset(const char* sql, int updatable)
+{
+    mfClose();
+    if (!m_pConnection || !m_pConnection->mfIsOpened()) {
+        MfThrowSQLiteRefusal(SQLITE_MISUSE, "The database is not open.");
+    }
+    sqlite3* const db = m_pConnection->mfGetHandle();
+    const std::string_view text(sql ? sql : "");
+
+    QRVKDBTrans scope(m_pConnection);
+    scope.mfBeginTrans();
+    try {
+        CString table;
+        std::string rowidSql;
+        {
+            const QRVKDBStatement statement(db, text);
+            if (!sqlite3_stmt_readonly(statement.mfHandle()) || statement.mfColumnCount() == 0) {
+                mfFail("A recordset only reads: the statement must be a query.");
+            }
+            if (updatable) {
+                const int count = statement.mfColumnCount();
+                for (int i = 0; i < count; ++i) {
+                    const char* columnTable = sqlite3_column_table_name(statement.mfHandle(), i);
+                    const char* database = sqlite3_column_database_name(statement.mfHandle(), i);
+                    if (!columnTable || !database || std::strcmp(database, "main") != 0 ||
+                        (i > 0 && table != columnTable)) {
+                        mfFail("An updatable recordset must select columns of one table.");
+                    }
+                    table = columnTable;
+                }
+                const size_t at = afterSelectKeyword(text);
+                if (at == std::string_view::npos) {
+                    mfFail("An updatable recordset must select columns of one table.");
+                }
+                rowidSql = std::string(text.substr(0, at)) + " rowid," + std::string(text.substr(at));
+            }
+        }
+        QRVKDBStatement statement(db, updatable ? std::string_view(rowidSql) : text);
+        sqlite3_stmt* const stmt = statement.mfHandle();
+        const int first = updatable ? 1 : 0;
+        const int count = statement.mfColumnCount() - first;
+        if (count <= 0 || (updatable && sqlite3_column_table_name(stmt, first) == nullptr)) {
+            mfFail("An updatable recordset must select columns of one table.");
+        }
+        for (int i = first; i < first + count; ++i) {
+            m_names.emplace_back(sqlite3_column_name(stmt, i));
+            const char* origin = sqlite3_column_origin_name(stmt, i);
+            m_columns.emplace_back(origin ? origin : "");
+            const char* declared = sqlite3_column_decltype(stmt, i);
+            m_declaredTypes.emplace_back(declared ? declared : "");
+        }
+        while (statement.mfStep()) {
+            Row row;
+            row.m_rowid = updatable ? sqlite3_column_int64(stmt, 0) : 0;
+            row.m_cells.resize(count);
+            row.m_changed.assign(count, false);
+            for (int i = 0; i < count; ++i) {
+                Cell& cell = row.m_cells[i];
+                cell.m_type = sqlite3_column_type(stmt, first + i);
+                switch (cell.m_type) {
+                case SQLITE_INTEGER:
+                    cell.m_integer = sqlite3_column_int64(stmt, first + i);
+                    break;
+                case SQLITE_FLOAT:
+                    cell.m_real = sqlite3_column_double(stmt, first + i);
+                    break;
+                case SQLITE_TEXT:
+                case SQLITE_BLOB: {
+                    const void* data = cell.m_type == SQLITE_TEXT
+                                           ? static_cast<const void*>(sqlite3_column_text(stmt, first + i))
+                                           : sqlite3_column_blob(stmt, first + i);
+                    const int bytes = sqlite3_column_bytes(stmt, first + i);
+                    if (data && bytes > 0) {
+                        cell.m_bytes.assign(static_cast<const char*>(data), static_cast<size_t>(bytes));
+                    } else if (!data && bytes > 0) {
+                        throw std::bad_alloc();
+                    }
+                    break;
+                }
+                default:
+                    break;
+                }
+            }
+            m_rows.push_back(std::move(row));
+        }
+        m_strTable = table;
+        scope.mfCommitTrans();
+    } catch (...) {
+        mfClose();
+        m_pConnection->mfFollowAutocommit();
+        throw;
+    }
+    m_bUpdatable = updatable != 0;
+    m_bOpen = true;
+    m_current = 0;
+}
+
+void QRVKDBRecordset::mfClose()
+{
+    m_bOpen = false;
+    m_bUpdatable = false;
+    m_strTable.Empty();
+    m_names.clear();
+    m_columns.clear();
+    m_declaredTypes.clear();
+    m_rows.clear();
+    m_current = 0;
+}
+
+int32_t QRVKDBRecordset::mfFieldCount() const
+{
+    return static_cast<int32_t>(m_names.size());
+}
+
+CString QRVKDBRecordset::mfFieldName(int index) const
+{
+    if (index < 0 || index >= mfFieldCount()) {
+        mfFail("The recordset has no such field.");
+    }
+    return m_names[static_cast<size_t>(index)];
+}
+
+int QRVKDBRecordset::mfEOF() const
+{
+    return m_current >= m_rows.size() ? 1 : 0;
+}
+
+void QRVKDBRecordset::mfCheckCurrent() const
+{
+    if (!m_bOpen) {
+        mfFail("The recordset is not open.");
+    }
+    if (mfEOF()) {
+        mfFail("The recordset is at its end: there is no current row.");
+    }
+    if (m_rows[m_current].m_deleted) {
+        mfFail("The current row has been deleted.");
+    }
+}
+
+const QRVKDBRecordset::Row& QRVKDBRecordset::mfCurrentRow() const
+{
+    mfCheckCurrent();
+    return m_rows[m_current];
+}
+
+QRVKDBRecordset::Row& QRVKDBRecordset::mfCurrentRow()
+{
+    mfCheckCurrent();
+    return m_rows[m_current];
+}
+
+bool QRVKDBRecordset::mfHasPendingEdit() const
+{
+    if (mfEOF()) {
+        return false;
+    }
+    const Row& row = m_rows[m_current];
+    if (row.m_deleted) {
+        return false;
+    }
+    if (row.m_new) {
+        return true;
+    }
+    for (const bool changed : row.m_changed) {
+        if (changed) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void QRVKDBRecordset::mfMoveNext()
+{
+    if (!m_bOpen) {
+        mfFail("The recordset is not open.");
+    }
+    if (mfEOF()) {
+        mfFail("The recordset is at its end: there is no next row.");
+    }
+    if (mfHasPendingEdit()) {
+        mfUpdate();
+    }
+    ++m_current;
+}
+
+void QRVKDBRecordset::mfAddNew()
+{
+    if (!m_bOpen || !m_bUpdatable) {
+        mfFail("The recordset cannot be changed: it is not open as updatable.");
+    }
+    if (mfHasPendingEdit()) {
+        mfUpdate();
+    }
+    Row row;
+    row.m_cells.resize(m_names.size());
+    row.m_changed.assign(m_names.size(), false);
+    row.m_new = true;
+    m_rows.push_back(std::move(row));
+    m_current = m_rows.size() - 1;
+}
+
+void QRVKDBRecordset::mfUpdate()
+{
+    if (!m_bUpdatable) {
+        mfFail("The recordset cannot be changed: it is not open as updatable.");
+    }
+    Row& row = mfCurrentRow();
+    std::vector<size_t> changed;
+    for (size_t i = 0; i < row.m_changed.size(); ++i) {
+        if (row.m_changed[i]) {
+            changed.push_back(i);
+        }
+    }
+    if (!row.m_new && changed.empty()) {
+        return;
+    }
+    CString sql;
+    if (row.m_new) {
+        sql = "INSERT INTO " + quotedName(m_strTable);
+        if (changed.empty()) {
+            sql += " DEFAULT VALUES";
+        } else {
+            CString names;
+            CString values;
+            for (const size_t i : changed) {
+                names += (names.IsEmpty() ? "" : ",") + quotedName(m_columns[i]);
+                values += values.IsEmpty() ? "?" : ",?";
+            }
+            sql += " (" + names + ") VALUES (" + values + ")";
+        }
+    } else {
+        CString assignments;
+        for (const size_t i : changed) {
+            assignments += (assignments.IsEmpty() ? "" : ",") + quotedName(m_columns[i]) + "=?";
+        }
+        sql = "UPDATE " + quotedName(m_strTable) + " SET " + assignments + " WHERE rowid=?";
+    }
+    sqlite3* const db = m_pConnection->mfGetHandle();
+    try {
+        QRVKDBStatement statement(db, sql.str());
+        int parameter = 1;
+        for (const size_t i : changed) {
+            const Cell& cell = row.m_cells[i];
+            bindCell(statement.mfHandle(), parameter++, cell.m_bytes, cell.m_type, cell.m_integer,
+                     cell.m_real);
+        }
+        if (!row.m_new) {
+            sqlite3_bind_int64(statement.mfHandle(), parameter, row.m_rowid);
+        }
+        statement.mfStep();
+        if (!row.m_new && sqlite3_changes(db) != 1) {
+            mfFail("The row is no longer in its table.");
+        }
+    } catch (...) {
+        m_pConnection->mfFollowAutocommit();
+        throw;
+    }
+    if (row.m_new) {
+        row.m_rowid = sqlite3_last_insert_rowid(db);
+        row.m_new = false;
+    }
+    row.m_changed.assign(row.m_changed.size(), false);
+}
+
+void QRVKDBRecordset::mfDelete()
+{
+    if (!m_bUpdatable) {
+        mfFail("The recordset cannot be changed: it is not open as updatable.");
+    }
+    Row& row = mfCurrentRow();
+    if (!row.m_new) {
+        sqlite3* const db = m_pConnection->mfGetHandle();
+        try {
+            QRVKDBStatement statement(db, ("DELETE FROM " + quotedName(m_strTable) + " WHERE rowid=?").str());
+            sqlite3_bind_int64(statement.mfHandle(), 1, row.m_rowid);
+            statement.mfStep();
+        } catch (...) {
+            m_pConnection->mfFollowAutocommit();
+            throw;
+        }
+    }
+    row.m_deleted = true;
+}
+
+int QRVKDBRecordset::mfFieldIndex(const QRVKDBFieldKey& key) const
+{
+    if (key.mfIsIndex()) {
+        if (key.mfGetIndex() < 0 || key.mfGetIndex() >= mfFieldCount()) {
+            mfFail("The recordset has no such field.");
+        }
+        return key.mfGetIndex();
+    }
+    for (size_t i = 0; i < m_names.size(); ++i) {
+        if (m_names[i].CompareNoCase(key.mfGetName()) == 0) {
+            return static_cast<int>(i);
+        }
+    }
+    MfThrowDBFailure(kSource, 1, ("The recordset has no field " + key.mfGetName() + ".").GetString());
+}
+
+const QRVKDBRecordset::Cell& QRVKDBRecordset::mfCell(const QRVKDBFieldKey& key) const
+{
+    const Row& row = mfCurrentRow();
+    return row.m_cells[static_cast<size_t>(mfFieldIndex(key))];
+}
+
+QRVKDBRecordset::Cell& QRVKDBRecordset::mfCellToSet(const QRVKDBFieldKey& key)
+{
+    if (!m_bUpdatable) {
+        mfFail("The recordset cannot be changed: it is not open as updatable.");
+    }
+    Row& row = mfCurrentRow();
+    const int index = mfFieldIndex(key);
+    row.m_changed[static_cast<size_t>(index)] = true;
+    Cell& cell = row.m_cells[static_cast<size_t>(index)];
+    cell = Cell();
+    return cell;
+}
+
+void QRVKDBRecordset::mfGetValue(const QRVKDBFieldKey& key, double& value) const
+{
+    const Cell& cell = mfCell(key);
+    switch (cell.m_type) {
+    case SQLITE_INTEGER:
+        value = static_cast<double>(cell.m_integer);
+        break;
+    case SQLITE_FLOAT:
+        value = cell.m_real;
+        break;
+    case SQLITE_TEXT:
+        value = realOfText(cell.m_bytes);
+        break;
+    default:
+        value = 0;
+        break;
+    }
+}
+
+void QRVKDBRecordset::mfGetValue(const QRVKDBFieldKey& key, int32_t& value) const
+{
+    const Cell& cell = mfCell(key);
+    int64_t integer = 0;
+    switch (cell.m_type) {
+    case SQLITE_INTEGER:
+        integer = cell.m_integer;
+        break;
+    case SQLITE_FLOAT:
+        integer = integerOf(cell.m_real);
+        break;
+    case SQLITE_TEXT:
+        integer = integerOf(realOfText(cell.m_bytes));
+        break;
+    default:
+        break;
+    }
+    // The low 32 bits, as SQLite's own 32-bit read gives them.
+    value = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(integer)));
+}
+
+void QRVKDBRecordset::mfGetValue(const QRVKDBFieldKey& key, unsigned char& value) const
+{
+    int32_t integer = 0;
+    mfGetValue(key, integer);
+    value = static_cast<unsigned char>(integer & 0xFF);
+}
+
+void QRVKDBRecordset::mfGetValue(const QRVKDBFieldKey& key, CString& value) const
+{
+    const Cell& cell = mfCell(key);
+    switch (cell.m_type) {
+    case SQLITE_INTEGER:
+        value.Format("%lld", static_cast<long long>(cell.m_integer));
+        break;
+    case SQLITE_FLOAT:
+        value.Format("%.15g", cell.m_real);
+        break;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB:
+        value = CString(cell.m_bytes);
+        break;
+    default:
+        value.Empty();
+        break;
+    }
+}
+
+void QRVKDBRecordset::mfGetValue(const QRVKDBFieldKey& key, MCMemory& value) const
+{
+    const Cell& cell = mfCell(key);
+    value.mfFree();
+    if ((cell.m_type == SQLITE_BLOB || cell.m_type == SQLITE_TEXT) && !cell.m_bytes.empty()) {
+        if (cell.m_bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+            throw CMemoryException();
+        }
+        value.mfAlloc(static_cast<int32_t>(cell.m_bytes.size()));
+        std::memcpy(value.mfGetPtr(), cell.m_bytes.data(), cell.m_bytes.size());
+    }
+}
+
+BOOL QRVKDBRecordset::mfIsNull(const QRVKDBFieldKey& key) const
+{
+    return mfCell(key).m_type == SQLITE_NULL;
+}
+
+void QRVKDBRecordset::mfSetValue(const QRVKDBFieldKey& key, double value)
+{
+    Cell& cell = mfCellToSet(key);
+    cell.m_type = SQLITE_FLOAT;
+    cell.m_real = value;
+}
+
+void QRVKDBRecordset::mfSetValue(const QRVKDBFieldKey& key, int32_t value)
+{
+    Cell& cell = mfCellToSet(key);
+    cell.m_type = SQLITE_INTEGER;
+    cell.m_integer = value;
+}
+
+void QRVKDBRecordset::mfSetValue(const QRVKDBFieldKey& key, unsigned char value)
+{
+    Cell& cell = mfCellToSet(key);
+    cell.m_type = SQLITE_INTEGER;
+    cell.m_integer = value;
+}
+
+void QRVKDBRecordset::mfSetValue(const QRVKDBFieldKey& key, const char* value)
+{
+    Cell& cell = mfCellToSet(key);
+    cell.m_type = SQLITE_TEXT;
+    cell.m_bytes = value ? value : "";
+}
+
+void QRVKDBRecordset::mfSetValue(const QRVKDBFieldKey& key, const MCMemory& value)
+{
+    Cell& cell = mfCellToSet(key);
+    cell.m_type = SQLITE_BLOB;
+    if (value.mfGetLength() > 0) {
+        cell.m_bytes.assign(reinterpret_cast<const char*>(value.mfGetPtr()),
+                            static_cast<size_t>(value.mfGetLength()));
+    }
+}

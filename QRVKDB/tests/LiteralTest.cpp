@@ -1,0 +1,113 @@
+#include "QRVKDB/QRVKDBConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Runs the body under a comma-decimal locale and puts the numeric locale back afterwards.
+class CommaDecimalLocale
+{
+public:
+    CommaDecimalLocale() : m_saved(std::setlocale(LC_ALL, nullptr))
+    {
+        m_active = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    }
+    ~CommaDecimalLocale() { std::setlocale(LC_ALL, m_saved.c_str()); }
+    bool Active() const { return m_active; }
+
+private:
+    std::string m_saved;
+    bool m_active = false;
+};
+
+} // namespace
+
+TEST(SQLLiterals, TableUnderACommaDecimalLocale)
+{
+    const CommaDecimalLocale locale;
+    ASSERT_TRUE(locale.Active()) << "the de_DE.UTF-8 locale is missing";
+    char probe[32];
+    std::snprintf(probe, sizeof probe, "%f", 0.1);
+    ASSERT_STREQ(probe, "0,100000") << "the locale does not use a decimal comma";
+
+    struct TextCase
+    {
+        const char* text;
+        const char* literal;
+    };
+    const TextCase texts[] = {
+        {"O'Neil", "'O''Neil'"},
+        {"it's", "'it''s'"},
+        {"", "null"},
+        {nullptr, "null"},
+        {"''", "''''''"},
+        {"50% \"off\" a_b", "'50% \"off\" a_b'"},
+        {"x'); DROP TABLE t; --", "'x''); DROP TABLE t; --'"},
+        {"日本語", "'日本語'"},
+    };
+    for (const auto& c : texts) {
+        CString out;
+        EXPECT_EQ(QRVKDBConnection::mfGetSQLStrVal(c.text, out), CString(c.literal))
+            << (c.text ? c.text : "none");
+    }
+
+    CString out;
+    EXPECT_EQ(QRVKDBConnection::mfGetSQLStrVal(0.1, out), CString("0.100000"));
+    EXPECT_EQ(QRVKDBConnection::mfGetSQLStrVal(1.5, out), CString("1.500000"));
+    EXPECT_EQ(QRVKDBConnection::mfGetSQLStrVal(-1234567.25, out), CString("-1234567.250000"));
+    EXPECT_EQ(QRVKDBConnection::mfGetSQLStrVal(int32_t{-2147483647 - 1}, out), CString("-2147483648"));
+    EXPECT_EQ(QRVKDBConnection::mfGetSQLStrVal(int32_t{42}, out), CString("42"));
+    EXPECT_EQ(QRVKDBConnection::mfGetSQLStrVal(static_cast<unsigned char>(255), out), CString("255"));
+    EXPECT_EQ(QRVKDBConnection::mfGetSQLStrVal(static_cast<unsigned char>(0), out), CString("0"));
+}
+
+TEST(SQLLiterals, WildcardForms)
+{
+    struct Case
+    {
+        int leading;
+        int trailing;
+        const char* result;
+    };
+    const Case cases[] = {{1, 1, "%AB%"}, {0, 1, "AB%"}, {1, 0, "%AB"}, {0, 0, "AB"}};
+    for (const auto& c : cases) {
+        CString text("AB");
+        EXPECT_EQ(QRVKDBConnection::mfCreateWildcardString(text, c.leading, c.trailing), CString(c.result));
+        EXPECT_EQ(text, CString(c.result));
+    }
+    // Wildcards the user typed stay wildcards.
+    CString typed("5_%");
+    EXPECT_EQ(QRVKDBConnection::mfCreateWildcardString(typed, 1, 1), CString("%5_%%"));
+}
+
+TEST(ConnectStrings, DataSourceItem)
+{
+    struct Case
+    {
+        const char* connectString;
+        const char* dataSource;
+    };
+    const Case cases[] = {
+        {"data source=/a/b.db", "/a/b.db"},
+        {"provider=Microsoft.Jet.OLEDB.4.0;data source=/a/b.db", "/a/b.db"},
+        {"Data Source = /a/b c.db ;user id=Admin", "/a/b c.db"},
+        {"data source=\"/a/x;y.db\";mode=1", "/a/x;y.db"},
+        {"data source=\"/a/say \"\"hi\"\".db\"", "/a/say \"hi\".db"},
+        {"provider=x", ""},
+        {"", ""},
+        {";;data source=/z.db;", "/z.db"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QRVKDBConnection::MfGetDataSource(c.connectString), CString(c.dataSource))
+            << c.connectString;
+    }
+    for (const char* path : {"/a/b.db", "/a/x;y.db", "\"/quoted\".db", " /lead", "/a/\"q\";.db"}) {
+        EXPECT_EQ(QRVKDBConnection::MfGetDataSource(QRVKDBConnection::MfMakeConnectString(path)),
+                  CString(path))
+            << path;
+    }
+}

@@ -1,0 +1,248 @@
+#include "COMDLL/MCMemory.h"
+#include "COMDLL/mc/MCObCollection.h"
+#include "QRVKDB/QRVKDBConnection.h"
+#include "QRVKDB/QRVKDBRecordset.h"
+#include "QRVKDB/QRVKDBTrans.h"
+#include "QRVKDB/tests/TestDatabase.h"
+#include "platform/mfc/CException.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* kSchema =
+    "CREATE TABLE T_PMASTER (STR_TBLNAME text, DBL_SEED double);"
+    "CREATE TABLE T_BLOB (DBL_ID double PRIMARY KEY, NUM_KIND integer, STR_ATTR text, BLOB blob,"
+    " BYTE_FLAG tinyint DEFAULT 7);"
+    "INSERT INTO T_BLOB VALUES (1.0, 2, 'attr', x'00FF10', 3);"
+    "INSERT INTO T_BLOB (DBL_ID) VALUES (2.0);"
+    "INSERT INTO T_BLOB VALUES (3.0, -70000, '00123', x'', 300)";
+
+class RecordsetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_path = m_db.Create(kSchema);
+        m_connection = QRVKDBConnection::MfOpenAndAttachDB(m_db.ConnectString(), "Admin", "", 0);
+        m_connection->mfAddRef();
+    }
+    void TearDown() override { m_connection->mfRelease(); }
+
+    TestDatabase m_db;
+    CString m_path;
+    QRVKDBConnection* m_connection = nullptr;
+};
+
+MCSmallMemory blockOf(const char* bytes, int length)
+{
+    MCSmallMemory block;
+    block.mfAlloc(length);
+    if (length > 0) {
+        std::memcpy(block.mfGetPtr(), bytes, static_cast<size_t>(length));
+    }
+    return block;
+}
+
+} // namespace
+
+TEST_F(RecordsetTest, FieldsByNameAndByNumberWithNullsAsZeroAndEmpty)
+{
+    QRVKDBRecordset rs(m_connection);
+    rs.mfOpenRecordset("SELECT DBL_ID, NUM_KIND, STR_ATTR, BLOB, BYTE_FLAG FROM T_BLOB ORDER BY DBL_ID", 0);
+    ASSERT_EQ(rs.mfFieldCount(), 5);
+    EXPECT_EQ(rs.mfFieldName(2), CString("STR_ATTR"));
+
+    struct Expected
+    {
+        double id;
+        int32_t kind;
+        const char* attr;
+        int blobLength;
+        unsigned char flag;
+        bool attrNull;
+    };
+    const Expected rows[] = {
+        {1.0, 2, "attr", 3, 3, false},
+        {2.0, 0, "", 0, 7, true},
+        {3.0, -70000, "00123", 0, 300 & 0xFF, false},
+    };
+    for (const auto& expected : rows) {
+        ASSERT_FALSE(rs.mfEOF());
+        double byName = -1;
+        double byNumber = -1;
+        rs.mfGetValue("DBL_ID", byName);
+        rs.mfGetValue(0, byNumber);
+        EXPECT_EQ(byName, expected.id);
+        EXPECT_EQ(byNumber, expected.id);
+
+        int32_t kind = -1;
+        rs.mfGetValue("num_kind", kind);
+        EXPECT_EQ(kind, expected.kind) << expected.id;
+        CString attr("stale");
+        rs.mfGetValue("STR_ATTR", attr);
+        EXPECT_EQ(attr, CString(expected.attr)) << expected.id;
+        EXPECT_EQ(rs.mfIsNull(2), expected.attrNull);
+        MCSmallMemory blob = blockOf("stale", 5);
+        rs.mfGetValue(3, blob);
+        EXPECT_EQ(blob.mfGetLength(), expected.blobLength) << expected.id;
+        unsigned char flag = 99;
+        rs.mfGetValue("BYTE_FLAG", flag);
+        EXPECT_EQ(flag, expected.flag) << expected.id;
+        rs.mfMoveNext();
+    }
+    EXPECT_TRUE(rs.mfEOF());
+
+    double value = 0;
+    EXPECT_THROW(rs.mfGetValue(0, value), COleDispatchException);
+    EXPECT_THROW(rs.mfMoveNext(), COleDispatchException);
+    rs.mfOpenRecordset("SELECT DBL_ID FROM T_BLOB", 0);
+    EXPECT_THROW(rs.mfGetValue("NO_SUCH", value), COleDispatchException);
+    EXPECT_THROW(rs.mfGetValue(1, value), COleDispatchException);
+    EXPECT_THROW(rs.mfGetValue(-1, value), COleDispatchException);
+}
+
+TEST_F(RecordsetTest, BlobRoundTripKeepsEveryByteAndEmptyIsAZeroLengthBlob)
+{
+    std::string big(300000, '\0');
+    for (size_t i = 0; i < big.size(); ++i) {
+        big[i] = static_cast<char>((i * 131) & 0xFF);
+    }
+    struct Case
+    {
+        double id;
+        std::string bytes;
+    };
+    const Case cases[] = {{10, std::string("\0\1\2\0", 4)}, {11, ""}, {12, big}};
+    {
+        QRVKDBTrans scope(m_connection);
+        ASSERT_TRUE(scope.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, 1));
+        QRVKDBRecordset rs(m_connection);
+        rs.mfOpenRecordset("SELECT DBL_ID, BLOB FROM T_BLOB WHERE DBL_ID < 0", 1);
+        for (const auto& c : cases) {
+            rs.mfAddNew();
+            rs.mfSetValue("DBL_ID", c.id);
+            rs.mfSetValue("BLOB", blockOf(c.bytes.data(), static_cast<int>(c.bytes.size())));
+            rs.mfUpdate();
+        }
+        scope.mfCommitTrans();
+    }
+    for (const auto& c : cases) {
+        const CString where = CString::Formatted(" FROM T_BLOB WHERE DBL_ID = %f", c.id);
+        EXPECT_EQ(TestDatabase::Scalar(m_path, ("SELECT typeof(BLOB)" + where).GetString()), "blob") << c.id;
+        EXPECT_EQ(TestDatabase::Scalar(m_path, ("SELECT length(BLOB)" + where).GetString()),
+                  std::to_string(c.bytes.size()));
+        QRVKDBRecordset rs(m_connection);
+        rs.mfOpenRecordset(("SELECT BLOB" + where).GetString(), 0);
+        ASSERT_FALSE(rs.mfEOF());
+        MCBigMemory block(2);
+        rs.mfGetValue("BLOB", block);
+        ASSERT_EQ(block.mfGetLength(), static_cast<int32_t>(c.bytes.size()));
+        EXPECT_TRUE(c.bytes.empty() || std::memcmp(block.mfGetPtr(), c.bytes.data(), c.bytes.size()) == 0);
+    }
+}
+
+TEST_F(RecordsetTest, SeedPatternDrawsOneTwoThree)
+{
+    for (double expected : {1.0, 2.0, 3.0}) {
+        QRVKDBTrans scope(m_connection);
+        ASSERT_TRUE(scope.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, 1));
+        EXPECT_EQ(DrawKey(m_connection, "T_FILE"), expected);
+        scope.mfCommitTrans();
+    }
+    EXPECT_EQ(TestDatabase::Scalar(m_path, "SELECT count(*) FROM T_PMASTER"), "1");
+    EXPECT_EQ(TestDatabase::Scalar(m_path, "SELECT DBL_SEED FROM T_PMASTER WHERE STR_TBLNAME = 'T_FILE'"),
+              "3.0");
+    EXPECT_EQ(TestDatabase::Scalar(m_path, "SELECT typeof(DBL_SEED) FROM T_PMASTER"), "real");
+    // A name with a quote reaches SQL only as a literal.
+    QRVKDBTrans scope(m_connection);
+    ASSERT_TRUE(scope.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, 1));
+    EXPECT_EQ(DrawKey(m_connection, "T_'x"), 1.0);
+    EXPECT_EQ(DrawKey(m_connection, "T_'x"), 2.0);
+    scope.mfCommitTrans();
+    EXPECT_EQ(TestDatabase::Scalar(m_path, "SELECT DBL_SEED FROM T_PMASTER WHERE STR_TBLNAME = 'T_''x'"),
+              "2.0");
+}
+
+TEST_F(RecordsetTest, UpdatableEditsAreWrittenToTheirRowOnly)
+{
+    QRVKDBRecordset rs(m_connection);
+    rs.mfOpenRecordset("SELECT NUM_KIND, STR_ATTR FROM T_BLOB WHERE DBL_ID >= 2 ORDER BY DBL_ID", 1);
+    rs.mfSetValue("STR_ATTR", "it's new");
+    rs.mfSetValue(0, int32_t{41});
+    // Moving on writes the pending edit, as the cursor always did.
+    rs.mfMoveNext();
+    rs.mfDelete();
+    EXPECT_THROW(rs.mfSetValue(0, int32_t{1}), COleDispatchException);
+    rs.mfMoveNext();
+    EXPECT_TRUE(rs.mfEOF());
+    rs.mfAddNew();
+    rs.mfSetValue("NUM_KIND", static_cast<unsigned char>(9));
+    rs.mfSetValue("STR_ATTR", static_cast<const char*>(nullptr));
+    rs.mfUpdate();
+    rs.mfClose();
+
+    EXPECT_EQ(TestDatabase::Scalar(m_path, "SELECT STR_ATTR || NUM_KIND FROM T_BLOB WHERE DBL_ID = 2"),
+              "it's new41");
+    EXPECT_EQ(TestDatabase::Scalar(m_path, "SELECT count(*) FROM T_BLOB WHERE DBL_ID = 3"), "0");
+    EXPECT_EQ(TestDatabase::Scalar(m_path, "SELECT STR_ATTR FROM T_BLOB WHERE DBL_ID = 1"), "attr");
+    // The new row got its defaults, and an empty text rather than null.
+    EXPECT_EQ(
+        TestDatabase::Scalar(m_path, "SELECT quote(STR_ATTR) || BYTE_FLAG FROM T_BLOB WHERE NUM_KIND = 9"),
+        "''7");
+    EXPECT_EQ(TestDatabase::Scalar(m_path, "SELECT count(*) FROM T_BLOB"), "3");
+}
+
+TEST_F(RecordsetTest, WhatCannotBeOpenedOrChangedIsRefused)
+{
+    QRVKDBRecordset rs(m_connection);
+    for (const char* notUpdatable :
+         {"SELECT count(*) FROM T_BLOB", "SELECT a.DBL_ID, b.STR_TBLNAME FROM T_BLOB a, T_PMASTER b",
+          "SELECT DBL_ID + 1 FROM T_BLOB", "SELECT 1"}) {
+        EXPECT_THROW(rs.mfOpenRecordset(notUpdatable, 1), COleDispatchException) << notUpdatable;
+        EXPECT_FALSE(rs.mfIsOpen());
+    }
+    for (const char* notAQuery : {"DELETE FROM T_BLOB", "DELETE FROM T_BLOB RETURNING DBL_ID"}) {
+        EXPECT_THROW(rs.mfOpenRecordset(notAQuery, 0), COleDispatchException) << notAQuery;
+    }
+    EXPECT_THROW(rs.mfOpenRecordset("SELECT * FROM T_BLOB; DELETE FROM T_BLOB", 0), CComError);
+    EXPECT_EQ(TestDatabase::Scalar(m_path, "SELECT count(*) FROM T_BLOB"), "3");
+
+    rs.mfOpenRecordset("SELECT * FROM T_BLOB", 0);
+    EXPECT_THROW(rs.mfAddNew(), COleDispatchException);
+    EXPECT_THROW(rs.mfSetValue(0, 1.0), COleDispatchException);
+    EXPECT_THROW(rs.mfDelete(), COleDispatchException);
+    EXPECT_FALSE(m_connection->mfInTrans());
+
+    // Opening again holds only the second statement's rows.
+    rs.mfOpenRecordset("SELECT STR_TBLNAME FROM T_PMASTER", 0);
+    EXPECT_TRUE(rs.mfEOF());
+    EXPECT_EQ(rs.mfFieldCount(), 1);
+}
+
+TEST_F(RecordsetTest, OpeningOutsideATransactionUsesOneOfItsOwn)
+{
+    QRVKDBTrans outer(m_connection);
+    outer.mfBeginTrans();
+    m_connection->mfExecute("INSERT INTO T_PMASTER VALUES ('T_TAG', 4.0)");
+    const auto inside = m_connection->mfGetTransUserCollection();
+    {
+        QRVKDBRecordset rs(m_connection);
+        rs.mfOpenRecordset("SELECT DBL_SEED FROM T_PMASTER", 0);
+        EXPECT_FALSE(rs.mfEOF());
+    }
+    // Inside a transaction the open neither commits it nor renews its buckets.
+    EXPECT_TRUE(m_connection->mfInTrans());
+    EXPECT_EQ(m_connection->mfGetTransUserCollection(), inside);
+    EXPECT_EQ(TestDatabase::Scalar(m_path, "SELECT count(*) FROM T_PMASTER"), "0");
+    const auto committed = outer.mfCommitTrans();
+    EXPECT_EQ(committed, inside);
+
+    QRVKDBRecordset rs(m_connection);
+    rs.mfOpenRecordset("SELECT DBL_SEED FROM T_PMASTER", 0);
+    EXPECT_FALSE(m_connection->mfInTrans());
+    EXPECT_NE(m_connection->mfGetTransUserCollection(), committed);
+    EXPECT_EQ(committed->mfGetEntry(), 3);
+}

@@ -1,0 +1,239 @@
+// The image library's functions on whole files and its format, depth and extension tables.
+// Files the user keeps are replaced only by a complete, synced temporary file renamed over them.
+#include "imaging/QRVKIMImage.h"
+
+#include "COMDLL/MCException_UserError.h"
+#include "COMDLL/mc/MCObCollection.h"
+#include "COMDLL/mc/MCStringObject.h"
+#include "imaging/QRVKIMModule.h"
+#include "platform/imagekit/ImageKit.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QStringList>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void throwToolkit(int32_t code)
+{
+    throw MCException_UserError(QRVKIMImage::MfGetErrorMessage(code));
+}
+
+// The TIFF format of a page appended to a multi-page file: G4 for 1-bit pages, else PackBits (none
+// at 24 bits per pixel).
+int pageFormatOf(const struct_LEAD_Bitmap& page)
+{
+    return page.BitsPerPixel == 1 ? FILE_TIF_G4
+                                  : QRVKIMImage::MfFilterTiffPackbits(page.BitsPerPixel, FILE_TIF_PACKBITS);
+}
+
+bool sameFile(const char* a, const char* b)
+{
+    struct stat sa
+    {
+    }, sb{};
+    return ::stat(a, &sa) == 0 && ::stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool endsWithNoCase(const CString& text, const char* tail)
+{
+    const int n = static_cast<int>(std::strlen(tail));
+    return text.GetLength() >= n && text.Right(n).CompareNoCase(tail) == 0;
+}
+
+} // namespace
+
+int QRVKIMImage::MfGetIDSFormat(int id, int bOneBit)
+{
+    switch (id) {
+    case QRVKIM_IDS_JPEG:
+        return FILE_JPEG;
+    case QRVKIM_IDS_TIFF:
+        return bOneBit ? FILE_TIF_G4 : FILE_TIF_PACKBITS;
+    case QRVKIM_IDS_BMP:
+        return FILE_BMP;
+    case QRVKIM_IDS_PNG:
+        return FILE_PNG;
+    default:
+        return 0;
+    }
+}
+
+int QRVKIMImage::MfGetIDSBitDepth(int id)
+{
+    return id == QRVKIM_IDS_1BIT ? 1 : id == QRVKIM_IDS_8BIT ? 8 : 24;
+}
+
+CString QRVKIMImage::MfGetExtIDS(int id)
+{
+    switch (id) {
+    case QRVKIM_IDS_JPEG:
+        return MfQRVKIMGetString(QRVKIM_IDS_EXT_JPG);
+    case QRVKIM_IDS_TIFF:
+    case QRVKIM_IDS_MULTITIFF:
+        return MfQRVKIMGetString(QRVKIM_IDS_EXT_TIF);
+    case QRVKIM_IDS_BMP:
+        return MfQRVKIMGetString(QRVKIM_IDS_EXT_BMP);
+    case QRVKIM_IDS_PNG:
+        return MfQRVKIMGetString(QRVKIM_IDS_EXT_PNG);
+    case QRVKIM_IDS_PDF:
+        return MfQRVKIMGetString(QRVKIM_IDS_EXT_PDF);
+    default:
+        return CString();
+    }
+}
+
+int QRVKIMImage::MfFilterTiffPackbits(int bits, int format)
+{
+    return format == FILE_TIF_PACKBITS && bits == 24 ? FILE_TIF : format;
+}
+
+int QRVKIMImage::MfFilterTiffPackbits(const struct_LEAD_Bitmap* bitmap, int format)
+{
+    return MfFilterTiffPackbits(bitmap ? bitmap->BitsPerPixel : 0, format);
+}
+
+int QRVKIMImage::MfIsImageFile(const char* path)
+{
+    // A PDF is never an image here, whatever its bytes say.
+    if (path == nullptr || endsWithNoCase(CString(path), ".pdf")) {
+        return 0;
+    }
+    struct_file_information info;
+    return ImageKit::FileInfo(path, info, false) == 1 ? 1 : 0;
+}
+
+void QRVKIMImage::MfRotateFile(const char* path, int degrees)
+{
+    struct_file_information info;
+    int32_t r = ImageKit::FileInfo(path, info, false);
+    if (r != 1) {
+        throwToolkit(r);
+    }
+    QRVKIMImage image;
+    image.mfDecompressMultiPage(path, 0, 1);
+    const int32_t pages = image.mfGetNumOfPage();
+    if (pages == 1) {
+        image.mfRotate(degrees, 1);
+        r = ImageKit::Save(path, image.m_Bitmap, MfFilterTiffPackbits(info.BitsPerPixel, info.Format),
+                           info.BitsPerPixel, 2);
+    } else if (MfIsTiffFamily(info.Format)) {
+        // The whole rotated file is built in memory and replaces the document in one rename.
+        QByteArray file;
+        for (int32_t n = 1; n <= pages && r >= 1; ++n) {
+            image.mfSetPage(n);
+            image.mfRotate(degrees, 1);
+            r = ImageKit::AppendTiffPage(file, image.m_Bitmap, pageFormatOf(image.m_Bitmap), n - 1, pages);
+            image.m_hPageList.ReplacePage(n - 1, image.m_Bitmap);
+        }
+        if (r >= 1) {
+            r = ImageKit::WriteFileReplacing(path, file);
+        }
+    } else {
+        for (int32_t n = 1; n <= pages; ++n) {
+            image.mfSetPage(n);
+            image.mfRotate(degrees, 1);
+            image.m_hPageList.ReplacePage(n - 1, image.m_Bitmap);
+        }
+        r = ImageKit::SaveList(path, image.m_hPageList, info.Format, info.BitsPerPixel, 2);
+    }
+    if (r < 1) {
+        throwToolkit(r);
+    }
+}
+
+void QRVKIMImage::MfCreateMultipageTiff(const char* path, MCObCollection* files)
+{
+    if (files == nullptr || files->mfGetEntry() == 0) {
+        return;
+    }
+    // Reading a page of the target while it is being replaced would lose it.
+    for (int i = 0; i < files->mfGetEntry(); ++i) {
+        const auto* item = dynamic_cast<const MCStringObject*>((*files)[i]);
+        if (item && sameFile(item->m_str.GetString(), path)) {
+            throw MCException_UserError(MfGetErrorMessage(ERROR_INV_PARAMETER) + "(" + path + ")");
+        }
+    }
+    QByteArray file;
+    int32_t pageIndex = 0;
+    for (int i = 0; i < files->mfGetEntry(); ++i) {
+        const auto* item = dynamic_cast<const MCStringObject*>((*files)[i]);
+        if (item == nullptr) {
+            continue;
+        }
+        QRVKIMImage image;
+        image.mfDecompressMultiPage(item->m_str.GetString(), 0, 1);
+        int32_t r = SUCCESS;
+        for (int32_t n = 1; n <= image.mfGetNumOfPage(); ++n) {
+            image.mfSetPage(n);
+            r = ImageKit::AppendTiffPage(file, image.m_Bitmap, pageFormatOf(image.m_Bitmap), pageIndex++, 0);
+            if (r < 1) {
+                break;
+            }
+        }
+        if (r != 1) {
+            throwToolkit(r);
+        }
+    }
+    if (file.isEmpty()) {
+        return;
+    }
+    const int32_t r = ImageKit::WriteFileReplacing(path, file);
+    if (r != 1) {
+        throwToolkit(r);
+    }
+}
+
+void QRVKIMImage::MfFileConvert(const char* source, const char* target, struct_file_information* info,
+                                int format, int quality)
+{
+    int bits = info ? info->BitsPerPixel : 0;
+    if (format == FILE_JPEG && bits == 1) {
+        bits = 8;
+    }
+    format = MfFilterTiffPackbits(bits, format);
+    const int32_t r = ImageKit::Convert(source, target, format, bits, quality);
+    if (r != 1) {
+        throwToolkit(r);
+    }
+}
+
+CString QRVKIMImage::MfGetTempFileName()
+{
+    // A private folder per user: names in a shared temporary folder could be taken over by others.
+    const std::string folder = QDir::tempPath().toStdString() + "/qrvk-" + std::to_string(::getuid());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        throwToolkit(ERROR_FILE_OPEN);
+    }
+    struct stat st
+    {
+    };
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+        (st.st_mode & 077) != 0) {
+        throwToolkit(ERROR_FILE_OPEN);
+    }
+    std::string name = folder + "/ZYVXXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        throwToolkit(ERROR_FILE_OPEN);
+    }
+    ::close(fd);
+    return CString(name.c_str());
+}
+
+void QRVKIMImage::MfSetJpegCompressionCombo(QComboBox& combo, const QStringList& lines)
+{
+    for (const QString& line : lines) {
+        const QString trimmed = line.trimmed();
+        const qsizetype eq = trimmed.indexOf('=');
+        const QString label = (eq < 0 ? trimmed : trimmed.left(eq)).trimmed();
+        const QString value = eq < 0 ? QString() : trimmed.mid(eq + 1).trimmed();
+        combo.addItem(label, std::atoi(value.toUtf8().constData()));
+    }
+}

@@ -1,0 +1,251 @@
+// Geometry, depth, drawing and image lists of the image object.
+#include "imaging/QRVKIMImage.h"
+
+#include "imaging/QRVKIMModule.h"
+#include "platform/imagekit/ImageKit.h"
+#include "platform/mfc/CDC.h"
+#include "platform/mfc/CImageList.h"
+#include "platform/mfc/ColorRef.h"
+
+#include <QPainter>
+#include <QPixmap>
+
+#include <cmath>
+#include <mutex>
+
+void QRVKIMImage::mfCalcImageRect(int side, CSize* out)
+{
+    if (out == nullptr) {
+        return;
+    }
+    const int64_t w = m_Bitmap.Width();
+    const int64_t h = m_Bitmap.Height();
+    if (w <= 0 || h <= 0) {
+        *out = CSize(side, side);
+        return;
+    }
+    if (w > h) {
+        *out = CSize(side, static_cast<int32_t>(std::max<int64_t>(1, side * h / w)));
+    } else {
+        *out = CSize(static_cast<int32_t>(std::max<int64_t>(1, side * w / h)), side);
+    }
+}
+
+CSize QRVKIMImage::MfCalcImageRect(CSize box, CSize size)
+{
+    if (size.cx <= 0 || size.cy <= 0) {
+        return CSize();
+    }
+    const double scale =
+        std::min(static_cast<double>(box.cx) / size.cx, static_cast<double>(box.cy) / size.cy);
+    return CSize(static_cast<int32_t>(size.cx * scale), static_cast<int32_t>(size.cy * scale));
+}
+
+MCRes QRVKIMImage::mfResize(int side, int)
+{
+    CSize size;
+    mfCalcImageRect(side, &size);
+    return mfResize(size, 1);
+}
+
+MCRes QRVKIMImage::mfResize(CSize size, int bThrow)
+{
+    const int32_t r = ImageKit::Resize(m_Bitmap, size.cx, size.cy);
+    return r < 1 ? mfFail(r, bThrow) : MCRes();
+}
+
+MCRes QRVKIMImage::mfRotate(int degrees, int bThrow)
+{
+    const int32_t r = ImageKit::Rotate(m_Bitmap, degrees * 100);
+    return r < 1 ? mfFail(r, bThrow) : MCRes();
+}
+
+MCRes QRVKIMImage::mfGetInfo(CSize* size, int* bits, CDC* dc, int)
+{
+    if (size) {
+        *size = CSize(m_Bitmap.Width(), m_Bitmap.Height());
+        const int32_t xres = m_Bitmap.XResolution;
+        const int32_t yres = m_Bitmap.YResolution;
+        if (dc && dc->GetDeviceCaps(LOGPIXELSX) == dc->GetDeviceCaps(LOGPIXELSY) && xres > 0 && yres > 0 &&
+            xres != yres) {
+            if (yres < xres) {
+                size->cy = static_cast<int32_t>(int64_t(size->cy) * xres / yres);
+            } else {
+                size->cx = static_cast<int32_t>(int64_t(size->cx) * yres / xres);
+            }
+        }
+    }
+    if (bits) {
+        *bits = m_nBits;
+    }
+    return MCRes();
+}
+
+MCRes QRVKIMImage::mfGetInfo(CSize* size, int* bits, int unused)
+{
+    return mfGetInfo(size, bits, nullptr, unused);
+}
+
+int QRVKIMImage::mfGetType()
+{
+    return m_nType;
+}
+
+namespace {
+
+// The rectangle the image is drawn into: r itself, or the fitted square's rectangle centred in r.
+CRect drawRect(QRVKIMImage& image, CRect r, int bFit)
+{
+    if (!bFit) {
+        return r;
+    }
+    CSize fitted;
+    image.mfCalcImageRect(std::min(r.Width(), r.Height()), &fitted);
+    CRect out(r.TopLeft(), fitted);
+    if (fitted.cx < r.Width()) {
+        out.OffsetRect((r.Width() - fitted.cx) / 2, 0);
+    }
+    if (fitted.cy < r.Height()) {
+        out.OffsetRect(0, (r.Height() - fitted.cy) / 2);
+    }
+    return out;
+}
+
+} // namespace
+
+void QRVKIMImage::mfDraw(CDC* dc, CRect r, int bFit)
+{
+    if (dc == nullptr || m_Bitmap.IsEmpty()) {
+        return;
+    }
+    const CRect dest = drawRect(*this, r, bFit);
+    ImageKit::Paint(dc, m_Bitmap, dest, dest);
+}
+
+void QRVKIMImage::mfDrawPrint(CDC* dc, CRect r, int bFit)
+{
+    // A printer context draws like any other; the caller ends the page and the document.
+    mfDraw(dc, r, bFit);
+}
+
+void QRVKIMImage::MfRealizePalette(CDC* dc)
+{
+    // No device here has a palette (RASTERCAPS never holds RC_PALETTE): nothing to realise.
+    static std::mutex lock;
+    const std::lock_guard guard(lock);
+    if (dc == nullptr || dc->IsPrinting() || (dc->GetDeviceCaps(RASTERCAPS) & RC_PALETTE) == 0) {
+        return;
+    }
+}
+
+QByteArray QRVKIMImage::mfCreateDIB() const
+{
+    QByteArray bmp;
+    if (ImageKit::SaveMemory(bmp, m_Bitmap, FILE_BMP, 0, 0) < 1 || bmp.size() <= 14) {
+        return QByteArray();
+    }
+    return bmp.mid(14);
+}
+
+MCRes QRVKIMImage::mfChangeColorDepth(int32_t bits)
+{
+    if (m_Bitmap.BitsPerPixel == bits) {
+        return MCRes();
+    }
+    const int32_t r = ImageKit::ChangeBits(m_Bitmap, bits);
+    return r != 1 ? MCRes(1, r) : MCRes();
+}
+
+void QRVKIMImage::mfGrayScale()
+{
+    ImageKit::GrayScale(m_Bitmap);
+}
+
+int QRVKIMImage::mfIsGrayScale() const
+{
+    return ImageKit::IsGray(m_Bitmap) ? 1 : 0;
+}
+
+MCRes QRVKIMImage::mfDecompressIcon32FromDDB(const QPixmap& pixmap)
+{
+    struct_LEAD_Bitmap icon;
+    icon.image = pixmap.toImage().scaled(32, 32).convertToFormat(QImage::Format_RGB888);
+    icon.BitsPerPixel = 24;
+    QByteArray bmp;
+    ImageKit::SaveMemory(bmp, icon, FILE_BMP, 4, 0);
+    return mfDecompressFromDIB(bmp.size() > 14 ? bmp.mid(14) : QByteArray(), 1);
+}
+
+void QRVKIMImage::mfTrim(CRect r)
+{
+    r.left = std::max(r.left, 0);
+    r.top = std::max(r.top, 0);
+    r.right = std::min(r.right, m_Bitmap.Width());
+    r.bottom = std::min(r.bottom, m_Bitmap.Height());
+    ImageKit::CopyRect(m_Bitmap, m_Bitmap, r.left, r.top, r.Width(), r.Height());
+}
+
+void QRVKIMImage::mfFraming(double a, double b)
+{
+    const int32_t w = m_Bitmap.Width();
+    const int32_t h = m_Bitmap.Height();
+    const bool wide = w >= h;
+    const double r1 = wide ? a : b;
+    const double r2 = wide ? b : a;
+    int32_t left = 0, top = 0, width = w, height = h;
+    if (r2 == 1.0) {
+        height = static_cast<int32_t>(r1 * w);
+        top = static_cast<int32_t>((h - r1 * w) * 0.5);
+    } else if (r1 == 1.0) {
+        width = static_cast<int32_t>(r2 * h);
+        left = static_cast<int32_t>((w - r2 * h) * 0.5);
+    }
+    mfTrim(CRect(left, top, left + width, top + height));
+}
+
+QImage QRVKIMImage::mfCreateDDB(CDC*, CSize size)
+{
+    if (size.cx == 0 && size.cy == 0) {
+        return m_Bitmap.image.convertToFormat(QImage::Format_RGB32);
+    }
+    QImage target(std::max(size.cx, 1), std::max(size.cy, 1), QImage::Format_RGB32);
+    target.fill(Qt::white);
+    QPainter painter(&target);
+    {
+        CDC memory(&painter, false, CRect(0, 0, target.width(), target.height()));
+        mfDraw(&memory, CRect(0, 0, size.cx, size.cy), 0);
+    }
+    return target;
+}
+
+void QRVKIMImage::mfCreateImageList(CDC* dc, CSize size, COLORREF maskColor)
+{
+    if (m_pImageList && m_sizeImageList == size) {
+        return;
+    }
+    m_pImageList.reset();
+    auto list = std::make_unique<CImageList>();
+    if (!list->Create(size.cx, size.cy, ILC_COLOR24 | ILC_MASK, 1, 1)) {
+        return;
+    }
+    list->Add(mfCreateDDB(dc, size), maskColor);
+    m_pImageList = std::move(list);
+    m_sizeImageList = size;
+}
+
+void QRVKIMImage::mfCreateImageListMask(CDC* dc, CSize size, COLORREF color)
+{
+    if (m_pImageList && m_sizeImageList == size) {
+        return;
+    }
+    m_pImageList.reset();
+    auto list = std::make_unique<CImageList>();
+    if (!list->Create(size.cx, size.cy, ILC_COLOR24 | ILC_MASK, 1, 1)) {
+        return;
+    }
+    QImage fill(size.cx, size.cy, QImage::Format_RGB32);
+    fill.fill(MfColorRefToQColor(color));
+    list->Add(fill, mfCreateDDB(dc, size));
+    m_pImageList = std::move(list);
+    m_sizeImageList = size;
+}

@@ -1,0 +1,182 @@
+#include "COMDLL/MCException_UserError.h"
+#include "COMDLL/MCMemory.h"
+#include "imaging/QRVKIMImage.h"
+#include "imaging/tests/ImageTestSupport.h"
+#include "platform/imagekit/ImageKit.h"
+#include "platform/mfc/COleDateTime.h"
+#include "tests/support/ImageFixtures.h"
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+class JpegAndErrorsTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString path(const char* name) const { return dir.filePath(name); }
+};
+
+TEST_F(JpegAndErrorsTest, ExifDatesAreTakenOnlyWhenTheyAreRealDates)
+{
+    struct Case
+    {
+        const char* date;
+        bool set;
+    };
+    const Case cases[] = {
+        {"2002:05:16 20:00:00", true},  {"0000:00:00 00:00:00", false}, {"2023:02:30 10:00:00", false},
+        {"2023:01:01 24:00:00", false}, {"    :  :     :  :  ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.date);
+        const QString file = path("exif.jpg");
+        ASSERT_TRUE(MfWriteTestJpeg(file, MfTestPattern(64, 48, 24), 90, c.date));
+        QRVKIMImage image;
+        ASSERT_EQ(image.mfDecompress(local(file), 0).mfGetSts(), 0);
+        EXPECT_GE(image.mfGetType(), 96);
+        EXPECT_LE(image.mfGetType(), 98);
+        double date = -1;
+        EXPECT_EQ(image.mfGetExifDate(date), c.set ? 1 : 0);
+        if (c.set) {
+            EXPECT_EQ(date, COleDateTime(2002, 5, 16, 20, 0, 0).m_dt);
+        }
+    }
+}
+
+TEST_F(JpegAndErrorsTest, PlainJpegIsFormatTenWithItsDepthAndResolution)
+{
+    const QString grey = path("grey.jpg");
+    ASSERT_TRUE(MfWriteTestJpeg(grey, MfTestPattern(64, 48, 8), 90, nullptr, 150));
+    QRVKIMImage image;
+    ASSERT_EQ(image.mfDecompressNoFullColor(local(grey), 0).mfGetSts(), 0);
+    EXPECT_EQ(image.mfGetType(), 10);
+    int bits = 0;
+    image.mfGetInfo(nullptr, &bits, 0);
+    EXPECT_EQ(bits, 8);
+    EXPECT_EQ(image.m_Bitmap.XResolution, 150);
+    double date = 0;
+    EXPECT_EQ(image.mfGetExifDate(date), 0);
+    EXPECT_TRUE(isBlack(image.m_Bitmap.image, 2, 2));
+}
+
+TEST_F(JpegAndErrorsTest, BadFilesGiveTheirCodeAndText)
+{
+    QByteArray noise(4096, '\0');
+    QRandomGenerator rng(7);
+    for (char& c : noise) {
+        c = static_cast<char>(rng.bounded(256));
+    }
+    noise[0] = 'x';
+    const QString random = path("random.jpg");
+    {
+        QFile f(random);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(noise);
+    }
+    struct Case
+    {
+        QString file;
+        int code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {random, -9, "Invalid file format        "},
+        {path("missing.tif"), -10, "File not found             "},
+    };
+    for (const Case& c : cases) {
+        QRVKIMImage image;
+        const MCRes res = image.mfDecompress(local(c.file), 0);
+        EXPECT_EQ(res.mfGetSts(), 1);
+        EXPECT_EQ(res.mfGetDtl(), c.code);
+        EXPECT_EQ(image.mfIsLoaded(), 0);
+        try {
+            QRVKIMImage thrower;
+            thrower.mfDecompress(local(c.file), 1);
+            ADD_FAILURE() << "no throw";
+        } catch (const MCException_UserError& e) {
+            EXPECT_EQ(CString(e.mfGetText()), CString(c.text) + "(" + local(c.file).constData() + ")");
+        }
+        EXPECT_EQ(QRVKIMImage::MfIsImageFile(local(c.file)), 0);
+    }
+    EXPECT_EQ(QRVKIMImage::MfGetErrorMessage(-1), CString("Not enough memory available"));
+    EXPECT_EQ(QRVKIMImage::MfGetErrorMessage(-20), CString("No Message(7020)"));
+    EXPECT_EQ(QRVKIMImage::MfGetErrorMessage(-144), CString("Image is empty "));
+}
+
+TEST_F(JpegAndErrorsTest, MemoryRoundTripsAreEqualAndEmptyBlocksRefused)
+{
+    const struct
+    {
+        int bits;
+        int format;
+    } cases[] = {{1, 29}, {8, 75}, {24, 75}, {24, 6}, {8, 87}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        QRVKIMImage image;
+        image.m_Bitmap.image = MfTestPattern(33, 21, c.bits);
+        image.m_Bitmap.BitsPerPixel = c.bits;
+        image.m_Bitmap.XResolution = 300;
+        image.m_Bitmap.YResolution = 300;
+        MCSmallMemory block;
+        ASSERT_EQ(image.mfSave(&block, c.format, 0, 0).mfGetSts(), 0);
+        QRVKIMImage back;
+        ASSERT_EQ(back.mfDecompressNoFullColor(&block, 0).mfGetSts(), 0);
+        EXPECT_EQ(back.mfGetType(), c.format);
+        EXPECT_EQ(back.m_Bitmap.BitsPerPixel, c.bits);
+        EXPECT_EQ(back.m_Bitmap.XResolution, 300);
+        EXPECT_EQ(back.m_Bitmap.image.convertToFormat(QImage::Format_RGB32),
+                  image.m_Bitmap.image.convertToFormat(QImage::Format_RGB32));
+    }
+    MCSmallMemory empty;
+    QRVKIMImage image;
+    EXPECT_EQ(image.mfDecompress(&empty, 0).mfGetDtl(), -777);
+    try {
+        image.mfDecompress(&empty, 1);
+        ADD_FAILURE() << "no throw";
+    } catch (const MCException_UserError& e) {
+        EXPECT_EQ(e.mfGetText(), CString("No Message(7777)"));
+    }
+}
+
+TEST_F(JpegAndErrorsTest, HugeHeaderSizesGiveTheMemoryCode)
+{
+    // A small JPEG whose frame header claims 60000 x 60000 pixels.
+    const QString jpeg = path("huge.jpg");
+    ASSERT_TRUE(MfWriteTestJpeg(jpeg, MfTestPattern(16, 16, 8), 80));
+    QByteArray bytes = fileBytes(jpeg);
+    const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(sof, 0);
+    for (int i : {5, 7}) {
+        bytes[sof + i] = static_cast<char>(0xEA);
+        bytes[sof + i + 1] = static_cast<char>(0x60);
+    }
+    // A TIFF whose one strip claims 50000 x 50000 1-bit pixels.
+    const QString tiff = path("huge.tif");
+    TIFF* tif = TIFFOpen(local(tiff), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 50000);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 50000);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 50000);
+    char strip[16] = {};
+    TIFFWriteRawStrip(tif, 0, strip, sizeof strip);
+    TIFFClose(tif);
+
+    MCSmallMemory block;
+    block.mfAlloc(static_cast<int32_t>(bytes.size()));
+    std::memcpy(block.mfGetPtr(), bytes.constData(), static_cast<size_t>(bytes.size()));
+    QRVKIMImage fromMemory;
+    EXPECT_EQ(fromMemory.mfDecompress(&block, 0).mfGetDtl(), -1);
+    QRVKIMImage fromFile;
+    EXPECT_EQ(fromFile.mfDecompress(local(tiff), 0).mfGetDtl(), -1);
+}
+
+} // namespace

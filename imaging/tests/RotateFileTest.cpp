@@ -1,0 +1,151 @@
+#include "COMDLL/MCException_UserError.h"
+#include "imaging/QRVKIMImage.h"
+#include "imaging/tests/ImageTestSupport.h"
+#include "platform/imagekit/ImageKit.h"
+#include "platform/mfc/COleDateTime.h"
+#include "tests/support/ImageFixtures.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+// Files written by this process stop growing at limit bytes until the guard ends.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_oldHandler)(int);
+};
+
+class RotateFileTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString path(const char* name) const { return dir.filePath(name); }
+    QStringList names() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+};
+
+TEST_F(RotateFileTest, EveryPageOfAMixedDepthTiffTurnsAndKeepsItsDepth)
+{
+    const std::vector<TiffPageSpec> specs = {{64, 48, 1, COMPRESSION_CCITTFAX4, 204, 98},
+                                             {40, 30, 8, COMPRESSION_PACKBITS, 300, 300},
+                                             {20, 12, 24, COMPRESSION_NONE, 100, 100}};
+    const QString file = path("mixed.tif");
+    ASSERT_TRUE(MfWriteTestTiff(file, specs));
+    ASSERT_EQ(::chmod(local(file), 0640), 0);
+    QRVKIMImage::MfRotateFile(local(file), 90);
+
+    const QString report = MfRunChecker("tiffinfo", {file});
+    QStringList widths;
+    for (auto it = QRegularExpression("Image Width: (\\d+) Image Length: (\\d+)").globalMatch(report);
+         it.hasNext();) {
+        const auto m = it.next();
+        widths << m.captured(1) + "x" + m.captured(2);
+    }
+    EXPECT_EQ(widths, (QStringList{"48x64", "30x40", "12x20"}));
+    EXPECT_TRUE(report.contains("CCITT Group 4"));
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(local(file), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(names(), QStringList{"mixed.tif"});
+
+    QRVKIMImage image;
+    ASSERT_EQ(image.mfDecompressMultiPage(local(file), 0, 0).mfGetSts(), 0);
+    ASSERT_EQ(image.mfGetNumOfPage(), 3);
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        image.mfSetPage(n);
+        const TiffPageSpec& spec = specs[static_cast<size_t>(n - 1)];
+        EXPECT_EQ(image.m_Bitmap.BitsPerPixel, spec.bits);
+        EXPECT_EQ(image.m_Bitmap.XResolution, spec.ydpi);
+        EXPECT_EQ(image.m_Bitmap.YResolution, spec.xdpi);
+        // The black top-left quarter is now the top-right one.
+        EXPECT_TRUE(isBlack(image.m_Bitmap.image, spec.height - 2, 1));
+        EXPECT_TRUE(isWhite(image.m_Bitmap.image, spec.height - 2, spec.width - 2));
+    }
+}
+
+TEST_F(RotateFileTest, AnExifJpegKeepsItsCaptureDate)
+{
+    const QString file = path("photo.jpg");
+    ASSERT_TRUE(MfWriteTestJpeg(file, MfTestPattern(64, 32, 24), 90, "2019:07:04 09:15:30"));
+    QRVKIMImage::MfRotateFile(local(file), 270);
+    QRVKIMImage image;
+    ASSERT_EQ(image.mfDecompress(local(file), 0).mfGetSts(), 0);
+    EXPECT_EQ(image.m_Bitmap.Width(), 32);
+    EXPECT_EQ(image.m_Bitmap.Height(), 64);
+    EXPECT_GE(image.mfGetType(), 96);
+    double date = 0;
+    ASSERT_EQ(image.mfGetExifDate(date), 1);
+    EXPECT_EQ(date, COleDateTime(2019, 7, 4, 9, 15, 30).m_dt);
+    // A quarter turn to the left: the black top-left quarter is now bottom-left.
+    EXPECT_TRUE(isBlack(image.m_Bitmap.image, 4, 60));
+}
+
+TEST_F(RotateFileTest, AFailedWriteLeavesTheDocumentByteIdentical)
+{
+    const QString file = path("page.tif");
+    ASSERT_TRUE(MfWriteTestTiff(
+        file, {{64, 48, 24, COMPRESSION_NONE, 300, 300}, {64, 48, 8, COMPRESSION_NONE, 300, 300}}));
+    const QByteArray before = fileBytes(file);
+    {
+        const FileSizeLimit limit(1024);
+        EXPECT_THROW(QRVKIMImage::MfRotateFile(local(file), 90), MCException_UserError);
+    }
+    EXPECT_EQ(fileBytes(file), before);
+    EXPECT_EQ(names(), QStringList{"page.tif"});
+
+    // The single-page path writes through the same replacement.
+    const QString single = path("single.png");
+    ASSERT_TRUE(MfWriteTestPng(single, MfTestPattern(300, 200, 24)));
+    const QByteArray singleBefore = fileBytes(single);
+    {
+        const FileSizeLimit limit(512);
+        EXPECT_THROW(QRVKIMImage::MfRotateFile(local(single), 180), MCException_UserError);
+    }
+    EXPECT_EQ(fileBytes(single), singleBefore);
+}
+
+TEST_F(RotateFileTest, ConvertingA1BitTiffToJpegWritesGrey)
+{
+    const QString source = path("fax.tif");
+    const QString target = path("fax.jpg");
+    ASSERT_TRUE(MfWriteTestTiff(source, {{64, 48, 1, COMPRESSION_CCITTFAX4, 200, 200}}));
+    struct_file_information info;
+    ASSERT_EQ(ImageKit::FileInfo(local(source), info, true), 1);
+    QRVKIMImage::MfFileConvert(local(source), local(target), &info, 10, 0);
+    QRVKIMImage image;
+    ASSERT_EQ(image.mfDecompressNoFullColor(local(target), 0).mfGetSts(), 0);
+    EXPECT_EQ(image.mfGetType(), 10);
+    EXPECT_EQ(image.m_Bitmap.BitsPerPixel, 8);
+    EXPECT_TRUE(isBlack(image.m_Bitmap.image, 2, 2));
+    EXPECT_THROW(QRVKIMImage::MfFileConvert(local(path("none.tif")), local(target), &info, 10, 0),
+                 MCException_UserError);
+}
+
+} // namespace

@@ -1,0 +1,827 @@
+#include "platform/imagekit/ImageKit.h"
+
+#include "platform/imagekit/ImageKitCodecs.h"
+#include "platform/mfc/CDC.h"
+
+#include <QPainter>
+#include <QTransform>
+
+#include <libexif/exif-data.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Files larger than this are not images we can hold decoded either.
+constexpr off_t kMaxFileBytes = 1024LL * 1024 * 1024;
+
+int32_t decode(const QByteArray& data, int32_t page, struct_LEAD_Bitmap& out, CSize reduce)
+{
+    switch (ImageKitCodecs::Sniff(data)) {
+    case ImageKitCodecs::Kind::Tiff:
+        return ImageKitCodecs::TiffDecode(data, page, out);
+    case ImageKitCodecs::Kind::Jpeg:
+        return page == 0 ? ImageKitCodecs::JpegDecode(data, out, reduce) : ERROR_PAGE_NOT_FOUND;
+    case ImageKitCodecs::Kind::Png:
+        return page == 0 ? ImageKitCodecs::PngDecode(data, out) : ERROR_PAGE_NOT_FOUND;
+    case ImageKitCodecs::Kind::Bmp:
+        return page == 0 ? ImageKitCodecs::BmpDecode(data, out) : ERROR_PAGE_NOT_FOUND;
+    default:
+        return ERROR_FILE_FORMAT;
+    }
+}
+
+// The bitmap at the depth a save asks for (0 keeps it).
+int32_t atBits(const struct_LEAD_Bitmap& bitmap, int32_t bits, struct_LEAD_Bitmap& out)
+{
+    out = bitmap;
+    if (bits == 0 || bits == bitmap.BitsPerPixel) {
+        return SUCCESS;
+    }
+    return ImageKit::ChangeBits(out, bits);
+}
+
+int32_t encode(QByteArray& out, const struct_LEAD_Bitmap& bitmap, int32_t format, int32_t quality)
+{
+    if (MfIsJpegFormat(format)) {
+        struct_LEAD_Bitmap jpeg = bitmap;
+        // JPEG holds grey or colour only.
+        if (jpeg.BitsPerPixel < 8 ||
+            (jpeg.BitsPerPixel == 8 && jpeg.image.format() != QImage::Format_Grayscale8)) {
+            const int32_t r =
+                ImageKit::IsGray(jpeg) ? ImageKit::GrayScale(jpeg) : ImageKit::ChangeBits(jpeg, 24);
+            if (r != SUCCESS) {
+                return r;
+            }
+        }
+        return ImageKitCodecs::JpegEncode(out, jpeg, MfJpegQualityOfFactor(quality));
+    }
+    if (MfIsTiffFamily(format)) {
+        return ImageKitCodecs::TiffEncode(out, bitmap, format, false, 0, 1);
+    }
+    if (format == FILE_PNG) {
+        return ImageKitCodecs::PngEncode(out, bitmap);
+    }
+    if (format == FILE_BMP) {
+        return ImageKitCodecs::BmpEncode(out, bitmap);
+    }
+    return ERROR_FILE_FORMAT;
+}
+
+int32_t errnoCode(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return ERROR_FILE_NOT_FOUND;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return ERROR_DISK_FULL;
+    case ENOMEM:
+        return ERROR_NO_MEMORY;
+    default:
+        return ERROR_FILE_WRITE;
+    }
+}
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+QImage toGrey(const QImage& image)
+{
+    if (image.format() == QImage::Format_Grayscale8) {
+        return image;
+    }
+    return image.convertToFormat(QImage::Format_Grayscale8);
+}
+
+// A quarter turn (1), half turn (2) or three quarters (3), clockwise, pixel for pixel.
+QImage quarterTurn(const QImage& src, int quarters)
+{
+    const int w = src.width();
+    const int h = src.height();
+    const bool swap = quarters % 2 == 1;
+    QImage dst(swap ? h : w, swap ? w : h, src.format());
+    if (dst.isNull()) {
+        return dst;
+    }
+    dst.setColorTable(src.colorTable());
+    const auto target = [&](int x, int y) {
+        switch (quarters) {
+        case 1:
+            return QPoint(h - 1 - y, x);
+        case 2:
+            return QPoint(w - 1 - x, h - 1 - y);
+        default:
+            return QPoint(y, w - 1 - x);
+        }
+    };
+    if (src.format() == QImage::Format_Mono) {
+        dst.fill(0);
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* line = src.constScanLine(y);
+            for (int x = 0; x < w; ++x) {
+                if (line[x >> 3] & (0x80 >> (x & 7))) {
+                    const QPoint t = target(x, y);
+                    dst.scanLine(t.y())[t.x() >> 3] |= static_cast<uint8_t>(0x80 >> (t.x() & 7));
+                }
+            }
+        }
+        return dst;
+    }
+    const int bytes = src.depth() / 8;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* line = src.constScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            const QPoint t = target(x, y);
+            std::memcpy(dst.scanLine(t.y()) + t.x() * bytes, line + x * bytes, static_cast<size_t>(bytes));
+        }
+    }
+    return dst;
+}
+
+QList<QRgb> vgaTable()
+{
+    static const QList<QRgb> table = {
+        qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
+        qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
+        qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
+        qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
+    return table;
+}
+
+} // namespace
+
+int MfJpegQualityOfFactor(int32_t factor)
+{
+    if (factor <= 0) {
+        factor = 25;
+    }
+    factor = std::clamp(factor, 2, 255);
+    return 100 - static_cast<int>(std::lround((factor - 2) * 99.0 / 253.0));
+}
+
+ImageKitCodecs::Kind ImageKitCodecs::Sniff(const QByteArray& data)
+{
+    const auto starts = [&](const char* magic, int n) {
+        return data.size() >= n && std::memcmp(data.constData(), magic, static_cast<size_t>(n)) == 0;
+    };
+    if (starts("II*\0", 4) || starts("MM\0*", 4)) {
+        return Kind::Tiff;
+    }
+    if (starts("\xFF\xD8\xFF", 3)) {
+        return Kind::Jpeg;
+    }
+    if (starts("\x89PNG\r\n\x1A\n", 8)) {
+        return Kind::Png;
+    }
+    if (starts("BM", 2)) {
+        return Kind::Bmp;
+    }
+    return Kind::Unknown;
+}
+
+bool ImageKitCodecs::SizeAllowed(int64_t width, int64_t height)
+{
+    return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
+           width * height <= kMaxImagePixels;
+}
+
+void ImageKit::Startup()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { ImageKitCodecs::TiffQuiet(); });
+}
+
+int32_t ImageKit::ReadWholeFile(const char* path, QByteArray& out)
+{
+    if (path == nullptr || *path == '\0') {
+        return ERROR_FILE_NOT_FOUND;
+    }
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno == ENOENT || errno == ENOTDIR ? ERROR_FILE_NOT_FOUND : ERROR_FILE_OPEN;
+    }
+    struct stat st
+    {
+    };
+    int32_t result = SUCCESS;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        result = ERROR_FILE_OPEN;
+    } else if (st.st_size > kMaxFileBytes) {
+        result = ERROR_NO_MEMORY;
+    } else {
+        try {
+            QByteArray bytes(static_cast<qsizetype>(st.st_size), Qt::Uninitialized);
+            qsizetype done = 0;
+            while (done < bytes.size()) {
+                const ssize_t n = ::read(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
+                if (n < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (n <= 0) {
+                    break;
+                }
+                done += n;
+            }
+            if (done != bytes.size()) {
+                result = ERROR_FILE_READ;
+            } else {
+                out = std::move(bytes);
+            }
+        } catch (const std::bad_alloc&) {
+            result = ERROR_NO_MEMORY;
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+int32_t ImageKit::WriteFileReplacing(const char* path, const QByteArray& bytes)
+{
+    const std::string target(path ? path : "");
+    if (target.empty() || target.back() == '/') {
+        return ERROR_FILE_OPEN;
+    }
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string temp = (slash == std::string::npos ? "" : folder) + "." + name + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        return errno == ENOENT || errno == ENOTDIR ? ERROR_FILE_NOT_FOUND : ERROR_FILE_OPEN;
+    }
+    struct stat st
+    {
+    };
+    mode_t mode = 0;
+    if (::stat(target.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    int32_t result = SUCCESS;
+    if (::fchmod(fd, mode) != 0 || !writeAll(fd, bytes.constData(), static_cast<size_t>(bytes.size())) ||
+        ::fsync(fd) != 0) {
+        result = errnoCode(errno);
+    }
+    if (::close(fd) != 0 && result == SUCCESS) {
+        result = errnoCode(errno);
+    }
+    if (result == SUCCESS && ::rename(temp.c_str(), target.c_str()) != 0) {
+        result = errnoCode(errno);
+    }
+    if (result != SUCCESS) {
+        ::unlink(temp.c_str());
+        return result;
+    }
+    // The rename is durable once the folder is synced.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return SUCCESS;
+}
+
+int32_t ImageKit::FileInfoMemory(const QByteArray& data, struct_file_information& info, bool countPages)
+{
+    info = struct_file_information();
+    switch (ImageKitCodecs::Sniff(data)) {
+    case ImageKitCodecs::Kind::Tiff:
+        return ImageKitCodecs::TiffInfo(data, info, countPages);
+    case ImageKitCodecs::Kind::Jpeg:
+        return ImageKitCodecs::JpegInfo(data, info);
+    case ImageKitCodecs::Kind::Png:
+        return ImageKitCodecs::PngInfo(data, info);
+    case ImageKitCodecs::Kind::Bmp:
+        return ImageKitCodecs::BmpInfo(data, info);
+    default:
+        return ERROR_FILE_FORMAT;
+    }
+}
+
+int32_t ImageKit::FileInfo(const char* path, struct_file_information& info, bool countPages)
+{
+    QByteArray data;
+    const int32_t r = ReadWholeFile(path, data);
+    return r == SUCCESS ? FileInfoMemory(data, info, countPages) : r;
+}
+
+int32_t ImageKit::LoadMemory(const QByteArray& data, struct_LEAD_Bitmap& out, int32_t bits,
+                             struct_file_information* info, int32_t page)
+{
+    if (info) {
+        FileInfoMemory(data, *info, false);
+    }
+    struct_LEAD_Bitmap bitmap;
+    int32_t r = decode(data, page, bitmap, CSize());
+    if (r == SUCCESS && bits == 24 && bitmap.BitsPerPixel != 24) {
+        r = ChangeBits(bitmap, 24);
+    }
+    if (r == SUCCESS) {
+        out = std::move(bitmap);
+    }
+    return r;
+}
+
+int32_t ImageKit::Load(const char* path, struct_LEAD_Bitmap& out, int32_t bits, struct_file_information* info,
+                       int32_t page)
+{
+    QByteArray data;
+    const int32_t r = ReadWholeFile(path, data);
+    return r == SUCCESS ? LoadMemory(data, out, bits, info, page) : r;
+}
+
+int32_t ImageKit::LoadReduced(const char* path, struct_LEAD_Bitmap& out, CSize atLeast,
+                              struct_file_information* info)
+{
+    QByteArray data;
+    int32_t r = ReadWholeFile(path, data);
+    if (r != SUCCESS) {
+        return r;
+    }
+    if (info) {
+        FileInfoMemory(data, *info, false);
+    }
+    return decode(data, 0, out, atLeast);
+}
+
+int32_t ImageKit::LoadPageList(const char* path, ImagePageList& out, int32_t bits,
+                               struct_file_information* info)
+{
+    QByteArray data;
+    int32_t r = ReadWholeFile(path, data);
+    if (r != SUCCESS) {
+        return r;
+    }
+    struct_file_information facts;
+    r = FileInfoMemory(data, facts, true);
+    if (r != SUCCESS) {
+        return r;
+    }
+    if (info) {
+        *info = facts;
+    }
+    ImagePageList list(std::make_shared<const QByteArray>(std::move(data)), facts.TotalPages, bits);
+    // The first page is decoded now, so a file that cannot be read fails here and not on first use.
+    struct_LEAD_Bitmap first;
+    r = list.GetPage(0, first);
+    if (r != SUCCESS) {
+        return r;
+    }
+    out = std::move(list);
+    return SUCCESS;
+}
+
+int32_t ImageKit::ReadExifDate(const QByteArray& exif, char* buffer, int32_t size)
+{
+    if (buffer == nullptr || size <= 0) {
+        return ERROR_INV_PARAMETER;
+    }
+    buffer[0] = '\0';
+    if (exif.isEmpty()) {
+        return 0;
+    }
+    ExifData* data = exif_data_new_from_data(reinterpret_cast<const unsigned char*>(exif.constData()),
+                                             static_cast<unsigned int>(exif.size()));
+    if (data == nullptr) {
+        return 0;
+    }
+    int32_t length = 0;
+    if (ExifEntry* entry = exif_content_get_entry(data->ifd[EXIF_IFD_EXIF], EXIF_TAG_DATE_TIME_ORIGINAL)) {
+        char text[64] = {};
+        exif_entry_get_value(entry, text, sizeof text);
+        length = static_cast<int32_t>(std::min<size_t>(std::strlen(text), static_cast<size_t>(size - 1)));
+        std::memcpy(buffer, text, static_cast<size_t>(length));
+        buffer[length] = '\0';
+    }
+    exif_data_unref(data);
+    return length;
+}
+
+int32_t ImageKit::ReadExifDate(const char* path, char* buffer, int32_t size)
+{
+    QByteArray data;
+    int32_t r = ReadWholeFile(path, data);
+    if (r != SUCCESS) {
+        return r;
+    }
+    if (ImageKitCodecs::Sniff(data) != ImageKitCodecs::Kind::Jpeg) {
+        return ERROR_FILE_FORMAT;
+    }
+    struct_LEAD_Bitmap header;
+    // Decoding at 1/8 is the cheapest way through libjpeg to the saved APP1 marker.
+    r = ImageKitCodecs::JpegDecode(data, header, CSize(1, 1));
+    if (r != SUCCESS) {
+        return r;
+    }
+    return ReadExifDate(header.exif, buffer, size);
+}
+
+int32_t ImageKit::SaveMemory(QByteArray& out, const struct_LEAD_Bitmap& bitmap, int32_t format, int32_t bits,
+                             int32_t quality)
+{
+    if (bitmap.IsEmpty()) {
+        return ERROR_NO_BITMAP;
+    }
+    struct_LEAD_Bitmap converted;
+    int32_t r = atBits(bitmap, bits, converted);
+    if (r != SUCCESS) {
+        return r;
+    }
+    QByteArray bytes;
+    r = encode(bytes, converted, format, quality);
+    if (r == SUCCESS) {
+        out = std::move(bytes);
+    }
+    return r;
+}
+
+int32_t ImageKit::Save(const char* path, const struct_LEAD_Bitmap& bitmap, int32_t format, int32_t bits,
+                       int32_t quality, int32_t flags)
+{
+    if (bitmap.IsEmpty()) {
+        return ERROR_NO_BITMAP;
+    }
+    if (flags == SAVEFILE_APPEND && MfIsTiffFamily(format)) {
+        struct_LEAD_Bitmap converted;
+        int32_t r = atBits(bitmap, bits, converted);
+        if (r != SUCCESS) {
+            return r;
+        }
+        QByteArray file;
+        r = ReadWholeFile(path, file);
+        if (r == ERROR_FILE_NOT_FOUND) {
+            file.clear();
+        } else if (r != SUCCESS) {
+            return r;
+        } else if (!file.isEmpty() && ImageKitCodecs::Sniff(file) != ImageKitCodecs::Kind::Tiff) {
+            return ERROR_FILE_FORMAT;
+        }
+        struct_file_information info;
+        const int32_t pages =
+            file.isEmpty() || ImageKitCodecs::TiffInfo(file, info, true) != SUCCESS ? 0 : info.TotalPages;
+        r = ImageKitCodecs::TiffEncode(file, converted, format, true, pages, 0);
+        return r == SUCCESS ? WriteFileReplacing(path, file) : r;
+    }
+    QByteArray bytes;
+    const int32_t r = SaveMemory(bytes, bitmap, format, bits, quality);
+    return r == SUCCESS ? WriteFileReplacing(path, bytes) : r;
+}
+
+int32_t ImageKit::SaveList(const char* path, ImagePageList& list, int32_t format, int32_t bits,
+                           int32_t quality)
+{
+    if (list.Count() <= 0) {
+        return ERROR_NO_BITMAP;
+    }
+    if (!MfIsTiffFamily(format)) {
+        struct_LEAD_Bitmap first;
+        const int32_t r = list.GetPage(0, first);
+        return r == SUCCESS ? Save(path, first, format, bits, quality) : r;
+    }
+    QByteArray file;
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        struct_LEAD_Bitmap page;
+        struct_LEAD_Bitmap converted;
+        int32_t r = list.GetPage(i, page);
+        if (r == SUCCESS) {
+            r = atBits(page, bits, converted);
+        }
+        if (r == SUCCESS) {
+            r = ImageKitCodecs::TiffEncode(file, converted, format, i > 0, i, list.Count());
+        }
+        if (r != SUCCESS) {
+            return r;
+        }
+    }
+    return WriteFileReplacing(path, file);
+}
+
+int32_t ImageKit::AppendTiffPage(QByteArray& file, const struct_LEAD_Bitmap& bitmap, int32_t format,
+                                 int32_t pageIndex, int32_t pageCount)
+{
+    if (!MfIsTiffFamily(format)) {
+        return ERROR_FILE_FORMAT;
+    }
+    return ImageKitCodecs::TiffEncode(file, bitmap, format, !file.isEmpty(), pageIndex, pageCount);
+}
+
+int32_t ImageKit::Convert(const char* source, const char* target, int32_t format, int32_t bits,
+                          int32_t quality)
+{
+    ImagePageList list;
+    const int32_t r = LoadPageList(source, list, 0, nullptr);
+    return r == SUCCESS ? SaveList(target, list, format, bits, quality) : r;
+}
+
+int32_t ImageKit::CopyRect(struct_LEAD_Bitmap& target, const struct_LEAD_Bitmap& source, int32_t left,
+                           int32_t top, int32_t width, int32_t height)
+{
+    if (source.IsEmpty()) {
+        return ERROR_NO_BITMAP;
+    }
+    const QRect r = QRect(left, top, width, height).intersected(source.image.rect());
+    if (r.isEmpty()) {
+        return ERROR_INV_RANGE;
+    }
+    struct_LEAD_Bitmap copy = source;
+    copy.image = source.image.copy(r);
+    if (copy.image.isNull()) {
+        return ERROR_NO_MEMORY;
+    }
+    target = std::move(copy);
+    return SUCCESS;
+}
+
+int32_t ImageKit::Resize(struct_LEAD_Bitmap& bitmap, int32_t width, int32_t height)
+{
+    if (bitmap.IsEmpty()) {
+        return ERROR_NO_BITMAP;
+    }
+    if (width <= 0 || height <= 0) {
+        return ERROR_INV_PARAMETER;
+    }
+    if (!ImageKitCodecs::SizeAllowed(width, height)) {
+        return ERROR_NO_MEMORY;
+    }
+    QImage source = bitmap.image;
+    int32_t bits = bitmap.BitsPerPixel;
+    if (source.format() == QImage::Format_Mono ||
+        (source.format() == QImage::Format_Indexed8 && IsGray(bitmap))) {
+        source = toGrey(source);
+        bits = 8;
+    } else if (source.format() == QImage::Format_Indexed8) {
+        source = source.convertToFormat(QImage::Format_RGB888);
+        bits = 24;
+    }
+    QImage scaled = source.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (scaled.isNull()) {
+        return ERROR_NO_MEMORY;
+    }
+    if (scaled.format() != source.format()) {
+        scaled = scaled.convertToFormat(source.format());
+    }
+    bitmap.image = std::move(scaled);
+    bitmap.BitsPerPixel = bits;
+    return SUCCESS;
+}
+
+int32_t ImageKit::Rotate(struct_LEAD_Bitmap& bitmap, int32_t hundredths)
+{
+    if (bitmap.IsEmpty()) {
+        return ERROR_NO_BITMAP;
+    }
+    int32_t angle = hundredths % 36000;
+    if (angle < 0) {
+        angle += 36000;
+    }
+    if (angle == 0) {
+        return SUCCESS;
+    }
+    if (angle % 9000 == 0) {
+        const int quarters = angle / 9000;
+        QImage turned = quarterTurn(bitmap.image, quarters);
+        if (turned.isNull()) {
+            return ERROR_NO_MEMORY;
+        }
+        bitmap.image = std::move(turned);
+        if (quarters % 2 == 1) {
+            std::swap(bitmap.XResolution, bitmap.YResolution);
+        }
+        return SUCCESS;
+    }
+    const bool grey = IsGray(bitmap);
+    const QTransform turn = QTransform().rotate(angle / 100.0);
+    const QRect bounds = turn.mapRect(QRectF(bitmap.image.rect())).toAlignedRect();
+    if (!ImageKitCodecs::SizeAllowed(bounds.width(), bounds.height())) {
+        return ERROR_NO_MEMORY;
+    }
+    QImage canvas(bounds.size(), QImage::Format_RGB32);
+    if (canvas.isNull()) {
+        return ERROR_NO_MEMORY;
+    }
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.translate(-bounds.topLeft());
+        painter.setTransform(turn, true);
+        painter.drawImage(0, 0, bitmap.image);
+    }
+    bitmap.image = grey ? toGrey(canvas) : canvas.convertToFormat(QImage::Format_RGB888);
+    bitmap.BitsPerPixel = grey ? 8 : 24;
+    return bitmap.image.isNull() ? ERROR_NO_MEMORY : SUCCESS;
+}
+
+int32_t ImageKit::ChangeBits(struct_LEAD_Bitmap& bitmap, int32_t bits)
+{
+    if (bitmap.IsEmpty()) {
+        return ERROR_NO_BITMAP;
+    }
+    if (bits == bitmap.BitsPerPixel) {
+        return SUCCESS;
+    }
+    QImage result;
+    switch (bits) {
+    case 1: {
+        const QImage grey = toGrey(bitmap.image);
+        result = QImage(grey.width(), grey.height(), QImage::Format_Mono);
+        if (grey.isNull() || result.isNull()) {
+            return ERROR_NO_MEMORY;
+        }
+        result.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+        result.fill(0);
+        for (int y = 0; y < grey.height(); ++y) {
+            const uint8_t* src = grey.constScanLine(y);
+            uint8_t* dst = result.scanLine(y);
+            for (int x = 0; x < grey.width(); ++x) {
+                if (src[x] < 128) {
+                    dst[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+                }
+            }
+        }
+        break;
+    }
+    case 4:
+        result = bitmap.image.convertToFormat(QImage::Format_Indexed8, IsGray(bitmap) ? [] {
+            QList<QRgb> t;
+            for (int i = 0; i < 16; ++i) {
+                t << qRgb(i * 17, i * 17, i * 17);
+            }
+            return t;
+        }() : vgaTable(), Qt::ThresholdDither);
+        break;
+    case 8:
+        result =
+            IsGray(bitmap) ? toGrey(bitmap.image) : bitmap.image.convertToFormat(QImage::Format_Indexed8);
+        break;
+    case 24:
+        result = bitmap.image.convertToFormat(QImage::Format_RGB888);
+        break;
+    default:
+        return ERROR_BITPERPIXEL;
+    }
+    if (result.isNull()) {
+        return ERROR_NO_MEMORY;
+    }
+    bitmap.image = std::move(result);
+    bitmap.BitsPerPixel = bits;
+    return SUCCESS;
+}
+
+int32_t ImageKit::GrayScale(struct_LEAD_Bitmap& bitmap)
+{
+    if (bitmap.IsEmpty()) {
+        return ERROR_NO_BITMAP;
+    }
+    QImage grey = toGrey(bitmap.image);
+    if (grey.isNull()) {
+        return ERROR_NO_MEMORY;
+    }
+    bitmap.image = std::move(grey);
+    bitmap.BitsPerPixel = 8;
+    return SUCCESS;
+}
+
+bool ImageKit::IsGray(const struct_LEAD_Bitmap& bitmap)
+{
+    const QImage& image = bitmap.image;
+    if (image.format() == QImage::Format_Grayscale8) {
+        return true;
+    }
+    if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_Indexed8) {
+        for (QRgb c : image.colorTable()) {
+            if (qRed(c) != qGreen(c) || qGreen(c) != qBlue(c)) {
+                return false;
+            }
+        }
+        return !image.colorTable().isEmpty();
+    }
+    return false;
+}
+
+QImage ImageKit::DisplayImage(const struct_LEAD_Bitmap& bitmap, CSize size)
+{
+    const QImage& image = bitmap.image;
+    if (size.cx == image.width() && size.cy == image.height()) {
+        return image;
+    }
+    const QImage source = image.format() == QImage::Format_Mono ? toGrey(image) : image;
+    // Shrinking is done here by averaging areas: the painter's filter would sample past thin strokes.
+    if (size.cx > 0 && size.cy > 0 && (size.cx < image.width() || size.cy < image.height())) {
+        return source.scaled(size.cx, size.cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return source;
+}
+
+int32_t ImageKit::Paint(CDC* dc, const struct_LEAD_Bitmap& bitmap, const CRect& dest, const CRect& clip)
+{
+    if (dc == nullptr || bitmap.IsEmpty()) {
+        return ERROR_NO_BITMAP;
+    }
+    dc->SaveDC();
+    dc->IntersectClipRect(clip);
+    dc->DrawImage(dest, DisplayImage(bitmap, dest.Size()));
+    dc->RestoreDC(-1);
+    return SUCCESS;
+}
+
+ImagePageList::ImagePageList(std::shared_ptr<const QByteArray> data, int32_t pageCount, int32_t bits)
+    : m_data(std::move(data)), m_count(pageCount), m_bits(bits)
+{
+    for (int32_t i = 0; i < pageCount; ++i) {
+        m_filePage.push_back(i);
+    }
+}
+
+int32_t ImagePageList::GetPage(int32_t index, struct_LEAD_Bitmap& out)
+{
+    if (index < 0 || index >= m_count || !m_data) {
+        return ERROR_PAGE_NOT_FOUND;
+    }
+    const int32_t filePage = m_filePage[static_cast<size_t>(index)];
+    if (const auto it = m_replaced.find(filePage); it != m_replaced.end()) {
+        out = it->second;
+        return SUCCESS;
+    }
+    for (const auto& [page, bitmap] : m_decoded) {
+        if (page == filePage) {
+            out = bitmap;
+            return SUCCESS;
+        }
+    }
+    struct_LEAD_Bitmap bitmap;
+    const int32_t r = ImageKit::LoadMemory(*m_data, bitmap, m_bits, nullptr, filePage);
+    if (r != SUCCESS) {
+        return r;
+    }
+    m_decoded.emplace_back(filePage, bitmap);
+    if (m_decoded.size() > kDecodedKept) {
+        m_decoded.pop_front();
+    }
+    out = std::move(bitmap);
+    return SUCCESS;
+}
+
+int32_t ImagePageList::ReplacePage(int32_t index, const struct_LEAD_Bitmap& page)
+{
+    if (index < 0 || index >= m_count) {
+        return ERROR_PAGE_NOT_FOUND;
+    }
+    const int32_t filePage = m_filePage[static_cast<size_t>(index)];
+    m_replaced[filePage] = page;
+    std::erase_if(m_decoded, [filePage](const auto& entry) { return entry.first == filePage; });
+    return SUCCESS;
+}
+
+int32_t ImagePageList::DeletePages(int32_t index, int32_t count)
+{
+    if (index < 0 || count < 0 || index + count > m_count) {
+        return ERROR_PAGE_NOT_FOUND;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t filePage = m_filePage[static_cast<size_t>(index)];
+        m_replaced.erase(filePage);
+        std::erase_if(m_decoded, [filePage](const auto& entry) { return entry.first == filePage; });
+        m_filePage.erase(m_filePage.begin() + index);
+    }
+    m_count -= count;
+    if (m_count == 0) {
+        Clear();
+    }
+    return SUCCESS;
+}
+
+void ImagePageList::Clear()
+{
+    m_data.reset();
+    m_count = 0;
+    m_filePage.clear();
+    m_replaced.clear();
+    m_decoded.clear();
+}

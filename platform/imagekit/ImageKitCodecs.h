@@ -1,0 +1,47 @@
+// The format codecs behind ImageKit. Each reads from and writes to memory; every decoder checks the
+// header's sizes with SizeAllowed before it allocates. Bitmaps come out at their stored depth.
+#pragma once
+
+#include "platform/imagekit/struct_LEAD_Bitmap.h"
+#include "platform/imagekit/struct_file_information.h"
+#include "platform/mfc/CRect.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+
+class ImageKitCodecs
+{
+public:
+    enum class Kind
+    {
+        Unknown,
+        Tiff,
+        Jpeg,
+        Png,
+        Bmp
+    };
+    static Kind Sniff(const QByteArray& data);
+    static bool SizeAllowed(int64_t width, int64_t height);
+
+    static int32_t TiffInfo(const QByteArray& data, struct_file_information& info, bool countPages);
+    static int32_t TiffDecode(const QByteArray& data, int32_t page, struct_LEAD_Bitmap& out);
+    // Writes the bitmap as a new file into file, or appends it as one more page of the TIFF in file.
+    static int32_t TiffEncode(QByteArray& file, const struct_LEAD_Bitmap& bitmap, int32_t format, bool append,
+                              int32_t pageIndex, int32_t pageCount);
+    static void TiffQuiet();
+
+    static int32_t JpegInfo(const QByteArray& data, struct_file_information& info);
+    // atLeast: the smallest size wanted; the decoder scales by 1/2, 1/4 or 1/8 while both edges stay
+    // at least that large. (0, 0) decodes in full.
+    static int32_t JpegDecode(const QByteArray& data, struct_LEAD_Bitmap& out, CSize atLeast);
+    static int32_t JpegEncode(QByteArray& out, const struct_LEAD_Bitmap& bitmap, int32_t quality);
+
+    static int32_t PngInfo(const QByteArray& data, struct_file_information& info);
+    static int32_t PngDecode(const QByteArray& data, struct_LEAD_Bitmap& out);
+    static int32_t PngEncode(QByteArray& out, const struct_LEAD_Bitmap& bitmap);
+
+    static int32_t BmpInfo(const QByteArray& data, struct_file_information& info);
+    static int32_t BmpDecode(const QByteArray& data, struct_LEAD_Bitmap& out);
+    static int32_t BmpEncode(QByteArray& out, const struct_LEAD_Bitmap& bitmap);
+};
