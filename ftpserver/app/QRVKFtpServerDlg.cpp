@@ -1,0 +1,273 @@
+#include "ftpserver/app/QRVKFtpServerDlg.h"
+
+#include "COMDLL/MfCatchLadder.h"
+#include "COMDLL/MfMessageBox.h"
+#include "ftpserver/app/QRVKFtpLogDlg.h"
+#include "ftpserver/core/QRVKFtpService.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+CString sessionId(double number)
+{
+    return CString::Formatted("%04.f", number);
+}
+
+QIcon serverIcon()
+{
+    return QApplication::style()->standardIcon(QStyle::SP_DriveNetIcon);
+}
+
+} // namespace
+
+QRVKFtpServerDlg::QRVKFtpServerDlg(std::unique_ptr<QRVKFtpService> service, bool shownMode, QWidget* parent)
+    : QDialog(parent), m_service(std::move(service)), m_shownMode(shownMode), m_list(new QTreeWidget(this)),
+      m_shutDown(new QPushButton("ShutDown", this))
+{
+    setObjectName("102");
+    setWindowTitle(kCaption);
+    setWindowIcon(serverIcon());
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+    m_list->setObjectName("1000");
+    m_list->setRootIsDecorated(false);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setHeaderLabels({"ID", "IP", "PORT", "STATUS"});
+    const int widths[] = {50, 100, 50, 200};
+    for (int column = 0; column < 4; ++column) {
+        m_list->setColumnWidth(column, widths[column]);
+    }
+    m_list->setIconSize(QSize(16, 16));
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] {
+        MfCatchLadder([this] {
+            if (const std::unique_ptr<QRVKFtpLogDlg> log = mfMakeLogDlg()) {
+                log->exec();
+            }
+        });
+    });
+
+    auto* ok = new QPushButton("OK", this);
+    ok->setObjectName("1");
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QRVKFtpServerDlg::accept);
+    m_shutDown->setObjectName("1002");
+    connect(m_shutDown, &QPushButton::clicked, this, [this] { MfCatchLadder([this] { mfOnShutDown(); }); });
+
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(ok);
+    buttons->addWidget(m_shutDown);
+    buttons->addStretch();
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(m_list, 1);
+    layout->addLayout(buttons);
+    resize(560, 240);
+
+    // The worker announces changes from its own thread; the list is filled here, later.
+    connect(m_service.get(), &QRVKFtpService::mfRefresh, this, &QRVKFtpServerDlg::mfRefresh,
+            Qt::QueuedConnection);
+}
+
+QRVKFtpServerDlg::~QRVKFtpServerDlg()
+{
+    mfEnd();
+}
+
+bool QRVKFtpServerDlg::mfInitialize()
+{
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_tray = std::make_unique<QSystemTrayIcon>(serverIcon());
+        m_tray->setToolTip(kTip);
+        connect(m_tray.get(), &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    MfCatchLadder([&] { mfOnTrayActivated(reason); });
+                });
+        m_tray->show();
+    }
+    const bool listening = m_service->mfStart();
+    mfRefresh();
+    // Without a tray the window is the only way to reach and close the server.
+    if (m_shownMode || !m_tray) {
+        showNormal();
+    } else {
+        hide();
+    }
+    return listening;
+}
+
+void QRVKFtpServerDlg::mfRefresh()
+{
+    try {
+        const std::optional<double> selected = mfGetSelectedSession();
+        m_list->clear();
+        for (const QRVKFtpSessionInfo& row : m_service->mfGetSessions()) {
+            auto* item = new QTreeWidgetItem(m_list);
+            item->setIcon(0, windowIcon());
+            item->setText(0, sessionId(row.m_number).ToQString());
+            item->setText(1, row.m_dataHost.ToQString());
+            item->setText(2, QString::number(row.m_dataPort));
+            item->setText(3, row.m_status.ToQString());
+            // The selection survives the refreshes an upload keeps causing.
+            if (selected && *selected == row.m_number) {
+                item->setSelected(true);
+                m_list->setCurrentItem(item);
+            }
+        }
+    } catch (...) {
+        // A list that cannot be filled now is filled by the next refresh.
+    }
+}
+
+std::optional<double> QRVKFtpServerDlg::mfGetSelectedSession() const
+{
+    const QList<QTreeWidgetItem*> items = m_list->selectedItems();
+    if (items.isEmpty()) {
+        return std::nullopt;
+    }
+    const CString id = CString::FromQString(items.front()->text(0));
+    for (const QRVKFtpSessionInfo& row : m_service->mfGetSessions()) {
+        if (id.CompareNoCase(sessionId(row.m_number)) == 0) {
+            return row.m_number;
+        }
+    }
+    return std::nullopt;
+}
+
+void QRVKFtpServerDlg::mfOnShutDown()
+{
+    const std::optional<double> number = mfGetSelectedSession();
+    if (number) {
+        // The service refuses the listening socket itself.
+        m_service->mfStopSession(*number);
+    }
+}
+
+std::unique_ptr<QRVKFtpLogDlg> QRVKFtpServerDlg::mfMakeLogDlg()
+{
+    const std::optional<double> number = mfGetSelectedSession();
+    if (!number) {
+        return nullptr;
+    }
+    return std::make_unique<QRVKFtpLogDlg>(m_service->mfGetLog(*number), this);
+}
+
+std::unique_ptr<QMenu> QRVKFtpServerDlg::mfMakeTrayMenu()
+{
+    auto menu = std::make_unique<QMenu>(m_shownMode ? "File" : "Normal");
+    if (m_shownMode) {
+        QAction* open = menu->addAction("Open");
+        open->setProperty("id", kIdOpen);
+        connect(open, &QAction::triggered, this, [this] { mfOnCommand(kIdOpen); });
+    }
+    QAction* exit = menu->addAction("Exit");
+    exit->setProperty("id", kIdExit);
+    connect(exit, &QAction::triggered, this, [this] { mfOnCommand(kIdExit); });
+    return menu;
+}
+
+void QRVKFtpServerDlg::mfOnTrayActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    const bool menu =
+        reason == QSystemTrayIcon::Context || (reason == QSystemTrayIcon::Trigger && !m_shownMode);
+    if (reason == QSystemTrayIcon::DoubleClick && m_shownMode) {
+        showNormal();
+        activateWindow();
+    }
+    if (menu) {
+        activateWindow();
+        m_trayMenu = mfMakeTrayMenu();
+        const QPoint at = QCursor::pos();
+        m_trayMenu->popup(QPoint(at.x(), at.y() - m_trayMenu->sizeHint().height()));
+    }
+}
+
+void QRVKFtpServerDlg::mfOnCommand(int id)
+{
+    MfCatchLadder([&] {
+        if (id == kIdOpen && m_shownMode) {
+            showNormal();
+            activateWindow();
+        } else if (id == kIdExit) {
+            // Posted, so the menu that sent it has closed before the window ends.
+            QMetaObject::invokeMethod(this, &QRVKFtpServerDlg::mfClose, Qt::QueuedConnection);
+        } else if (id == kIdAbout) {
+            mfShowAbout();
+        }
+    });
+}
+
+void QRVKFtpServerDlg::mfShowAbout()
+{
+    MfPutMsg(CString(kTip) + " version 1.00");
+}
+
+void QRVKFtpServerDlg::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu;
+    QAction* about = menu.addAction("&About QRVKFTPS...");
+    about->setProperty("id", kIdAbout);
+    if (menu.exec(event->globalPos()) == about) {
+        mfOnCommand(kIdAbout);
+    }
+}
+
+void QRVKFtpServerDlg::mfClose()
+{
+    // A hidden window gets no close event, yet it must end just the same.
+    close();
+    mfEnd();
+}
+
+void QRVKFtpServerDlg::accept()
+{
+    mfClose();
+}
+
+void QRVKFtpServerDlg::reject()
+{
+    mfClose();
+}
+
+void QRVKFtpServerDlg::closeEvent(QCloseEvent* event)
+{
+    mfEnd();
+    event->accept();
+}
+
+void QRVKFtpServerDlg::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    // Minimised into the tray; without one the window stays reachable in the task bar.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_tray) {
+        QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
+    }
+}
+
+void QRVKFtpServerDlg::mfEnd()
+{
+    if (m_ended) {
+        return;
+    }
+    m_ended = true;
+    try {
+        if (m_tray) {
+            m_tray->hide();
+            m_tray.reset();
+        }
+        hide();
+        m_service->mfStop();
+    } catch (...) {
+        // The end goes on whatever one step raised.
+    }
+    emit mfEnded();
+}

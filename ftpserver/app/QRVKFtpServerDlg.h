@@ -1,0 +1,78 @@
+// The FTP server's window: the session list (newest first, the listening socket last), the tray
+// icon and its menu, and the start and stop of the server's worker. Widgets are touched on the
+// user-interface thread only; the worker asks for a refresh with a queued call.
+#pragma once
+
+#include "platform/mfc/CString.h"
+
+#include <QDialog>
+#include <QSystemTrayIcon>
+
+#include <memory>
+#include <optional>
+
+class QMenu;
+class QPushButton;
+class QTreeWidget;
+class QRVKFtpLogDlg;
+class QRVKFtpService;
+
+class QRVKFtpServerDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int kIdAbout = 16;
+    static constexpr int kIdOpen = 32771;
+    static constexpr int kIdExit = 32772;
+    static constexpr const char* kCaption = "Lumivane Tressory FTP Server";
+    static constexpr const char* kTip = "Dossivar FTP Server";
+
+    // shownMode: started with "/Automation", which makes the window visible and decides the tray
+    // behaviour for the whole run.
+    QRVKFtpServerDlg(std::unique_ptr<QRVKFtpService> service, bool shownMode, QWidget* parent = nullptr);
+    ~QRVKFtpServerDlg() override;
+
+    // Adds the tray icon, starts the worker and fills the list; then shows the window in shown mode
+    // or when there is no tray to reach the server from. False when the server does not listen.
+    bool mfInitialize();
+    void mfRefresh();
+    // The session number of the selected row, if it names a listed object.
+    std::optional<double> mfGetSelectedSession() const;
+    // What WM_CLOSE did: the window goes and the program ends, also while it is hidden.
+    void mfClose();
+    // The window's end: tray icon removed, the worker stopped and joined, every session closed.
+    // Runs once; emits mfEnded.
+    void mfEnd();
+
+    bool mfIsShownMode() const { return m_shownMode; }
+    bool mfHasTray() const { return m_tray != nullptr; }
+    QRVKFtpService& mfGetService() { return *m_service; }
+    // The tray menu of the mode: "Normal" (Exit) or, in shown mode, "File" (Open, Exit).
+    std::unique_ptr<QMenu> mfMakeTrayMenu();
+    void mfOnTrayActivated(QSystemTrayIcon::ActivationReason reason);
+    void mfOnShutDown();
+    // The log dialog of the selected session, or none.
+    std::unique_ptr<QRVKFtpLogDlg> mfMakeLogDlg();
+
+signals:
+    void mfEnded();
+
+protected:
+    void accept() override;
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void mfOnCommand(int id);
+    void mfShowAbout();
+
+    std::unique_ptr<QRVKFtpService> m_service;
+    const bool m_shownMode;
+    bool m_ended = false;
+    QTreeWidget* m_list;
+    QPushButton* m_shutDown;
+    std::unique_ptr<QSystemTrayIcon> m_tray;
+    std::unique_ptr<QMenu> m_trayMenu;
+};

@@ -1,0 +1,293 @@
+// The server's windows offscreen, over a real service on loopback with real client connections.
+#include "ftpserver/app/QRVKFtpLogDlg.h"
+#include "ftpserver/app/QRVKFtpServerApp.h"
+#include "ftpserver/app/QRVKFtpServerDlg.h"
+#include "ftpserver/app/tests/FtpServerProcess.h"
+#include "ftpserver/core/MfFtpPassword.h"
+#include "ftpserver/core/QRVKFtpService.h"
+#include "platform/mfc/CException.h"
+#include "tests/support/ScriptedPrompter.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace {
+
+QStringList column(QTreeWidget* list, int index)
+{
+    QStringList texts;
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        texts << list->topLevelItem(row)->text(index);
+    }
+    return texts;
+}
+
+// A client on the control connection that has read the greeting.
+std::unique_ptr<QTcpSocket> connectClient(int port)
+{
+    auto client = std::make_unique<QTcpSocket>();
+    client->connectToHost("127.0.0.1", static_cast<quint16>(port));
+    EXPECT_TRUE(client->waitForConnected(5000));
+    EXPECT_TRUE(MfWaitFor([&] { return client->canReadLine(); }));
+    EXPECT_TRUE(client->readLine().startsWith("220"));
+    return client;
+}
+
+class FtpServerWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_root.isValid());
+        TestPrompter().Clear();
+    }
+
+    std::unique_ptr<QRVKFtpServerDlg> makeWindow(bool shownMode)
+    {
+        QRVKFtpSettings settings;
+        settings.m_controlPort = 0;
+        settings.m_rootFolder = CString::FromQString(m_root.path() + "/");
+        settings.m_user = "scanner";
+        settings.m_pass = MfFtpHashPassword("secret");
+        auto window = std::make_unique<QRVKFtpServerDlg>(
+            std::make_unique<QRVKFtpService>([settings] { return settings; }), shownMode);
+        return window;
+    }
+
+    QTreeWidget* sessionList(QRVKFtpServerDlg& window) { return window.findChild<QTreeWidget*>("1000"); }
+
+    QTemporaryDir m_root;
+};
+
+} // namespace
+
+TEST_F(FtpServerWindow, ListsTwoClientsNewestFirstAndTheListenerLastAs0001)
+{
+    const auto window = makeWindow(false);
+    ASSERT_TRUE(window->mfInitialize());
+    const int port = window->mfGetService().mfGetControlPort();
+    ASSERT_GT(port, 0);
+    QTreeWidget* list = sessionList(*window);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(column(list, 0), QStringList{"0001"});
+
+    const auto first = connectClient(port);
+    const auto second = connectClient(port);
+    ASSERT_TRUE(MfWaitFor([&] { return list->topLevelItemCount() == 3; }));
+    EXPECT_EQ(column(list, 0), (QStringList{"0003", "0002", "0001"}));
+    EXPECT_EQ(list->topLevelItem(2)->text(2), QString::number(port));
+    EXPECT_EQ(list->headerItem()->text(0), "ID");
+    EXPECT_EQ(list->headerItem()->text(3), "STATUS");
+    // The greeting is each session's last message.
+    EXPECT_TRUE(list->topLevelItem(0)->text(3).startsWith("220 Dossivar FTP Server"))
+        << list->topLevelItem(0)->text(3).toStdString();
+
+    // A client that leaves disappears from the list through the worker's queued refresh.
+    first->disconnectFromHost();
+    ASSERT_TRUE(MfWaitFor([&] { return list->topLevelItemCount() == 2; }));
+    EXPECT_EQ(column(list, 0), (QStringList{"0003", "0001"}));
+}
+
+TEST_F(FtpServerWindow, ShutDownLeavesTheListenerAndTheLogShowsTheSessionsEntries)
+{
+    const auto window = makeWindow(false);
+    ASSERT_TRUE(window->mfInitialize());
+    QTreeWidget* list = sessionList(*window);
+    const auto client = connectClient(window->mfGetService().mfGetControlPort());
+    client->write("USER scanner\r\n");
+    ASSERT_TRUE(MfWaitFor([&] { return client->canReadLine(); }));
+    EXPECT_TRUE(client->readLine().startsWith("331"));
+    ASSERT_TRUE(MfWaitFor(
+        [&] { return list->topLevelItemCount() == 2 && list->topLevelItem(0)->text(3).startsWith("331"); }));
+
+    // The listening socket: ShutDown does nothing, and the server keeps serving.
+    list->topLevelItem(1)->setSelected(true);
+    EXPECT_EQ(window->mfGetSelectedSession(), 1.0);
+    window->findChild<QPushButton*>("1002")->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->mfGetService().mfIsRunning());
+    EXPECT_EQ(list->topLevelItemCount(), 2);
+
+    list->clearSelection();
+    EXPECT_EQ(window->mfMakeLogDlg(), nullptr);
+    list->topLevelItem(0)->setSelected(true);
+    EXPECT_EQ(window->mfGetSelectedSession(), 2.0);
+    const std::unique_ptr<QRVKFtpLogDlg> log = window->mfMakeLogDlg();
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->windowTitle(), "Log Viewer");
+    const auto* lines = log->findChild<QListWidget*>("1003");
+    ASSERT_NE(lines, nullptr);
+    QStringList shown;
+    for (int row = 0; row < lines->count(); ++row) {
+        shown << lines->item(row)->text();
+    }
+    const std::vector<CString> entries = window->mfGetService().mfGetLog(2);
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(shown, QRVKFtpLogDlg::mfGetLines(entries));
+    // Oldest first: the greeting, then the command and its answer.
+    ASSERT_GE(shown.size(), 3);
+    EXPECT_TRUE(shown[0].contains("220 ")) << shown[0].toStdString();
+    EXPECT_TRUE(shown.filter("] USER").size() == 1) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown.last().contains("331 ")) << shown.last().toStdString();
+
+    // ShutDown on a session only refreshes; the session stays.
+    window->findChild<QPushButton*>("1002")->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(client->state(), QAbstractSocket::ConnectedState);
+}
+
+TEST(FtpLogLines, EachEntrysLinesBottomUpTrimmedWithoutEmptyOnes)
+{
+    struct Case
+    {
+        std::vector<CString> log;
+        QStringList lines;
+    } const cases[] = {
+        {{}, {}},
+        {{"[01/02/26 10:00:00] USER a", "[01/02/26 10:00:01] 331 x"},
+         {"[01/02/26 10:00:00] USER a", "[01/02/26 10:00:01] 331 x"}},
+        {{"first\nsecond\r\n  third  "}, {"third", "second", "first"}},
+        {{"\n\n  \n", "only\n\n"}, {"only"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(QRVKFtpLogDlg::mfGetLines(c.log), c.lines);
+    }
+}
+
+TEST_F(FtpServerWindow, WithoutATrayTheWindowIsShownAndMinimisingKeepsItReachable)
+{
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    for (const bool shownMode : {false, true}) {
+        SCOPED_TRACE(shownMode);
+        const auto window = makeWindow(shownMode);
+        window->mfInitialize();
+        EXPECT_FALSE(window->mfHasTray());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->windowTitle(), "Lumivane Tressory FTP Server");
+        window->showMinimized();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window->isVisible());
+    }
+}
+
+TEST_F(FtpServerWindow, TrayMenusFollowTheModeAndExitEndsTheServer)
+{
+    struct Case
+    {
+        bool shownMode;
+        QStringList texts;
+        QList<int> ids;
+    } const cases[] = {
+        {false, {"Exit"}, {QRVKFtpServerDlg::kIdExit}},
+        {true, {"Open", "Exit"}, {QRVKFtpServerDlg::kIdOpen, QRVKFtpServerDlg::kIdExit}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shownMode);
+        const auto window = makeWindow(c.shownMode);
+        ASSERT_TRUE(window->mfInitialize());
+        const int port = window->mfGetService().mfGetControlPort();
+        const auto client = connectClient(port);
+        bool ended = false;
+        QObject::connect(window.get(), &QRVKFtpServerDlg::mfEnded, [&] { ended = true; });
+
+        const std::unique_ptr<QMenu> menu = window->mfMakeTrayMenu();
+        QStringList texts;
+        QList<int> ids;
+        for (QAction* action : menu->actions()) {
+            texts << action->text();
+            ids << action->property("id").toInt();
+        }
+        EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(ids, c.ids);
+
+        // Hidden, as in the tray; Exit ends it all the same.
+        window->hide();
+        menu->actions().last()->trigger();
+        ASSERT_TRUE(MfWaitFor([&] { return ended; }));
+        EXPECT_FALSE(window->mfGetService().mfIsRunning());
+        EXPECT_FALSE(window->isVisible());
+        // The sessions were closed and the control port is free again.
+        EXPECT_TRUE(MfWaitFor([&] { return client->state() == QAbstractSocket::UnconnectedState; }));
+        QTcpServer again;
+        EXPECT_TRUE(again.listen(QHostAddress::Any, static_cast<quint16>(port)))
+            << again.errorString().toStdString();
+    }
+}
+
+TEST_F(FtpServerWindow, TrayClicksOpenTheMenuOrTheWindowAsTheModeSays)
+{
+    struct Case
+    {
+        bool shownMode;
+        QSystemTrayIcon::ActivationReason reason;
+        bool menu;
+        bool shows;
+    } const cases[] = {
+        {false, QSystemTrayIcon::Trigger, true, false},
+        {false, QSystemTrayIcon::Context, true, false},
+        {false, QSystemTrayIcon::DoubleClick, false, false},
+        {true, QSystemTrayIcon::Trigger, false, false},
+        {true, QSystemTrayIcon::Context, true, false},
+        {true, QSystemTrayIcon::DoubleClick, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.shownMode << " " << c.reason);
+        const auto window = makeWindow(c.shownMode);
+        window->mfInitialize();
+        window->hide();
+        window->mfOnTrayActivated(c.reason);
+        QCoreApplication::processEvents();
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        EXPECT_EQ(popup != nullptr, c.menu);
+        if (popup) {
+            EXPECT_EQ(popup->actions().size(), c.shownMode ? 2 : 1);
+            popup->close();
+        }
+        EXPECT_EQ(window->isVisible(), c.shows);
+    }
+}
+
+TEST(FtpWorkerErrors, AreShownOnTheUserInterfaceThreadWithoutHoldingTheWorker)
+{
+    QRVKFtpServerApp::mfInstallWorkerErrorNet();
+    TestPrompter().Clear();
+    QThread worker;
+    worker.start();
+    auto* onWorker = new QObject;
+    onWorker->moveToThread(&worker);
+    std::atomic<bool> wentOn{false};
+    QMetaObject::invokeMethod(onWorker,
+                              [] { throw CFileException(CFileException::diskFull, 28, "/dev/full"); });
+    QMetaObject::invokeMethod(onWorker, [&] { wentOn = true; });
+    // The user-interface thread runs nothing meanwhile: a worker waiting for the box would hang here.
+    QElapsedTimer timer;
+    timer.start();
+    while (!wentOn && timer.elapsed() < 10000) {
+        QThread::msleep(5);
+    }
+    EXPECT_TRUE(wentOn);
+    EXPECT_TRUE(TestPrompter().ShownTexts().isEmpty());
+    QCoreApplication::processEvents();
+    const QStringList shown = TestPrompter().ShownTexts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains("/dev/full")) << shown[0].toStdString();
+    onWorker->deleteLater();
+    worker.quit();
+    worker.wait();
+}
