@@ -34,3 +34,7 @@ using QRVKFtpSettingsReader = std::function<QRVKFtpSettings()>;
 
 // The port of the service "ftp" over "tcp" in the services database, 0 when it has none.
 int MfFtpServicePort();
+
+// The server's settings from the system settings file of the program folder, with their defaults:
+// the "ftp" service port, data port 0, no user, the DefaultFtp location folder as the root.
+QRVKFtpSettings MfReadFtpSettings();

@@ -38,8 +38,8 @@ int openRegular(const CString& path, int flags, mode_t mode = 0)
 } // namespace
 
 QRVKFtpSockData::QRVKFtpSockData(QTcpSocket* socket, const QRVKFtpSettings& limits, QObject* parent)
-    : QRVKFtpSockBase(nullptr, true, parent), m_socket(socket), m_completionGraceMs(limits.m_completionGraceMs),
-      m_sync(limits.m_syncUploads)
+    : QRVKFtpSockBase(nullptr, true, parent), m_socket(socket),
+      m_completionGraceMs(limits.m_completionGraceMs), m_sync(limits.m_syncUploads)
 {
     m_socket->setParent(this);
     m_stall.setSingleShot(true);

@@ -244,8 +244,9 @@ TEST(FtpSession, SessionListAndLogShowWhatHappened)
 {
     FtpTestServer server;
     std::atomic<int> refreshes{0};
-    QObject::connect(&server.Service(), &QRVKFtpService::mfRefresh, &server.Service(), [&] { ++refreshes; },
-                     Qt::DirectConnection);
+    QObject::connect(
+        &server.Service(), &QRVKFtpService::mfRefresh, &server.Service(), [&] { ++refreshes; },
+        Qt::DirectConnection);
     server.Service().mfGetSessions();
     FtpRawClient first(server.Port());
     first.Reply();
