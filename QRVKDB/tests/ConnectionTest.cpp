@@ -6,6 +6,7 @@
 #include "QRVKDB/tests/TestDatabase.h"
 #include "platform/mfc/CException.h"
 #include "platform/win/ThreadSerial.h"
+#include "tests/support/HelperProcess.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -24,6 +25,28 @@ int sqliteCodeOf(const CComError& e)
 {
     return MfSQLiteCodeOf(e.Error());
 }
+
+// Holds a connection in an object that the process's exit destroys after the registry's own
+// static would have gone.
+struct ExitHolder
+{
+    ~ExitHolder()
+    {
+        if (connection) {
+            connection->mfRelease();
+        }
+    }
+    QRVKDBConnection* connection = nullptr;
+};
+
+const HelperRegistration holdUntilExit("hold-until-exit", [](const QStringList& args) {
+    static ExitHolder holder;
+    holder.connection =
+        QRVKDBConnection::MfOpenAndAttachDB(CString::FromQString(args.value(0)), "Admin", "", 0);
+    holder.connection->mfAddRef();
+    holder.connection->mfExecute("INSERT INTO t VALUES (7.0, 'seven')");
+    return 0;
+});
 
 } // namespace
 
@@ -54,6 +77,11 @@ TEST(ConnectionRegistry, OnePerDatabaseAndThread)
                   QRVKDBConnection::MfMakeConnectString(db.Folder() + "/link/test.db"), "Admin", "", 0),
               first.get());
 
+    // An open connection is handed out as it is, whatever user it is asked for.
+    sqlite3* const handle = first->mfGetHandle();
+    EXPECT_EQ(QRVKDBConnection::MfOpenAndAttachDB(db.ConnectString(), "someone", "else", 0), first.get());
+    EXPECT_EQ(first->mfGetHandle(), handle);
+
     ConnectionRef other(QRVKDBConnection::MfOpenAndAttachDB(db.ConnectString("other.db"), "Admin", "", 0));
     EXPECT_NE(other.get(), first.get());
 
@@ -66,6 +94,15 @@ TEST(ConnectionRegistry, OnePerDatabaseAndThread)
     EXPECT_NE(fromThread, first.get());
     EXPECT_NE(fromThread->mfGetThreadID(), first->mfGetThreadID());
     fromThread->mfRelease();
+}
+
+TEST(ConnectionRegistry, OutlivesConnectionsReleasedAtExit)
+{
+    TestDatabase db;
+    const CString path = db.Create(kSchema);
+    HelperProcess helper("hold-until-exit", {db.ConnectString().ToQString()});
+    EXPECT_EQ(helper.Wait(), 0);
+    EXPECT_EQ(TestDatabase::Scalar(path, "SELECT STR_NAME FROM t WHERE DBL_ID = 7"), "seven");
 }
 
 TEST(ConnectionRegistry, LetterCaseNamesAnotherDatabase)
@@ -114,6 +151,26 @@ TEST(ConnectionOpen, MissingFileIsAnErrorAndCreatesNothing)
     connection->mfRelease();
 
     EXPECT_THROW(QRVKDBConnection::MfOpenAndAttachDB("provider=x", "Admin", "", 0), CComError);
+}
+
+TEST(ConnectionOpen, PathsLongerThan260CharactersOpenAndLock)
+{
+    TestDatabase db;
+    CString folder = db.Folder();
+    while (folder.GetLength() < 400) {
+        folder += "/a-rather-long-folder-name-for-a-deep-tree";
+    }
+    std::filesystem::create_directories(folder.str());
+    const CString path = folder + "/test.db";
+    TestDatabase::Exec(db.Create(kSchema), ("VACUUM INTO '" + path + "'").GetString());
+    ConnectionRef c(
+        QRVKDBConnection::MfOpenAndAttachDB(QRVKDBConnection::MfMakeConnectString(path), "Admin", "", 0));
+    EXPECT_EQ(c->mfGetDatabasePath(), path);
+    QRVKDBTrans scope(c.get());
+    ASSERT_TRUE(scope.mfBeginTransUpdateLock(100, 1));
+    c->mfExecute("INSERT INTO t VALUES (2.0, 'deep')");
+    scope.mfCommitTrans();
+    EXPECT_EQ(TestDatabase::Scalar(path, "SELECT count(*) FROM t"), "2");
 }
 
 TEST(ConnectionOpen, DamagedFileFailsAtOpenAndStaysAsItWas)
