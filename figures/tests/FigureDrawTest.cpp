@@ -148,6 +148,12 @@ TEST(FigureDraw, HostileWidthDrawsOnlyWhatShows)
     const auto line = MakeFigure(kLine, CRect(0, 50, 100, 50), 0, INT32_MAX);
     const QImage page = Paint(100, 100, [&](CDC* dc) { line->mfDraw(dc, nullptr, 4.0, CPoint()); });
     EXPECT_EQ(InkInColumn(page, 50), 100);
+
+    auto frame = std::make_unique<QRVKIDDrawRect>(0);
+    frame->mfSetRect(CRect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX));
+    frame->mfSetLineWidth(INT32_MAX);
+    const QImage framed = Paint(100, 100, [&](CDC* dc) { frame->mfDraw(dc, nullptr, 4.0, CPoint(50, 50)); });
+    EXPECT_EQ(frame->mfHitTest(CPoint(50, 50), CPoint(), 4.0), 0);
 }
 
 TEST(FigureDraw, TrackingOutlineTwiceRestoresThePicture)
