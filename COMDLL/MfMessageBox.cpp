@@ -7,9 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
-namespace {
-
-int showRestoringFocus(const PromptRequest& request)
+int MfShowBoxRestoringFocus(const PromptRequest& request)
 {
     const QPointer<QWidget> focus = QApplication::focusWidget();
     const int answer = Prompter::Current().MessageBox(request);
@@ -19,24 +17,24 @@ int showRestoringFocus(const PromptRequest& request)
     return answer;
 }
 
-} // namespace
-
 void MfPutErrorMsg(const CString& text)
 {
-    showRestoringFocus(PromptRequest{text.ToQString(), MfRLoadString(QRVKCM_IDS_ERROR).ToQString(),
-                                     PromptIcon::Warning, PromptButtons::Ok});
+    MfShowBoxRestoringFocus(PromptRequest{text.ToQString(), MfRLoadString(QRVKCM_IDS_ERROR).ToQString(),
+                                          PromptIcon::Warning, PromptButtons::Ok});
 }
 
 int MfAskYesNoMsg(const CString& text)
 {
-    return showRestoringFocus(PromptRequest{text.ToQString(), MfRLoadString(QRVKCM_IDS_CONFIRMATION).ToQString(),
-                                            PromptIcon::Question, PromptButtons::YesNo});
+    return MfShowBoxRestoringFocus(PromptRequest{text.ToQString(),
+                                                 MfRLoadString(QRVKCM_IDS_CONFIRMATION).ToQString(),
+                                                 PromptIcon::Question, PromptButtons::YesNo});
 }
 
 int MfAskYesNoCancelMsg(const CString& text)
 {
-    return showRestoringFocus(PromptRequest{text.ToQString(), MfRLoadString(QRVKCM_IDS_CONFIRMATION).ToQString(),
-                                            PromptIcon::Question, PromptButtons::YesNoCancel});
+    return MfShowBoxRestoringFocus(PromptRequest{text.ToQString(),
+                                                 MfRLoadString(QRVKCM_IDS_CONFIRMATION).ToQString(),
+                                                 PromptIcon::Question, PromptButtons::YesNoCancel});
 }
 
 void MfPutMsg(const CString& text)

@@ -4,6 +4,8 @@
 
 #include "platform/mfc/CString.h"
 
+struct PromptRequest;
+
 // Warning box captioned "Error" with OK.
 void MfPutErrorMsg(const CString& text);
 // Question box captioned "Confirmation"; IDYES or IDNO.
@@ -12,3 +14,5 @@ int MfAskYesNoMsg(const CString& text);
 int MfAskYesNoCancelMsg(const CString& text);
 // Plain box captioned with the application's name.
 void MfPutMsg(const CString& text);
+// Any box of the system: shown through the Prompter, the focus given back afterwards; its answer.
+int MfShowBoxRestoringFocus(const PromptRequest& request);

@@ -1,6 +1,7 @@
 #include "platform/pdfkit/PdfDocument.h"
 
 #include "platform/mfc/CException.h"
+#include "platform/win/ReplacingFile.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -125,6 +126,25 @@ void PdfDocument::Write(FILE* out, const CString& fileName)
     if (std::fflush(out) != 0 || std::ferror(out)) {
         CFileException::ThrowOsError(errno != 0 ? errno : EIO, fileName);
     }
+}
+
+void PdfDocument::Save(const CString& target)
+{
+    ReplacingFile file(target);
+    FILE* out = std::fopen(file.TempPath().GetString(), "wb");
+    if (out == nullptr) {
+        CFileException::ThrowOsError(errno, target);
+    }
+    try {
+        Write(out, target);
+    } catch (...) {
+        std::fclose(out);
+        throw;
+    }
+    if (std::fclose(out) != 0) {
+        CFileException::ThrowOsError(errno, target);
+    }
+    file.Commit();
 }
 
 std::string PdfDocument::Deflate(const std::string& raw)

@@ -11,7 +11,12 @@
 
 struct PdfPageImage
 {
-    enum class Encoding { Dct, CcittG4, Flate };
+    enum class Encoding
+    {
+        Dct,
+        CcittG4,
+        Flate
+    };
 
     Encoding encoding = Encoding::Dct;
     int32_t widthPixels = 0;
@@ -44,6 +49,9 @@ public:
     // Writes the whole document to out (which stays open). Raises CFileException with name for a
     // write failure (the kit's own errors included), so a broken file is never reported as written.
     void Write(FILE* out, const CString& name);
+    // Writes the document to a temporary file beside target and renames it over target once it is
+    // complete and durable. Raises CFileException naming target; target is then as it was.
+    void Save(const CString& target);
 
     // Flate-compresses raw bytes for a Flate page.
     static std::string Deflate(const std::string& raw);

@@ -5,6 +5,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -117,6 +118,19 @@ uint32_t bigEndian16(const std::string& bytes, size_t at)
            static_cast<uint8_t>(bytes[at + 1]);
 }
 
+// Whole dots per inch, as the image toolkit reads them, so a page passed through is as large as the
+// same page decoded.
+int32_t resolutionOf(TIFF* tif, ttag_t tag)
+{
+    float value = 0;
+    uint16_t unit = RESUNIT_INCH;
+    if (TIFFGetField(tif, tag, &value) == 0 || !std::isfinite(value) || value <= 0 || value > 1e6f) {
+        return 0;
+    }
+    TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+    return static_cast<int32_t>(std::lround(unit == RESUNIT_CENTIMETER ? value * 2.54 : value));
+}
+
 } // namespace
 
 std::string PdfPageEncoder::EncodeG4(const uint8_t* rows, int32_t width, int32_t height, int32_t bytesPerLine,
@@ -223,7 +237,8 @@ bool PdfPageEncoder::FromJpeg(std::string bytes, PdfPageImage& out)
     return false;
 }
 
-bool PdfPageEncoder::FromTiffG4Strip(const char* path, int32_t page, PdfPageImage& out)
+bool PdfPageEncoder::FromTiffG4Strip(const char* path, int32_t page, PdfPageImage& out, int32_t& xResolution,
+                                     int32_t& yResolution)
 {
     struct stat st
     {
@@ -289,5 +304,7 @@ bool PdfPageEncoder::FromTiffG4Strip(const char* path, int32_t page, PdfPageImag
     out.bitsPerComponent = 1;
     out.blackIs1 = photometric == PHOTOMETRIC_MINISBLACK;
     out.data = std::move(raw);
+    xResolution = resolutionOf(in.tif, TIFFTAG_XRESOLUTION);
+    yResolution = resolutionOf(in.tif, TIFFTAG_YRESOLUTION);
     return true;
 }

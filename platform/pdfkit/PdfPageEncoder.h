@@ -21,6 +21,8 @@ public:
     // which the caller decodes and encodes again.
     static bool FromJpeg(std::string bytes, PdfPageImage& out);
     // Fills out from page (from 0) of a TIFF file when that page is one CCITT G4 strip of 1-bit pixels
-    // stored top-left; false otherwise (the caller decodes the page). Never raises.
-    static bool FromTiffG4Strip(const char* path, int32_t page, PdfPageImage& out);
+    // stored top-left, with the page's resolution in whole dots per inch (0 when it has none); false
+    // otherwise (the caller decodes the page). Never raises.
+    static bool FromTiffG4Strip(const char* path, int32_t page, PdfPageImage& out, int32_t& xResolution,
+                                int32_t& yResolution);
 };

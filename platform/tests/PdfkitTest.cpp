@@ -3,6 +3,7 @@
 #include "platform/pdfkit/PdfPageEncoder.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
@@ -13,7 +14,9 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -210,6 +213,10 @@ void writeMonoTiff(const QString& path, int width, int height, const TiffStorage
         TIFFSetField(tif, TIFFTAG_FILLORDER, s.fillOrder);
         const uint32_t rows = s.rowsPerStrip == 0 ? static_cast<uint32_t>(height) : s.rowsPerStrip;
         TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rows);
+        // A fax page: its two resolutions differ, and centimetres must become inches.
+        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER);
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, 204.0f / 2.54f);
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, 98.0f / 2.54f);
         const bool oneIsBlack = s.photometric == PHOTOMETRIC_MINISWHITE;
         for (int y = 0; y < height; ++y) {
             std::string row(static_cast<size_t>(stride), oneIsBlack ? '\0' : '\xff');
@@ -287,7 +294,12 @@ TEST(Pdfkit, G4TiffStripsPassThroughOnlyWhenStoredAsOneStrip)
         const QString path = dir.path() + "/page.tif";
         writeMonoTiff(path, 240, 120, c, 2);
         PdfPageImage page;
-        ASSERT_TRUE(PdfPageEncoder::FromTiffG4Strip(path.toLocal8Bit().constData(), 1, page));
+        int32_t xResolution = -1;
+        int32_t yResolution = -1;
+        ASSERT_TRUE(PdfPageEncoder::FromTiffG4Strip(path.toLocal8Bit().constData(), 1, page, xResolution,
+                                                    yResolution));
+        EXPECT_EQ(xResolution, 204);
+        EXPECT_EQ(yResolution, 98);
         EXPECT_EQ(page.encoding, PdfPageImage::Encoding::CcittG4);
         EXPECT_EQ(page.widthPixels, 240);
         EXPECT_EQ(page.heightPixels, 120);
@@ -308,6 +320,8 @@ TEST(Pdfkit, G4TiffStripsPassThroughOnlyWhenStoredAsOneStrip)
 TEST(Pdfkit, PagesThatCannotPassThroughAreLeftToTheDecoder)
 {
     QTemporaryDir dir;
+    int32_t x = 0;
+    int32_t y = 0;
     const TiffStorage cases[] = {
         {"several strips", COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE, FILLORDER_MSB2LSB, 16},
         {"packbits", COMPRESSION_PACKBITS, PHOTOMETRIC_MINISWHITE, FILLORDER_MSB2LSB, 0},
@@ -318,15 +332,15 @@ TEST(Pdfkit, PagesThatCannotPassThroughAreLeftToTheDecoder)
         const QString path = dir.path() + "/" + c.label + ".tif";
         writeMonoTiff(path, 64, 64, c);
         PdfPageImage page;
-        EXPECT_FALSE(PdfPageEncoder::FromTiffG4Strip(path.toLocal8Bit().constData(), 0, page));
+        EXPECT_FALSE(PdfPageEncoder::FromTiffG4Strip(path.toLocal8Bit().constData(), 0, page, x, y));
     }
     // A page past the last, a missing file and a file cut short are no pass-through either.
     const QString good = dir.path() + "/good.tif";
     writeMonoTiff(good, 64, 64, {"g4", COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE, FILLORDER_MSB2LSB, 0});
     PdfPageImage page;
-    EXPECT_FALSE(PdfPageEncoder::FromTiffG4Strip(good.toLocal8Bit().constData(), 1, page));
+    EXPECT_FALSE(PdfPageEncoder::FromTiffG4Strip(good.toLocal8Bit().constData(), 1, page, x, y));
     EXPECT_FALSE(
-        PdfPageEncoder::FromTiffG4Strip((dir.path() + "/none.tif").toLocal8Bit().constData(), 0, page));
+        PdfPageEncoder::FromTiffG4Strip((dir.path() + "/none.tif").toLocal8Bit().constData(), 0, page, x, y));
     QFile file(good);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -336,7 +350,7 @@ TEST(Pdfkit, PagesThatCannotPassThroughAreLeftToTheDecoder)
         ASSERT_TRUE(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
         cut.write(bytes.left(keep));
         cut.close();
-        EXPECT_FALSE(PdfPageEncoder::FromTiffG4Strip(cut.fileName().toLocal8Bit().constData(), 0, page))
+        EXPECT_FALSE(PdfPageEncoder::FromTiffG4Strip(cut.fileName().toLocal8Bit().constData(), 0, page, x, y))
             << keep;
     }
 }
@@ -390,4 +404,92 @@ TEST(Pdfkit, JpegFilesPassThroughWhenReadersCanShowThem)
             EXPECT_EQ(page.data, c.bytes);
         }
     }
+}
+
+namespace {
+
+std::unique_ptr<PdfDocument> onePageDocument(int side)
+{
+    auto pdf = std::make_unique<PdfDocument>();
+    PdfPageImage page;
+    page.encoding = PdfPageImage::Encoding::Flate;
+    page.widthPixels = page.heightPixels = side;
+    // Incompressible bytes, so the file's size follows the page's.
+    std::string noise(static_cast<size_t>(side * side), '\0');
+    uint32_t seed = 12345;
+    for (char& c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+    }
+    page.data = PdfDocument::Deflate(noise);
+    page.mediaWidth = page.mediaHeight = side;
+    page.placeWidth = page.placeHeight = side;
+    pdf->AddPage(page);
+    return pdf;
+}
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Lowers the largest file this process may write, and puts it back: writes past it fail with EFBIG.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+} // namespace
+
+TEST(Pdfkit, SaveReplacesTheTargetOnlyWithAWholeFile)
+{
+    QTemporaryDir dir;
+    const QString target = dir.path() + "/out.pdf";
+    onePageDocument(16)->Save(CString::FromQString(target));
+    run("qpdf", {"--check", target});
+    const QByteArray old = contentsOf(target);
+    ASSERT_FALSE(old.isEmpty());
+
+    // A write that fails part-way leaves the old file byte for byte and no temporary file behind.
+    {
+        const std::unique_ptr<PdfDocument> big = onePageDocument(400);
+        const FileSizeLimit limit(static_cast<rlim_t>(old.size()) + 4096);
+        try {
+            big->Save(CString::FromQString(target));
+            ADD_FAILURE() << "a write past the file size limit was reported as success";
+        } catch (const CFileException& e) {
+            EXPECT_EQ(e.m_strFileName, CString::FromQString(target));
+        }
+    }
+    EXPECT_EQ(contentsOf(target), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.pdf"});
+
+    // A whole write replaces it.
+    onePageDocument(64)->Save(CString::FromQString(target));
+    run("qpdf", {"--check", target});
+    EXPECT_NE(contentsOf(target), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.pdf"});
+
+    EXPECT_THROW(onePageDocument(8)->Save(CString::FromQString(dir.path() + "/missing/out.pdf")),
+                 CFileException);
 }

@@ -1,0 +1,58 @@
+// The modeless progress window of long operations on the user-interface thread (dialog 5000): a
+// text "<step>(<position>/<maximum>)", a bar and, when the operation can be cancelled, a Cancel
+// button. The operation drives it and polls mfIsCancel; while it runs, only this dialog takes input
+// and the system's posted events wait (ProgressEventGate). DestroyWindow deletes the object.
+#pragma once
+
+#include "platform/mfc/MfcTypes.h"
+
+#include <QDialog>
+
+#include <cstdint>
+
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+class MCProgressDlg : public QDialog
+{
+public:
+    enum
+    {
+        IDD = 5000,
+        IDC_PROGRESS = 5000,
+        IDC_TEXT = 5001,
+        IDC_CANCEL = 5002
+    };
+
+    // Creates, shows and paints the dialog at once; parent may be null (the desktop).
+    static MCProgressDlg* MfCreate(QWidget* parent, BOOL cancellable);
+
+    void mfSetMinMax(int32_t minimum, int32_t maximum);
+    // Sets the bar to position and the text to "%s(%d/%d)" (null text: "%d/%d"), repaints, and
+    // when cancellable lets a click on Cancel through.
+    void mfSetMessage(const char* text, int32_t position);
+    BOOL mfIsCancel() const { return m_bCancel; }
+    // Ends the dialog and deletes the object: it must not be used afterwards.
+    void DestroyWindow();
+
+    // Set once by Cancel (or Escape) and never cleared; the dialog stays open.
+    BOOL m_bCancel = 0;
+
+protected:
+    // Cancel and Escape only set the flag: the operation stops and destroys the dialog itself.
+    void reject() override { OnCancel(); }
+    void closeEvent(QCloseEvent* event) override;
+    void OnCancel();
+
+private:
+    MCProgressDlg(QWidget* parent, BOOL cancellable);
+    ~MCProgressDlg() override;
+    void OnInitDialog();
+
+    QLineEdit* m_pText;
+    QProgressBar* m_pProgress;
+    QPushButton* m_pCancel;
+    int32_t m_nMax = 0;
+    BOOL m_bCancelable;
+};

@@ -1,0 +1,13 @@
+// FTP passwords are kept only as salted yescrypt hashes; this is the one place that makes and checks
+// them. Nothing here logs or keeps the plain text.
+#pragma once
+
+#include "platform/mfc/CString.h"
+
+// A new salted hash of the password; raises CNotSupportedException when the system cannot make one.
+CString MfFtpHashPassword(const CString& plain);
+
+// True only when the stored hash is a well-formed hash of this password. An empty, missing or
+// undecodable stored value never matches, so such a user cannot log in. The comparison takes the
+// same time wherever the texts differ.
+bool MfFtpCheckPassword(const CString& plain, const CString& stored);

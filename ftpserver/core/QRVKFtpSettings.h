@@ -1,0 +1,34 @@
+// What the FTP receiving server reads from the settings: the program fills it from the system
+// settings file, tests fill it directly. Passwords are stored hashes (MfFtpHashPassword), never plain.
+#pragma once
+
+#include "platform/mfc/CString.h"
+
+#include <functional>
+#include <vector>
+
+struct QRVKFtpSettings
+{
+    int m_controlPort = 21;           // FtpControlPort; 0 = any free port
+    int m_transPort = 0;              // FtpTransPort; 0 = any free port
+    CString m_user;                   // FtpUser
+    CString m_pass;                   // FtpPass, a password hash
+    std::vector<CString> m_userLines; // the further users, "name,hash" a line
+    CString m_rootFolder;             // FtpRootFolder
+
+    // Limits of the server itself.
+    int m_maxSessions = 64;
+    int m_maxLoginFailures = 3; // failed PASS commands before the session is closed
+    int m_loginDelayMs = 1000;  // added to the answer of each further failed PASS
+    int m_passiveWaitMs = 5000; // how long a transfer waits for its data connection
+    int m_stallLimitMs = 900000;
+    // How long after the end of an upload's data the client must still be connected: a killed
+    // client closes both connections within moments, in either order.
+    int m_completionGraceMs = 5; // a transfer that moves nothing this long has failed
+};
+
+// Reads the settings afresh; called at start, at every USER and PASS and at every login.
+using QRVKFtpSettingsReader = std::function<QRVKFtpSettings()>;
+
+// The port of the service "ftp" over "tcp" in the services database, 0 when it has none.
+int MfFtpServicePort();

@@ -1,0 +1,387 @@
+#include "ftpserver/core/QRVKFtpSockData.h"
+
+#include <QSocketNotifier>
+#include <QTcpSocket>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 kBlock = 256 * 1024;
+constexpr qint64 kHighWater = 1024 * 1024;
+
+// Opens without following a final link and without blocking on a FIFO; only regular files pass.
+int openRegular(const CString& path, int flags, mode_t mode = 0)
+{
+    const int fd = ::open(path.GetString(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+} // namespace
+
+QRVKFtpSockData::QRVKFtpSockData(QTcpSocket* socket, int stallLimitMs, int completionGraceMs, QObject* parent)
+    : QRVKFtpSockBase(nullptr, true, parent), m_socket(socket), m_completionGraceMs(completionGraceMs)
+{
+    m_socket->setParent(this);
+    m_stall.setSingleShot(true);
+    m_stall.setInterval(stallLimitMs);
+    connect(&m_stall, &QTimer::timeout, this, &QRVKFtpSockData::mfOnStall);
+    connect(m_socket, &QTcpSocket::readyRead, this, &QRVKFtpSockData::mfOnReadable);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &QRVKFtpSockData::mfPump);
+    connect(m_socket, &QTcpSocket::disconnected, this, &QRVKFtpSockData::mfOnDisconnected);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &QRVKFtpSockData::mfOnError);
+}
+
+QRVKFtpSockData::~QRVKFtpSockData()
+{
+    mfAbort();
+}
+
+void QRVKFtpSockData::mfSendBytes(QByteArray bytes)
+{
+    m_mode = Mode::Send;
+    m_bytes = std::move(bytes);
+    m_busy = true;
+    m_stall.start();
+    QMetaObject::invokeMethod(this, &QRVKFtpSockData::mfPump, Qt::QueuedConnection);
+}
+
+void QRVKFtpSockData::mfSendFile(const CString& realPath)
+{
+    m_mode = Mode::Send;
+    m_busy = true;
+    m_fd = openRegular(realPath, O_RDONLY);
+    if (m_fd < 0) {
+        mfSetError(errno, CString(std::strerror(errno)));
+        mfFail();
+        return;
+    }
+    m_stall.start();
+    QMetaObject::invokeMethod(this, &QRVKFtpSockData::mfPump, Qt::QueuedConnection);
+}
+
+void QRVKFtpSockData::mfReceiveFile(const CString& realPath, std::function<bool()> clientStillThere)
+{
+    m_mode = Mode::Receive;
+    m_busy = true;
+    m_target = realPath;
+    m_temporary = realPath + ".tmp";
+    m_clientStillThere = std::move(clientStillThere);
+    // A fresh file of our own: whatever had the temporary name (a link, a second name of another
+    // file) is replaced, never written through.
+    if (::unlink(m_temporary.GetString()) != 0 && errno != ENOENT) {
+        mfSetError(errno, CString(std::strerror(errno)));
+        m_temporary.Empty();
+        mfFail();
+        return;
+    }
+    m_fd = openRegular(m_temporary, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (m_fd < 0) {
+        mfSetError(errno, CString(std::strerror(errno)));
+        m_temporary.Empty();
+        mfFail();
+        return;
+    }
+    m_stall.start();
+    // What the socket already holds goes first; then the descriptor is read directly.
+    mfOnReadable();
+    if (m_mode == Mode::Receive && m_socket->state() == QAbstractSocket::ConnectedState) {
+        m_rawFd = ::fcntl(static_cast<int>(m_socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    }
+    if (m_mode != Mode::Receive) {
+        return;
+    }
+    m_socket->disconnect(this);
+    if (m_rawFd < 0) {
+        // The client sent everything, and closed, before the command came.
+        m_socket->abort();
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_mode == Mode::Receive) {
+                    mfComplete();
+                }
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    m_socket->abort();
+    m_notifier = std::make_unique<QSocketNotifier>(m_rawFd, QSocketNotifier::Read);
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, &QRVKFtpSockData::mfOnRawReadable);
+    QMetaObject::invokeMethod(this, &QRVKFtpSockData::mfOnRawReadable, Qt::QueuedConnection);
+}
+
+void QRVKFtpSockData::mfOnRawReadable()
+{
+    if (m_mode != Mode::Receive || m_rawFd < 0) {
+        return;
+    }
+    QByteArray block(kBlock, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::recv(m_rawFd, block.data(), static_cast<size_t>(kBlock), MSG_DONTWAIT);
+        if (n > 0) {
+            m_stall.start();
+            if (!mfWriteToFile(block.constData(), n)) {
+                mfFinish(false);
+                return;
+            }
+            continue;
+        }
+        if (n == 0) {
+            m_notifier->setEnabled(false);
+            mfComplete();
+            return;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            return;
+        }
+        // A reset or any other error: the upload is broken, whatever arrived.
+        mfSetError(errno, CString(std::strerror(errno)));
+        mfFinish(false);
+        return;
+    }
+}
+
+void QRVKFtpSockData::mfFail()
+{
+    m_failed = true;
+    QMetaObject::invokeMethod(
+        this, [this] { mfFinish(false); }, Qt::QueuedConnection);
+}
+
+void QRVKFtpSockData::mfStop()
+{
+    m_busy = false;
+    if (m_mode == Mode::Send || m_mode == Mode::Receive) {
+        m_failed = true;
+        mfFinish(false);
+    }
+}
+
+bool QRVKFtpSockData::mfWriteToFile(const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(m_fd, data, static_cast<size_t>(size));
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            mfSetError(errno, CString(std::strerror(errno)));
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+void QRVKFtpSockData::mfPump()
+{
+    if (m_mode != Mode::Send || m_closing) {
+        return;
+    }
+    m_stall.start();
+    while (m_socket->bytesToWrite() < kHighWater) {
+        if (m_fd < 0) {
+            if (m_bytesOffset >= m_bytes.size()) {
+                break;
+            }
+            const qint64 n = std::min<qint64>(kBlock, m_bytes.size() - m_bytesOffset);
+            m_socket->write(m_bytes.constData() + m_bytesOffset, n);
+            m_bytesOffset += n;
+            continue;
+        }
+        QByteArray block(kBlock, Qt::Uninitialized);
+        const ssize_t n = ::read(m_fd, block.data(), static_cast<size_t>(kBlock));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            mfSetError(errno, CString(std::strerror(errno)));
+            mfFinish(false);
+            return;
+        }
+        if (n == 0) {
+            ::close(m_fd);
+            m_fd = -1;
+            m_bytes.clear();
+            m_bytesOffset = 0;
+            break;
+        }
+        if (m_socket->write(block.constData(), n) != n) {
+            mfFinish(false);
+            return;
+        }
+    }
+    const bool allRead = m_fd < 0 && m_bytesOffset >= m_bytes.size();
+    if (allRead) {
+        // Closing waits until every byte has gone out; then the socket reports it is disconnected.
+        m_closing = true;
+        m_socket->disconnectFromHost();
+        if (m_socket->state() == QAbstractSocket::UnconnectedState) {
+            mfOnDisconnected();
+        }
+    }
+}
+
+void QRVKFtpSockData::mfOnReadable()
+{
+    if (m_mode != Mode::Receive) {
+        // Nothing is expected from the client while sending.
+        m_socket->readAll();
+        return;
+    }
+    QByteArray block(kBlock, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = m_socket->read(block.data(), kBlock);
+        if (n <= 0) {
+            break;
+        }
+        m_stall.start();
+        if (!mfWriteToFile(block.constData(), n)) {
+            mfFinish(false);
+            return;
+        }
+    }
+}
+
+void QRVKFtpSockData::mfOnError()
+{
+    const auto error = m_socket->error();
+    if (error == QAbstractSocket::RemoteHostClosedError) {
+        return; // the end of the data; decided on disconnection
+    }
+    if (m_mode == Mode::Send || m_mode == Mode::Receive) {
+        mfSetError(error, CString::FromQString(m_socket->errorString()));
+        m_failed = true;
+        mfFinish(false);
+    }
+}
+
+void QRVKFtpSockData::mfOnDisconnected()
+{
+    if (m_mode == Mode::Send) {
+        mfFinish(m_closing && !m_failed && m_socket->bytesToWrite() == 0);
+    } else if (m_mode == Mode::Receive) {
+        mfOnReadable();
+        if (m_mode == Mode::Receive) {
+            mfComplete();
+        }
+    }
+}
+
+void QRVKFtpSockData::mfComplete()
+{
+    // The end of the data is only the end of the file while the client is still connected a moment
+    // later: a client that was killed closes both connections, and its partial file must not take
+    // the name. The session ends this transfer when its control connection closes meanwhile.
+    m_stall.stop();
+    QTimer::singleShot(m_completionGraceMs, this, [this] {
+        if (m_mode == Mode::Receive) {
+            mfCompleteNow();
+        }
+    });
+}
+
+void QRVKFtpSockData::mfCompleteNow()
+{
+    if (m_failed || (m_clientStillThere && !m_clientStillThere())) {
+        mfFinish(false);
+        return;
+    }
+    if (::fsync(m_fd) != 0 || ::close(m_fd) != 0) {
+        m_fd = -1;
+        mfSetError(errno, CString(std::strerror(errno)));
+        mfFinish(false);
+        return;
+    }
+    m_fd = -1;
+    if (::rename(m_temporary.GetString(), m_target.GetString()) != 0) {
+        mfSetError(errno, CString(std::strerror(errno)));
+        mfFinish(false);
+        return;
+    }
+    m_temporary.Empty();
+    mfFinish(true);
+}
+
+void QRVKFtpSockData::mfOnStall()
+{
+    if (m_mode == Mode::Send || m_mode == Mode::Receive) {
+        mfSetError(ETIMEDOUT, CString(std::strerror(ETIMEDOUT)));
+        mfFinish(false);
+    }
+}
+
+void QRVKFtpSockData::mfCloseRaw()
+{
+    m_notifier.reset();
+    if (m_rawFd >= 0) {
+        ::close(m_rawFd);
+        m_rawFd = -1;
+    }
+}
+
+void QRVKFtpSockData::mfDropTemporary()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temporary.IsEmpty()) {
+        ::unlink(m_temporary.GetString());
+        m_temporary.Empty();
+    }
+}
+
+void QRVKFtpSockData::mfFinish(bool ok)
+{
+    if (m_mode == Mode::Done) {
+        return;
+    }
+    m_mode = Mode::Done;
+    m_busy = false;
+    m_stall.stop();
+    mfCloseRaw();
+    if (!ok) {
+        mfDropTemporary();
+        m_socket->abort();
+    } else if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    emit mfFinished(ok);
+}
+
+void QRVKFtpSockData::mfAbort()
+{
+    m_mode = Mode::Done;
+    m_busy = false;
+    m_stall.stop();
+    mfCloseRaw();
+    mfDropTemporary();
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+    }
+}

@@ -1,0 +1,76 @@
+// One data connection: sends a listing or a file, or receives an upload into "<name>.tmp" beside its
+// target and renames it into place only when the whole transfer has succeeded. A stall, a broken
+// connection or a client that went away is a failure: the temporary file is deleted and the target
+// stays as it was.
+#pragma once
+
+#include "ftpserver/core/QRVKFtpSockBase.h"
+
+#include <QByteArray>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+class QTcpSocket;
+
+class QRVKFtpSockData : public QRVKFtpSockBase
+{
+    Q_OBJECT
+public:
+    // Takes over the connected socket; a transfer that moves nothing for stallLimitMs fails.
+    QRVKFtpSockData(QTcpSocket* socket, int stallLimitMs, int completionGraceMs, QObject* parent);
+    ~QRVKFtpSockData() override;
+
+    // Each starts one transfer that ends with mfFinished, never inside the call itself.
+    void mfSendBytes(QByteArray bytes);
+    void mfSendFile(const CString& realPath);
+    // clientStillThere is asked when the data ends: an upload whose client has gone is not complete.
+    void mfReceiveFile(const CString& realPath, std::function<bool()> clientStillThere);
+    void mfFail();
+    // Ends the transfer without announcing it; an upload's temporary file is deleted.
+    void mfAbort();
+    void mfStop() override;
+
+signals:
+    void mfFinished(bool ok);
+
+private:
+    enum class Mode
+    {
+        None,
+        Send,
+        Receive,
+        Done
+    };
+
+    void mfPump();
+    void mfOnReadable();
+    void mfOnRawReadable();
+    void mfOnDisconnected();
+    void mfOnError();
+    void mfOnStall();
+    void mfComplete();
+    void mfCompleteNow();
+    void mfFinish(bool ok);
+    void mfDropTemporary();
+    void mfCloseRaw();
+    bool mfWriteToFile(const char* data, qint64 size);
+
+    QTcpSocket* m_socket;
+    // An upload is read from the socket itself, so that a reset connection is told from a close.
+    int m_rawFd = -1;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    QTimer m_stall;
+    int m_completionGraceMs;
+    Mode m_mode = Mode::None;
+    int m_fd = -1;
+    bool m_closing = false;
+    bool m_failed = false;
+    QByteArray m_bytes;
+    qint64 m_bytesOffset = 0;
+    CString m_target;
+    CString m_temporary;
+    std::function<bool()> m_clientStillThere;
+};

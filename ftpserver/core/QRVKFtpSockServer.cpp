@@ -1,0 +1,783 @@
+#include "ftpserver/core/QRVKFtpSockServer.h"
+
+#include "ftpserver/core/MfFtpPassword.h"
+#include "ftpserver/core/QRVKFtpFolders.h"
+#include "ftpserver/core/QRVKFtpListing.h"
+#include "ftpserver/core/QRVKFtpService.h"
+#include "ftpserver/core/QRVKFtpSockData.h"
+#include "ftpserver/core/QRVKFtpSockPassive.h"
+#include "ftpserver/core/QRVKFtpStrings.h"
+
+#include "COMDLL/MfCatchLadder.h"
+
+#include <QStringDecoder>
+#include <QTcpSocket>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <iconv.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+constexpr qint64 kControlReadBuffer = 64 * 1024;
+
+CString systemText(int error)
+{
+    char buffer[256];
+    return CString(::strerror_r(error, buffer, sizeof buffer));
+}
+
+std::vector<CString> splitTrimmed(const CString& text, char separator)
+{
+    std::vector<CString> parts;
+    const std::string& s = text.str();
+    size_t start = 0;
+    for (;;) {
+        const size_t end = s.find(separator, start);
+        CString part(s.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        part.Trim();
+        parts.push_back(std::move(part));
+        if (end == std::string::npos) {
+            return parts;
+        }
+        start = end + 1;
+    }
+}
+
+bool isValidUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(bytes);
+    return !decoder.hasError();
+}
+
+// Names from older scanners come in Shift_JIS; anything else that is no valid UTF-8 is refused.
+std::optional<QByteArray> fromShiftJis(const QByteArray& bytes)
+{
+    iconv_t cd = ::iconv_open("UTF-8", "SHIFT_JIS");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return std::nullopt;
+    }
+    QByteArray out(bytes.size() * 3 + 4, '\0');
+    char* in = const_cast<char*>(bytes.constData());
+    size_t inLeft = static_cast<size_t>(bytes.size());
+    char* to = out.data();
+    size_t outLeft = static_cast<size_t>(out.size());
+    const size_t result = ::iconv(cd, &in, &inLeft, &to, &outLeft);
+    ::iconv_close(cd);
+    if (result == static_cast<size_t>(-1) || inLeft != 0) {
+        return std::nullopt;
+    }
+    out.resize(out.size() - static_cast<qsizetype>(outLeft));
+    return out;
+}
+
+bool hasControlCharacter(const QByteArray& line)
+{
+    for (const char c : line) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && u != '\t') || u == 0x7f) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+const QRVKFtpCommand<QRVKFtpSockServer::Handler>* QRVKFtpSockServer::mfGetCommandTable()
+{
+    static const QRVKFtpCommand<Handler> table[] = {
+        {"USER", 0, 2, 0, &QRVKFtpSockServer::mfCmdUSER},  {"PASS", 0, 2, 0, &QRVKFtpSockServer::mfCmdPASS},
+        {"PWD", 0, 0, 0, &QRVKFtpSockServer::mfCmdPWD},    {"XPWD", 0, 0, 0, &QRVKFtpSockServer::mfCmdXPWD},
+        {"CWD", 0, -1, 0, &QRVKFtpSockServer::mfCmdCWD},   {"NLST", 2, -1, 0, &QRVKFtpSockServer::mfCmdNLST},
+        {"LIST", 0, -1, 0, &QRVKFtpSockServer::mfCmdLIST}, {"PORT", 0, 2, 0, &QRVKFtpSockServer::mfCmdPORT},
+        {"PASV", 0, 0, 0, &QRVKFtpSockServer::mfCmdPASV},  {"MODE", 0, 2, 0, &QRVKFtpSockServer::mfCmdMODE},
+        {"STRU", 0, 2, 0, &QRVKFtpSockServer::mfCmdSTRU},  {"RETR", 0, -1, 0, &QRVKFtpSockServer::mfCmdRETR},
+        {"STOR", 0, -1, 0, &QRVKFtpSockServer::mfCmdSTOR}, {"TYPE", 0, 2, 3, &QRVKFtpSockServer::mfCmdTYPE},
+        {"QUIT", 0, 2, 0, &QRVKFtpSockServer::mfCmdQUIT},  {nullptr, 0, 0, 0, nullptr},
+    };
+    return table;
+}
+
+QRVKFtpSockServer::QRVKFtpSockServer(QRVKFtpService* service, QTcpSocket* control, QObject* parent)
+    : QRVKFtpSockBase(service, true, parent), m_control(control)
+{
+    m_control->setParent(this);
+    m_control->setReadBufferSize(kControlReadBuffer);
+    m_peer = QRVKFtpSockPassive::mfPlainAddress(m_control->peerAddress());
+    m_local = QRVKFtpSockPassive::mfPlainAddress(m_control->localAddress());
+    m_peerText = CString::FromQString(m_peer.toString());
+    m_limits = m_service->mfReadSettings();
+    m_waitTimer.setSingleShot(true);
+    connect(&m_waitTimer, &QTimer::timeout, this, [this] {
+        if (m_connecting) {
+            m_connecting->disconnect(this);
+            m_connecting->abort();
+            m_connecting->deleteLater();
+            m_connecting = nullptr;
+        }
+        mfOnDataFailed();
+    });
+    connect(m_control, &QTcpSocket::readyRead, this, &QRVKFtpSockServer::mfOnReadable);
+    connect(m_control, &QTcpSocket::disconnected, this, &QRVKFtpSockServer::mfEnd);
+}
+
+QRVKFtpSockServer::~QRVKFtpSockServer()
+{
+    // A running upload fails here and leaves nothing behind.
+    if (m_data) {
+        m_data->mfAbort();
+    }
+}
+
+void QRVKFtpSockServer::mfGreet()
+{
+    mfReply(220);
+    mfNotify();
+    mfProcessInput();
+}
+
+void QRVKFtpSockServer::mfEnd()
+{
+    if (m_state == State::Ended) {
+        return;
+    }
+    m_state = State::Ended;
+    m_waitTimer.stop();
+    if (m_connecting) {
+        m_connecting->abort();
+    }
+    mfCloseDataConnection();
+    mfDeletePassive();
+    m_control->disconnect(this);
+    if (m_control->state() == QAbstractSocket::ConnectedState) {
+        m_control->flush();
+        m_control->disconnectFromHost();
+    }
+    mfNotify();
+    deleteLater();
+}
+
+bool QRVKFtpSockServer::mfIsIdle() const
+{
+    return m_state == State::Idle && !m_data && !m_passive && !m_connecting;
+}
+
+void QRVKFtpSockServer::mfStop()
+{
+    mfNotify();
+}
+
+bool QRVKFtpSockServer::mfIsControlConnected() const
+{
+    if (m_state == State::Ended || m_control->state() != QAbstractSocket::ConnectedState) {
+        return false;
+    }
+    // The socket may already hold the client's close that the event loop has not seen yet.
+    char probe = 0;
+    const ssize_t n =
+        ::recv(static_cast<int>(m_control->socketDescriptor()), &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+}
+
+// --- reading and dispatch -------------------------------------------------------------------------
+
+void QRVKFtpSockServer::mfOnReadable()
+{
+    if (m_state == State::Idle) {
+        mfProcessInput();
+    }
+}
+
+void QRVKFtpSockServer::mfProcessInput()
+{
+    while (m_state == State::Idle) {
+        m_input += m_control->readAll();
+        const qsizetype end = m_input.indexOf('\n');
+        if (end < 0) {
+            if (m_input.size() >= kMaxLineLength) {
+                // Too long to be a command: refused once, and the rest of it dropped unread.
+                if (!m_discarding) {
+                    mfReply(501);
+                    mfNotify();
+                }
+                m_discarding = true;
+                m_input.clear();
+                if (m_control->bytesAvailable() > 0) {
+                    continue;
+                }
+            }
+            return;
+        }
+        QByteArray line = m_input.left(end);
+        m_input.remove(0, end + 1);
+        if (m_discarding) {
+            m_discarding = false;
+            continue;
+        }
+        if (line.size() + 1 > kMaxLineLength) {
+            mfReply(501);
+            mfNotify();
+            continue;
+        }
+        mfTakeLine(std::move(line));
+    }
+}
+
+void QRVKFtpSockServer::mfTakeLine(QByteArray line)
+{
+    mfClearError();
+    while (!line.isEmpty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
+        line.chop(1);
+    }
+    if (hasControlCharacter(line)) {
+        mfSetMessage("Control character in command line");
+        mfReply(501);
+        mfNotify();
+        return;
+    }
+    if (!isValidUtf8(line)) {
+        const auto converted = fromShiftJis(line);
+        if (!converted) {
+            mfReply(501);
+            mfNotify();
+            return;
+        }
+        line = *converted;
+    }
+    CString text(line.toStdString());
+    text.Trim();
+    const CString error = MfCatchToText([&] { mfDispatch(text); });
+    if (!error.IsEmpty()) {
+        mfSetError(999, error);
+    }
+}
+
+QRVKFtpArgs QRVKFtpSockServer::mfSplitArgs(const CString& line, int option, int arg1, int arg2)
+{
+    const std::vector<CString> words = splitTrimmed(line, ' ');
+    const int count = static_cast<int>(words.size());
+    QRVKFtpArgs args;
+    args.m_command = count > 0 ? words[0] : CString();
+    int d = 0;
+    if (option >= 1 && count >= option && words[option - 1].GetLength() > 0 &&
+        words[option - 1].GetAt(0) == '-') {
+        args.m_option = words[option - 1];
+        d = 1;
+    }
+    if (arg1 > 0 && arg1 + d <= count) {
+        args.m_arg1 = words[arg1 + d - 1];
+    }
+    if (arg2 > 0 && arg2 + d <= count) {
+        args.m_arg2 = words[arg2 + d - 1];
+    }
+    if (arg1 == -1) {
+        CString rest;
+        for (int i = 1 + d; i < count; ++i) {
+            if (i > 1 + d) {
+                rest += ' ';
+            }
+            rest += words[i];
+        }
+        args.m_arg1 = rest;
+    }
+    return args;
+}
+
+bool QRVKFtpSockServer::mfDispatch(const CString& line)
+{
+    const std::vector<CString> words = splitTrimmed(line, ' ');
+    const CString word = words.empty() ? CString() : words[0];
+    if (!word.IsEmpty()) {
+        for (const auto* row = mfGetCommandTable(); row->m_word; ++row) {
+            if (word.CompareNoCase(row->m_word) != 0) {
+                continue;
+            }
+            const QRVKFtpArgs args = mfSplitArgs(line, row->m_option, row->m_arg1, row->m_arg2);
+            mfSetMessage(args.m_command);
+            // A password is neither logged nor shown.
+            if (row->m_handler != &QRVKFtpSockServer::mfCmdPASS) {
+                mfSetMessage(args.m_arg1);
+            }
+            (this->*(row->m_handler))(args);
+            return true;
+        }
+    }
+    mfOnUnknownCommand(word);
+    return false;
+}
+
+void QRVKFtpSockServer::mfOnUnknownCommand(const CString& word)
+{
+    mfReply(500, word);
+    mfNotify();
+}
+
+void QRVKFtpSockServer::mfReply(int code, const CString& value1, const CString& value2)
+{
+    const QRVKFtpPlaceholders values{m_userName, m_transferType != 0, mfGetVirtualPath(m_currentFolder)};
+    std::string out;
+    for (int i = 0; i < 10; ++i) {
+        const auto text = MfFtpLoadString(10000 + code + 1000 * i);
+        if (!text) {
+            break;
+        }
+        const CString line = MfFtpExpandReply(*text, values, value1, value2);
+        out += line.str();
+        CString shown = line;
+        mfSetMessage(shown.TrimRight("\r\n"));
+    }
+    if (m_control->state() == QAbstractSocket::ConnectedState) {
+        m_control->write(out.data(), static_cast<qint64>(out.size()));
+    }
+}
+
+// --- login and folders ----------------------------------------------------------------------------
+
+bool QRVKFtpSockServer::mfGetUserPassword(const CString& user, CString& password) const
+{
+    const QRVKFtpSettings settings = m_service->mfReadSettings();
+    if (!settings.m_user.IsEmpty() && user.CompareNoCase(settings.m_user) == 0) {
+        password = settings.m_pass;
+        return true;
+    }
+    for (const CString& line : settings.m_userLines) {
+        const int comma = line.Find(',');
+        CString name = comma < 0 ? line : line.Left(comma);
+        if (name.Trim().CompareNoCase(user) == 0) {
+            password = comma < 0 ? CString() : line.Mid(comma + 1);
+            password.Trim();
+            return true;
+        }
+    }
+    return false;
+}
+
+void QRVKFtpSockServer::mfLogin()
+{
+    m_rootFolder = QRVKFtpFolders::mfWithoutTrailingSlash(m_service->mfReadSettings().m_rootFolder);
+    m_currentFolder = m_homeFolder = m_rootFolder;
+    m_loggedIn = true;
+}
+
+bool QRVKFtpSockServer::mfCheckLoggedIn(const QRVKFtpArgs& args)
+{
+    if (!m_loggedIn) {
+        mfReply(531);
+        mfNotify();
+        return false;
+    }
+    if (args.m_arg1.IsEmpty()) {
+        mfReply(501);
+        mfNotify();
+        return false;
+    }
+    return true;
+}
+
+CString QRVKFtpSockServer::mfGetVirtualPath(const CString& folder) const
+{
+    return QRVKFtpFolders::mfVirtualPath(m_rootFolder, folder);
+}
+
+CString QRVKFtpSockServer::mfResolvePath(const CString& path) const
+{
+    const CString current = mfGetVirtualPath(m_currentFolder);
+    return QRVKFtpFolders::mfRealPath(
+        m_rootFolder, QRVKFtpFolders::mfNormalise(current.IsEmpty() ? CString("/") : current, path));
+}
+
+void QRVKFtpSockServer::mfCmdUSER(const QRVKFtpArgs& args)
+{
+    m_userName = args.m_arg1;
+    CString password;
+    if (m_userName.IsEmpty()) {
+        mfReply(501);
+    } else if (!mfGetUserPassword(m_userName, password)) {
+        mfReply(532, m_userName);
+    } else {
+        // Always a password, also for a user without one: USER alone never logs in.
+        mfReply(331);
+    }
+    mfNotify();
+}
+
+void QRVKFtpSockServer::mfCmdPASS(const QRVKFtpArgs& args)
+{
+    if (args.m_arg1.IsEmpty()) {
+        mfReply(501);
+        mfNotify();
+        return;
+    }
+    if (m_userName.IsEmpty()) {
+        mfReply(503);
+        mfNotify();
+        return;
+    }
+    CString stored;
+    if (mfGetUserPassword(m_userName, stored) && MfFtpCheckPassword(args.m_arg1, stored)) {
+        m_loginFailures = 0;
+        mfReply(230);
+        mfLogin();
+        mfNotify();
+        return;
+    }
+    mfLoginFailed();
+}
+
+void QRVKFtpSockServer::mfLoginFailed()
+{
+    // Each further failure waits longer before its answer; too many end the session.
+    ++m_loginFailures;
+    m_state = State::LoginDelay;
+    QTimer::singleShot(m_limits.m_loginDelayMs * m_loginFailures, this, [this] {
+        if (m_state == State::Ended) {
+            return;
+        }
+        mfReply(530);
+        mfNotify();
+        if (m_loginFailures >= m_limits.m_maxLoginFailures) {
+            mfSetMessage("Too many failed logins");
+            mfEnd();
+            return;
+        }
+        mfCommandDone();
+    });
+}
+
+void QRVKFtpSockServer::mfCmdPWD(const QRVKFtpArgs&)
+{
+    mfReply(257);
+    mfNotify();
+}
+
+void QRVKFtpSockServer::mfCmdXPWD(const QRVKFtpArgs& args)
+{
+    mfCmdPWD(args);
+}
+
+void QRVKFtpSockServer::mfCmdCWD(const QRVKFtpArgs& args)
+{
+    if (!mfCheckLoggedIn(args)) {
+        return;
+    }
+    const CString target = mfResolvePath(args.m_arg1);
+    int error = 0;
+    struct stat info
+    {
+    };
+    if (!QRVKFtpFolders::mfIsInsideRoot(m_rootFolder, target, error) ||
+        ::stat(target.GetString(), &info) != 0) {
+        if (error == 0) {
+            error = errno;
+        }
+        mfSetError(error, systemText(error));
+        mfReply(559, args.m_arg1, systemText(error));
+    } else if (S_ISDIR(info.st_mode)) {
+        m_currentFolder = target;
+        mfReply(250, args.m_command);
+    } else {
+        mfReply(553);
+    }
+    mfNotify();
+}
+
+void QRVKFtpSockServer::mfCmdTYPE(const QRVKFtpArgs& args)
+{
+    if (!mfCheckLoggedIn(args)) {
+        return;
+    }
+    if (args.m_arg1.CompareNoCase("I") == 0) {
+        m_transferType = 1;
+        mfReply(202, "I");
+    } else if (args.m_arg1.CompareNoCase("A") == 0) {
+        m_transferType = 0;
+        mfReply(202, "A");
+    } else if (args.m_arg1.CompareNoCase("L") == 0 && args.m_arg2 == "8") {
+        m_transferType = 1;
+        mfReply(202, "L 8");
+    } else {
+        mfReply(504);
+    }
+    mfNotify();
+}
+
+void QRVKFtpSockServer::mfCmdMODE(const QRVKFtpArgs& args)
+{
+    if (!mfCheckLoggedIn(args)) {
+        return;
+    }
+    mfReply(args.m_arg1.CompareNoCase("S") == 0 ? 200 : 504, args.m_command);
+    mfNotify();
+}
+
+void QRVKFtpSockServer::mfCmdSTRU(const QRVKFtpArgs& args)
+{
+    if (!mfCheckLoggedIn(args)) {
+        return;
+    }
+    mfReply(args.m_arg1.CompareNoCase("F") == 0 ? 200 : 504, args.m_command);
+    mfNotify();
+}
+
+void QRVKFtpSockServer::mfCmdPORT(const QRVKFtpArgs& args)
+{
+    if (!m_loggedIn) {
+        mfReply(531);
+        mfNotify();
+        return;
+    }
+    const std::vector<CString> fields = splitTrimmed(args.m_arg1, ',');
+    if (fields.size() < 6) {
+        mfReply(501);
+        mfNotify();
+        return;
+    }
+    CString host;
+    for (int i = 0; i < 4; ++i) {
+        host += (i ? "." : "") + (fields[i].IsEmpty() ? CString("0") : fields[i]);
+    }
+    const int port = (std::atoi(fields[4]) & 0xff) * 256 + (std::atoi(fields[5]) & 0xff);
+    // The data connection only ever goes to the client itself.
+    const QHostAddress address(host.ToQString());
+    if (address.isNull() || address != m_peer) {
+        mfSetMessage("PORT to another host refused");
+        mfReply(501);
+        mfNotify();
+        return;
+    }
+    m_dataHost = CString::FromQString(address.toString());
+    m_dataPort = port;
+    mfSetDataEndpoint(m_dataHost, m_dataPort);
+    mfDeletePassive();
+    mfReply(200, args.m_command);
+    mfNotify();
+}
+
+void QRVKFtpSockServer::mfCmdPASV(const QRVKFtpArgs& args)
+{
+    if (!m_loggedIn) {
+        mfReply(531);
+        mfNotify();
+        return;
+    }
+    // The address the client reached us on, not whatever the host name resolves to.
+    bool isV4 = false;
+    const quint32 own = m_local.toIPv4Address(&isV4);
+    mfDeletePassive();
+    if (!isV4) {
+        mfReply(500, args.m_command);
+        mfNotify();
+        return;
+    }
+    auto* passive = new QRVKFtpSockPassive(m_local, m_peer, this);
+    if (!passive->mfCreate(m_service->mfReadSettings().m_transPort)) {
+        mfSetError(passive->mfGetErrorCode(), passive->mfGetErrorText());
+        delete passive;
+        mfReply(500, args.m_command);
+        mfNotify();
+        return;
+    }
+    m_passive = passive;
+    connect(passive, &QRVKFtpSockPassive::mfAccepted, this, [this] {
+        if (m_state == State::OpeningData && m_passive) {
+            if (QTcpSocket* socket = m_passive->mfTakeConnection()) {
+                mfOnDataConnected(socket);
+            }
+        }
+    });
+    const int port = passive->mfGetPort();
+    const CString numbers = CString::Formatted("%u,%u,%u,%u,%d,%d", (own >> 24) & 0xff, (own >> 16) & 0xff,
+                                               (own >> 8) & 0xff, own & 0xff, (port / 256) % 256, port % 256);
+    mfReply(227, numbers);
+    mfNotify();
+}
+
+void QRVKFtpSockServer::mfCmdQUIT(const QRVKFtpArgs&)
+{
+    mfCloseDataConnection();
+    mfReply(221);
+    mfNotify();
+}
+
+// --- transfers ------------------------------------------------------------------------------------
+
+void QRVKFtpSockServer::mfCmdNLST(const QRVKFtpArgs& args)
+{
+    if (!m_loggedIn) {
+        mfReply(531);
+        mfNotify();
+        return;
+    }
+    mfRunTransfer(TransferKind::List, args);
+}
+
+void QRVKFtpSockServer::mfCmdLIST(const QRVKFtpArgs& args)
+{
+    QRVKFtpArgs listArgs = args;
+    listArgs.m_option = "-L";
+    mfCmdNLST(listArgs);
+}
+
+void QRVKFtpSockServer::mfCmdRETR(const QRVKFtpArgs& args)
+{
+    if (mfCheckLoggedIn(args)) {
+        mfRunTransfer(TransferKind::Retr, args);
+    }
+}
+
+void QRVKFtpSockServer::mfCmdSTOR(const QRVKFtpArgs& args)
+{
+    m_stored = true;
+    if (mfCheckLoggedIn(args)) {
+        mfRunTransfer(TransferKind::Stor, args);
+    }
+}
+
+void QRVKFtpSockServer::mfRunTransfer(TransferKind kind, const QRVKFtpArgs& args)
+{
+    m_pendingKind = kind;
+    m_pendingArgs = args;
+    m_state = State::OpeningData;
+    mfOpenDataConnection();
+}
+
+void QRVKFtpSockServer::mfOpenDataConnection()
+{
+    mfCloseDataConnection();
+    if (m_passive) {
+        if (QTcpSocket* socket = m_passive->mfTakeConnection()) {
+            mfOnDataConnected(socket);
+            return;
+        }
+        // The listener is kept when the wait ends, for a later command.
+        m_waitTimer.start(m_limits.m_passiveWaitMs);
+        return;
+    }
+    if (m_dataHost.IsEmpty() || m_dataPort <= 0) {
+        QMetaObject::invokeMethod(this, &QRVKFtpSockServer::mfOnDataFailed, Qt::QueuedConnection);
+        return;
+    }
+    auto* socket = new QTcpSocket(this);
+    m_connecting = socket;
+    socket->bind(m_local, 0);
+    connect(socket, &QTcpSocket::connected, this, [this, socket] {
+        if (m_connecting == socket) {
+            m_connecting = nullptr;
+            socket->disconnect(this);
+            mfOnDataConnected(socket);
+        }
+    });
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] {
+        if (m_connecting == socket) {
+            m_connecting = nullptr;
+            mfSetError(socket->error(), CString::FromQString(socket->errorString()));
+            socket->disconnect(this);
+            socket->deleteLater();
+            mfOnDataFailed();
+        }
+    });
+    socket->connectToHost(QHostAddress(m_dataHost.ToQString()), static_cast<quint16>(m_dataPort));
+    m_waitTimer.start(m_limits.m_passiveWaitMs);
+}
+
+void QRVKFtpSockServer::mfOnDataFailed()
+{
+    if (m_state != State::OpeningData) {
+        return;
+    }
+    m_waitTimer.stop();
+    mfReply(425);
+    mfNotify();
+    mfCommandDone();
+}
+
+void QRVKFtpSockServer::mfOnDataConnected(QTcpSocket* socket)
+{
+    m_waitTimer.stop();
+    mfDeletePassive();
+    auto* data = new QRVKFtpSockData(socket, m_limits.m_stallLimitMs, m_limits.m_completionGraceMs, this);
+    m_data = data;
+    connect(data, &QRVKFtpSockData::mfFinished, this, &QRVKFtpSockServer::mfOnTransferDone);
+    m_state = State::Transferring;
+    const CString error = MfCatchToText([&] {
+        mfReply(150);
+        mfNotify();
+        const CString path = mfResolvePath(m_pendingArgs.m_arg1);
+        int containment = 0;
+        const bool inside = QRVKFtpFolders::mfIsInsideRoot(m_rootFolder, path, containment);
+        switch (m_pendingKind) {
+        case TransferKind::List:
+            data->mfSendBytes(inside ? QRVKFtpListing::mfList(path,
+                                                              m_pendingArgs.m_option.CompareNoCase("-L") == 0,
+                                                              ::time(nullptr))
+                                     : QByteArray());
+            break;
+        case TransferKind::Retr:
+            if (inside) {
+                data->mfSendFile(path);
+            } else {
+                data->mfFail();
+            }
+            break;
+        case TransferKind::Stor:
+            // The root itself is no file name: its temporary name would lie outside the root.
+            if (inside && path != m_rootFolder) {
+                data->mfReceiveFile(path, [this] { return mfIsControlConnected(); });
+            } else {
+                data->mfFail();
+            }
+            break;
+        }
+    });
+    if (!error.IsEmpty()) {
+        mfSetError(999, error);
+        mfOnTransferDone(false);
+    }
+}
+
+void QRVKFtpSockServer::mfOnTransferDone(bool ok)
+{
+    if (m_state != State::Transferring) {
+        return;
+    }
+    mfReply(ok ? 226 : 502);
+    mfCloseDataConnection();
+    mfNotify();
+    mfCommandDone();
+}
+
+void QRVKFtpSockServer::mfCloseDataConnection()
+{
+    if (m_data) {
+        QRVKFtpSockData* data = m_data;
+        m_data = nullptr;
+        data->mfAbort();
+        data->deleteLater();
+    }
+}
+
+void QRVKFtpSockServer::mfDeletePassive()
+{
+    if (m_passive) {
+        QRVKFtpSockPassive* passive = m_passive;
+        m_passive = nullptr;
+        passive->disconnect(this);
+        passive->deleteLater();
+    }
+}
+
+void QRVKFtpSockServer::mfCommandDone()
+{
+    if (m_state == State::Ended) {
+        return;
+    }
+    m_state = State::Idle;
+    // The next command is read from the event loop, so a long pipeline never nests.
+    QMetaObject::invokeMethod(this, &QRVKFtpSockServer::mfProcessInput, Qt::QueuedConnection);
+}

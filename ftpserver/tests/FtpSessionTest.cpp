@@ -1,0 +1,228 @@
+// The control connection as a client meets it: exact reply texts, login, the line buffer, the
+// session list and the log.
+#include "ftpserver/core/QRVKFtpSockServer.h"
+#include "ftpserver/core/QRVKFtpStrings.h"
+#include "ftpserver/tests/FtpTestServer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+TEST(FtpSession, GreetsAndAnswersBeforeLogin)
+{
+    FtpTestServer server;
+    FtpRawClient client(server.Port());
+    ASSERT_TRUE(client.IsConnected());
+    EXPECT_EQ(client.Reply(), "220 Dossivar FTP Server FTP server (Version 1.00) ready.\r\n");
+    EXPECT_EQ(client.Command("PWD"), "257 \"\" is current directory.\r\n");
+    for (const char* command : {"CWD sub", "TYPE I", "MODE S", "STRU F", "PORT 127,0,0,1,4,1", "PASV", "NLST",
+                                "LIST", "RETR a", "STOR a"}) {
+        EXPECT_EQ(client.Command(command), "530 Please Login with USER and PASS.\r\n") << command;
+    }
+    EXPECT_EQ(client.Command("USER"), "501 Syntax error in parameters or arguments.\r\n");
+    EXPECT_EQ(client.Command("PASS x"), "503 Bad sequence of commands.\r\n");
+}
+
+TEST(FtpSession, CommandsAfterLoginGiveTheirReplies)
+{
+    FtpTestServer server;
+    QDir().mkpath(server.Root() + "/sub");
+    writeFile(server.Root() + "/file.txt", "x");
+    FtpRawClient client(server.Port());
+    client.Reply();
+    ASSERT_TRUE(client.Login());
+    struct Case
+    {
+        const char* command;
+        const char* reply;
+    };
+    const Case cases[] = {
+        {"PWD", "257 \"/\" is current directory.\r\n"},
+        {"XPWD", "257 \"/\" is current directory.\r\n"},
+        {"TYPE I", "200 Type set to I.\r\n"},
+        {"type a", "200 Type set to A.\r\n"},
+        {"TYPE L 8", "200 Type set to L 8.\r\n"},
+        {"TYPE E", "504 Command not implemeted for that parameter.\r\n"},
+        {"TYPE L 7", "504 Command not implemeted for that parameter.\r\n"},
+        {"TYPE", "501 Syntax error in parameters or arguments.\r\n"},
+        {"MODE S", "200 MODE command successful.\r\n"},
+        {"MODE B", "504 Command not implemeted for that parameter.\r\n"},
+        {"STRU F", "200 STRU command successful.\r\n"},
+        {"STRU R", "504 Command not implemeted for that parameter.\r\n"},
+        {"CWD sub", "250 CWD command successful.\r\n"},
+        {"PWD", "257 \"/sub\" is current directory.\r\n"},
+        {"CWD ../../..", "250 CWD command successful.\r\n"},
+        {"PWD", "257 \"/\" is current directory.\r\n"},
+        {"CWD /sub/../sub", "250 CWD command successful.\r\n"},
+        {"PWD", "257 \"/sub\" is current directory.\r\n"},
+        {"CWD ..\\..\\", "250 CWD command successful.\r\n"},
+        {"PWD", "257 \"/\" is current directory.\r\n"},
+        {"CWD missing", "550 missing: No such file or directory.\r\n"},
+        {"CWD file.txt", "553 Request action not taken.\r\n"},
+        {"FOO bar", "500 'FOO': command not understood.\r\n"},
+        {"", "500 '': command not understood.\r\n"},
+        {"PORT 1,2,3", "501 Syntax error in parameters or arguments.\r\n"},
+        {"PORT 127,0,0,3,4,1", "501 Syntax error in parameters or arguments.\r\n"},
+        {"PORT 127,0,0,1,4,1", "200 PORT command successful.\r\n"},
+        {"QUIT", "221 Goodbye.\r\n"},
+        // QUIT alone does not end the session.
+        {"PWD", "257 \"/\" is current directory.\r\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(client.Command(c.command), c.reply) << c.command;
+    }
+}
+
+TEST(FtpSession, ReplyTextsNeverTakeClientTextAsFormat)
+{
+    const QRVKFtpPlaceholders values{"u%s%d%n", true, "/a%%b"};
+    EXPECT_EQ(MfFtpExpandReply("331 Password required for %USER%.", values, "", ""),
+              CString("331 Password required for u%s%d%n."));
+    EXPECT_EQ(MfFtpExpandReply("150 Opening %MODE% mode data connection for '%CURDIR%'.", values, "", ""),
+              CString("150 Opening BINARY mode data connection for '/a%%b'."));
+    EXPECT_EQ(MfFtpExpandReply("550 %s: %s.", values, "%s", "x"), CString("550 %s: x."));
+    EXPECT_EQ(MfFtpExpandReply("220 %ME% ready 100%%", values, "", ""),
+              CString("220 Dossivar FTP Server ready 100%"));
+}
+
+struct LoginCase
+{
+    const char* user;
+    const char* pass;
+    int userReply;
+    int passReply;
+};
+
+TEST(FtpSession, LoginNeedsTheCheckedPassword)
+{
+    FtpTestServer server;
+    const LoginCase cases[] = {
+        {kFtpUser, kFtpPass, 331, 230},
+        {"administrator", kFtpPass, 331, 230},
+        {kFtpUser, "wrong", 331, 530},
+        {kFtpUser, "S3CRET", 331, 530},
+        {kSecondUser, kSecondPass, 331, 230},
+        {kSecondUser, "other-pass", 331, 530},
+        {kCommaUser, kCommaPass, 331, 230},
+        {kCommaUser, "with", 331, 530},
+        {"emptypass", "anything", 331, 530},
+        {"nopass", "anything", 331, 530},
+        // A value that is no hash never logs in, not even with its own text.
+        {"plain", "plaintext", 331, 530},
+        {"unknown", "x", 530, 530},
+    };
+    for (const LoginCase& c : cases) {
+        FtpRawClient client(server.Port());
+        client.Reply();
+        EXPECT_EQ(MfReplyCode(client.Command(std::string("USER ") + c.user)), c.userReply) << c.user;
+        EXPECT_EQ(MfReplyCode(client.Command(std::string("PASS ") + c.pass)), c.passReply) << c.user;
+        EXPECT_EQ(MfReplyCode(client.Command("CWD /")), c.passReply == 230 ? 250 : 530) << c.user;
+    }
+    FtpRawClient client(server.Port());
+    client.Reply();
+    EXPECT_EQ(client.Command("USER unknown%s"), "530 User unknown%s access denied.\r\n");
+    // USER alone never grants access.
+    EXPECT_EQ(client.Command(std::string("USER ") + kFtpUser),
+              "331 Password required for Administrator.\r\n");
+    EXPECT_EQ(client.Command("PWD"), "257 \"\" is current directory.\r\n");
+    EXPECT_EQ(MfReplyCode(client.Command("CWD /")), 530);
+    EXPECT_EQ(MfReplyCode(client.Command("PASS")), 501);
+}
+
+TEST(FtpSession, DefaultUserWithoutPasswordCannotLogIn)
+{
+    FtpTestServer server([](QRVKFtpSettings& s) { s.m_pass = ""; });
+    FtpRawClient client(server.Port());
+    client.Reply();
+    EXPECT_EQ(MfReplyCode(client.Command(std::string("USER ") + kFtpUser)), 331);
+    EXPECT_EQ(MfReplyCode(client.Command("PASS ")), 501);
+    EXPECT_EQ(MfReplyCode(client.Command("PASS anything")), 530);
+    EXPECT_EQ(MfReplyCode(client.Command("LIST")), 530);
+}
+
+TEST(FtpSession, FailedLoginsWaitLongerAndEndTheSession)
+{
+    FtpTestServer server([](QRVKFtpSettings& s) {
+        s.m_loginDelayMs = 150;
+        s.m_maxLoginFailures = 3;
+    });
+    FtpRawClient client(server.Port());
+    client.Reply();
+    client.Command(std::string("USER ") + kFtpUser);
+    for (int failure = 1; failure <= 3; ++failure) {
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(client.Command("PASS wrong"), "530 Login incorrect.\r\n");
+        EXPECT_GE(timer.elapsed(), 150 * failure - 10) << failure;
+    }
+    EXPECT_TRUE(client.WaitClosed());
+    // The server goes on serving others.
+    FtpRawClient next(server.Port());
+    EXPECT_EQ(MfReplyCode(next.Reply()), 220);
+    EXPECT_TRUE(next.Login());
+}
+
+TEST(FtpSession, PipelinedCommandsAreAllAnswered)
+{
+    FtpTestServer server;
+    FtpRawClient client(server.Port());
+    client.Reply();
+    client.Send(std::string("USER ") + kFtpUser + "\r\nPASS " + kFtpPass + "\r\nPWD\nTYPE I\r\n");
+    EXPECT_EQ(MfReplyCode(client.Reply()), 331);
+    EXPECT_EQ(MfReplyCode(client.Reply()), 230);
+    EXPECT_EQ(client.Reply(), "257 \"/\" is current directory.\r\n");
+    EXPECT_EQ(MfReplyCode(client.Reply()), 200);
+}
+
+TEST(FtpSession, BadLinesGetErrorsAndTheServerGoesOn)
+{
+    FtpTestServer server;
+    FtpRawClient client(server.Port());
+    client.Reply();
+    ASSERT_TRUE(client.Login());
+    client.Send("STOR " + std::string(10000, 'a') + "\r\n");
+    EXPECT_EQ(MfReplyCode(client.Reply()), 501);
+    client.Send(std::string("PWD\0 x\r\n", 8));
+    EXPECT_EQ(MfReplyCode(client.Reply()), 501);
+    client.Send("PWD\rCWD /\r\n");
+    EXPECT_EQ(MfReplyCode(client.Reply()), 501);
+    EXPECT_EQ(client.Command("XYZZY"), "500 'XYZZY': command not understood.\r\n");
+    EXPECT_EQ(client.Command("PWD"), "257 \"/\" is current directory.\r\n");
+    // Nothing was made of the long name.
+    EXPECT_TRUE(
+        QDir(server.Root()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+    FtpRawClient next(server.Port());
+    EXPECT_EQ(MfReplyCode(next.Reply()), 220);
+    EXPECT_TRUE(next.Login());
+}
+
+TEST(FtpSession, SessionsAreCapped)
+{
+    FtpTestServer server([](QRVKFtpSettings& s) { s.m_maxSessions = 2; });
+    FtpRawClient first(server.Port());
+    FtpRawClient second(server.Port());
+    EXPECT_EQ(MfReplyCode(first.Reply()), 220);
+    EXPECT_EQ(MfReplyCode(second.Reply()), 220);
+    FtpRawClient third(server.Port());
+    EXPECT_EQ(MfReplyCode(third.Reply()), 421);
+    EXPECT_TRUE(third.WaitClosed());
+    EXPECT_EQ(MfReplyCode(first.Command("PWD")), 257);
+}
+
+} // namespace

@@ -1,0 +1,88 @@
+// A server on a free loopback port over a temporary root folder, with three known users, and a raw
+// control client for the exact protocol: what the FTP tests build on.
+#pragma once
+
+#include "ftpserver/core/QRVKFtpService.h"
+#include "ftpserver/core/QRVKFtpSettings.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+// Passwords of the users the server knows.
+inline constexpr const char* kFtpUser = "Administrator";
+inline constexpr const char* kFtpPass = "s3cret";
+inline constexpr const char* kSecondUser = "second";
+inline constexpr const char* kSecondPass = "Other-Pass";
+inline constexpr const char* kCommaUser = "comma";
+inline constexpr const char* kCommaPass = "with,comma";
+
+class FtpTestServer
+{
+public:
+    // adjust may change the settings before the server starts.
+    explicit FtpTestServer(const std::function<void(QRVKFtpSettings&)>& adjust = {});
+    ~FtpTestServer();
+
+    int Port() const;
+    // The root folder (no trailing "/") and the folder above it, where sentinels lie outside.
+    QString Root() const;
+    QString Outside() const;
+    QRVKFtpService& Service() { return *m_service; }
+    // Changes the settings the server reads from now on.
+    void Change(const std::function<void(QRVKFtpSettings&)>& change);
+
+    // Hashes are slow on purpose: made once per test program.
+    static const CString& Hash(const char* password);
+
+private:
+    QTemporaryDir m_dir;
+    mutable std::mutex m_mutex;
+    QRVKFtpSettings m_settings;
+    std::unique_ptr<QRVKFtpService> m_service;
+};
+
+// A blocking control connection with time limits, for sending exact bytes and reading replies.
+class FtpRawClient
+{
+public:
+    // source: the local address to connect from (another loopback address, say).
+    explicit FtpRawClient(int port, const char* source = nullptr);
+    ~FtpRawClient();
+    FtpRawClient(const FtpRawClient&) = delete;
+    FtpRawClient& operator=(const FtpRawClient&) = delete;
+
+    bool IsConnected() const { return m_fd >= 0; }
+    void Send(const std::string& bytes);
+    // One complete reply (all its lines), or "" when none came in time or the connection closed.
+    std::string Reply(int timeoutMs = 10000);
+    std::string Command(const std::string& line)
+    {
+        Send(line + "\r\n");
+        return Reply();
+    }
+    // USER and PASS; true when logged in.
+    bool Login(const char* user = kFtpUser, const char* pass = kFtpPass);
+    // PASV and a data connection to the announced port (from source, when given); -1 on failure.
+    int OpenPassive(const char* source = nullptr);
+    // Whether the server has closed the connection (reads and drops what is left).
+    bool WaitClosed(int timeoutMs = 5000);
+
+private:
+    int m_fd = -1;
+    std::string m_buffer;
+};
+
+// Socket helpers for data connections.
+int MfTestConnect(const char* host, int port, const char* source = nullptr);
+int MfTestListen(const char* host, int& port);
+int MfTestAccept(int listener, int timeoutMs);
+bool MfTestSendAll(int fd, const QByteArray& bytes);
+// Reads until the peer closes; false when it did not close in time.
+bool MfTestReadAll(int fd, QByteArray& out, int timeoutMs = 10000);
+int MfReplyCode(const std::string& reply);

@@ -1,0 +1,375 @@
+// Data connections and transfers with exact bytes: uploads that take their name only when complete,
+// broken, stalled and killed uploads, listings, passive and active connections, and paths that try
+// to leave the root folder.
+#include "ftpserver/tests/FtpTestServer.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray pattern(qsizetype size, unsigned seed = 1)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    uint32_t x = seed * 2654435761u + 1;
+    for (qsizetype i = 0; i < size; ++i) {
+        x = x * 1664525u + 1013904223u;
+        bytes[i] = static_cast<char>(x >> 24);
+    }
+    return bytes;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Polls until the condition holds; false after timeoutMs.
+template <class F> bool eventually(F condition, int timeoutMs = 5000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition()) {
+            return true;
+        }
+        QThread::msleep(10);
+    }
+    return condition();
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden | QDir::System,
+                                  QDir::Name);
+}
+
+// A logged-in raw client with a passive data connection for one transfer command.
+struct Transfer
+{
+    explicit Transfer(FtpTestServer& server) : client(server.Port())
+    {
+        client.Reply();
+        EXPECT_TRUE(client.Login());
+        data = client.OpenPassive();
+        EXPECT_GE(data, 0);
+    }
+    ~Transfer()
+    {
+        if (data >= 0) {
+            ::close(data);
+        }
+    }
+    void CloseData()
+    {
+        ::close(data);
+        data = -1;
+    }
+    FtpRawClient client;
+    int data = -1;
+};
+
+TEST(FtpTransfer, UploadTakesItsNameOnlyWhenComplete)
+{
+    FtpTestServer server;
+    writeFile(server.Root() + "/scan.pdf", "old contents");
+    Transfer t(server);
+    t.client.Send("STOR scan.pdf\r\n");
+    EXPECT_EQ(t.client.Reply(), "150 Opening ASCII mode data connection for '/'.\r\n");
+    const QByteArray bytes = pattern(3 * 1024 * 1024);
+    ASSERT_TRUE(MfTestSendAll(t.data, bytes.left(1024 * 1024)));
+    EXPECT_TRUE(eventually([&] { return QFileInfo(server.Root() + "/scan.pdf.tmp").size() == 1024 * 1024; }));
+    // The earlier file stays as it was while the upload runs.
+    EXPECT_EQ(readFile(server.Root() + "/scan.pdf"), QByteArray("old contents"));
+    ASSERT_TRUE(MfTestSendAll(t.data, bytes.mid(1024 * 1024)));
+    t.CloseData();
+    EXPECT_EQ(t.client.Reply(), "226 Transfer complete.\r\n");
+    EXPECT_EQ(entries(server.Root()), QStringList{"scan.pdf"});
+    EXPECT_TRUE(readFile(server.Root() + "/scan.pdf") == bytes);
+}
+
+TEST(FtpTransfer, BrokenOrStalledUploadsFailAndLeaveTheTargetAlone)
+{
+    FtpTestServer server([](QRVKFtpSettings& s) { s.m_stallLimitMs = 400; });
+    writeFile(server.Root() + "/keep.pdf", "earlier");
+    {
+        // A reset data connection is broken, not the end of the file.
+        Transfer t(server);
+        t.client.Send("STOR keep.pdf\r\n");
+        EXPECT_EQ(MfReplyCode(t.client.Reply()), 150);
+        ASSERT_TRUE(MfTestSendAll(t.data, pattern(200000)));
+        EXPECT_TRUE(eventually([&] { return QFileInfo::exists(server.Root() + "/keep.pdf.tmp"); }));
+        const linger reset{1, 0};
+        ::setsockopt(t.data, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        t.CloseData();
+        EXPECT_EQ(t.client.Reply(), "500 Transfer is failed.\r\n");
+    }
+    EXPECT_EQ(entries(server.Root()), QStringList{"keep.pdf"});
+    EXPECT_EQ(readFile(server.Root() + "/keep.pdf"), QByteArray("earlier"));
+    {
+        // A client that stops sending fails after the stall limit.
+        Transfer t(server);
+        t.client.Send("STOR keep.pdf\r\n");
+        EXPECT_EQ(MfReplyCode(t.client.Reply()), 150);
+        ASSERT_TRUE(MfTestSendAll(t.data, pattern(1000)));
+        EXPECT_EQ(t.client.Reply(5000), "500 Transfer is failed.\r\n");
+        // The session goes on.
+        EXPECT_EQ(MfReplyCode(t.client.Command("PWD")), 257);
+    }
+    EXPECT_EQ(entries(server.Root()), QStringList{"keep.pdf"});
+    EXPECT_EQ(readFile(server.Root() + "/keep.pdf"), QByteArray("earlier"));
+}
+
+TEST(FtpTransfer, UploadThatCannotBeWrittenFailsCleanly)
+{
+    FtpTestServer server;
+    // A folder where the temporary file would go: it cannot be made.
+    QDir().mkpath(server.Root() + "/locked/x.pdf.tmp");
+    QDir().mkpath(server.Root() + "/folder");
+    for (const char* command : {"STOR locked/x.pdf", "STOR folder", "STOR /", "STOR .."}) {
+        Transfer t(server);
+        t.client.Send(std::string(command) + "\r\n");
+        EXPECT_EQ(MfReplyCode(t.client.Reply()), 150) << command;
+        MfTestSendAll(t.data, "data");
+        t.CloseData();
+        EXPECT_EQ(t.client.Reply(), "500 Transfer is failed.\r\n") << command;
+    }
+    EXPECT_EQ(entries(server.Root()), (QStringList{"folder", "locked"}));
+    EXPECT_EQ(entries(server.Root() + "/locked"), QStringList{"x.pdf.tmp"});
+    EXPECT_TRUE(entries(server.Root() + "/folder").isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(server.Root() + ".tmp"));
+}
+
+TEST(FtpTransfer, ClientKilledHalfwayLeavesNoFileUnderTheName)
+{
+    FtpTestServer server;
+    const QString local = server.Outside() + "/big.bin";
+    writeFile(local, pattern(4 * 1024 * 1024));
+    writeFile(server.Root() + "/existing.pdf", "the earlier one");
+    for (const QString name : {QString("new.pdf"), QString("existing.pdf")}) {
+        QProcess curl;
+        curl.start("curl", {"-sS", "--disable-epsv", "--limit-rate", "400k", "-T", local,
+                            QString("ftp://127.0.0.1:%1/%2").arg(server.Port()).arg(name), "--user",
+                            QString("%1:%2").arg(kFtpUser, kFtpPass)});
+        ASSERT_TRUE(curl.waitForStarted());
+        const QString temporary = server.Root() + "/" + name + ".tmp";
+        ASSERT_TRUE(eventually([&] { return QFileInfo(temporary).size() > 100000; }, 10000))
+            << name.toStdString();
+        ::kill(static_cast<pid_t>(curl.processId()), SIGKILL);
+        curl.waitForFinished();
+        EXPECT_TRUE(eventually([&] { return !QFileInfo::exists(temporary); })) << name.toStdString();
+    }
+    EXPECT_EQ(entries(server.Root()), QStringList{"existing.pdf"});
+    EXPECT_EQ(readFile(server.Root() + "/existing.pdf"), QByteArray("the earlier one"));
+}
+
+TEST(FtpTransfer, PassiveConnectionsComeOnlyFromTheClient)
+{
+    FtpTestServer server([](QRVKFtpSettings& s) { s.m_passiveWaitMs = 400; });
+    writeFile(server.Root() + "/secret.pdf", pattern(5000));
+    FtpRawClient client(server.Port());
+    client.Reply();
+    ASSERT_TRUE(client.Login());
+    const std::string reply = client.Command("PASV");
+    // The announced address is the one the client reached, not the host name's.
+    ASSERT_EQ(reply.rfind("227 Entering Passive Mode (127,0,0,1,", 0), 0u) << reply;
+    int n[6] = {};
+    std::sscanf(reply.c_str() + reply.find('('), "(%d,%d,%d,%d,%d,%d)", &n[0], &n[1], &n[2], &n[3], &n[4],
+                &n[5]);
+    const int port = n[4] * 256 + n[5];
+    const int foreign = MfTestConnect("127.0.0.1", port, "127.0.0.2");
+    ASSERT_GE(foreign, 0);
+    EXPECT_EQ(client.Command("RETR secret.pdf"), "425 Can't build data connection: Connection refused.\r\n");
+    QByteArray leaked;
+    EXPECT_TRUE(MfTestReadAll(foreign, leaked, 2000));
+    EXPECT_TRUE(leaked.isEmpty());
+    ::close(foreign);
+    // The listener stays for a later command, and the client itself is served.
+    const int own = MfTestConnect("127.0.0.1", port);
+    ASSERT_GE(own, 0);
+    client.Send("RETR secret.pdf\r\n");
+    EXPECT_EQ(MfReplyCode(client.Reply()), 150);
+    QByteArray received;
+    EXPECT_TRUE(MfTestReadAll(own, received));
+    EXPECT_EQ(client.Reply(), "226 Transfer complete.\r\n");
+    EXPECT_TRUE(received == pattern(5000));
+    ::close(own);
+}
+
+TEST(FtpTransfer, ActiveConnectionsGoOnlyToTheClient)
+{
+    FtpTestServer server([](QRVKFtpSettings& s) { s.m_passiveWaitMs = 400; });
+    writeFile(server.Root() + "/a.pdf", pattern(70000, 3));
+    FtpRawClient client(server.Port());
+    client.Reply();
+    ASSERT_TRUE(client.Login());
+    int port = 0;
+    const int listener = MfTestListen("127.0.0.1", port);
+    ASSERT_GE(listener, 0);
+    const std::string numbers = "127,0,0,1," + std::to_string(port / 256) + "," + std::to_string(port % 256);
+    EXPECT_EQ(
+        client.Command("PORT 127,0,0,3," + std::to_string(port / 256) + "," + std::to_string(port % 256)),
+        "501 Syntax error in parameters or arguments.\r\n");
+    EXPECT_EQ(client.Command("PORT " + numbers), "200 PORT command successful.\r\n");
+    client.Send("RETR a.pdf\r\n");
+    const int data = MfTestAccept(listener, 5000);
+    ASSERT_GE(data, 0);
+    EXPECT_EQ(MfReplyCode(client.Reply()), 150);
+    QByteArray received;
+    EXPECT_TRUE(MfTestReadAll(data, received));
+    ::close(data);
+    EXPECT_EQ(MfReplyCode(client.Reply()), 226);
+    EXPECT_TRUE(received == pattern(70000, 3));
+    ::close(listener);
+    // Nobody listening at the port any more: the connection cannot be built.
+    EXPECT_EQ(MfReplyCode(client.Command("RETR a.pdf")), 425);
+}
+
+TEST(FtpTransfer, ListingsFollowTheLineFormat)
+{
+    FtpTestServer server;
+    writeFile(server.Root() + "/report.PDF", pattern(1234));
+    writeFile(server.Root() + "/scan.pdf", "x");
+    writeFile(server.Root() + "/notes.txt", "y");
+    writeFile(server.Root() + "/.hidden.pdf", "z");
+    QDir().mkpath(server.Root() + "/sub");
+    QDir().mkpath(server.Root() + "/empty");
+    writeFile(server.Root() + "/sub/inner.pdf", "w");
+    ::chmod((server.Root() + "/report.PDF").toUtf8().constData(), 0444);
+    {
+        QFile notes(server.Root() + "/notes.txt");
+        ASSERT_TRUE(notes.open(QIODevice::ReadWrite));
+        notes.setFileTime(QDateTime(QDate(2001, 3, 4), QTime(5, 6)), QFileDevice::FileModificationTime);
+    }
+
+    auto list = [&](const std::string& command) {
+        Transfer t(server);
+        t.client.Send(command + "\r\n");
+        EXPECT_EQ(MfReplyCode(t.client.Reply()), 150) << command;
+        QByteArray bytes;
+        EXPECT_TRUE(MfTestReadAll(t.data, bytes));
+        EXPECT_EQ(t.client.Reply(), "226 Transfer complete.\r\n") << command;
+        return QString::fromUtf8(bytes);
+    };
+    EXPECT_EQ(list("NLST"), QString(".hidden.pdf\nempty\nnotes.txt\nreport.PDF\nscan.pdf\nsub\n"));
+    EXPECT_EQ(list("NLST *.pdf"), QString(".hidden.pdf\nreport.PDF\nscan.pdf\n"));
+    EXPECT_EQ(list("NLST sub"), QString("inner.pdf\n"));
+    EXPECT_EQ(list("NLST empty"), QString());
+    EXPECT_EQ(list("LIST -la"), QString());
+
+    const QString longList = list("LIST");
+    EXPECT_FALSE(longList.contains('\r'));
+    const QStringList lines = longList.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 6);
+    const QRegularExpression line(
+        R"(^([d-])r([w-])xr\2xr\2x   1 (.{8}) (.{8}) ([ \d]{12}) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) )"
+        R"((\d\d)( \d\d:\d\d|  \d{4}) (.+)$)");
+    for (const QString& text : lines) {
+        EXPECT_TRUE(line.match(text).hasMatch()) << text.toStdString();
+    }
+    const QString owner = QString::fromUtf8(qgetenv("USER")).left(8);
+    auto lineOf = [&](const QString& name) {
+        for (const QString& text : lines) {
+            if (text.endsWith(" " + name)) {
+                return line.match(text);
+            }
+        }
+        return QRegularExpressionMatch();
+    };
+    const auto report = lineOf("report.PDF");
+    ASSERT_TRUE(report.hasMatch());
+    EXPECT_TRUE(report.captured(0).startsWith("-r-xr-xr-x   1 "));
+    EXPECT_EQ(report.captured(5), QString("        1234"));
+    EXPECT_TRUE(report.captured(8).contains(':'));
+    if (!owner.isEmpty()) {
+        EXPECT_EQ(report.captured(3).trimmed(), owner);
+    }
+    EXPECT_TRUE(lineOf("sub").captured(0).startsWith("drwxrwxrwx   1 "));
+    const auto notes = lineOf("notes.txt");
+    EXPECT_EQ(notes.captured(6) + " " + notes.captured(7) + notes.captured(8), QString("Mar 04  2001"));
+    EXPECT_EQ(list("NLST -l sub").count('\n'), 1);
+    EXPECT_TRUE(list("NLST -l sub").startsWith("-rwxrwxrwx   1 "));
+}
+
+TEST(FtpTransfer, NoPathLeavesTheRoot)
+{
+    FtpTestServer server;
+    writeFile(server.Outside() + "/sentinel.txt", "SECRET");
+    ::symlink(server.Outside().toUtf8().constData(), (server.Root() + "/escape").toUtf8().constData());
+    ::symlink((server.Outside() + "/sentinel.txt").toUtf8().constData(),
+              (server.Root() + "/leak.txt").toUtf8().constData());
+    auto transfer = [&](const std::string& command, const QByteArray& upload = {}) {
+        Transfer t(server);
+        t.client.Send(command + "\r\n");
+        const std::string first = t.client.Reply();
+        QByteArray bytes;
+        if (MfReplyCode(first) == 150) {
+            MfTestSendAll(t.data, upload);
+            ::shutdown(t.data, SHUT_WR);
+            MfTestReadAll(t.data, bytes);
+        }
+        const std::string last = t.client.Reply();
+        EXPECT_FALSE(bytes.contains("SECRET")) << command;
+        EXPECT_FALSE(bytes.contains("sentinel")) << command;
+        return MfReplyCode(last);
+    };
+    for (const char* command : {"RETR ../outside/sentinel.txt", "RETR /../../outside/sentinel.txt",
+                                "RETR ..\\..\\outside\\sentinel.txt", "RETR escape/sentinel.txt",
+                                "RETR leak.txt", "RETR escape/../escape/sentinel.txt"}) {
+        EXPECT_EQ(transfer(command), 500) << command;
+    }
+    for (const char* command : {"LIST escape", "NLST escape/*", "NLST escape", "LIST escape/sentinel.txt"}) {
+        EXPECT_EQ(transfer(command), 226) << command;
+    }
+    for (const char* command : {"STOR escape/new.txt", "STOR leak.txt", "STOR escape/sentinel.txt"}) {
+        EXPECT_EQ(transfer(command, "OVERWRITTEN"), 500) << command;
+    }
+    // A path with ".." segments lands inside the root.
+    EXPECT_EQ(transfer("STOR ..\\..\\landed.txt", "inside"), 226);
+    EXPECT_EQ(readFile(server.Root() + "/landed.txt"), QByteArray("inside"));
+    FtpRawClient client(server.Port());
+    client.Reply();
+    ASSERT_TRUE(client.Login());
+    EXPECT_EQ(client.Command("CWD escape"), "550 escape: Permission denied.\r\n");
+    EXPECT_EQ(client.Command("CWD ../outside"), "550 ../outside: No such file or directory.\r\n");
+    EXPECT_EQ(client.Command("PWD"), "257 \"/\" is current directory.\r\n");
+
+    EXPECT_EQ(entries(server.Outside()), QStringList{"sentinel.txt"});
+    EXPECT_EQ(readFile(server.Outside() + "/sentinel.txt"), QByteArray("SECRET"));
+    EXPECT_FALSE(QFileInfo::exists(server.Outside() + "/../root.tmp"));
+}
+
+TEST(FtpTransfer, ShiftJisNamesBecomeUtf8)
+{
+    FtpTestServer server;
+    Transfer t(server);
+    // "書類.pdf" in Shift_JIS.
+    t.client.Send("STOR \x8f\x91\x97\xde.pdf\r\n");
+    EXPECT_EQ(MfReplyCode(t.client.Reply()), 150);
+    MfTestSendAll(t.data, "sjis");
+    t.CloseData();
+    EXPECT_EQ(MfReplyCode(t.client.Reply()), 226);
+    EXPECT_EQ(entries(server.Root()), QStringList{QString::fromUtf8("書類.pdf")});
+}
+
+} // namespace
