@@ -281,17 +281,7 @@ void QRVKDBConnection::mfExecute(const char* sql)
     if (!m_db) {
         MfThrowSQLiteRefusal(SQLITE_MISUSE, "The database is not open.");
     }
-    try {
-        QRVKDBStatement statement(m_db, sql ? sql : "");
-        if (statement.mfColumnCount() > 0) {
-            MfThrowDBFailure("QRVKDBConnection", 1, "The statement returns rows; it is not run.");
-        }
-        statement.mfStep();
-    } catch (...) {
-        mfFollowAutocommit();
-        throw;
-    }
-    mfFollowAutocommit();
+    mfRun(sql ? sql : "", true);
 }
 
 void QRVKDBConnection::mfFollowAutocommit()
@@ -299,10 +289,13 @@ void QRVKDBConnection::mfFollowAutocommit()
     m_bInTrans = m_db && !sqlite3_get_autocommit(m_db);
 }
 
-void QRVKDBConnection::mfRunControl(const char* sql)
+void QRVKDBConnection::mfRun(const char* sql, bool refuseRows)
 {
     try {
         QRVKDBStatement statement(m_db, sql);
+        if (refuseRows && statement.mfColumnCount() > 0) {
+            MfThrowDBFailure("QRVKDBConnection", 1, "The statement returns rows; it is not run.");
+        }
         statement.mfStep();
     } catch (...) {
         mfFollowAutocommit();
@@ -316,14 +309,14 @@ void QRVKDBConnection::mfBeginTrans()
     if (!m_db) {
         return;
     }
-    mfRunControl("BEGIN DEFERRED");
+    mfRun("BEGIN DEFERRED", false);
     m_pTransUserCollection.reset();
 }
 
 void QRVKDBConnection::mfCommitTrans()
 {
     if (m_db) {
-        mfRunControl("COMMIT");
+        mfRun("COMMIT", false);
     }
 }
 
@@ -336,23 +329,26 @@ void QRVKDBConnection::mfRollbackTrans()
         m_bInTrans = 0;
         return;
     }
-    mfRunControl("ROLLBACK");
+    mfRun("ROLLBACK", false);
 }
 
-template <class Attempt> BOOL QRVKDBConnection::mfPollForLock(DWORD timeoutMs, Attempt attempt)
+BOOL QRVKDBConnection::mfPollBeginImmediate(DWORD timeoutMs)
 {
     using Clock = std::chrono::steady_clock;
     const BusyWaitOff busyWaitOff(m_db);
+    QRVKDBStatement begin(m_db, "BEGIN IMMEDIATE");
     const auto start = Clock::now();
     for (;;) {
-        const int rc = attempt();
-        if (rc == SQLITE_DONE || rc == SQLITE_OK) {
+        const int rc = begin.mfTryStep();
+        if (rc == SQLITE_DONE) {
+            mfFollowAutocommit();
             return true;
         }
         if ((rc & 0xFF) != SQLITE_BUSY) {
             mfFollowAutocommit();
             MfThrowSQLiteError(m_db, rc);
         }
+        begin.mfReset();
         auto pause = std::chrono::milliseconds(kLockPollMs);
         if (timeoutMs != kWaitForever) {
             const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
@@ -371,12 +367,7 @@ BOOL QRVKDBConnection::mfBeginTransUpdateLock(DWORD timeoutMs)
     if (!m_db) {
         return true;
     }
-    QRVKDBStatement begin(m_db, "BEGIN IMMEDIATE");
-    const BOOL begun = mfPollForLock(timeoutMs, [&] {
-        begin.mfReset();
-        return begin.mfTryStep();
-    });
-    mfFollowAutocommit();
+    const BOOL begun = mfPollBeginImmediate(timeoutMs);
     if (begun) {
         m_pTransUserCollection.reset();
     }
@@ -398,14 +389,10 @@ BOOL QRVKDBConnection::mfTakeUpdateLock(DWORD timeoutMs)
     // The transaction has only read: ending it loses nothing, and waiting while it holds its read
     // lock would keep the lock's holder from committing. It goes on as a locked one, with its
     // buckets; on time-out it goes on as a plain one.
-    mfRunControl("COMMIT");
-    QRVKDBStatement begin(m_db, "BEGIN IMMEDIATE");
-    const BOOL locked = mfPollForLock(timeoutMs, [&] {
-        begin.mfReset();
-        return begin.mfTryStep();
-    });
+    mfRun("COMMIT", false);
+    const BOOL locked = mfPollBeginImmediate(timeoutMs);
     if (!locked) {
-        mfRunControl("BEGIN DEFERRED");
+        mfRun("BEGIN DEFERRED", false);
     }
     mfFollowAutocommit();
     return locked;

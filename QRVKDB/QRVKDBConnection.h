@@ -107,10 +107,10 @@ protected:
     void mfClose();
 
 private:
-    // Runs BEGIN, COMMIT or ROLLBACK; the flag follows SQLite afterwards, also after a failure.
-    void mfRunControl(const char* sql);
-    // Polls attempt until it stops answering SQLITE_BUSY or timeoutMs has passed.
-    template <class Attempt> BOOL mfPollForLock(DWORD timeoutMs, Attempt attempt);
+    // Runs one statement; the flag follows SQLite afterwards, also after a failure.
+    void mfRun(const char* sql, bool refuseRows);
+    // Tries BEGIN IMMEDIATE every kLockPollMs until it succeeds or timeoutMs has passed.
+    BOOL mfPollBeginImmediate(DWORD timeoutMs);
 
     std::shared_ptr<QRVKDBConnectionRegistry> m_registry;
     DWORD m_dwThreadId;

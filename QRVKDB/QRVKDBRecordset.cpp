@@ -5,6 +5,7 @@
 #include "QRVKDB/QRVKDBError.h"
 #include "QRVKDB/QRVKDBStatement.h"
 #include "QRVKDB/QRVKDBTrans.h"
+#include "platform/com/Variant.h"
 #include "platform/mfc/CException.h"
 #include "platform/win/ThreadSerial.h"
 
@@ -13,6 +14,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -112,6 +114,33 @@ void bindCell(sqlite3_stmt* stmt, int parameter, const std::string& storage, int
         sqlite3_bind_null(stmt, parameter);
         break;
     }
+}
+
+// The variant type a declared column type stands for; VT_EMPTY when it names none of them.
+VARTYPE variantTypeOf(const CString& declared)
+{
+    CString upper(declared);
+    upper.MakeUpper();
+    const auto has = [&](const char* word) { return upper.Find(word) >= 0; };
+    if (upper.IsEmpty()) {
+        return VT_EMPTY;
+    }
+    if (has("TINYINT") || has("BYTE")) {
+        return VT_UI1;
+    }
+    if (has("INT")) {
+        return VT_I4;
+    }
+    if (has("CHAR") || has("TEXT") || has("CLOB") || has("MEMO")) {
+        return VT_BSTR;
+    }
+    if (has("BLOB") || has("BINARY") || has("IMAGE")) {
+        return VT_ARRAY | VT_UI1;
+    }
+    if (has("REAL") || has("FLOA") || has("DOUB")) {
+        return VT_R8;
+    }
+    return VT_EMPTY;
 }
 
 } // namespace
@@ -537,6 +566,61 @@ void QRVKDBRecordset::mfGetValue(const QRVKDBFieldKey& key, MCMemory& value) con
     }
 }
 
+void QRVKDBRecordset::mfGetValue(const QRVKDBFieldKey& key, Variant& value) const
+{
+    const Cell& cell = mfCell(key);
+    if (cell.m_type == SQLITE_NULL) {
+        value = Variant::Null();
+        return;
+    }
+    VARTYPE type = variantTypeOf(m_declaredTypes[static_cast<size_t>(mfFieldIndex(key))]);
+    if (type == VT_EMPTY) {
+        switch (cell.m_type) {
+        case SQLITE_INTEGER:
+            type = cell.m_integer >= INT32_MIN && cell.m_integer <= INT32_MAX ? VT_I4 : VT_R8;
+            break;
+        case SQLITE_FLOAT:
+            type = VT_R8;
+            break;
+        case SQLITE_TEXT:
+            type = VT_BSTR;
+            break;
+        default:
+            type = VT_ARRAY | VT_UI1;
+            break;
+        }
+    }
+    switch (type) {
+    case VT_UI1: {
+        unsigned char byte = 0;
+        mfGetValue(key, byte);
+        value = Variant::FromUI1(byte);
+        break;
+    }
+    case VT_I4: {
+        int32_t integer = 0;
+        mfGetValue(key, integer);
+        value = Variant::FromI4(integer);
+        break;
+    }
+    case VT_R8: {
+        double real = 0;
+        mfGetValue(key, real);
+        value = Variant::FromR8(real);
+        break;
+    }
+    case VT_BSTR: {
+        CString text;
+        mfGetValue(key, text);
+        value = Variant::FromBstr(text);
+        break;
+    }
+    default:
+        value = Variant::FromBytes(std::vector<uint8_t>(cell.m_bytes.begin(), cell.m_bytes.end()));
+        break;
+    }
+}
+
 BOOL QRVKDBRecordset::mfIsNull(const QRVKDBFieldKey& key) const
 {
     return mfCell(key).m_type == SQLITE_NULL;
@@ -577,5 +661,56 @@ void QRVKDBRecordset::mfSetValue(const QRVKDBFieldKey& key, const MCMemory& valu
     if (value.mfGetLength() > 0) {
         cell.m_bytes.assign(reinterpret_cast<const char*>(value.mfGetPtr()),
                             static_cast<size_t>(value.mfGetLength()));
+    }
+}
+
+void QRVKDBRecordset::mfSetValue(const QRVKDBFieldKey& key, const Variant& value)
+{
+    switch (value.vt()) {
+    case VT_EMPTY:
+    case VT_NULL:
+        mfCellToSet(key);
+        break;
+    case VT_I2:
+        mfSetValue(key, int32_t{value.iVal()});
+        break;
+    case VT_I4:
+        mfSetValue(key, value.lVal());
+        break;
+    case VT_UI1:
+        mfSetValue(key, value.bVal());
+        break;
+    case VT_UI2:
+        mfSetValue(key, int32_t{value.uiVal()});
+        break;
+    case VT_UI4: {
+        Cell& cell = mfCellToSet(key);
+        cell.m_type = SQLITE_INTEGER;
+        cell.m_integer = value.ulVal();
+        break;
+    }
+    case VT_BOOL:
+        mfSetValue(key, int32_t{value.boolVal()});
+        break;
+    case VT_R8:
+        mfSetValue(key, value.dblVal());
+        break;
+    case VT_DATE:
+        mfSetValue(key, value.date().m_dt);
+        break;
+    case VT_BSTR: {
+        Cell& cell = mfCellToSet(key);
+        cell.m_type = SQLITE_TEXT;
+        cell.m_bytes = value.bstrVal().str();
+        break;
+    }
+    case VT_ARRAY | VT_UI1: {
+        Cell& cell = mfCellToSet(key);
+        cell.m_type = SQLITE_BLOB;
+        cell.m_bytes.assign(value.bytes().begin(), value.bytes().end());
+        break;
+    }
+    default:
+        mfFail("A value of this variant type cannot be stored.");
     }
 }

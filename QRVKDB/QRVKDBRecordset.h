@@ -14,6 +14,7 @@
 
 class MCMemory;
 class QRVKDBConnection;
+class Variant;
 
 class QRVKDBRecordset
 {
@@ -53,6 +54,10 @@ public:
     void mfGetValue(const QRVKDBFieldKey& key, CString& value) const;
     // The whole binary value; null and zero-length both give an empty block.
     void mfGetValue(const QRVKDBFieldKey& key, MCMemory& value) const;
+    // The field as the variant type its declared column type gives: double R8, tinyint or byte UI1,
+    // other integers I4, text BSTR, binary a byte array; a column without one (an expression) by
+    // what it holds. A null is VT_NULL.
+    void mfGetValue(const QRVKDBFieldKey& key, Variant& value) const;
     // Whether the field of the current row is null.
     BOOL mfIsNull(const QRVKDBFieldKey& key) const;
 
@@ -64,6 +69,9 @@ public:
     void mfSetValue(const QRVKDBFieldKey& key, const char* value);
     // The block's bytes as a binary value; an empty block is a zero-length value, not null.
     void mfSetValue(const QRVKDBFieldKey& key, const MCMemory& value);
+    // Empty and null write null; integers and booleans an integer; R8 and dates a real; BSTR a
+    // text; a byte array a binary value. Objects and references are refused.
+    void mfSetValue(const QRVKDBFieldKey& key, const Variant& value);
 
 private:
     // One stored value as SQLite gave it: its storage class and its content.

@@ -5,6 +5,11 @@
 
 #include "figures/QRVKIDDrawRect.h"
 
+#include <memory>
+
+class CImageList;
+class QRVKIMImage;
+
 class QRVKIDDrawImage : public QRVKIDDrawRect
 {
     DECLARE_SERIAL(QRVKIDDrawImage)
@@ -37,7 +42,14 @@ protected:
 
 private:
     void drawOutline(CDC* dc, double zoom, CPoint shift);
+    void dropImage();
+    // The image at size as an image list: for a marker the line colour where the image is not
+    // white, for a stamp the image with white transparent. The image is scaled nearest-neighbour
+    // before the mask is taken, so no blended edge pixel turns opaque.
+    const CImageList* imageList(CSize size);
 
     CString m_fileName;
+    std::unique_ptr<QRVKIMImage> m_image;
     COLORREF m_decodedColor = 0;
+    std::unique_ptr<CImageList> m_imageList;
 };

@@ -6,6 +6,7 @@
 #include "figures/QRVKIDDrawLine.h"
 #include "figures/QRVKIDDrawRect.h"
 #include "figures/QRVKIDFigureTracker.h"
+#include "figures/QRVKIDRubberBand.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CDC.h"
 #include "platform/mfc/CException.h"
@@ -13,7 +14,6 @@
 #include "platform/mfc/CObList.h"
 
 #include <QAbstractScrollArea>
-#include <QEventLoop>
 #include <QRegion>
 #include <QScrollBar>
 
@@ -107,11 +107,7 @@ int QRVKIDDrawfigure::mfTrackObject(QWidget* window, UINT flags, CPoint point, i
     if (!window) {
         return tracker.mfButtonUp();
     }
-    QEventLoop loop;
-    QObject::connect(&tracker, &QRVKIDFigureTracker::finished, &loop, &QEventLoop::quit);
-    QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
-    loop.exec();
-    if (tracker.mfIsTracking()) {
+    if (!tracker.mfRunModal()) {
         // The window went away before the button came up: nothing was tracked.
         return tracker.mfCancel();
     }
@@ -347,6 +343,12 @@ QRVKIDDrawfigure* QRVKIDDrawfigure::MfGetSelectedFigure(MCObCollection* figures)
         }
     }
     return found;
+}
+
+void QRVKIDDrawfigure::MfSelectFigures(QWidget* window, MCObCollection* figures, CPoint start, CPoint origin)
+{
+    QRVKIDRubberBand band(window, figures, start, origin);
+    band.mfRunModal();
 }
 
 void QRVKIDDrawfigure::mfSelect(QWidget*, MCObCollection* figures, CRect rect, CPoint)

@@ -152,6 +152,9 @@ public:
     static int MfHitHandle(QWidget* window, MCObCollection* figures, CPoint point, double zoom,
                            CPoint origin);
     static QRVKIDDrawfigure* MfGetSelectedFigure(MCObCollection* figures);
+    // Rubber-band selection from the press point until the left button comes up (QRVKIDRubberBand,
+    // run modally), then mfSelect with the band.
+    static void MfSelectFigures(QWidget* window, MCObCollection* figures, CPoint start, CPoint origin);
     // Selects the figures both of whose stored corners lie in rect (right and bottom excluded) and
     // deselects the others.
     static void mfSelect(QWidget* window, MCObCollection* figures, CRect rect, CPoint origin);

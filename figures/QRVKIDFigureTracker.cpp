@@ -3,17 +3,7 @@
 #include "figures/QRVKIDDrawfigure.h"
 #include "platform/mfc/CDC.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPainter>
-
 namespace {
-
-CPoint windowPoint(const QMouseEvent* event)
-{
-    const QPoint p = event->position().toPoint();
-    return CPoint(p.x(), p.y());
-}
 
 CRect between(CPoint a, CPoint b)
 {
@@ -24,7 +14,8 @@ CRect between(CPoint a, CPoint b)
 
 QRVKIDFigureTracker::QRVKIDFigureTracker(QRVKIDDrawfigure& figure, QWidget* window, UINT flags, CPoint point,
                                          int handle, double zoom, CPoint origin)
-    : m_figure(figure), m_window(window), m_flags(flags), m_handle(handle), m_zoom(zoom), m_origin(origin)
+    : QRVKIDMouseLoop(window), m_figure(figure), m_flags(flags), m_handle(handle), m_zoom(zoom),
+      m_origin(origin)
 {
     m_offset = QRVKIDDrawfigure::MfGetScrollPosition(window) - origin;
     m_press = figure.mfScaleDivide(point + m_offset, zoom);
@@ -71,29 +62,25 @@ QRVKIDFigureTracker::QRVKIDFigureTracker(QRVKIDDrawfigure& figure, QWidget* wind
     }
     m_track = between(m_press, m_press);
     m_freeTrack = m_track;
-    if (m_window) {
-        m_window->installEventFilter(this);
-    }
 }
 
 QRVKIDFigureTracker::~QRVKIDFigureTracker()
 {
-    if (m_tracking) {
-        m_figure.m_rect = m_savedRect;
-        m_figure.m_startPoint = m_savedStart;
-        m_figure.m_endPoint = m_savedEnd;
+    if (mfIsTracking()) {
+        restore();
     }
-    if (m_window) {
-        m_window->removeEventFilter(this);
-        if (m_tracking) {
-            m_window->update();
-        }
-    }
+}
+
+void QRVKIDFigureTracker::restore()
+{
+    m_figure.m_rect = m_savedRect;
+    m_figure.m_startPoint = m_savedStart;
+    m_figure.m_endPoint = m_savedEnd;
 }
 
 void QRVKIDFigureTracker::mfMouseMove(CPoint point)
 {
-    if (!m_tracking) {
+    if (!mfIsTracking()) {
         return;
     }
     m_current = m_figure.mfScaleDivide(point + m_offset, m_zoom);
@@ -123,12 +110,12 @@ void QRVKIDFigureTracker::mfMouseMove(CPoint point)
     if (m_flags & QRVKID_MK_SHIFT) {
         constrainToSquare();
     }
-    repaint();
+    mfRepaint();
 }
 
 void QRVKIDFigureTracker::mfSetShift(bool pressed)
 {
-    if (!m_tracking) {
+    if (!mfIsTracking()) {
         return;
     }
     if (pressed) {
@@ -152,7 +139,7 @@ void QRVKIDFigureTracker::mfSetShift(bool pressed)
             break;
         }
     }
-    repaint();
+    mfRepaint();
 }
 
 void QRVKIDFigureTracker::constrainToSquare()
@@ -191,8 +178,8 @@ void QRVKIDFigureTracker::constrainToSquare()
 
 int QRVKIDFigureTracker::mfButtonUp()
 {
-    if (!m_tracking) {
-        return m_result;
+    if (!mfIsTracking()) {
+        return mfGetResult();
     }
     CRect t = m_track;
     t.NormalizeRect();
@@ -205,93 +192,43 @@ int QRVKIDFigureTracker::mfButtonUp()
             result = 0;
         }
     } else if (m_current == m_press) {
-        m_figure.m_startPoint = m_savedStart;
-        m_figure.m_endPoint = m_savedEnd;
+        restore();
         m_figure.mfSetRect(m_savedRect);
     } else {
         m_figure.mfSetRect(t);
     }
-    end(result);
+    mfEnd(result);
     return result;
 }
 
 int QRVKIDFigureTracker::mfCancel()
 {
-    if (m_tracking) {
-        m_figure.m_rect = m_savedRect;
-        m_figure.m_startPoint = m_savedStart;
-        m_figure.m_endPoint = m_savedEnd;
-        end(0);
+    if (mfIsTracking()) {
+        restore();
+        mfEnd(0);
     }
     return 0;
 }
 
-void QRVKIDFigureTracker::end(int result)
+void QRVKIDFigureTracker::mfOnLeftButtonUp(CPoint point)
 {
-    m_tracking = false;
-    m_result = result;
-    if (m_window) {
-        m_window->removeEventFilter(this);
+    if (m_figure.mfScaleDivide(point + m_offset, m_zoom) != m_current) {
+        mfMouseMove(point);
     }
-    repaint();
-    emit finished(result);
+    mfButtonUp();
 }
 
-void QRVKIDFigureTracker::repaint()
+void QRVKIDFigureTracker::mfOnKey(int key, bool pressed)
 {
-    if (m_window) {
-        m_window->update();
+    if (key == Qt::Key_Shift) {
+        mfSetShift(pressed);
     }
 }
 
-void QRVKIDFigureTracker::mfDrawFeedback(CDC* dc)
+void QRVKIDFigureTracker::mfPaintFeedback(CDC* dc)
 {
-    if (!m_tracking) {
-        return;
-    }
-    m_figure.mfDrawTrackImage(dc, m_window, m_track, CRect(), m_figure.m_endPoint, m_figure.m_startPoint,
-                              m_zoom, m_origin);
-}
-
-bool QRVKIDFigureTracker::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched != m_window || !m_tracking) {
-        return false;
-    }
-    switch (event->type()) {
-    case QEvent::MouseMove:
-        mfMouseMove(windowPoint(static_cast<QMouseEvent*>(event)));
-        return true;
-    case QEvent::MouseButtonRelease: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton) {
-            // A release seen at another place than the last move counts as a move there first.
-            const CPoint at = windowPoint(mouse);
-            if (m_figure.mfScaleDivide(at + m_offset, m_zoom) != m_current) {
-                mfMouseMove(at);
-            }
-            mfButtonUp();
-        }
-        return true;
-    }
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-        return true;
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Shift) {
-            mfSetShift(event->type() == QEvent::KeyPress);
-        }
-        return true;
-    case QEvent::Paint: {
-        // The window paints first; the outline goes over it.
-        watched->event(event);
-        QPainter painter(m_window);
-        CDC dc(&painter, false, CRect::FromQRect(m_window->rect()));
-        mfDrawFeedback(&dc);
-        return true;
-    }
-    default:
-        return false;
+    if (mfIsTracking()) {
+        m_figure.mfDrawTrackImage(dc, mfGetWindow(), m_track, CRect(), m_figure.m_endPoint,
+                                  m_figure.m_startPoint, m_zoom, m_origin);
     }
 }

@@ -2,22 +2,15 @@
 // release of the left button ends it with the figure's new shape. A new figure (handle 161) is
 // drawn from the press point; a handle of a selected figure moves that handle.
 //
-// The tracker is a state machine fed by the window's own events (it filters them while it runs),
-// so the window's event loop keeps running. Its outline is state, not pixels: it is painted in
-// exclusive-or over the window's own painting, last, whenever the window paints.
+// Its outline is painted in exclusive-or over the window's own painting.
 #pragma once
 
-#include "platform/mfc/CRect.h"
+#include "figures/QRVKIDMouseLoop.h"
 #include "platform/mfc/MfcTypes.h"
 
-#include <QObject>
-#include <QPointer>
-#include <QWidget>
-
-class CDC;
 class QRVKIDDrawfigure;
 
-class QRVKIDFigureTracker : public QObject
+class QRVKIDFigureTracker : public QRVKIDMouseLoop
 {
     Q_OBJECT
 public:
@@ -25,9 +18,8 @@ public:
     // The figure must outlive the tracker. Without a window the tracker only takes calls.
     QRVKIDFigureTracker(QRVKIDDrawfigure& figure, QWidget* window, UINT flags, CPoint point, int handle,
                         double zoom, CPoint origin);
+    // A tracker that has not ended puts the figure back as it was at the press.
     ~QRVKIDFigureTracker() override;
-    QRVKIDFigureTracker(const QRVKIDFigureTracker&) = delete;
-    QRVKIDFigureTracker& operator=(const QRVKIDFigureTracker&) = delete;
 
     // The mouse moved to the window point.
     void mfMouseMove(CPoint point);
@@ -40,28 +32,23 @@ public:
     // Ends without a result: the figure is put back as it was at the press; returns 0.
     int mfCancel();
 
-    bool mfIsTracking() const { return m_tracking; }
-    int mfGetResult() const { return m_result; }
     // The tracked rectangle and the moving point, in figure coordinates.
     CRect mfGetTrackRect() const { return m_track; }
     CPoint mfGetCurrentPoint() const { return m_current; }
-    // Paints the outline of the tracked shape in exclusive-or; the tracker calls it after the
-    // window has painted.
-    void mfDrawFeedback(CDC* dc);
-
-signals:
-    void finished(int result);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mfOnMouseMove(CPoint point) override { mfMouseMove(point); }
+    // A release seen at another place than the last move counts as a move there first.
+    void mfOnLeftButtonUp(CPoint point) override;
+    void mfOnKey(int key, bool pressed) override;
+    // The outline of the tracked shape in exclusive-or.
+    void mfPaintFeedback(CDC* dc) override;
 
 private:
-    void end(int result);
     void constrainToSquare();
-    void repaint();
+    void restore();
 
     QRVKIDDrawfigure& m_figure;
-    QPointer<QWidget> m_window;
     UINT m_flags;
     int m_handle;
     double m_zoom;
@@ -74,6 +61,4 @@ private:
     CPoint m_savedEnd;
     CRect m_track;     // T
     CRect m_freeTrack; // T before the square constraint
-    bool m_tracking = true;
-    int m_result = 0;
 };

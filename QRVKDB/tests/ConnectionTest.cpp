@@ -6,6 +6,7 @@
 #include "QRVKDB/tests/TestDatabase.h"
 #include "platform/mfc/CException.h"
 #include "platform/win/ThreadSerial.h"
+#include "tests/support/HelperProcess.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -24,6 +25,28 @@ int sqliteCodeOf(const CComError& e)
 {
     return MfSQLiteCodeOf(e.Error());
 }
+
+// Holds a connection in an object that the process's exit destroys after the registry's own
+// static would have gone.
+struct ExitHolder
+{
+    ~ExitHolder()
+    {
+        if (connection) {
+            connection->mfRelease();
+        }
+    }
+    QRVKDBConnection* connection = nullptr;
+};
+
+const HelperRegistration holdUntilExit("hold-until-exit", [](const QStringList& args) {
+    static ExitHolder holder;
+    holder.connection =
+        QRVKDBConnection::MfOpenAndAttachDB(CString::FromQString(args.value(0)), "Admin", "", 0);
+    holder.connection->mfAddRef();
+    holder.connection->mfExecute("INSERT INTO t VALUES (7.0, 'seven')");
+    return 0;
+});
 
 } // namespace
 
@@ -66,6 +89,15 @@ TEST(ConnectionRegistry, OnePerDatabaseAndThread)
     EXPECT_NE(fromThread, first.get());
     EXPECT_NE(fromThread->mfGetThreadID(), first->mfGetThreadID());
     fromThread->mfRelease();
+}
+
+TEST(ConnectionRegistry, OutlivesConnectionsReleasedAtExit)
+{
+    TestDatabase db;
+    const CString path = db.Create(kSchema);
+    HelperProcess helper("hold-until-exit", {db.ConnectString().ToQString()});
+    EXPECT_EQ(helper.Wait(), 0);
+    EXPECT_EQ(TestDatabase::Scalar(path, "SELECT STR_NAME FROM t WHERE DBL_ID = 7"), "seven");
 }
 
 TEST(ConnectionRegistry, LetterCaseNamesAnotherDatabase)

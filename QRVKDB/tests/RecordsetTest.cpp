@@ -4,6 +4,7 @@
 #include "QRVKDB/QRVKDBRecordset.h"
 #include "QRVKDB/QRVKDBTrans.h"
 #include "QRVKDB/tests/TestDatabase.h"
+#include "platform/com/Variant.h"
 #include "platform/mfc/CException.h"
 
 #include <gtest/gtest.h>
@@ -20,20 +21,10 @@ constexpr const char* kSchema =
     "INSERT INTO T_BLOB (DBL_ID) VALUES (2.0);"
     "INSERT INTO T_BLOB VALUES (3.0, -70000, '00123', x'', 300)";
 
-class RecordsetTest : public ::testing::Test
+class RecordsetTest : public DatabaseTest
 {
 protected:
-    void SetUp() override
-    {
-        m_path = m_db.Create(kSchema);
-        m_connection = QRVKDBConnection::MfOpenAndAttachDB(m_db.ConnectString(), "Admin", "", 0);
-        m_connection->mfAddRef();
-    }
-    void TearDown() override { m_connection->mfRelease(); }
-
-    TestDatabase m_db;
-    CString m_path;
-    QRVKDBConnection* m_connection = nullptr;
+    void SetUp() override { Open(kSchema); }
 };
 
 MCSmallMemory blockOf(const char* bytes, int length)
@@ -245,4 +236,64 @@ TEST_F(RecordsetTest, OpeningOutsideATransactionUsesOneOfItsOwn)
     EXPECT_FALSE(m_connection->mfInTrans());
     EXPECT_NE(m_connection->mfGetTransUserCollection(), committed);
     EXPECT_EQ(committed->mfGetEntry(), 3);
+}
+
+TEST_F(RecordsetTest, VariantsCarryTheTypeTheirColumnIsDeclaredWith)
+{
+    QRVKDBRecordset rs(m_connection);
+    rs.mfOpenRecordset("SELECT DBL_ID, NUM_KIND, STR_ATTR, BLOB, BYTE_FLAG, DBL_ID * 2 AS twice, 7 AS seven,"
+                       " 'x' AS letter FROM T_BLOB ORDER BY DBL_ID",
+                       0);
+    struct Case
+    {
+        const char* field;
+        Variant expected;
+    };
+    const Case first[] = {
+        {"DBL_ID", Variant::FromR8(1.0)},        {"NUM_KIND", Variant::FromI4(2)},
+        {"STR_ATTR", Variant::FromBstr("attr")}, {"BLOB", Variant::FromBytes({0x00, 0xFF, 0x10})},
+        {"BYTE_FLAG", Variant::FromUI1(3)},      {"twice", Variant::FromR8(2.0)},
+        {"seven", Variant::FromI4(7)},           {"letter", Variant::FromBstr("x")},
+    };
+    for (const auto& c : first) {
+        Variant value;
+        rs.mfGetValue(c.field, value);
+        EXPECT_EQ(value, c.expected) << c.field;
+    }
+    rs.mfMoveNext();
+    for (const char* field : {"NUM_KIND", "STR_ATTR", "BLOB"}) {
+        Variant value = Variant::FromI4(5);
+        rs.mfGetValue(field, value);
+        EXPECT_TRUE(value.IsNull()) << field;
+    }
+    rs.mfMoveNext();
+    Variant text;
+    rs.mfGetValue("STR_ATTR", text);
+    // A text column keeps its leading zeros.
+    EXPECT_EQ(text, Variant::FromBstr("00123"));
+}
+
+TEST_F(RecordsetTest, VariantsWrittenAsTheirType)
+{
+    const std::string withNul("a\0b", 3);
+    {
+        QRVKDBRecordset rs(m_connection);
+        rs.mfOpenRecordset("SELECT DBL_ID, NUM_KIND, STR_ATTR, BLOB FROM T_BLOB WHERE DBL_ID = 2", 1);
+        rs.mfSetValue("NUM_KIND", Variant::FromUI2(40000));
+        rs.mfSetValue("STR_ATTR", Variant::FromBstr(CString(withNul)));
+        rs.mfSetValue("BLOB", Variant::FromBytes({}));
+        rs.mfUpdate();
+        rs.mfAddNew();
+        rs.mfSetValue(0, Variant::FromR8(9.5));
+        rs.mfSetValue(1, Variant::Null());
+        rs.mfSetValue(2, Variant::FromBool(true));
+        EXPECT_THROW(rs.mfSetValue(3, Variant::FromByRef(this)), COleDispatchException);
+        rs.mfUpdate();
+    }
+    EXPECT_EQ(TestDatabase::Scalar(m_path, "SELECT NUM_KIND || typeof(BLOB) || hex(STR_ATTR) FROM T_BLOB"
+                                           " WHERE DBL_ID = 2"),
+              "40000blob610062");
+    EXPECT_EQ(TestDatabase::Scalar(m_path, "SELECT quote(NUM_KIND) || STR_ATTR || quote(BLOB) FROM T_BLOB"
+                                           " WHERE DBL_ID = 9.5"),
+              "NULL-1NULL");
 }

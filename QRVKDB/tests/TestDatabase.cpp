@@ -73,6 +73,20 @@ void TestDatabase::Exec(const CString& path, const char* sql)
     sqlite3_close(db);
 }
 
+void DatabaseTest::Open(const char* schema)
+{
+    m_path = m_db.Create(schema);
+    m_connection = QRVKDBConnection::MfOpenAndAttachDB(m_db.ConnectString(), "Admin", "", 0);
+    m_connection->mfAddRef();
+}
+
+void DatabaseTest::TearDown()
+{
+    if (m_connection) {
+        m_connection->mfRelease();
+    }
+}
+
 double DrawKey(QRVKDBConnection* connection, const char* table)
 {
     QRVKDBRecordset seed(connection);

@@ -7,6 +7,8 @@
 
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 class TestDatabase
@@ -43,6 +45,18 @@ public:
 
 private:
     QRVKDBConnection* m_connection;
+};
+
+// A test with a database made from a schema and this thread's connection to it.
+class DatabaseTest : public ::testing::Test
+{
+protected:
+    void Open(const char* schema);
+    void TearDown() override;
+
+    TestDatabase m_db;
+    CString m_path;
+    QRVKDBConnection* m_connection = nullptr;
 };
 
 // The seed-table pattern of the store: the next key of table, drawn inside the caller's transaction.

@@ -103,16 +103,10 @@ const HelperRegistration drawKeys("draw-keys", [](const QStringList& args) {
     return failures == 0 ? 0 : 1;
 });
 
-class UpdateLockTest : public ::testing::Test
+class UpdateLockTest : public DatabaseTest
 {
 protected:
-    void SetUp() override
-    {
-        m_path = m_db.Create(kSchema);
-        m_connection = QRVKDBConnection::MfOpenAndAttachDB(m_db.ConnectString(), "Admin", "", 0);
-        m_connection->mfAddRef();
-    }
-    void TearDown() override { m_connection->mfRelease(); }
+    void SetUp() override { Open(kSchema); }
 
     // The answer of another process's lock attempt with the given time-out.
     int OtherProcessLocks(int timeoutMs)
@@ -120,10 +114,6 @@ protected:
         HelperProcess helper("try-lock", {m_db.ConnectString().ToQString(), QString::number(timeoutMs)});
         return helper.Wait();
     }
-
-    TestDatabase m_db;
-    CString m_path;
-    QRVKDBConnection* m_connection = nullptr;
 };
 
 } // namespace

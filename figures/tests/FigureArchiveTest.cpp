@@ -31,22 +31,24 @@ std::vector<uint8_t> Hex(const char* text)
     return bytes;
 }
 
-std::unique_ptr<QRVKIDDrawfigure> ReadFigure(const std::vector<uint8_t>& bytes)
+// Reads bytes as a reader from outside does.
+template <class Read> auto ReadWith(const std::vector<uint8_t>& bytes, Read read)
 {
     CMemFile file;
     file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
     file.SeekToBegin();
     CArchive ar(&file, CArchive::load);
-    return QRVKIDDrawfigure::MfReadFigure(ar);
+    return read(ar);
+}
+
+std::unique_ptr<QRVKIDDrawfigure> ReadFigure(const std::vector<uint8_t>& bytes)
+{
+    return ReadWith(bytes, QRVKIDDrawfigure::MfReadFigure);
 }
 
 std::unique_ptr<MCObCollection> ReadList(const std::vector<uint8_t>& bytes)
 {
-    CMemFile file;
-    file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    file.SeekToBegin();
-    CArchive ar(&file, CArchive::load);
-    return QRVKIDDrawfigure::MfReadFigureCollection(ar);
+    return ReadWith(bytes, QRVKIDDrawfigure::MfReadFigureCollection);
 }
 
 // Every shorter copy, and copies with a length or a class name spoiled, give an archive exception.

@@ -194,3 +194,27 @@ TEST(FigureDraw, TrackingOutlineTwiceRestoresThePicture)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FigureDraw, SelectionBandInvertsAndRestores)
+{
+    QImage page = WhitePage(100, 100);
+    {
+        QPainter painter(&page);
+        CDC dc(&painter, false, CRect(0, 0, 100, 100));
+        QRVKIDDrawfigure::mfDrawSelectImage(&dc, CRect(10, 10, 50, 50), CRect());
+    }
+    EXPECT_EQ(page.pixel(30, 30), qRgb(0, 0, 0));
+    EXPECT_EQ(page.pixel(48, 48), qRgb(0, 0, 0));
+    EXPECT_EQ(page.pixel(50, 30), qRgb(255, 255, 255)) << "right edge excluded";
+    EXPECT_EQ(page.pixel(30, 50), qRgb(255, 255, 255)) << "bottom edge excluded";
+    {
+        QPainter painter(&page);
+        CDC dc(&painter, false, CRect(0, 0, 100, 100));
+        QRVKIDDrawfigure::mfDrawSelectImage(&dc, CRect(10, 10, 50, 50), CRect());
+    }
+    EXPECT_EQ(page, WhitePage(100, 100));
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 #include "figures/QRVKIDDrawLine.h"
 #include "figures/QRVKIDDrawRect.h"
 #include "figures/QRVKIDFigureTracker.h"
+#include "figures/QRVKIDRubberBand.h"
 #include "figures/tests/FigureTestSupport.h"
 
 #include <QApplication>
@@ -232,6 +233,35 @@ TEST(FigureTracking, BlockingFormReturnsAtTheRelease)
     });
     EXPECT_EQ(box->mfTrackObject(doomed, 0, CPoint(3, 4), 158, CRect(), 1.0, CPoint()), 0);
     EXPECT_EQ(box->mfGetRect(), CRect(1, 2, 3, 4));
+}
+
+TEST(FigureRubberBand, BandFollowsTheMouseAndSelectsOnRelease)
+{
+    Canvas window;
+    auto* inside = Box(CRect(60, 60, 80, 80)).release();
+    auto* outside = Box(CRect(10, 10, 150, 150)).release();
+    outside->mfSetSelectcon(1);
+    const auto list = MakeList(inside, outside);
+    QRVKIDRubberBand band(&window, list.get(), CPoint(100, 100), CPoint());
+    Move(window, QPoint(50, 40));
+    EXPECT_EQ(band.mfGetBand(), CRect(50, 40, 100, 100));
+    const QImage during = window.grab().toImage();
+    EXPECT_EQ(during.pixel(70, 70), qRgb(0, 0, 0)) << "the band inverts the window's white";
+    EXPECT_EQ(during.pixel(120, 70), qRgb(255, 255, 255));
+    Release(window, QPoint(50, 40));
+    EXPECT_FALSE(band.mfIsTracking());
+    EXPECT_EQ(inside->mfGetSelectcon(), 1);
+    EXPECT_EQ(outside->mfGetSelectcon(), 0);
+    EXPECT_EQ(window.grab().toImage().pixel(70, 70), qRgb(255, 255, 255));
+
+    // The blocking form.
+    QTimer::singleShot(0, &window, [&] {
+        Move(window, QPoint(5, 5));
+        Release(window, QPoint(199, 199));
+    });
+    QRVKIDDrawfigure::MfSelectFigures(&window, list.get(), CPoint(0, 0), CPoint());
+    EXPECT_EQ(inside->mfGetSelectcon(), 1);
+    EXPECT_EQ(outside->mfGetSelectcon(), 1);
 }
 
 } // namespace

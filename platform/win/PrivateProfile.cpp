@@ -1,10 +1,14 @@
 // Where the care belongs: every byte of a settings file is parsed in parseProfile, every name and text
 // a caller hands in is checked by the fit* functions before it can reach a file, and a file is only
-// ever replaced whole (replaceFile, publishFile) under the lock of modifyProfile.
+// ever replaced whole, through the file layer, under the lock of modifyProfile.
 #include "platform/win/PrivateProfile.h"
 
+#include "platform/mfc/CException.h"
+#include "platform/mfc/MfUtf8Cut.h"
+#include "platform/win/PosixFile.h"
+#include "platform/win/ReplacingFile.h"
+
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <optional>
@@ -32,20 +36,6 @@ std::string_view trim(std::string_view text)
 bool sameName(std::string_view a, std::string_view b)
 {
     return CString(a).CompareNoCase(b) == 0;
-}
-
-// The longest prefix of at most max bytes that does not end inside a UTF-8 character.
-std::string_view cutUtf8(std::string_view text, size_t max)
-{
-    if (text.size() <= max) {
-        return text;
-    }
-    size_t n = max;
-    // Back off over continuation bytes to the lead byte; drop that character when it does not fit.
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) {
-        --n;
-    }
-    return text.substr(0, n);
 }
 
 // A settings file as lines without their line ends.
@@ -223,86 +213,7 @@ std::optional<ProfileText> readProfile(const CString& file)
     return parseProfile(*bytes);
 }
 
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-std::string folderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-}
-
-void syncFolder(const std::string& path)
-{
-    const int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-}
-
-// A synced temporary file beside path holding bytes; its name, or "" when it could not be written.
-std::string writeTemporary(const std::string& path, std::string_view bytes, mode_t mode)
-{
-    const size_t slash = path.rfind('/');
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string name = folderOf(path) + "." + base + ".XXXXXX";
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return {};
-    }
-    const bool written = ::fchmod(fd, mode & 07777) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !written) {
-        ::unlink(name.c_str());
-        return {};
-    }
-    return name;
-}
-
-// Puts bytes in place of the file at path in one step.
-bool replaceFile(const std::string& path, std::string_view bytes, mode_t mode)
-{
-    const std::string temporary = writeTemporary(path, bytes, mode);
-    if (temporary.empty()) {
-        return false;
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    syncFolder(path);
-    return true;
-}
-
-// The process's file-creation mask, read without changing it (umask(2) would, for every thread).
-mode_t currentUmask()
-{
-    FILE* status = std::fopen("/proc/self/status", "re");
-    unsigned mask = 022;
-    if (status) {
-        char line[256];
-        while (std::fgets(line, sizeof line, status)) {
-            if (std::sscanf(line, "Umask: %o", &mask) == 1) {
-                break;
-            }
-        }
-        std::fclose(status);
-    }
-    return static_cast<mode_t>(mask);
-}
-
+// Makes the file at path holding bytes, complete at once, unless a file of that name exists by then.
 enum class Publish
 {
     Done,
@@ -310,20 +221,15 @@ enum class Publish
     Failed
 };
 
-// Makes the file at path with bytes, complete at once, unless a file of that name exists by then.
 Publish publishFile(const std::string& path, std::string_view bytes)
 {
-    const std::string temporary = writeTemporary(path, bytes, 0666 & ~currentUmask());
-    if (temporary.empty()) {
-        return Publish::Failed;
+    try {
+        ReplacingFile out{CString(path)};
+        out.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        out.Commit(false);
+    } catch (const CFileException& e) {
+        return e.m_lOsError == EEXIST ? Publish::Exists : Publish::Failed;
     }
-    const int linked = ::link(temporary.c_str(), path.c_str());
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    if (linked != 0) {
-        return error == EEXIST ? Publish::Exists : Publish::Failed;
-    }
-    syncFolder(path);
     return Publish::Done;
 }
 
@@ -368,7 +274,7 @@ bool modifyProfile(const CString& file, const std::function<bool(ProfileText&)>&
         ok = bytes.has_value();
         if (ok) {
             ProfileText text = parseProfile(*bytes);
-            ok = edit(text) && replaceFile(path, serialise(text), opened.st_mode);
+            ok = edit(text) && MfWriteFileReplacing(path.c_str(), serialise(text)) == 0;
         }
         ::close(fd);
         return ok;
@@ -397,7 +303,7 @@ CString GetPrivateProfileString(std::string_view section, std::string_view key, 
             }
         }
     }
-    return CString(cutUtf8(found, size - 1));
+    return CString(found.substr(0, MfUtf8CutLength(found, size - 1)));
 }
 
 bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,

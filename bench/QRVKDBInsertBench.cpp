@@ -1,0 +1,153 @@
+// 100,000 inserts in one locked transaction: through QRVKDB (literals from its builder, one
+// statement per mfExecute) and through the raw SQLite C API doing the same statements, in the same
+// run. Prints the ratio; the layer should cost at most 25 % over raw SQLite.
+#include "QRVKDB/QRVKDBConnection.h"
+#include "QRVKDB/QRVKDBTrans.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr const char* kSchema =
+    "CREATE TABLE T_TAG (DBL_ID double PRIMARY KEY, NUM_KIND integer, STR_TAG text)";
+
+std::string freshDatabase(const char* name)
+{
+    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    std::filesystem::remove(path);
+    std::filesystem::remove(path + "-journal");
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return path;
+}
+
+void rawExec(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+        rc = sqlite3_step(stmt);
+    }
+    if (rc != SQLITE_DONE) {
+        std::fprintf(stderr, "raw: %s\n", sqlite3_errmsg(db));
+        std::abort();
+    }
+    sqlite3_finalize(stmt);
+}
+
+// The same text the layer's builder gives: quotes doubled.
+std::string rawTextLiteral(const std::string& text)
+{
+    std::string literal = "'";
+    for (const char c : text) {
+        literal += c;
+        if (c == '\'') {
+            literal += '\'';
+        }
+    }
+    return literal + "'";
+}
+
+std::string tagText(int i)
+{
+    std::string text = "tag '";
+    text += std::to_string(i);
+    return text;
+}
+
+void BM_RawSQLite(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string path = freshDatabase("qrvkdb-bench-raw.db");
+        state.ResumeTiming();
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(db, 10000);
+        rawExec(db, "PRAGMA journal_mode=TRUNCATE");
+        rawExec(db, "PRAGMA synchronous=FULL");
+        rawExec(db, "BEGIN IMMEDIATE");
+        char sql[256];
+        for (int i = 1; i <= kRows; ++i) {
+            const std::string tag = rawTextLiteral(tagText(i));
+            std::snprintf(sql, sizeof sql,
+                          "INSERT INTO T_TAG (DBL_ID, NUM_KIND, STR_TAG) VALUES (%f, %d, %s)",
+                          static_cast<double>(i), i % 7, tag.c_str());
+            rawExec(db, sql);
+        }
+        rawExec(db, "COMMIT");
+        sqlite3_close(db);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_QRVKDB(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string path = freshDatabase("qrvkdb-bench-layer.db");
+        state.ResumeTiming();
+        QRVKDBConnection* connection = QRVKDBConnection::MfOpenAndAttachDB(
+            QRVKDBConnection::MfMakeConnectString(path.c_str()), "Admin", "", 0);
+        connection->mfAddRef();
+        {
+            QRVKDBTrans scope(connection);
+            scope.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, 1);
+            CString id;
+            CString kind;
+            CString tag;
+            for (int i = 1; i <= kRows; ++i) {
+                QRVKDBConnection::mfGetSQLStrVal(static_cast<double>(i), id);
+                QRVKDBConnection::mfGetSQLStrVal(int32_t{i % 7}, kind);
+                QRVKDBConnection::mfGetSQLStrVal(tagText(i).c_str(), tag);
+                connection->mfExecute("INSERT INTO T_TAG (DBL_ID, NUM_KIND, STR_TAG) VALUES (" + id + ", " +
+                                      kind + ", " + tag + ")");
+            }
+            scope.mfCommitTrans();
+        }
+        connection->mfRelease();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+BENCHMARK(BM_RawSQLite)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_QRVKDB)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Keeps each benchmark's time per iteration for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            m_seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+    }
+    std::map<std::string, double> m_seconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double raw = reporter.m_seconds["BM_RawSQLite/iterations:5"];
+    const double layer = reporter.m_seconds["BM_QRVKDB/iterations:5"];
+    if (raw > 0 && layer > 0) {
+        std::printf("QRVKDB / raw SQLite: %.3f (goal: at most 1.25)\n", layer / raw);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
