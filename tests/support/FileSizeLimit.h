@@ -1,5 +1,5 @@
-// Lowers the largest file this process may write until the guard ends: writes past it fail with
-// EFBIG, which is how tests make a disk run out in the middle of a write.
+// Files written by this process stop growing at a limit until the guard ends: writes past it fail
+// with EFBIG, as on a full disk, while everything below the limit still works.
 #pragma once
 
 #include <csignal>
@@ -8,12 +8,12 @@
 class FileSizeLimit
 {
 public:
-    explicit FileSizeLimit(rlim_t bytes)
+    explicit FileSizeLimit(rlim_t limit)
     {
         getrlimit(RLIMIT_FSIZE, &m_saved);
         m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         rlimit lowered = m_saved;
-        lowered.rlim_cur = bytes;
+        lowered.rlim_cur = limit;
         setrlimit(RLIMIT_FSIZE, &lowered);
     }
     ~FileSizeLimit()
@@ -26,5 +26,5 @@ public:
 
 private:
     rlimit m_saved{};
-    void (*m_oldHandler)(int);
+    void (*m_oldHandler)(int) = nullptr;
 };
