@@ -18,6 +18,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QStringList>
 
 #include <memory>
 
@@ -112,6 +113,8 @@ public:
     static CString MfGetTempFileName();
     // Fills the combo from the "label=quality" lines of the system file's JPEG quality list.
     static void MfSetJpegCompressionCombo(QComboBox& combo);
+    // The same from "label=quality" lines the caller has read.
+    static void MfSetJpegCompressionCombo(QComboBox& combo, const QStringList& lines);
 
     struct_LEAD_Bitmap m_Bitmap;
     int m_bLoaded = 0;

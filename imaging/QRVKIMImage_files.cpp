@@ -246,3 +246,14 @@ void QRVKIMImage::MfSetJpegCompressionCombo(QComboBox& combo)
     QRVKEVIF().mfGetSectionStrings(QRVKEVKey::JpegCompressions, QRVKEVIF::QRVK_LOCATION_APP, lines);
     MfSetComboValue(&combo, &lines, 0);
 }
+
+void QRVKIMImage::MfSetJpegCompressionCombo(QComboBox& combo, const QStringList& lines)
+{
+    MCObCollection items;
+    for (const QString& line : lines) {
+        auto* item = new MCStringObject;
+        item->m_str = CString::FromQString(line);
+        items.mfAdd(item);
+    }
+    MfSetComboValue(&combo, &items, 0);
+}

@@ -243,6 +243,12 @@ TEST(TablesTest, JpegQualityChoicesComeFromTheSystemFile)
     EXPECT_EQ(combo.itemData(0).toInt(), 10);
     EXPECT_EQ(combo.itemText(2), "HIGH COMPRESSION");
     EXPECT_EQ(combo.itemData(2).toInt(), 60);
+    QComboBox given;
+    QRVKIMImage::MfSetJpegCompressionCombo(given, {" BEST = 2 ", "SMALL=200", "NONE"});
+    ASSERT_EQ(given.count(), 3);
+    EXPECT_EQ(given.itemText(0), "BEST");
+    EXPECT_EQ(given.itemData(0).toInt(), 2);
+    EXPECT_EQ(given.itemData(2).toInt(), 0);
     // A PDF is never an image, whatever its bytes are.
     QTemporaryDir dir;
     const QString tiff = dir.filePath("page.tif");
