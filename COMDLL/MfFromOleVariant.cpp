@@ -1,10 +1,48 @@
 #include "COMDLL/MfFromOleVariant.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace {
 
 bool isZero(const Variant& value)
 {
     return value.vt() == VT_EMPTY || value.vt() == VT_NULL;
+}
+
+// Sets out to the integer of a variant of one of the accepted types (sign- or zero-extended as its
+// type is, then cut to the target's width); empty and null give 0.
+template <class T> int setInteger(const Variant& value, T& out, std::initializer_list<VARTYPE> accepted)
+{
+    if (isZero(value)) {
+        out = 0;
+        return 1;
+    }
+    if (std::find(accepted.begin(), accepted.end(), value.vt()) == accepted.end()) {
+        return 0;
+    }
+    int64_t integer = 0;
+    switch (value.vt()) {
+    case VT_I2:
+        integer = value.iVal();
+        break;
+    case VT_UI2:
+        integer = value.uiVal();
+        break;
+    case VT_I4:
+        integer = value.lVal();
+        break;
+    case VT_UI4:
+        integer = value.ulVal();
+        break;
+    case VT_UI1:
+        integer = value.bVal();
+        break;
+    default:
+        return 0;
+    }
+    out = static_cast<T>(integer);
+    return 1;
 }
 
 } // namespace
@@ -23,77 +61,22 @@ int MfFromOleVariant(const Variant& value, CString& out)
 
 int MfFromOleVariant(const Variant& value, uint32_t& out)
 {
-    if (isZero(value)) {
-        out = 0;
-    } else if (value.vt() == VT_I4) {
-        out = static_cast<uint32_t>(value.lVal());
-    } else {
-        return 0;
-    }
-    return 1;
+    return setInteger(value, out, {VT_I4});
 }
 
 int MfFromOleVariant(const Variant& value, int32_t& out)
 {
-    switch (value.vt()) {
-    case VT_EMPTY:
-    case VT_NULL:
-        out = 0;
-        return 1;
-    case VT_I2:
-        out = value.iVal();
-        return 1;
-    case VT_UI2:
-        out = value.uiVal();
-        return 1;
-    case VT_I4:
-        out = value.lVal();
-        return 1;
-    case VT_UI4:
-        out = static_cast<int32_t>(value.ulVal());
-        return 1;
-    default:
-        return 0;
-    }
+    return setInteger(value, out, {VT_I2, VT_UI2, VT_I4, VT_UI4});
 }
 
 int MfFromOleVariant(const Variant& value, uint16_t& out)
 {
-    switch (value.vt()) {
-    case VT_EMPTY:
-    case VT_NULL:
-        out = 0;
-        return 1;
-    case VT_I2:
-        out = static_cast<uint16_t>(value.iVal());
-        return 1;
-    case VT_UI2:
-        out = value.uiVal();
-        return 1;
-    default:
-        return 0;
-    }
+    return setInteger(value, out, {VT_I2, VT_UI2});
 }
 
 int MfFromOleVariant(const Variant& value, uint8_t& out)
 {
-    switch (value.vt()) {
-    case VT_EMPTY:
-    case VT_NULL:
-        out = 0;
-        return 1;
-    case VT_I2:
-        out = static_cast<uint8_t>(value.iVal() & 0xFF);
-        return 1;
-    case VT_UI1:
-        out = value.bVal();
-        return 1;
-    case VT_UI2:
-        out = static_cast<uint8_t>(value.uiVal() & 0xFF);
-        return 1;
-    default:
-        return 0;
-    }
+    return setInteger(value, out, {VT_I2, VT_UI1, VT_UI2});
 }
 
 int MfFromOleVariant(const Variant& value, double& out)

@@ -34,7 +34,8 @@ public:
     // nothing; the connection then stays unopened.
     static QRVKDBConnection* MfOpenAndAttachDB(const char* connectString, const char* user,
                                                const char* password, DWORD threadId = 0);
-    // "data source=<path>", the path quoted when it holds ";" or starts with a quote.
+    // "data source=<path>", the path quoted when it holds ";", starts with a quote or has blanks at
+    // either end.
     static CString MfMakeConnectString(const char* path);
     // The database file a connect string names: its "data source" item; empty when it has none.
     static CString MfGetDataSource(const char* connectString);

@@ -7,10 +7,12 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -119,8 +121,22 @@ void BM_QRVKDB(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-BENCHMARK(BM_RawSQLite)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_QRVKDB)->Unit(benchmark::kMillisecond)->Iterations(5);
+// The machine is shared: the fastest of a few repetitions is the least disturbed one.
+double fastest(const std::vector<double>& times)
+{
+    return *std::min_element(times.begin(), times.end());
+}
+
+BENCHMARK(BM_RawSQLite)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_QRVKDB)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", fastest);
 
 // Keeps each benchmark's time per iteration for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter
@@ -130,7 +146,9 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            m_seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min") {
+                m_seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+            }
         }
     }
     std::map<std::string, double> m_seconds;
@@ -143,8 +161,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double raw = reporter.m_seconds["BM_RawSQLite/iterations:5"];
-    const double layer = reporter.m_seconds["BM_QRVKDB/iterations:5"];
+    const double raw = reporter.m_seconds["BM_RawSQLite"];
+    const double layer = reporter.m_seconds["BM_QRVKDB"];
     if (raw > 0 && layer > 0) {
         std::printf("QRVKDB / raw SQLite: %.3f (goal: at most 1.25)\n", layer / raw);
     }

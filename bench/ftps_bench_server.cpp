@@ -1,5 +1,6 @@
 // The FTP protocol core alone, for measuring: serves one root folder to one user until SIGTERM or
-// SIGINT. Usage: ftps_bench_server <port> <root folder> <user> (password from FTPS_BENCH_PASS).
+// SIGINT. Usage: ftps_bench_server <port> <root folder> <user> (password from FTPS_BENCH_PASS;
+// FTPS_BENCH_NOSYNC=1 leaves uploads to the page cache, as vsftpd does).
 #include "ftpserver/core/MfFtpPassword.h"
 #include "ftpserver/core/QRVKFtpService.h"
 
@@ -34,6 +35,8 @@ int main(int argc, char** argv)
     settings.m_rootFolder = argv[2];
     settings.m_user = argv[3];
     settings.m_pass = MfFtpHashPassword(pass);
+    // FTPS_BENCH_NOSYNC=1 shows what the protocol core costs without the disk's part.
+    settings.m_syncUploads = !std::getenv("FTPS_BENCH_NOSYNC");
     QRVKFtpService service([settings] { return settings; });
     if (!service.mfStart()) {
         std::fprintf(stderr, "cannot listen on port %s\n", argv[1]);

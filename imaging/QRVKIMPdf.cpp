@@ -1,9 +1,11 @@
 #include "imaging/QRVKIMPdf.h"
 
 #include "COMDLL/MCException_UserError.h"
+#include "COMDLL/MCProgressDlg.h"
 #include "COMDLL/mc/MCObIterator.h"
 #include "COMDLL/mc/MCStringObject.h"
 #include "imaging/QRVKIMImage.h"
+#include "imaging/QRVKIMModule.h"
 #include "platform/imagekit/ImageKit.h"
 #include "platform/pdfkit/PdfDocument.h"
 #include "platform/pdfkit/PdfPageEncoder.h"
@@ -57,6 +59,26 @@ PdfPageImage encodeDecodedPage(QRVKIMImage& image, int32_t quality, const char* 
     }
     return page;
 }
+
+// The progress dialog of a run, closed on every path.
+class ProgressWindow
+{
+public:
+    explicit ProgressWindow(int32_t steps) : m_dialog(MCProgressDlg::MfCreate(nullptr, 0))
+    {
+        m_dialog->mfSetMinMax(0, steps);
+        mfStep(0);
+    }
+    ~ProgressWindow() { m_dialog->DestroyWindow(); }
+    ProgressWindow(const ProgressWindow&) = delete;
+    ProgressWindow& operator=(const ProgressWindow&) = delete;
+
+    void mfStep(int32_t done) { m_dialog->mfSetMessage(m_text.GetString(), done); }
+
+private:
+    MCProgressDlg* m_dialog;
+    const CString m_text = MfQRVKIMGetString(QRVKIM_IDS_CREATEPDF);
+};
 
 } // namespace
 
@@ -136,10 +158,13 @@ void QRVKIMPdf::mfCreate(const char* target, int32_t quality)
 {
     PdfDocument document;
     int32_t pageNo = 0;
+    ProgressWindow progress(m_colFiles.mfGetEntry());
+    int32_t done = 0;
     for (MCObIterator it(&m_colFiles); !it.mfIsOver(); it.mfNext()) {
         if (const auto* entry = dynamic_cast<const MCStringObject*>(it.mfGetObject())) {
             mfAddPDFImage(document, entry->m_str.GetString(), quality, pageNo);
         }
+        progress.mfStep(++done);
     }
     document.Save(target ? target : "");
 }

@@ -77,6 +77,11 @@ TEST(ConnectionRegistry, OnePerDatabaseAndThread)
                   QRVKDBConnection::MfMakeConnectString(db.Folder() + "/link/test.db"), "Admin", "", 0),
               first.get());
 
+    // An open connection is handed out as it is, whatever user it is asked for.
+    sqlite3* const handle = first->mfGetHandle();
+    EXPECT_EQ(QRVKDBConnection::MfOpenAndAttachDB(db.ConnectString(), "someone", "else", 0), first.get());
+    EXPECT_EQ(first->mfGetHandle(), handle);
+
     ConnectionRef other(QRVKDBConnection::MfOpenAndAttachDB(db.ConnectString("other.db"), "Admin", "", 0));
     EXPECT_NE(other.get(), first.get());
 
@@ -146,6 +151,26 @@ TEST(ConnectionOpen, MissingFileIsAnErrorAndCreatesNothing)
     connection->mfRelease();
 
     EXPECT_THROW(QRVKDBConnection::MfOpenAndAttachDB("provider=x", "Admin", "", 0), CComError);
+}
+
+TEST(ConnectionOpen, PathsLongerThan260CharactersOpenAndLock)
+{
+    TestDatabase db;
+    CString folder = db.Folder();
+    while (folder.GetLength() < 400) {
+        folder += "/a-rather-long-folder-name-for-a-deep-tree";
+    }
+    std::filesystem::create_directories(folder.str());
+    const CString path = folder + "/test.db";
+    TestDatabase::Exec(db.Create(kSchema), ("VACUUM INTO '" + path + "'").GetString());
+    ConnectionRef c(
+        QRVKDBConnection::MfOpenAndAttachDB(QRVKDBConnection::MfMakeConnectString(path), "Admin", "", 0));
+    EXPECT_EQ(c->mfGetDatabasePath(), path);
+    QRVKDBTrans scope(c.get());
+    ASSERT_TRUE(scope.mfBeginTransUpdateLock(100, 1));
+    c->mfExecute("INSERT INTO t VALUES (2.0, 'deep')");
+    scope.mfCommitTrans();
+    EXPECT_EQ(TestDatabase::Scalar(path, "SELECT count(*) FROM t"), "2");
 }
 
 TEST(ConnectionOpen, DamagedFileFailsAtOpenAndStaysAsItWas)

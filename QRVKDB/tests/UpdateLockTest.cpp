@@ -258,6 +258,17 @@ TEST_F(UpdateLockTest, ALockScopeInsideAPlainTransactionTakesTheLock)
     EXPECT_NE(plain.mfCommitTrans(), nullptr);
     EXPECT_EQ(OtherProcessLocks(0), 1);
     EXPECT_EQ(TestDatabase::Scalar(m_path, "SELECT STR_NAME FROM t"), "guarded");
+
+    // A plain transaction that has written holds the lock already; it stays one transaction.
+    plain.mfBeginTrans();
+    m_connection->mfExecute("INSERT INTO t VALUES (2.0, 'undone')");
+    {
+        QRVKDBTrans locked(m_connection);
+        EXPECT_EQ(locked.mfBeginTransUpdateLock(0, 1), 1);
+        m_connection->mfExecute("INSERT INTO t VALUES (3.0, 'undone')");
+    }
+    plain.mfRollbackTrans();
+    EXPECT_EQ(TestDatabase::Scalar(m_path, "SELECT count(*) FROM t"), "1");
 }
 
 TEST_F(UpdateLockTest, ALockInsideAPlainTransactionWaitsWithoutBlockingTheHolder)

@@ -24,7 +24,9 @@ struct QRVKFtpSettings
     int m_stallLimitMs = 900000;
     // How long after the end of an upload's data the client must still be connected: a killed
     // client closes both connections within moments, in either order.
-    int m_completionGraceMs = 5; // a transfer that moves nothing this long has failed
+    int m_completionGraceMs = 5;
+    // An upload is on the disk before it takes its name and the client hears it arrived.
+    bool m_syncUploads = true; // a transfer that moves nothing this long has failed
 };
 
 // Reads the settings afresh; called at start, at every USER and PASS and at every login.
@@ -32,3 +34,7 @@ using QRVKFtpSettingsReader = std::function<QRVKFtpSettings()>;
 
 // The port of the service "ftp" over "tcp" in the services database, 0 when it has none.
 int MfFtpServicePort();
+
+// The server's settings from the system settings file of the program folder, with their defaults:
+// the "ftp" service port, data port 0, no user, the DefaultFtp location folder as the root.
+QRVKFtpSettings MfReadFtpSettings();

@@ -14,6 +14,7 @@ namespace {
 
 constexpr qint64 kBlock = 256 * 1024;
 constexpr qint64 kHighWater = 1024 * 1024;
+constexpr qint64 kWritebackStep = 8 * 1024 * 1024;
 
 // Opens without following a final link and without blocking on a FIFO; only regular files pass.
 int openRegular(const CString& path, int flags, mode_t mode = 0)
@@ -36,12 +37,13 @@ int openRegular(const CString& path, int flags, mode_t mode = 0)
 
 } // namespace
 
-QRVKFtpSockData::QRVKFtpSockData(QTcpSocket* socket, int stallLimitMs, int completionGraceMs, QObject* parent)
-    : QRVKFtpSockBase(nullptr, true, parent), m_socket(socket), m_completionGraceMs(completionGraceMs)
+QRVKFtpSockData::QRVKFtpSockData(QTcpSocket* socket, const QRVKFtpSettings& limits, QObject* parent)
+    : QRVKFtpSockBase(nullptr, true, parent), m_socket(socket),
+      m_completionGraceMs(limits.m_completionGraceMs), m_sync(limits.m_syncUploads)
 {
     m_socket->setParent(this);
     m_stall.setSingleShot(true);
-    m_stall.setInterval(stallLimitMs);
+    m_stall.setInterval(limits.m_stallLimitMs);
     connect(&m_stall, &QTimer::timeout, this, &QRVKFtpSockData::mfOnStall);
     connect(m_socket, &QTcpSocket::readyRead, this, &QRVKFtpSockData::mfOnReadable);
     connect(m_socket, &QTcpSocket::bytesWritten, this, &QRVKFtpSockData::mfPump);
@@ -191,6 +193,12 @@ bool QRVKFtpSockData::mfWriteToFile(const char* data, qint64 size)
         }
         data += written;
         size -= written;
+        m_unsynced += written;
+    }
+    // Writing back as the upload goes leaves little for the final sync.
+    if (m_sync && m_unsynced >= kWritebackStep) {
+        ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        m_unsynced = 0;
     }
     return true;
 }
@@ -309,7 +317,7 @@ void QRVKFtpSockData::mfCompleteNow()
         mfFinish(false);
         return;
     }
-    if (::fsync(m_fd) != 0 || ::close(m_fd) != 0) {
+    if ((m_sync && ::fsync(m_fd) != 0) || ::close(m_fd) != 0) {
         m_fd = -1;
         mfSetError(errno, CString(std::strerror(errno)));
         mfFinish(false);

@@ -4,6 +4,7 @@
 // stays as it was.
 #pragma once
 
+#include "ftpserver/core/QRVKFtpSettings.h"
 #include "ftpserver/core/QRVKFtpSockBase.h"
 
 #include <QByteArray>
@@ -19,8 +20,8 @@ class QRVKFtpSockData : public QRVKFtpSockBase
 {
     Q_OBJECT
 public:
-    // Takes over the connected socket; a transfer that moves nothing for stallLimitMs fails.
-    QRVKFtpSockData(QTcpSocket* socket, int stallLimitMs, int completionGraceMs, QObject* parent);
+    // Takes over the connected socket; a transfer that moves nothing for the stall limit fails.
+    QRVKFtpSockData(QTcpSocket* socket, const QRVKFtpSettings& limits, QObject* parent);
     ~QRVKFtpSockData() override;
 
     // Each starts one transfer that ends with mfFinished, never inside the call itself.
@@ -64,6 +65,8 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
     QTimer m_stall;
     int m_completionGraceMs;
+    bool m_sync;
+    qint64 m_unsynced = 0;
     Mode m_mode = Mode::None;
     int m_fd = -1;
     bool m_closing = false;

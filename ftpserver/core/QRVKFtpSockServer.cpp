@@ -109,6 +109,8 @@ QRVKFtpSockServer::QRVKFtpSockServer(QRVKFtpService* service, QTcpSocket* contro
 {
     m_control->setParent(this);
     m_control->setReadBufferSize(kControlReadBuffer);
+    // Replies are small and answered at once: waiting to coalesce them only stalls the client.
+    m_control->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_peer = QRVKFtpSockPassive::mfPlainAddress(m_control->peerAddress());
     m_local = QRVKFtpSockPassive::mfPlainAddress(m_control->localAddress());
     m_peerText = CString::FromQString(m_peer.toString());
@@ -701,7 +703,7 @@ void QRVKFtpSockServer::mfOnDataConnected(QTcpSocket* socket)
 {
     m_waitTimer.stop();
     mfDeletePassive();
-    auto* data = new QRVKFtpSockData(socket, m_limits.m_stallLimitMs, m_limits.m_completionGraceMs, this);
+    auto* data = new QRVKFtpSockData(socket, m_limits, this);
     m_data = data;
     connect(data, &QRVKFtpSockData::mfFinished, this, &QRVKFtpSockServer::mfOnTransferDone);
     m_state = State::Transferring;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -223,6 +224,88 @@ TEST(FtpSession, SessionsAreCapped)
     EXPECT_EQ(MfReplyCode(third.Reply()), 421);
     EXPECT_TRUE(third.WaitClosed());
     EXPECT_EQ(MfReplyCode(first.Command("PWD")), 257);
+}
+
+// Polls until the condition holds; false after timeoutMs.
+template <class F> bool eventually(F condition, int timeoutMs = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        if (condition()) {
+            return true;
+        }
+        QThread::msleep(10);
+    }
+    return condition();
+}
+
+TEST(FtpSession, SessionListAndLogShowWhatHappened)
+{
+    FtpTestServer server;
+    std::atomic<int> refreshes{0};
+    QObject::connect(
+        &server.Service(), &QRVKFtpService::mfRefresh, &server.Service(), [&] { ++refreshes; },
+        Qt::DirectConnection);
+    server.Service().mfGetSessions();
+    FtpRawClient first(server.Port());
+    first.Reply();
+    FtpRawClient second(server.Port());
+    second.Reply();
+    EXPECT_TRUE(eventually([&] { return refreshes > 0; }));
+
+    const std::vector<QRVKFtpSessionInfo> rows = server.Service().mfGetSessions();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(CString::Formatted("%04.f", rows[2].m_number), CString("0001"));
+    EXPECT_FALSE(rows[2].m_deletable);
+    EXPECT_EQ(rows[2].m_dataPort, server.Port());
+    EXPECT_GT(rows[0].m_number, rows[1].m_number);
+    EXPECT_EQ(rows[0].m_peer, CString("127.0.0.1"));
+    EXPECT_EQ(rows[1].m_status, CString("220 Dossivar FTP Server FTP server (Version 1.00) ready."));
+
+    ASSERT_TRUE(first.Login());
+    const double number = rows[1].m_number;
+    std::vector<CString> log = server.Service().mfGetLog(number);
+    const QRegularExpression entry(R"(^\[\d\d/\d\d/\d\d \d\d:\d\d:\d\d\] .+$)");
+    bool sawUser = false;
+    for (const CString& text : log) {
+        EXPECT_TRUE(entry.match(text.ToQString()).hasMatch()) << text.GetString();
+        EXPECT_EQ(text.Find(kFtpPass), -1) << "a password reached the log";
+        sawUser = sawUser || text.Find("] Administrator") >= 0;
+    }
+    EXPECT_TRUE(sawUser);
+    for (int i = 0; i < 60; ++i) {
+        first.Command("PWD");
+    }
+    log = server.Service().mfGetLog(number);
+    EXPECT_EQ(log.size(), 51u);
+    EXPECT_NE(log.back().Find("257 \"/\" is current directory."), -1);
+
+    // The window's ShutDown only announces a change; the session stays.
+    server.Service().mfStopSession(number);
+    EXPECT_EQ(MfReplyCode(first.Command("PWD")), 257);
+    EXPECT_TRUE(server.Service().mfGetLog(12345).empty());
+}
+
+TEST(FtpSession, ASessionThatStoredEndsWhenTheNextClientArrives)
+{
+    FtpTestServer server;
+    FtpRawClient bystander(server.Port());
+    bystander.Reply();
+    FtpRawClient before(server.Port());
+    before.Reply();
+    // STOR before login still counts as having stored.
+    EXPECT_EQ(MfReplyCode(before.Command("STOR x.pdf")), 530);
+    FtpRawClient stored(server.Port());
+    stored.Reply();
+    ASSERT_TRUE(stored.Login());
+    EXPECT_EQ(MfReplyCode(stored.Command("STOR x.pdf")), 425);
+    EXPECT_TRUE(before.WaitClosed());
+    FtpRawClient arrival(server.Port());
+    EXPECT_EQ(MfReplyCode(arrival.Reply()), 220);
+    EXPECT_TRUE(stored.WaitClosed());
+    EXPECT_EQ(MfReplyCode(bystander.Command("PWD")), 257);
+    EXPECT_TRUE(eventually([&] { return server.Service().mfGetSessions().size() == 3; }));
 }
 
 } // namespace

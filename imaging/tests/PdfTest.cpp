@@ -5,8 +5,10 @@
 #include "platform/pdfkit/PdfDocument.h"
 #include "tests/support/ImageFixtures.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -75,6 +77,36 @@ QImage rendered(const QString& pdf, int page, const QString& folder)
     return QImage(prefix + ".png");
 }
 
+// Every text the progress dialog's text field is given, in order.
+class ProgressTexts : public QObject
+{
+public:
+    ProgressTexts() { qApp->installEventFilter(this); }
+    ~ProgressTexts() override { qApp->removeEventFilter(this); }
+
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->objectName() == "5000") {
+            if (auto* field = watched->findChild<QLineEdit*>("5001")) {
+                connect(field, &QLineEdit::textChanged, this, [this](const QString& text) { texts << text; });
+            }
+        }
+        return false;
+    }
+};
+
+int openProgressDialogs()
+{
+    int open = 0;
+    for (const QWidget* widget : QApplication::topLevelWidgets()) {
+        open += widget->objectName() == "5000" ? 1 : 0;
+    }
+    return open;
+}
+
 class PdfTest : public ::testing::Test
 {
 protected:
@@ -135,7 +167,14 @@ TEST_F(PdfTest, PagesOfEveryFileInOrderWithTheirOwnSizes)
     pdf.mfAddFile(local(path("scan.tif")).constData());
     pdf.mfAddFile(local(path("photo.jpg")).constData());
     const QString target = path("out.pdf");
-    create(pdf, target);
+    {
+        const ProgressTexts progress;
+        create(pdf, target);
+        // One step a source file, whatever its pages.
+        EXPECT_EQ(progress.texts, (QStringList{"Now Create PDF...(0/2)", "Now Create PDF...(1/2)",
+                                               "Now Create PDF...(2/2)"}));
+        EXPECT_EQ(openProgressDialogs(), 0);
+    }
 
     EXPECT_TRUE(qpdfCheckIsClean(target));
     EXPECT_EQ(pageCount(target), 4);
@@ -276,6 +315,7 @@ TEST_F(PdfTest, AnUnreadableSourceLeavesTheTargetAsItWasAndIsNamed)
                 << e.mfGetText().str();
         }
         EXPECT_EQ(fileBytes(target), before);
+        EXPECT_EQ(openProgressDialogs(), 0);
     }
     // Nothing half-written is left beside the target.
     EXPECT_EQ(QDir(dir.path()).entryList({"*.pdf", ".*pdf*"}, QDir::Files | QDir::Hidden),

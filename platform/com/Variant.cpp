@@ -69,39 +69,36 @@ Variant Variant::Null()
     return Variant(VT_NULL);
 }
 
-Variant Variant::FromI2(int16_t value)
+Variant Variant::integer(VARTYPE vt, int64_t value)
 {
-    Variant v(VT_I2);
+    Variant v(vt);
     v.m_integer = value;
     return v;
+}
+
+Variant Variant::FromI2(int16_t value)
+{
+    return integer(VT_I2, value);
 }
 
 Variant Variant::FromI4(int32_t value)
 {
-    Variant v(VT_I4);
-    v.m_integer = value;
-    return v;
+    return integer(VT_I4, value);
 }
 
 Variant Variant::FromUI1(uint8_t value)
 {
-    Variant v(VT_UI1);
-    v.m_integer = value;
-    return v;
+    return integer(VT_UI1, value);
 }
 
 Variant Variant::FromUI2(uint16_t value)
 {
-    Variant v(VT_UI2);
-    v.m_integer = value;
-    return v;
+    return integer(VT_UI2, value);
 }
 
 Variant Variant::FromUI4(uint32_t value)
 {
-    Variant v(VT_UI4);
-    v.m_integer = value;
-    return v;
+    return integer(VT_UI4, value);
 }
 
 Variant Variant::FromR8(double value)
@@ -113,8 +110,8 @@ Variant Variant::FromR8(double value)
 
 Variant Variant::FromDate(const COleDateTime& value)
 {
-    Variant v(VT_DATE);
-    v.m_double = value.m_dt;
+    Variant v = FromR8(value.m_dt);
+    v.m_vt = VT_DATE;
     return v;
 }
 
@@ -132,9 +129,9 @@ Variant Variant::FromBool(bool value)
     return v;
 }
 
-Variant Variant::FromDispatch(IDispatch* object)
+Variant Variant::object(VARTYPE vt, IUnknown* object)
 {
-    Variant v(VT_DISPATCH);
+    Variant v(vt);
     v.m_punk = object;
     if (v.holdsObject()) {
         object->AddRef();
@@ -142,14 +139,14 @@ Variant Variant::FromDispatch(IDispatch* object)
     return v;
 }
 
+Variant Variant::FromDispatch(IDispatch* object)
+{
+    return Variant::object(VT_DISPATCH, object);
+}
+
 Variant Variant::FromUnknown(IUnknown* object)
 {
-    Variant v(VT_UNKNOWN);
-    v.m_punk = object;
-    if (v.holdsObject()) {
-        object->AddRef();
-    }
-    return v;
+    return Variant::object(VT_UNKNOWN, object);
 }
 
 Variant Variant::FromBytes(std::vector<uint8_t> bytes)

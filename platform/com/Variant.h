@@ -87,6 +87,8 @@ public:
 
 private:
     explicit Variant(VARTYPE vt) : m_vt(vt) {}
+    static Variant integer(VARTYPE vt, int64_t value);
+    static Variant object(VARTYPE vt, IUnknown* object);
     void expect(VARTYPE type) const;
     bool holdsObject() const { return (m_vt == VT_DISPATCH || m_vt == VT_UNKNOWN) && m_punk; }
 

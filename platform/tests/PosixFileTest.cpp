@@ -75,6 +75,18 @@ HelperRegistration writeUnderSizeLimit("write-under-size-limit", [](const QStrin
     return 0;
 });
 
+HelperRegistration moveUnderSizeLimit("move-under-size-limit", [](const QStringList& args) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit limit
+    {
+        4096, 4096
+    };
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::printf("%d\n", MfMoveNoReplace(args.value(0).toLocal8Bit().constData(),
+                                        args.value(1).toLocal8Bit().constData()));
+    return 0;
+});
+
 } // namespace
 
 TEST(Wildcard, MatchesLikeTheFileSearch)
@@ -214,6 +226,18 @@ TEST_F(PosixFileTree, MoveAcrossFileSystemsCopiesThenRemovesTheSource)
     EXPECT_EQ(MfMoveNoReplace(source.c_str(), path("scan.tif").c_str()), EEXIST);
     EXPECT_EQ(read(source), "second");
     EXPECT_EQ(read(path("scan.tif")).size(), 300000u);
+
+    // A copy that fails half-way (the disk full) leaves the source and no target.
+    const std::string large = shm.path().toStdString() + "/large.pdf";
+    write(large, std::string(1 << 20, 'p'));
+    HelperProcess full("move-under-size-limit",
+                       {QString::fromStdString(large), QString::fromStdString(path("large.pdf"))});
+    EXPECT_EQ(full.ReadLine().toInt(), EFBIG);
+    EXPECT_EQ(full.Wait(), 0);
+    EXPECT_EQ(read(large).size(), size_t{1} << 20);
+    EXPECT_EQ(names(), std::vector<std::string>{"scan.tif"});
+    EXPECT_EQ(MfMoveNoReplace(large.c_str(), path("nofolder/large.pdf").c_str()), ENOENT);
+    EXPECT_TRUE(exists(large));
 
     // A folder does not move across file systems, and stays where it is.
     const std::string folder = shm.path().toStdString() + "/folder";

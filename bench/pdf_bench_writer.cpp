@@ -1,0 +1,101 @@
+// The PDF writer alone, for measuring beside img2pdf.
+// Usage: pdf_bench_writer generate <folder> <colour JPEG pages> <G4 pages>
+//        pdf_bench_writer write <target> <quality factor> <source>...
+// generate writes A4 pages as a scanner would send them: colour JPEG at 150 dpi, 1-bit G4 TIFF at
+// 300 dpi with lines of "words", each page different.
+#include "imaging/QRVKIMPdf.h"
+#include "platform/imagekit/ImageKit.h"
+#include "platform/mfc/CException.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QString>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+namespace {
+
+void paintWords(QPainter& painter, int width, int height, int seed, int lineHeight)
+{
+    std::mt19937 random(static_cast<uint32_t>(seed));
+    std::uniform_int_distribution<int> word(lineHeight, lineHeight * 6);
+    for (int y = lineHeight * 3; y < height - lineHeight * 3; y += lineHeight * 2) {
+        for (int x = lineHeight * 3; x < width - lineHeight * 9;) {
+            const int w = word(random);
+            painter.drawRect(x, y, w, lineHeight);
+            x += w + lineHeight;
+        }
+    }
+}
+
+int generate(const QString& folder, int jpegPages, int g4Pages)
+{
+    for (int i = 0; i < jpegPages; ++i) {
+        QImage page(1240, 1754, QImage::Format_RGB888);
+        page.fill(QColor(250, 248, 240));
+        QPainter painter(&page);
+        QLinearGradient band(0, 0, 1240, 400);
+        band.setColorAt(0, QColor(30, 60, 160));
+        band.setColorAt(1, QColor(200, 90, 40 + i * 4));
+        painter.fillRect(0, 0, 1240, 400, band);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(40, 40, 40));
+        paintWords(painter, 1240, 1754, i, 12);
+        painter.end();
+        page.setDotsPerMeterX(5906); // 150 dpi
+        page.setDotsPerMeterY(5906);
+        if (!page.save(folder + QString("/colour-%1.jpg").arg(i, 3, 10, QChar('0')), "JPEG", 85)) {
+            return 1;
+        }
+    }
+    for (int i = 0; i < g4Pages; ++i) {
+        QImage grey(2480, 3508, QImage::Format_Grayscale8);
+        grey.fill(255);
+        QPainter painter(&grey);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        paintWords(painter, 2480, 3508, 1000 + i, 24);
+        painter.end();
+        struct_LEAD_Bitmap bitmap;
+        bitmap.image = grey.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+        bitmap.BitsPerPixel = 1;
+        bitmap.XResolution = 300;
+        bitmap.YResolution = 300;
+        const QByteArray path = (folder + QString("/scan-%1.tif").arg(i, 3, 10, QChar('0'))).toLocal8Bit();
+        if (ImageKit::Save(path.constData(), bitmap, FILE_TIF_G4, 1, 0) < 1) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (mode == "generate" && argc == 5) {
+        return generate(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+    }
+    if (mode == "write" && argc >= 5) {
+        try {
+            QRVKIMPdf pdf;
+            for (int i = 4; i < argc; ++i) {
+                pdf.mfAddFile(argv[i]);
+            }
+            pdf.mfCreate(argv[2], std::atoi(argv[3]));
+            return 0;
+        } catch (const CException& e) {
+            std::fprintf(stderr, "pdf_bench_writer: the PDF was not written\n");
+            return 1;
+        }
+    }
+    std::fprintf(stderr, "usage: %s generate <folder> <jpeg pages> <g4 pages>\n"
+                         "       %s write <target> <quality> <source>...\n",
+                 argv[0], argv[0]);
+    return 2;
+}
