@@ -72,6 +72,14 @@ void QRVKIDDrawfigure::Serialize(CArchive& ar)
         m_lineColor >> m_fillColor >> m_filled >> m_startPoint.x >> m_startPoint.y >> m_endPoint.x >>
         m_endPoint.y >> m_penStyle >> m_selected;
     m_hitHandle = QRVKID_HANDLE_NONE;
+    // A page is far smaller than this: anything beyond is damage, and would overflow the geometry.
+    const auto fits = [](int32_t v) { return v >= -kMaxCoordinate && v <= kMaxCoordinate; };
+    for (const int32_t v : {m_rect.left, m_rect.top, m_rect.right, m_rect.bottom, m_startPoint.x,
+                            m_startPoint.y, m_endPoint.x, m_endPoint.y, m_lineWidth}) {
+        if (!fits(v)) {
+            throw CArchiveException(CArchiveException::genericException);
+        }
+    }
 }
 
 void QRVKIDDrawfigure::mfDraw(CDC*, QWidget*, double, CPoint)

@@ -8,7 +8,8 @@
 //   kind i32 | rect left, top, right, bottom i32 × 4 | line width i32 | line colour u32 |
 //   fill colour u32 | filled i32 | start x, y i32 × 2 | end x, y i32 × 2 | pen style i32 |
 //   selected i32 | (image figures only) file name as an archived string
-// The hit handle, the cached image and the colour it was decoded for are never stored.
+// The hit handle, the cached image and the colour it was decoded for are never stored. A reader
+// refuses coordinates and widths beyond ±2^29 pixels.
 #pragma once
 
 #include "platform/mfc/CObject.h"
@@ -105,7 +106,7 @@ public:
     virtual int mfIsFigure() { return 1; }
     virtual int mfIsText() { return 1; }
     // The text-figure members have no effect: the system has no text figure.
-    virtual void mfSetTextInfo(QWidget* window, double zoom, long size, CPoint origin) {}
+    virtual void mfSetTextInfo(QWidget* window, double zoom, int32_t size, CPoint origin) {}
     virtual void mfSetBold(int) {}
     virtual int mfGetBold() { return 0; }
     virtual void mfSetItalic(int) {}
@@ -173,10 +174,9 @@ public:
 protected:
     explicit QRVKIDDrawfigure(int kind = 0) : m_kind(kind) {}
 
-    // The truncating conversion of every scaled coordinate. It saturates at ±2^30, so that a
-    // hostile stored rectangle cannot overflow, nor can a scaled value plus an origin or a handle's
-    // few pixels.
-    static constexpr int32_t kMaxCoordinate = 1 << 30;
+    // The truncating conversion of every scaled coordinate. It saturates at ±2^29, so that neither
+    // a scaled value plus an origin, nor the width between two of them, can overflow.
+    static constexpr int32_t kMaxCoordinate = 1 << 29;
     static int32_t MfScaleValue(double value);
 
     int32_t m_kind;

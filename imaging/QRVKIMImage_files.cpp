@@ -3,6 +3,7 @@
 #include "imaging/QRVKIMImage.h"
 
 #include "COMDLL/MCException_UserError.h"
+#include "COMDLL/MCProgressDlg.h"
 #include "COMDLL/mc/MCObCollection.h"
 #include "COMDLL/mc/MCStringObject.h"
 #include "imaging/QRVKIMModule.h"
@@ -32,6 +33,18 @@ int pageFormatOf(const struct_LEAD_Bitmap& page)
     return page.BitsPerPixel == 1 ? FILE_TIF_G4
                                   : QRVKIMImage::MfFilterTiffPackbits(page.BitsPerPixel, FILE_TIF_PACKBITS);
 }
+
+// Closes the progress window however the assembly ends.
+struct ProgressGuard
+{
+    MCProgressDlg* dialog;
+    ~ProgressGuard()
+    {
+        if (dialog) {
+            dialog->DestroyWindow();
+        }
+    }
+};
 
 bool sameFile(const char* a, const char* b)
 {
@@ -160,6 +173,10 @@ void QRVKIMImage::MfCreateMultipageTiff(const char* path, MCObCollection* files)
             throw MCException_UserError(MfGetErrorMessage(ERROR_INV_PARAMETER) + "(" + path + ")");
         }
     }
+    const CString text = MfQRVKIMGetString(QRVKIM_IDS_CREATEMULTITIFF);
+    const ProgressGuard progress{MCProgressDlg::MfCreate(nullptr, 0)};
+    progress.dialog->mfSetMinMax(0, files->mfGetEntry());
+    progress.dialog->mfSetMessage(text, 0);
     QByteArray file;
     int32_t pageIndex = 0;
     for (int i = 0; i < files->mfGetEntry(); ++i) {
@@ -180,6 +197,7 @@ void QRVKIMImage::MfCreateMultipageTiff(const char* path, MCObCollection* files)
         if (r != 1) {
             throwToolkit(r);
         }
+        progress.dialog->mfSetMessage(text, i + 1);
     }
     if (file.isEmpty()) {
         return;

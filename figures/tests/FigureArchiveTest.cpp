@@ -64,6 +64,16 @@ void ExpectDamagedCopiesRefused(const std::vector<uint8_t>& good)
     std::vector<uint8_t> badSchema = good;
     badSchema[2] = 2;
     EXPECT_THROW(ReadFigure(badSchema), CArchiveException);
+    // Coordinates no page has: the rectangle's right edge, then the line width, set to 2^31 - 1.
+    const size_t fields = good[4] + 6;
+    for (const size_t at : {fields + 12, fields + 20}) {
+        std::vector<uint8_t> huge = good;
+        huge[at] = 0xFF;
+        huge[at + 1] = 0xFF;
+        huge[at + 2] = 0xFF;
+        huge[at + 3] = 0x7F;
+        EXPECT_THROW(ReadFigure(huge), CArchiveException) << "at " << at;
+    }
 }
 
 // The 14-byte class header and the 60 bytes every figure stores.

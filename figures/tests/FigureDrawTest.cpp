@@ -148,6 +148,12 @@ TEST(FigureDraw, HostileWidthDrawsOnlyWhatShows)
     const auto line = MakeFigure(kLine, CRect(0, 50, 100, 50), 0, INT32_MAX);
     const QImage page = Paint(100, 100, [&](CDC* dc) { line->mfDraw(dc, nullptr, 4.0, CPoint()); });
     EXPECT_EQ(InkInColumn(page, 50), 100);
+
+    auto frame = std::make_unique<QRVKIDDrawRect>(0);
+    frame->mfSetRect(CRect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX));
+    frame->mfSetLineWidth(INT32_MAX);
+    const QImage framed = Paint(100, 100, [&](CDC* dc) { frame->mfDraw(dc, nullptr, 4.0, CPoint(50, 50)); });
+    EXPECT_EQ(frame->mfHitTest(CPoint(50, 50), CPoint(), 4.0), 0);
 }
 
 TEST(FigureDraw, TrackingOutlineTwiceRestoresThePicture)
@@ -215,6 +221,27 @@ TEST(FigureDraw, SelectionBandInvertsAndRestores)
         QRVKIDDrawfigure::mfDrawSelectImage(&dc, CRect(10, 10, 50, 50), CRect());
     }
     EXPECT_EQ(page, WhitePage(100, 100));
+}
+
+} // namespace
+
+namespace {
+
+TEST(FigureDraw, DragImageIsMovedByTheDragOffset)
+{
+    const auto line = MakeFigure(static_cast<int32_t>(0x80000000u), CRect(10, 10, 60, 10), RGB(0, 0, 0), 1);
+    auto frame = std::make_unique<QRVKIDDrawRect>(0);
+    frame->mfSetRect(CRect(50, 40, 10, 20)); // unnormalised: the drag outline normalises a copy
+    const QImage page = Paint(200, 100, [&](CDC* dc) {
+        line->mfDrawDragImage(dc, CPoint(5, 5), 2.0, CPoint(25, 15));
+        frame->mfDrawDragImage(dc, CPoint(0, 0), 1.0, CPoint(100, 0));
+    });
+    // The line at zoom 2 runs from (20, 20) to (120, 20), moved by (20, 10).
+    EXPECT_EQ(page.pixel(40, 30), qRgb(0, 0, 0));
+    EXPECT_EQ(page.pixel(139, 30), qRgb(0, 0, 0));
+    EXPECT_EQ(page.pixel(20, 20), qRgb(255, 255, 255));
+    EXPECT_EQ(page.pixel(110, 30), qRgb(0, 0, 0)) << "frame's left edge at 10 + 100";
+    EXPECT_EQ(frame->mfGetRect(), CRect(10, 20, 50, 40));
 }
 
 } // namespace

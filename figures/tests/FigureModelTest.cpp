@@ -99,8 +99,8 @@ TEST(FigureScaling, TruncatesTowardZeroAndSaturates)
     EXPECT_EQ(f.mfScaleDivide(CRect(-3, 3, 5, -5), 2.0), CRect(-1, 1, 2, -2));
     // A hostile stored value cannot overflow a scaled coordinate.
     const CPoint huge = f.mfScaleMultiple(CPoint(INT32_MAX, INT32_MIN), 4.0);
-    EXPECT_EQ(huge, CPoint(1 << 30, -(1 << 30)));
-    EXPECT_EQ(f.mfScaleDivide(CPoint(5, 5), 0.0), CPoint(1 << 30, 1 << 30));
+    EXPECT_EQ(huge, CPoint(1 << 29, -(1 << 29)));
+    EXPECT_EQ(f.mfScaleDivide(CPoint(5, 5), 0.0), CPoint(1 << 29, 1 << 29));
 }
 
 TEST(FigureClone, CopiesStoredMembersAndResetsHitHandle)

@@ -8,6 +8,7 @@
 
 #include <libexif/exif-data.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -159,6 +161,74 @@ QImage quarterTurn(const QImage& src, int quarters)
         }
     }
     return dst;
+}
+
+// Shrinks by averaging the source pixels that fall into each target pixel (every source pixel counts
+// once), for 1-bit (giving grey), grey and 24-bit images. One pass over the source: fast for
+// thumbnails of whole pages, and thin strokes still darken the pixel they fall into.
+QImage shrinkByArea(const QImage& src, int w, int h)
+{
+    const bool mono = src.format() == QImage::Format_Mono;
+    const int channels = src.format() == QImage::Format_RGB888 ? 3 : 1;
+    QImage dst(w, h, channels == 3 ? QImage::Format_RGB888 : QImage::Format_Grayscale8);
+    if (dst.isNull()) {
+        return dst;
+    }
+    const int sw = src.width();
+    const int sh = src.height();
+    std::vector<int> column(static_cast<size_t>(sw));
+    std::vector<uint32_t> count(static_cast<size_t>(w), 0);
+    for (int x = 0; x < sw; ++x) {
+        column[static_cast<size_t>(x)] = static_cast<int>(int64_t(x) * w / sw);
+        ++count[static_cast<size_t>(column[static_cast<size_t>(x)])];
+    }
+    // Whether bit value 1 is the dark one (white-first colour table).
+    const bool oneIsBlack =
+        mono && (src.colorTable().size() < 2 || qGray(src.colorTable()[0]) >= qGray(src.colorTable()[1]));
+    std::vector<uint32_t> sums(static_cast<size_t>(w) * channels);
+    int sy = 0;
+    for (int oy = 0; oy < h; ++oy) {
+        std::fill(sums.begin(), sums.end(), 0);
+        int rows = 0;
+        for (; sy < sh && int64_t(sy) * h / sh == oy; ++sy, ++rows) {
+            const uint8_t* line = src.constScanLine(sy);
+            if (mono) {
+                // Counts the bright pixels.
+                for (int x = 0; x < sw; ++x) {
+                    const bool set = (line[x >> 3] >> (7 - (x & 7))) & 1;
+                    sums[static_cast<size_t>(column[static_cast<size_t>(x)])] += set != oneIsBlack ? 255 : 0;
+                }
+            } else if (channels == 1) {
+                for (int x = 0; x < sw; ++x) {
+                    sums[static_cast<size_t>(column[static_cast<size_t>(x)])] += line[x];
+                }
+            } else {
+                for (int x = 0; x < sw; ++x) {
+                    uint32_t* sum = &sums[static_cast<size_t>(column[static_cast<size_t>(x)]) * 3];
+                    sum[0] += line[x * 3];
+                    sum[1] += line[x * 3 + 1];
+                    sum[2] += line[x * 3 + 2];
+                }
+            }
+        }
+        uint8_t* out = dst.scanLine(oy);
+        for (int ox = 0; ox < w; ++ox) {
+            const uint32_t n = count[static_cast<size_t>(ox)] * static_cast<uint32_t>(std::max(rows, 1));
+            for (int c = 0; c < channels; ++c) {
+                out[ox * channels + c] =
+                    static_cast<uint8_t>(n ? sums[static_cast<size_t>(ox) * channels + c] / n : 255);
+            }
+        }
+    }
+    return dst;
+}
+
+bool shrinksByArea(const QImage& src, int w, int h)
+{
+    const QImage::Format f = src.format();
+    return (f == QImage::Format_Mono || f == QImage::Format_Grayscale8 || f == QImage::Format_RGB888) &&
+           w > 0 && h > 0 && w <= src.width() && h <= src.height() && src.width() >= 2 * w &&
+           src.height() >= 2 * h;
 }
 
 QList<QRgb> vgaTable()
@@ -569,6 +639,15 @@ int32_t ImageKit::Resize(struct_LEAD_Bitmap& bitmap, int32_t width, int32_t heig
     if (!ImageKitCodecs::SizeAllowed(width, height)) {
         return ERROR_NO_MEMORY;
     }
+    if (shrinksByArea(bitmap.image, width, height)) {
+        QImage shrunk = shrinkByArea(bitmap.image, width, height);
+        if (shrunk.isNull()) {
+            return ERROR_NO_MEMORY;
+        }
+        bitmap.BitsPerPixel = shrunk.format() == QImage::Format_RGB888 ? 24 : 8;
+        bitmap.image = std::move(shrunk);
+        return SUCCESS;
+    }
     QImage source = bitmap.image;
     int32_t bits = bitmap.BitsPerPixel;
     if (source.format() == QImage::Format_Mono ||
@@ -731,8 +810,11 @@ QImage ImageKit::DisplayImage(const struct_LEAD_Bitmap& bitmap, CSize size)
     if (size.cx == image.width() && size.cy == image.height()) {
         return image;
     }
-    const QImage source = image.format() == QImage::Format_Mono ? toGrey(image) : image;
     // Shrinking is done here by averaging areas: the painter's filter would sample past thin strokes.
+    if (shrinksByArea(image, size.cx, size.cy)) {
+        return shrinkByArea(image, size.cx, size.cy);
+    }
+    const QImage source = image.format() == QImage::Format_Mono ? toGrey(image) : image;
     if (size.cx > 0 && size.cy > 0 && (size.cx < image.width() || size.cy < image.height())) {
         return source.scaled(size.cx, size.cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }

@@ -101,6 +101,10 @@ int32_t ImageKitCodecs::PngDecode(const QByteArray& data, struct_LEAD_Bitmap& ou
     png_infop info = png_create_info_struct(png);
     QImage* volatile image = nullptr;
     ReadSource source{&data};
+    // Plain storage only between setjmp and the last libpng call: a jump skips destructors.
+    png_color palette[256] = {};
+    int paletteCount = 0;
+    bool greyTable = false;
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
         delete image;
@@ -120,7 +124,6 @@ int32_t ImageKitCodecs::PngDecode(const QByteArray& data, struct_LEAD_Bitmap& ou
     }
     const int32_t stored = storedBitsOf(colorType, depth);
     QImage::Format format = QImage::Format_RGB888;
-    QList<QRgb> table;
     if (depth == 16) {
         png_set_strip_16(png);
     }
@@ -128,15 +131,12 @@ int32_t ImageKitCodecs::PngDecode(const QByteArray& data, struct_LEAD_Bitmap& ou
         png_set_strip_alpha(png);
     }
     if (colorType == PNG_COLOR_TYPE_PALETTE) {
-        png_colorp palette = nullptr;
+        png_colorp entries = nullptr;
         int count = 0;
-        png_get_PLTE(png, info, &palette, &count);
-        for (int i = 0; i < count; ++i) {
-            table << qRgb(palette[i].red, palette[i].green, palette[i].blue);
-        }
-        while (table.size() < (1 << std::min(depth, 8))) {
-            table << qRgb(0, 0, 0);
-        }
+        png_get_PLTE(png, info, &entries, &count);
+        paletteCount = std::min(count, 256);
+        std::memcpy(palette, entries, sizeof(png_color) * static_cast<size_t>(paletteCount));
+        paletteCount = std::max(paletteCount, 1 << std::min(depth, 8));
         if (depth == 1) {
             format = QImage::Format_Mono;
         } else {
@@ -146,7 +146,7 @@ int32_t ImageKitCodecs::PngDecode(const QByteArray& data, struct_LEAD_Bitmap& ou
     } else if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
         if (depth == 1) {
             format = QImage::Format_Mono;
-            table = {qRgb(0, 0, 0), qRgb(255, 255, 255)};
+            greyTable = true;
         } else {
             format = QImage::Format_Grayscale8;
             if (depth < 8) {
@@ -164,9 +164,6 @@ int32_t ImageKitCodecs::PngDecode(const QByteArray& data, struct_LEAD_Bitmap& ou
         delete image;
         return ERROR_NO_MEMORY;
     }
-    if (!table.isEmpty()) {
-        image->setColorTable(table);
-    }
     const int passes = png_set_interlace_handling(png);
     for (int pass = 0; pass < passes; ++pass) {
         for (png_uint_32 y = 0; y < h; ++y) {
@@ -176,6 +173,15 @@ int32_t ImageKitCodecs::PngDecode(const QByteArray& data, struct_LEAD_Bitmap& ou
     const int32_t xdpi = dpiOf(png, info, false);
     const int32_t ydpi = dpiOf(png, info, true);
     png_destroy_read_struct(&png, &info, nullptr);
+    if (greyTable) {
+        image->setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    } else if (paletteCount > 0) {
+        QList<QRgb> table;
+        for (int i = 0; i < paletteCount; ++i) {
+            table << qRgb(palette[i].red, palette[i].green, palette[i].blue);
+        }
+        image->setColorTable(table);
+    }
     struct_LEAD_Bitmap bitmap;
     bitmap.image = std::move(*image);
     delete image;
@@ -211,7 +217,15 @@ int32_t ImageKitCodecs::PngEncode(QByteArray& out, const struct_LEAD_Bitmap& bit
         }
     }
     QByteArray encoded;
-    std::vector<uint8_t> packed;
+    std::vector<uint8_t> packed(static_cast<size_t>(rows.width()));
+    std::vector<png_color> palette;
+    if (colorType == PNG_COLOR_TYPE_PALETTE) {
+        for (QRgb c : rows.colorTable()) {
+            palette.push_back(png_color{static_cast<png_byte>(qRed(c)), static_cast<png_byte>(qGreen(c)),
+                                        static_cast<png_byte>(qBlue(c))});
+        }
+        palette.resize(std::min<size_t>(std::max<size_t>(palette.size(), 1), size_t(1) << depth));
+    }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, jumpError, quietWarning);
     if (!png) {
         return ERROR_NO_MEMORY;
@@ -224,13 +238,7 @@ int32_t ImageKitCodecs::PngEncode(QByteArray& out, const struct_LEAD_Bitmap& bit
     png_set_write_fn(png, &encoded, writeData, flushData);
     png_set_IHDR(png, info, static_cast<png_uint_32>(rows.width()), static_cast<png_uint_32>(rows.height()),
                  depth, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    std::vector<png_color> palette;
     if (colorType == PNG_COLOR_TYPE_PALETTE) {
-        for (QRgb c : rows.colorTable()) {
-            palette.push_back(png_color{static_cast<png_byte>(qRed(c)), static_cast<png_byte>(qGreen(c)),
-                                        static_cast<png_byte>(qBlue(c))});
-        }
-        palette.resize(std::min<size_t>(std::max<size_t>(palette.size(), 1), size_t(1) << depth));
         png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
     }
     if (bitmap.XResolution > 0 && bitmap.YResolution > 0) {
@@ -239,7 +247,6 @@ int32_t ImageKitCodecs::PngEncode(QByteArray& out, const struct_LEAD_Bitmap& bit
                      PNG_RESOLUTION_METER);
     }
     png_write_info(png, info);
-    packed.resize(static_cast<size_t>(rows.width()));
     for (int y = 0; y < rows.height(); ++y) {
         const uint8_t* src = rows.constScanLine(y);
         if (depth == 4) {

@@ -36,7 +36,9 @@ public:
     // Where accepted commands go, on the thread that claimed, after the sender has its answer.
     void SetCommandHandler(std::function<void(const CString& command)> handler);
 
-    // Whether a live instance of the name answers.
+    // Whether a live instance of the name answers. Meant for other processes: the holder's endpoint
+    // answers on its own event loop, so the holder asking itself waits out the time-out. These two
+    // raise CFileException when the runtime folder is unsafe.
     static bool IsRunning(const CString& instanceName, int timeoutMs = 1000);
     // Sends "raise", "close" or another command to the running instance; true when it accepted it.
     static bool Send(const CString& instanceName, const CString& command, int timeoutMs = 1000);

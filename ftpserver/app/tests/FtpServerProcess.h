@@ -2,11 +2,14 @@
 // program on a temporary program tree.
 #pragma once
 
+#include "settings/QRVKEVIF.h"
+#include "settings/QRVKEVKeys.h"
 #include "tests/support/TempProgramTree.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTcpServer>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -51,4 +54,37 @@ inline std::unique_ptr<QProcess> MfStartFtpServer(const TempProgramTree& tree, c
     process->start(MfFtpServerProgram(), args);
     EXPECT_TRUE(process->waitForStarted(10000));
     return process;
+}
+
+// A TCP port that nothing listens on right now.
+inline int MfFreePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::Any, 0);
+    return probe.serverPort();
+}
+
+// Sets the user with the real QRVKFtpSetUser, the password given on its standard input; its exit code.
+inline int MfSetFtpUser(const TempProgramTree& tree, const QString& user, const QByteArray& password)
+{
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QRVK_PROGRAM_DIR", tree.ProgramFolder().ToQString());
+    tool.setProcessEnvironment(env);
+    tool.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    tool.start(QString::fromLocal8Bit(std::getenv("QRVKFTPS_SETUSER")), {user});
+    EXPECT_TRUE(tool.waitForStarted(10000));
+    tool.write(password + "\n");
+    tool.closeWriteChannel();
+    EXPECT_TRUE(tool.waitForFinished(15000));
+    return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+}
+
+// Writes the control port into the tree's system settings file.
+inline void MfSetFtpControlPort(const TempProgramTree& tree, int port)
+{
+    QRVKEVIF::MfSetTemplatePath(tree.Location("Template"));
+    QRVKEVIF settings;
+    ASSERT_TRUE(settings.mfSet(QRVKEVKey::FtpControlPort, tree.ProgramFolder()));
+    ASSERT_TRUE(settings.mfWrite(QRVKEVKey::FtpControlPort, CString::Formatted("%d", port)));
 }

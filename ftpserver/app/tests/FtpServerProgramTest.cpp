@@ -94,19 +94,22 @@ protected:
     void TearDown() override { SingleInstance::Send(kName, SingleInstance::kClose); }
 
     TempProgramTree m_tree;
+    const int m_port = MfFreePort();
 };
 
 } // namespace
 
-// One flow, because every instance here listens on the same control port.
+// One flow: each step starts from what the one before left.
 TEST_F(FtpServerProgram, SingleInstanceCloseAndTakeOverAfterAKill)
 {
     if (MfFtpServerProgram().isEmpty()) {
         GTEST_SKIP() << "QRVKFTPS_PROGRAM is not set";
     }
+    MfSetFtpControlPort(m_tree, m_port);
     const auto first = start();
     const int port = waitServing(*first);
-    ASSERT_GT(port, 0);
+    // The control port of the system settings file.
+    ASSERT_EQ(port, m_port);
     ASSERT_TRUE(greets(port));
 
     {

@@ -6,8 +6,10 @@
 #include "platform/ipc/SingleInstance.h"
 #include "tests/support/TempProgramTree.h"
 
-#include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -29,12 +31,15 @@ QString run(const QString& program, const QStringList& args)
 
 } // namespace
 
-TEST(FtpServerDesktop, ShowsItsWindowWithoutATray)
+TEST(FtpServerDesktop, ShowsItsWindowWithoutATrayAndTakesAnUpload)
 {
     if (!std::getenv("DISPLAY") || MfFtpServerProgram().isEmpty()) {
         GTEST_SKIP() << "needs an X server (run under xvfb-run) and QRVKFTPS_PROGRAM";
     }
     const TempProgramTree tree;
+    const int port = MfFreePort();
+    MfSetFtpControlPort(tree, port);
+    ASSERT_EQ(MfSetFtpUser(tree, "scanner", "s3cret"), 0);
     QProcessEnvironment env;
     env.insert("QT_QPA_PLATFORM", "xcb");
     const auto process = MfStartFtpServer(tree, {}, env);
@@ -46,6 +51,27 @@ TEST(FtpServerDesktop, ShowsItsWindowWithoutATray)
     EXPECT_TRUE(MfWaitFor([&] {
         return run("xwininfo", {"-name", caption}).contains("Map State: IsViewable");
     })) << run("xwininfo", {"-root", "-tree"}).toStdString();
+
+    // A scanner's upload lands in the root folder, the staged DefaultFtp of the tree.
+    QTemporaryDir source;
+    ASSERT_TRUE(source.isValid());
+    const QString page = source.filePath("scan 0001.pdf");
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray content = QByteArray("%PDF-1.3\n") + QByteArray(200000, 'x');
+    file.write(content);
+    file.close();
+    QProcess curl;
+    curl.setProcessChannelMode(QProcess::ForwardedChannels);
+    curl.start("curl", {"-sS", "--max-time", "30", "-T", page, "-u", "scanner:s3cret",
+                        QString("ftp://127.0.0.1:%1/").arg(port)});
+    ASSERT_TRUE(curl.waitForFinished(40000));
+    EXPECT_EQ(curl.exitCode(), 0);
+    QFile arrived(tree.Location("DefaultFtp").ToQString() + "/scan 0001.pdf");
+    ASSERT_TRUE(arrived.open(QIODevice::ReadOnly));
+    EXPECT_EQ(arrived.readAll(), content);
+    EXPECT_EQ(QDir(tree.Location("DefaultFtp").ToQString()).entryList(QDir::Files),
+              QStringList{"scan 0001.pdf"});
 
     EXPECT_TRUE(SingleInstance::Send(kName, SingleInstance::kClose));
     ASSERT_TRUE(server.waitForFinished(15000));

@@ -1,0 +1,197 @@
+// Loading A4 pages at 300 dpi and fitting them into 128 x 128, as the thumbnail thread does, against
+// `vipsthumbnail -s 128` on the same files in the same run. Prints pages per second of both and the
+// ratio per kind of page and overall.
+//
+//   imaging_bench [--benchmark_min_time=...]
+#include "imaging/QRVKIMImage.h"
+#include "platform/imagekit/ImageKit.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+constexpr int kWidth = 2480;
+constexpr int kHeight = 3508;
+
+struct Page
+{
+    const char* kind;
+    std::string path;
+};
+
+std::vector<Page> g_pages;
+// Seconds per page, by kind: ours and the peer's.
+std::map<std::string, double> g_ours;
+std::map<std::string, double> g_peer;
+std::map<std::string, double> g_peerBatch;
+constexpr int kBatch = 16;
+QTemporaryDir* g_dir = nullptr;
+
+// A page of text-like word blocks in lines, with a photo-like colour area on the colour page.
+QImage makePage(bool colour)
+{
+    QImage page(kWidth, kHeight, QImage::Format_RGB888);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    QRandomGenerator rng(42);
+    for (int y = 300; y < kHeight - 300; y += 50) {
+        int x = 250;
+        while (x < kWidth - 400) {
+            const int w = 40 + static_cast<int>(rng.bounded(160));
+            painter.fillRect(x, y, w, 28, Qt::black);
+            x += w + 25;
+        }
+    }
+    if (colour) {
+        QLinearGradient gradient(0, 0, 1200, 900);
+        gradient.setColorAt(0, QColor(200, 40, 30));
+        gradient.setColorAt(1, QColor(30, 90, 220));
+        painter.fillRect(600, 800, 1200, 900, gradient);
+    }
+    return page;
+}
+
+void makeCorpus(const QString& folder)
+{
+    const struct
+    {
+        const char* kind;
+        const char* name;
+        int bits;
+        int format;
+    } kinds[] = {{"g4-tiff", "page-g4.tif", 1, FILE_TIF_G4},
+                 {"grey-jpeg", "page-grey.jpg", 8, FILE_JPEG},
+                 {"colour-jpeg", "page-colour.jpg", 24, FILE_JPEG}};
+    for (const auto& k : kinds) {
+        struct_LEAD_Bitmap bitmap;
+        bitmap.image = makePage(k.bits == 24);
+        bitmap.BitsPerPixel = 24;
+        bitmap.XResolution = 300;
+        bitmap.YResolution = 300;
+        ImageKit::ChangeBits(bitmap, k.bits);
+        const std::string path = (folder + "/" + k.name).toStdString();
+        if (ImageKit::Save(path.c_str(), bitmap, k.format, 0, 25) != 1) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            std::exit(1);
+        }
+        g_pages.push_back({k.kind, path});
+    }
+}
+
+void BM_LoadAndFit(benchmark::State& state)
+{
+    const Page& page = g_pages[static_cast<size_t>(state.range(0))];
+    state.SetLabel(page.kind);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        QRVKIMImage image;
+        image.mfDecompressForSide(page.path.c_str(), 128, 1);
+        image.mfResize(128, 1);
+        benchmark::DoNotOptimize(image.m_Bitmap.image.constBits());
+    }
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    g_ours[page.kind] = spent.count() / static_cast<double>(state.iterations());
+    state.counters["pages/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_Vipsthumbnail(benchmark::State& state)
+{
+    const Page& page = g_pages[static_cast<size_t>(state.range(0))];
+    state.SetLabel(page.kind);
+    const QString out = g_dir->filePath("vips-%s.jpg");
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        QProcess vips;
+        vips.start("vipsthumbnail", {"-s", "128", "-o", out, QString::fromStdString(page.path)});
+        if (!vips.waitForFinished(60000) || vips.exitCode() != 0) {
+            state.SkipWithError("vipsthumbnail failed");
+            return;
+        }
+    }
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    g_peer[page.kind] = spent.count() / static_cast<double>(state.iterations());
+    state.counters["pages/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// One vipsthumbnail process over kBatch copies of the page: its start-up shared by many pages.
+void BM_VipsthumbnailBatch(benchmark::State& state)
+{
+    const Page& page = g_pages[static_cast<size_t>(state.range(0))];
+    state.SetLabel(page.kind);
+    QStringList args{"-s", "128", "-o", g_dir->filePath("batch-%s.jpg")};
+    const QString source = QString::fromStdString(page.path);
+    for (int i = 0; i < kBatch; ++i) {
+        const QString copy = g_dir->filePath(QString("copy%1-%2").arg(i).arg(QFileInfo(source).fileName()));
+        QFile::copy(source, copy);
+        args << copy;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        QProcess vips;
+        vips.start("vipsthumbnail", args);
+        if (!vips.waitForFinished(120000) || vips.exitCode() != 0) {
+            state.SkipWithError("vipsthumbnail failed");
+            return;
+        }
+    }
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    g_peerBatch[page.kind] = spent.count() / static_cast<double>(state.iterations()) / kBatch;
+    state.counters["pages/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kBatch, benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_LoadAndFit)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Vipsthumbnail)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VipsthumbnailBatch)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    QTemporaryDir dir;
+    g_dir = &dir;
+    makeCorpus(dir.path());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    std::printf("\n%-12s %14s %14s %10s %18s %10s\n", "page", "ours pages/s", "vips pages/s", "time ratio",
+                "vips batch pages/s", "ratio");
+    double ours = 0, peer = 0, batch = 0;
+    const auto rate = [](double seconds) { return seconds > 0 ? 1 / seconds : 0.0; };
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    for (const Page& page : g_pages) {
+        ours += g_ours[page.kind];
+        peer += g_peer[page.kind];
+        batch += g_peerBatch[page.kind];
+        std::printf("%-12s %14.1f %14.1f %10.2f %18.1f %10.2f\n", page.kind, rate(g_ours[page.kind]),
+                    rate(g_peer[page.kind]), ratio(g_ours[page.kind], g_peer[page.kind]),
+                    rate(g_peerBatch[page.kind]), ratio(g_ours[page.kind], g_peerBatch[page.kind]));
+    }
+    const double n = static_cast<double>(g_pages.size());
+    std::printf("%-12s %14.1f %14.1f %10.2f %18.1f %10.2f\n", "overall", rate(ours / n), rate(peer / n),
+                ratio(ours, peer), rate(batch / n), ratio(ours, batch));
+    std::printf(
+        "(ratio = our time / vipsthumbnail's time, below 1 is faster; \"vips\" starts one process per "
+        "page, \"vips batch\" one process for %d copies of the page)\n",
+        kBatch);
+    return 0;
+}

@@ -1,0 +1,92 @@
+// A bounded mutation loop over the loaders: damaged files must give a failure code, never a crash or
+// a sanitizer report. QRVK_FUZZ_INPUTS sets the number of mutated inputs (100,000 by default).
+#include "imaging/QRVKIMImage.h"
+#include "platform/imagekit/ImageKit.h"
+#include "tests/support/ImageFixtures.h"
+
+#include <QBuffer>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+QByteArray encoded(const QImage& image, int bits, int format)
+{
+    struct_LEAD_Bitmap bitmap;
+    bitmap.image = image;
+    bitmap.BitsPerPixel = bits;
+    bitmap.XResolution = 200;
+    bitmap.YResolution = 100;
+    QByteArray bytes;
+    EXPECT_EQ(ImageKit::SaveMemory(bytes, bitmap, format, 0, 40), 1);
+    return bytes;
+}
+
+QByteArray mutated(const QByteArray& seed, QRandomGenerator& rng)
+{
+    QByteArray data = seed;
+    const int edits = 1 + static_cast<int>(rng.bounded(6));
+    for (int e = 0; e < edits && !data.isEmpty(); ++e) {
+        const qsizetype at = static_cast<qsizetype>(rng.bounded(static_cast<quint32>(data.size())));
+        switch (rng.bounded(6)) {
+        case 0:
+            data[at] = static_cast<char>(data[at] ^ (1 << rng.bounded(8)));
+            break;
+        case 1: {
+            static const char interesting[] = {0,   1, 0x7F, static_cast<char>(0x80), static_cast<char>(0xFF),
+                                               0x10};
+            data[at] = interesting[rng.bounded(6)];
+            break;
+        }
+        case 2:
+            data.truncate(at);
+            break;
+        case 3:
+            data.insert(at, data.mid(at, 1 + static_cast<qsizetype>(rng.bounded(16))));
+            break;
+        case 4:
+            data.remove(at, 1 + static_cast<qsizetype>(rng.bounded(8)));
+            break;
+        default:
+            data[at] = static_cast<char>(rng.bounded(256));
+            break;
+        }
+    }
+    return data;
+}
+
+TEST(LoaderFuzzTest, MutatedTiffJpegAndPngNeverCrash)
+{
+    // Small seeds keep the loop fast under the sanitizers.
+    const std::vector<QByteArray> seeds = {
+        encoded(MfTestPattern(48, 32, 1), 1, 29),   encoded(MfTestPattern(24, 16, 8), 8, 87),
+        encoded(MfTestPattern(24, 16, 24), 24, 10), encoded(MfTestPattern(24, 16, 24), 24, 75),
+        encoded(MfTestPattern(24, 16, 1), 1, 75),
+    };
+    const char* setting = std::getenv("QRVK_FUZZ_INPUTS");
+    const long inputs = setting ? std::atol(setting) : 100000;
+    QRandomGenerator rng(20240601);
+    long decoded = 0;
+    for (long i = 0; i < inputs; ++i) {
+        const QByteArray data = mutated(seeds[static_cast<size_t>(i) % seeds.size()], rng);
+        struct_file_information info;
+        ImageKit::FileInfoMemory(data, info, true);
+        struct_LEAD_Bitmap bitmap;
+        const int32_t r = ImageKit::LoadMemory(data, bitmap, 0, nullptr);
+        if (r == 1) {
+            ++decoded;
+            ASSERT_FALSE(bitmap.IsEmpty());
+            ASSERT_TRUE(bitmap.BitsPerPixel == 1 || bitmap.BitsPerPixel == 4 || bitmap.BitsPerPixel == 8 ||
+                        bitmap.BitsPerPixel == 24);
+        } else {
+            ASSERT_LT(r, 0);
+        }
+    }
+    // The loop reached the decoders and not only their first check.
+    EXPECT_GT(decoded, inputs / 20);
+}
+
+} // namespace
