@@ -18,7 +18,6 @@
 
 #include <QByteArray>
 #include <QImage>
-#include <QStringList>
 
 #include <memory>
 
@@ -111,8 +110,8 @@ public:
     static void MfFileConvert(const char* source, const char* target, struct_file_information* info,
                               int format, int quality);
     static CString MfGetTempFileName();
-    // Fills the combo from the "label=quality" lines of the JPEG quality list.
-    static void MfSetJpegCompressionCombo(QComboBox& combo, const QStringList& lines);
+    // Fills the combo from the "label=quality" lines of the system file's JPEG quality list.
+    static void MfSetJpegCompressionCombo(QComboBox& combo);
 
     struct_LEAD_Bitmap m_Bitmap;
     int m_bLoaded = 0;

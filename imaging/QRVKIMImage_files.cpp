@@ -4,14 +4,16 @@
 
 #include "COMDLL/MCException_UserError.h"
 #include "COMDLL/MCProgressDlg.h"
+#include "COMDLL/MfSetComboValue.h"
 #include "COMDLL/mc/MCObCollection.h"
 #include "COMDLL/mc/MCStringObject.h"
 #include "imaging/QRVKIMModule.h"
 #include "platform/imagekit/ImageKit.h"
+#include "settings/QRVKEVIF.h"
+#include "settings/QRVKEVKeys.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QStringList>
 
 #include <cerrno>
 #include <cstdlib>
@@ -52,12 +54,6 @@ bool sameFile(const char* a, const char* b)
     {
     }, sb{};
     return ::stat(a, &sa) == 0 && ::stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-bool endsWithNoCase(const CString& text, const char* tail)
-{
-    const int n = static_cast<int>(std::strlen(tail));
-    return text.GetLength() >= n && text.Right(n).CompareNoCase(tail) == 0;
 }
 
 } // namespace
@@ -114,8 +110,7 @@ int QRVKIMImage::MfFilterTiffPackbits(const struct_LEAD_Bitmap* bitmap, int form
 
 int QRVKIMImage::MfIsImageFile(const char* path)
 {
-    // A PDF is never an image here, whatever its bytes say.
-    if (path == nullptr || endsWithNoCase(CString(path), ".pdf")) {
+    if (path == nullptr || QRVKEVIF::MfIsPDFFile(path)) {
         return 0;
     }
     struct_file_information info;
@@ -245,13 +240,9 @@ CString QRVKIMImage::MfGetTempFileName()
     return CString(name.c_str());
 }
 
-void QRVKIMImage::MfSetJpegCompressionCombo(QComboBox& combo, const QStringList& lines)
+void QRVKIMImage::MfSetJpegCompressionCombo(QComboBox& combo)
 {
-    for (const QString& line : lines) {
-        const QString trimmed = line.trimmed();
-        const qsizetype eq = trimmed.indexOf('=');
-        const QString label = (eq < 0 ? trimmed : trimmed.left(eq)).trimmed();
-        const QString value = eq < 0 ? QString() : trimmed.mid(eq + 1).trimmed();
-        combo.addItem(label, std::atoi(value.toUtf8().constData()));
-    }
+    MCObCollection lines;
+    QRVKEVIF().mfGetSectionStrings(QRVKEVKey::JpegCompressions, QRVKEVIF::QRVK_LOCATION_APP, lines);
+    MfSetComboValue(&combo, &lines, 0);
 }

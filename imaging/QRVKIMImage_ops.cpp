@@ -218,34 +218,38 @@ QImage QRVKIMImage::mfCreateDDB(CDC*, CSize size)
     return target;
 }
 
-void QRVKIMImage::mfCreateImageList(CDC* dc, CSize size, COLORREF maskColor)
+namespace {
+
+// A new one-image list of size, unless one of that size is held already.
+template <class AddImage>
+void makeImageList(std::unique_ptr<CImageList>& held, CSize& heldSize, CSize size, AddImage addImage)
 {
-    if (m_pImageList && m_sizeImageList == size) {
+    if (held && heldSize == size) {
         return;
     }
-    m_pImageList.reset();
+    held.reset();
     auto list = std::make_unique<CImageList>();
     if (!list->Create(size.cx, size.cy, ILC_COLOR24 | ILC_MASK, 1, 1)) {
         return;
     }
-    list->Add(mfCreateDDB(dc, size), maskColor);
-    m_pImageList = std::move(list);
-    m_sizeImageList = size;
+    addImage(*list);
+    held = std::move(list);
+    heldSize = size;
+}
+
+} // namespace
+
+void QRVKIMImage::mfCreateImageList(CDC* dc, CSize size, COLORREF maskColor)
+{
+    makeImageList(m_pImageList, m_sizeImageList, size,
+                  [&](CImageList& list) { list.Add(mfCreateDDB(dc, size), maskColor); });
 }
 
 void QRVKIMImage::mfCreateImageListMask(CDC* dc, CSize size, COLORREF color)
 {
-    if (m_pImageList && m_sizeImageList == size) {
-        return;
-    }
-    m_pImageList.reset();
-    auto list = std::make_unique<CImageList>();
-    if (!list->Create(size.cx, size.cy, ILC_COLOR24 | ILC_MASK, 1, 1)) {
-        return;
-    }
-    QImage fill(size.cx, size.cy, QImage::Format_RGB32);
-    fill.fill(MfColorRefToQColor(color));
-    list->Add(fill, mfCreateDDB(dc, size));
-    m_pImageList = std::move(list);
-    m_sizeImageList = size;
+    makeImageList(m_pImageList, m_sizeImageList, size, [&](CImageList& list) {
+        QImage fill(size.cx, size.cy, QImage::Format_RGB32);
+        fill.fill(MfColorRefToQColor(color));
+        list.Add(fill, mfCreateDDB(dc, size));
+    });
 }

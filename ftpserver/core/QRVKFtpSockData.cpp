@@ -1,8 +1,10 @@
 #include "ftpserver/core/QRVKFtpSockData.h"
 
+#include <QDeadlineTimer>
 #include <QSocketNotifier>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -38,12 +40,12 @@ int openRegular(const CString& path, int flags, mode_t mode = 0)
 } // namespace
 
 QRVKFtpSockData::QRVKFtpSockData(QTcpSocket* socket, const QRVKFtpSettings& limits, QObject* parent)
-    : QRVKFtpSockBase(nullptr, true, parent), m_socket(socket),
+    : QRVKFtpSockBase(nullptr, true, parent), m_socket(socket), m_stallLimitMs(limits.m_stallLimitMs),
       m_completionGraceMs(limits.m_completionGraceMs), m_sync(limits.m_syncUploads)
 {
     m_socket->setParent(this);
-    m_stall.setSingleShot(true);
-    m_stall.setInterval(limits.m_stallLimitMs);
+    // A coarse check of the last activity: restarting a timer for every block would cost more.
+    m_stall.setInterval(std::max(1, std::min(limits.m_stallLimitMs / 4, 1000)));
     connect(&m_stall, &QTimer::timeout, this, &QRVKFtpSockData::mfOnStall);
     connect(m_socket, &QTcpSocket::readyRead, this, &QRVKFtpSockData::mfOnReadable);
     connect(m_socket, &QTcpSocket::bytesWritten, this, &QRVKFtpSockData::mfPump);
@@ -61,7 +63,7 @@ void QRVKFtpSockData::mfSendBytes(QByteArray bytes)
     m_mode = Mode::Send;
     m_bytes = std::move(bytes);
     m_busy = true;
-    m_stall.start();
+    mfMoved();
     QMetaObject::invokeMethod(this, &QRVKFtpSockData::mfPump, Qt::QueuedConnection);
 }
 
@@ -75,7 +77,7 @@ void QRVKFtpSockData::mfSendFile(const CString& realPath)
         mfFail();
         return;
     }
-    m_stall.start();
+    mfMoved();
     QMetaObject::invokeMethod(this, &QRVKFtpSockData::mfPump, Qt::QueuedConnection);
 }
 
@@ -101,7 +103,7 @@ void QRVKFtpSockData::mfReceiveFile(const CString& realPath, std::function<bool(
         mfFail();
         return;
     }
-    m_stall.start();
+    mfMoved();
     // What the socket already holds goes first; then the descriptor is read directly.
     mfOnReadable();
     if (m_mode == Mode::Receive && m_socket->state() == QAbstractSocket::ConnectedState) {
@@ -135,12 +137,14 @@ void QRVKFtpSockData::mfOnRawReadable()
     if (m_mode != Mode::Receive || m_rawFd < 0) {
         return;
     }
-    QByteArray block(kBlock, Qt::Uninitialized);
+    if (m_block.size() != kBlock) {
+        m_block = QByteArray(kBlock, Qt::Uninitialized);
+    }
     for (;;) {
-        const ssize_t n = ::recv(m_rawFd, block.data(), static_cast<size_t>(kBlock), MSG_DONTWAIT);
+        const ssize_t n = ::recv(m_rawFd, m_block.data(), static_cast<size_t>(kBlock), MSG_DONTWAIT);
         if (n > 0) {
-            m_stall.start();
-            if (!mfWriteToFile(block.constData(), n)) {
+            mfMoved();
+            if (!mfWriteToFile(m_block.constData(), n)) {
                 mfFinish(false);
                 return;
             }
@@ -208,7 +212,7 @@ void QRVKFtpSockData::mfPump()
     if (m_mode != Mode::Send || m_closing) {
         return;
     }
-    m_stall.start();
+    mfMoved();
     while (m_socket->bytesToWrite() < kHighWater) {
         if (m_fd < 0) {
             if (m_bytesOffset >= m_bytes.size()) {
@@ -265,7 +269,7 @@ void QRVKFtpSockData::mfOnReadable()
         if (n <= 0) {
             break;
         }
-        m_stall.start();
+        mfMoved();
         if (!mfWriteToFile(block.constData(), n)) {
             mfFinish(false);
             return;
@@ -333,8 +337,19 @@ void QRVKFtpSockData::mfCompleteNow()
     mfFinish(true);
 }
 
+void QRVKFtpSockData::mfMoved()
+{
+    m_lastActivity = QDeadlineTimer::current().deadline();
+    if (!m_stall.isActive()) {
+        m_stall.start();
+    }
+}
+
 void QRVKFtpSockData::mfOnStall()
 {
+    if (QDeadlineTimer::current().deadline() - m_lastActivity < m_stallLimitMs) {
+        return;
+    }
     if (m_mode == Mode::Send || m_mode == Mode::Receive) {
         mfSetError(ETIMEDOUT, CString(std::strerror(ETIMEDOUT)));
         mfFinish(false);

@@ -52,6 +52,7 @@ private:
     void mfOnDisconnected();
     void mfOnError();
     void mfOnStall();
+    void mfMoved();
     void mfComplete();
     void mfCompleteNow();
     void mfFinish(bool ok);
@@ -64,6 +65,9 @@ private:
     int m_rawFd = -1;
     std::unique_ptr<QSocketNotifier> m_notifier;
     QTimer m_stall;
+    qint64 m_lastActivity = 0; // monotonic ms of the last bytes moved
+    int m_stallLimitMs;
+    QByteArray m_block; // one receive buffer for the whole upload
     int m_completionGraceMs;
     bool m_sync;
     qint64 m_unsynced = 0;

@@ -367,11 +367,19 @@ void QRVKFtpSockServer::mfLogin()
     m_loggedIn = true;
 }
 
-bool QRVKFtpSockServer::mfCheckLoggedIn(const QRVKFtpArgs& args)
+bool QRVKFtpSockServer::mfIsLoggedIn()
 {
     if (!m_loggedIn) {
         mfReply(531);
         mfNotify();
+        return false;
+    }
+    return true;
+}
+
+bool QRVKFtpSockServer::mfCheckLoggedIn(const QRVKFtpArgs& args)
+{
+    if (!mfIsLoggedIn()) {
         return false;
     }
     if (args.m_arg1.IsEmpty()) {
@@ -529,9 +537,7 @@ void QRVKFtpSockServer::mfCmdSTRU(const QRVKFtpArgs& args)
 
 void QRVKFtpSockServer::mfCmdPORT(const QRVKFtpArgs& args)
 {
-    if (!m_loggedIn) {
-        mfReply(531);
-        mfNotify();
+    if (!mfIsLoggedIn()) {
         return;
     }
     const std::vector<CString> fields = splitTrimmed(args.m_arg1, ',');
@@ -563,9 +569,7 @@ void QRVKFtpSockServer::mfCmdPORT(const QRVKFtpArgs& args)
 
 void QRVKFtpSockServer::mfCmdPASV(const QRVKFtpArgs& args)
 {
-    if (!m_loggedIn) {
-        mfReply(531);
-        mfNotify();
+    if (!mfIsLoggedIn()) {
         return;
     }
     // The address the client reached us on, not whatever the host name resolves to.
@@ -611,9 +615,7 @@ void QRVKFtpSockServer::mfCmdQUIT(const QRVKFtpArgs&)
 
 void QRVKFtpSockServer::mfCmdNLST(const QRVKFtpArgs& args)
 {
-    if (!m_loggedIn) {
-        mfReply(531);
-        mfNotify();
+    if (!mfIsLoggedIn()) {
         return;
     }
     mfRunTransfer(TransferKind::List, args);

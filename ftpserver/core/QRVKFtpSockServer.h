@@ -76,6 +76,8 @@ private:
 
     bool mfGetUserPassword(const CString& user, CString& password) const;
     void mfLogin();
+    // 531 and false when not logged in.
+    bool mfIsLoggedIn();
     bool mfCheckLoggedIn(const QRVKFtpArgs& args);
     CString mfGetVirtualPath(const CString& folder) const;
     CString mfResolvePath(const CString& path) const;

@@ -6,6 +6,7 @@
 #include "platform/mfc/CImageList.h"
 #include "platform/mfc/ColorRef.h"
 #include "tests/support/ImageFixtures.h"
+#include "tests/support/TempProgramTree.h"
 
 #include <QComboBox>
 #include <QPainter>
@@ -230,14 +231,26 @@ TEST(TablesTest, FormatsDepthsExtensionsAndQualityList)
     EXPECT_EQ(MfJpegQualityOfFactor(2), 100);
     EXPECT_GT(MfJpegQualityOfFactor(20), MfJpegQualityOfFactor(100));
     EXPECT_EQ(MfJpegQualityOfFactor(0), MfJpegQualityOfFactor(-5));
+}
 
+TEST(TablesTest, JpegQualityChoicesComeFromTheSystemFile)
+{
+    const TempProgramTree tree;
     QComboBox combo;
-    QRVKIMImage::MfSetJpegCompressionCombo(combo, {" HIGH QUALITY = 10 ", "NORMAL QUALITY=50", "SMALL"});
+    QRVKIMImage::MfSetJpegCompressionCombo(combo);
     ASSERT_EQ(combo.count(), 3);
     EXPECT_EQ(combo.itemText(0), "HIGH QUALITY");
     EXPECT_EQ(combo.itemData(0).toInt(), 10);
-    EXPECT_EQ(combo.itemData(1).toInt(), 50);
-    EXPECT_EQ(combo.itemData(2).toInt(), 0);
+    EXPECT_EQ(combo.itemText(2), "HIGH COMPRESSION");
+    EXPECT_EQ(combo.itemData(2).toInt(), 60);
+    // A PDF is never an image, whatever its bytes are.
+    QTemporaryDir dir;
+    const QString tiff = dir.filePath("page.tif");
+    const QString pdf = dir.filePath("page.PDF");
+    ASSERT_TRUE(MfWriteTestTiff(tiff, {{16, 16, 1, 1, 300, 300}}));
+    ASSERT_TRUE(QFile::copy(tiff, pdf));
+    EXPECT_EQ(QRVKIMImage::MfIsImageFile(local(tiff)), 1);
+    EXPECT_EQ(QRVKIMImage::MfIsImageFile(local(pdf)), 0);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "imaging/tests/ImageTestSupport.h"
 #include "platform/imagekit/ImageKit.h"
 #include "platform/mfc/COleDateTime.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ImageFixtures.h"
 
 #include <QDir>
@@ -11,34 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
-
-// Files written by this process stop growing at limit bytes until the guard ends.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = m_saved;
-        lowered.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_oldHandler)(int);
-};
 
 class RotateFileTest : public ::testing::Test
 {

@@ -2,6 +2,7 @@
 
 #include "platform/imagekit/ImageKitCodecs.h"
 #include "platform/mfc/CDC.h"
+#include "platform/win/PosixFile.h"
 
 #include <QPainter>
 #include <QTransform>
@@ -92,22 +93,6 @@ int32_t errnoCode(int error)
     default:
         return ERROR_FILE_WRITE;
     }
-}
-
-bool writeAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 QImage toGrey(const QImage& image)
@@ -330,51 +315,12 @@ int32_t ImageKit::ReadWholeFile(const char* path, QByteArray& out)
 
 int32_t ImageKit::WriteFileReplacing(const char* path, const QByteArray& bytes)
 {
-    const std::string target(path ? path : "");
-    if (target.empty() || target.back() == '/') {
+    if (path == nullptr || *path == '\0') {
         return ERROR_FILE_OPEN;
     }
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp = (slash == std::string::npos ? "" : folder) + "." + name + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        return errno == ENOENT || errno == ENOTDIR ? ERROR_FILE_NOT_FOUND : ERROR_FILE_OPEN;
-    }
-    struct stat st
-    {
-    };
-    mode_t mode = 0;
-    if (::stat(target.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    int32_t result = SUCCESS;
-    if (::fchmod(fd, mode) != 0 || !writeAll(fd, bytes.constData(), static_cast<size_t>(bytes.size())) ||
-        ::fsync(fd) != 0) {
-        result = errnoCode(errno);
-    }
-    if (::close(fd) != 0 && result == SUCCESS) {
-        result = errnoCode(errno);
-    }
-    if (result == SUCCESS && ::rename(temp.c_str(), target.c_str()) != 0) {
-        result = errnoCode(errno);
-    }
-    if (result != SUCCESS) {
-        ::unlink(temp.c_str());
-        return result;
-    }
-    // The rename is durable once the folder is synced.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return SUCCESS;
+    const int error =
+        MfWriteFileReplacing(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    return error == 0 ? SUCCESS : errnoCode(error);
 }
 
 int32_t ImageKit::FileInfoMemory(const QByteArray& data, struct_file_information& info, bool countPages)
