@@ -77,17 +77,13 @@ CString MfPathAddName(const CString& folder, std::string_view name)
 CString MfPathAddContained(const CString& folder, std::string_view name)
 {
     const CString path = MfPathAddName(folder, name);
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::lstat(path.GetString(), &st) != 0 || !S_ISLNK(st.st_mode)) {
         // A plain name inside the folder cannot lead anywhere else.
         return path;
     }
     const CString root = canonical(folder);
-    struct stat target
-    {
-    };
+    struct stat target = {};
     if (::stat(path.GetString(), &target) != 0) {
         // Writing through a dangling link would create its target, wherever it points.
         throw CFileException(CFileException::accessDenied, EACCES, path);
@@ -239,8 +235,6 @@ bool MfPathIsDirectory(const CString& path)
     if (path.IsEmpty()) {
         return false;
     }
-    struct stat st
-    {
-    };
+    struct stat st = {};
     return ::stat(withoutTrailingSlashes(path).GetString(), &st) == 0 && S_ISDIR(st.st_mode);
 }

@@ -38,6 +38,9 @@ struct TemplateFolder
     std::mutex mutex;
     std::once_flag defaulted;
     CString path;
+    // Set by the first accessor: from then on no folder set means the template location, looked up
+    // at each use so that it follows the program folder when a test points that elsewhere.
+    bool location = false;
 };
 
 TemplateFolder& templateFolder()
@@ -96,9 +99,7 @@ QRVKEVIF::QRVKEVIF()
     TemplateFolder& folder = templateFolder();
     std::call_once(folder.defaulted, [&folder] {
         const std::lock_guard lock(folder.mutex);
-        if (folder.path.IsEmpty()) {
-            folder.path = MfGetAppLocationPath(QRVK_LOCATION_TEMPLATE);
-        }
+        folder.location = true;
     });
 }
 
@@ -332,8 +333,13 @@ void QRVKEVIF::MfSetTemplatePath(const char* folder)
 CString QRVKEVIF::MfGetTemplatePath()
 {
     TemplateFolder& templates = templateFolder();
-    const std::lock_guard lock(templates.mutex);
-    return templates.path;
+    {
+        const std::lock_guard lock(templates.mutex);
+        if (!templates.path.IsEmpty() || !templates.location) {
+            return templates.path;
+        }
+    }
+    return MfGetAppLocationPath(QRVK_LOCATION_TEMPLATE);
 }
 
 CString QRVKEVIF::MfGetAppPath()

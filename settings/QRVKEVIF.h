@@ -94,6 +94,7 @@ public:
 
     // Sets the process-wide template folder.
     static void MfSetTemplatePath(const char* folder);
+    // The template folder: the one set, else (once an accessor was made) location 2.
     static CString MfGetTemplatePath();
     // The program folder with a trailing "/".
     static CString MfGetAppPath();

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 namespace QRVKEVKey {
 
@@ -210,10 +211,31 @@ inline constexpr QRVKEVSectionInfo kQRVKEVSections[] = {
 inline constexpr const char* kQRVKEVTemplateKinds[] = {QRVKEVKey::KindEnv, QRVKEVKey::KindSystem,
                                                        QRVKEVKey::KindFold, QRVKEVKey::KindMainProfile};
 
-// The part of a key path before its first "/".
+// The parts of a well-formed key path: before its first "/", between its first two, after the second.
 constexpr std::string_view MfQRVKEVKindOf(std::string_view keyPath)
 {
     return keyPath.substr(0, keyPath.find('/'));
+}
+constexpr std::string_view MfQRVKEVSectionOf(std::string_view keyPath)
+{
+    const size_t first = keyPath.find('/') + 1;
+    return keyPath.substr(first, keyPath.find('/', first) - first);
+}
+constexpr std::string_view MfQRVKEVKeyOf(std::string_view keyPath)
+{
+    return keyPath.substr(keyPath.find('/', keyPath.find('/') + 1) + 1);
+}
+
+// The lines of a section's template list.
+inline std::vector<std::string_view> MfQRVKEVTemplateLines(std::string_view lines)
+{
+    std::vector<std::string_view> result;
+    while (!lines.empty()) {
+        const size_t end = lines.find('\n');
+        result.push_back(lines.substr(0, end));
+        lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 1);
+    }
+    return result;
 }
 
 namespace qrvkev_detail {

@@ -1,7 +1,7 @@
 #include "COMDLL/mc/MCIdNamedObject.h"
 
-#include "platform/mfc/MfUtf8Cut.h"
 #include "platform/mfc/CArchive.h"
+#include "platform/mfc/MfUtf8Cut.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 #include "COMDLL/mc/MCIdNamedObject.h"
 #include "COMDLL/mc/MCObSortedCollection.h"
 #include "COMDLL/mc/MfNameOrder.h"
-#include "platform/mfc/MfUtf8Cut.h"
 #include "platform/mfc/CObList.h"
+#include "platform/mfc/MfUtf8Cut.h"
 
 #include <QLocale>
 

@@ -41,9 +41,7 @@ protected:
     }
     static bool exists(const std::string& file)
     {
-        struct stat st
-        {
-        };
+        struct stat st = {};
         return ::lstat(file.c_str(), &st) == 0;
     }
     // Names in the folder, leftovers of temporary files included.
@@ -61,14 +59,16 @@ protected:
     QTemporaryDir m_dir;
 };
 
-HelperRegistration writeUnderSizeLimit("write-under-size-limit", [](const QStringList& args) {
-    // A file size limit stands in for a full disk: writes past it fail with EFBIG.
+// A file size limit stands in for a full disk: writes past 4 KiB fail with EFBIG.
+void limitFileSize()
+{
     std::signal(SIGXFSZ, SIG_IGN);
-    const struct rlimit limit
-    {
-        4096, 4096
-    };
+    const struct rlimit limit = {4096, 4096};
     ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+HelperRegistration writeUnderSizeLimit("write-under-size-limit", [](const QStringList& args) {
+    limitFileSize();
     const int error =
         MfWriteFileReplacing(args.value(0).toLocal8Bit().constData(), std::string(1 << 20, 'n'));
     std::printf("%d\n", error);
@@ -76,12 +76,7 @@ HelperRegistration writeUnderSizeLimit("write-under-size-limit", [](const QStrin
 });
 
 HelperRegistration moveUnderSizeLimit("move-under-size-limit", [](const QStringList& args) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const struct rlimit limit
-    {
-        4096, 4096
-    };
-    ::setrlimit(RLIMIT_FSIZE, &limit);
+    limitFileSize();
     std::printf("%d\n", MfMoveNoReplace(args.value(0).toLocal8Bit().constData(),
                                         args.value(1).toLocal8Bit().constData()));
     return 0;
@@ -195,9 +190,8 @@ TEST_F(PosixFileTree, MoveAcrossFileSystemsCopiesThenRemovesTheSource)
 {
     QTemporaryDir shm("/dev/shm/qrvk-move-XXXXXX");
     ASSERT_TRUE(shm.isValid());
-    struct stat a
-    {
-    }, b{};
+    struct stat a = {};
+    struct stat b = {};
     ::stat(shm.path().toLocal8Bit().constData(), &a);
     ::stat(m_dir.path().toLocal8Bit().constData(), &b);
     if (a.st_dev == b.st_dev) {
@@ -212,9 +206,7 @@ TEST_F(PosixFileTree, MoveAcrossFileSystemsCopiesThenRemovesTheSource)
     EXPECT_EQ(MfMoveNoReplace(source.c_str(), path("scan.tif").c_str()), 0);
     EXPECT_FALSE(exists(source));
     EXPECT_EQ(read(path("scan.tif")), std::string(300000, 's'));
-    struct stat moved
-    {
-    };
+    struct stat moved = {};
     ASSERT_EQ(::stat(path("scan.tif").c_str(), &moved), 0);
     EXPECT_EQ(moved.st_mtim.tv_sec, 1234567890);
     EXPECT_EQ(moved.st_mtim.tv_nsec, 500000000);
@@ -259,15 +251,18 @@ TEST_F(PosixFileTree, CopyKeepsModeAndTimeAndPublishesWhole)
     EXPECT_EQ(MfCopyKeepingTimes(path("a").c_str(), path("c").c_str(), true), 0);
     EXPECT_EQ(MfCopyKeepingTimes(path("a").c_str(), path("b").c_str(), false), 0);
     for (const char* name : {"b", "c"}) {
-        struct stat st
-        {
-        };
+        struct stat st = {};
         ASSERT_EQ(::stat(path(name).c_str(), &st), 0);
         EXPECT_EQ(read(path(name)), "alpha");
         EXPECT_EQ(st.st_mode & 07777, 0604u) << name;
         EXPECT_EQ(st.st_mtim.tv_sec, 1600000000) << name;
         EXPECT_EQ(st.st_mtim.tv_nsec, 123) << name;
     }
+    write(path("protected"), "keep");
+    ASSERT_EQ(::chmod(path("protected").c_str(), 0444), 0);
+    EXPECT_EQ(MfCopyKeepingTimes(path("a").c_str(), path("protected").c_str(), false), EACCES);
+    EXPECT_EQ(read(path("protected")), "keep");
+    ASSERT_EQ(::unlink(path("protected").c_str()), 0);
     EXPECT_EQ(MfCopyKeepingTimes(path("missing").c_str(), path("d").c_str(), false), ENOENT);
     EXPECT_EQ(MfCopyKeepingTimes(m_dir.path().toLocal8Bit().constData(), path("d").c_str(), false), EISDIR);
     EXPECT_EQ(MfCopyKeepingTimes(path("a").c_str(), path("nofolder/d").c_str(), false), ENOENT);
@@ -280,9 +275,7 @@ TEST_F(PosixFileTree, ReplacingWriteKeepsTheOldFileOnFailure)
     ASSERT_EQ(::chmod(path("settings.ini").c_str(), 0600), 0);
     EXPECT_EQ(MfWriteFileReplacing(path("settings.ini").c_str(), "new"), 0);
     EXPECT_EQ(read(path("settings.ini")), "new");
-    struct stat st
-    {
-    };
+    struct stat st = {};
     ASSERT_EQ(::stat(path("settings.ini").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 

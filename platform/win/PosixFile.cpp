@@ -74,17 +74,13 @@ void fillFromStat(FindFileEntry& entry, const struct stat& st)
 // Fills entry for name inside the open folder dirFd.
 bool statAt(int dirFd, const char* name, FindFileEntry& entry)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         return false;
     }
     entry.symlink = S_ISLNK(st.st_mode);
     if (entry.symlink) {
-        struct stat target
-        {
-        };
+        struct stat target = {};
         if (::fstatat(dirFd, name, &target, 0) == 0) {
             st = target;
         }
@@ -119,9 +115,7 @@ int MfRenameNoReplace(const char* from, const char* to)
         return error;
     }
     // The file system cannot rename without replacing: a hard link publishes without replacing.
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::lstat(from, &st) != 0) {
         return errno;
     }
@@ -147,9 +141,7 @@ int MfMoveNoReplace(const char* from, const char* to)
     if (error != EXDEV) {
         return error;
     }
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::lstat(from, &st) != 0) {
         return errno;
     }
@@ -174,19 +166,23 @@ int MfCopyKeepingTimes(const char* from, const char* to, bool failIfExists)
         ::close(*fd);
         delete fd;
     });
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::fstat(in, &st) != 0) {
         return errno;
     }
     if (!S_ISREG(st.st_mode)) {
         return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     }
-    struct stat existing
-    {
-    };
-    if (failIfExists && ::lstat(to, &existing) == 0) {
+    struct stat existing = {};
+    if (::stat(to, &existing) == 0) {
+        if (failIfExists) {
+            return EEXIST;
+        }
+        // A read-only document is not overwritten: the copy the callers were written for refuses it.
+        if (!(existing.st_mode & S_IWUSR)) {
+            return EACCES;
+        }
+    } else if (failIfExists && ::lstat(to, &existing) == 0) {
         return EEXIST;
     }
     try {
@@ -326,9 +322,7 @@ double MfFileTimeToOleDate(const struct timespec& time)
 
 void MfWalkTree(const CString& root, const std::function<bool(const CString&, const FindFileEntry&)>& visit)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::stat(root.GetString(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         return;
     }

@@ -27,9 +27,7 @@ struct FindFileEntry
     CString name;
     uint32_t attributes = 0;
     uint64_t size = 0;
-    struct timespec mtime
-    {
-    };
+    struct timespec mtime = {};
     bool symlink = false;
     dev_t device = 0;
     ino_t inode = 0;
@@ -48,7 +46,7 @@ int MfMoveNoReplace(const char* from, const char* to);
 
 // Copies the file from onto to, keeping its mode and modification time. The copy is written beside
 // the target and published only when complete: with failIfExists an existing target gives EEXIST
-// and is untouched, otherwise it is replaced in one step.
+// and is untouched, otherwise it is replaced in one step unless it is read-only (EACCES).
 int MfCopyKeepingTimes(const char* from, const char* to, bool failIfExists);
 
 // Writes data to a temporary file beside target and renames it over target, keeping an existing

@@ -90,9 +90,7 @@ void ReplacingFile::Commit(bool replace)
         fail(EBADF);
     }
     mode_t mode = 0666 & ~currentUmask();
-    struct stat old
-    {
-    };
+    struct stat old = {};
     if (m_hasNewMode) {
         mode = m_newMode;
     } else if (::stat(m_target.GetString(), &old) == 0) {

@@ -7,7 +7,6 @@
 #include <iostream>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -17,15 +16,6 @@ struct Section
     std::string name;
     std::vector<std::string> lines;
 };
-
-// The section part of a key path and the rest after it.
-std::pair<std::string, std::string> splitKeyPath(std::string_view keyPath)
-{
-    const size_t first = keyPath.find('/');
-    const size_t second = keyPath.find('/', first + 1);
-    return {std::string(keyPath.substr(first + 1, second - first - 1)),
-            std::string(keyPath.substr(second + 1))};
-}
 
 Section& sectionOf(std::vector<Section>& sections, const std::string& name)
 {
@@ -44,19 +34,16 @@ std::vector<Section> sectionsOf(std::string_view kind)
         if (MfQRVKEVKindOf(info.keyPath) != kind || info.templateValue == nullptr) {
             continue;
         }
-        const auto [section, key] = splitKeyPath(info.keyPath);
-        sectionOf(sections, section).lines.push_back(key + "=" + info.templateValue);
+        sectionOf(sections, std::string(MfQRVKEVSectionOf(info.keyPath)))
+            .lines.push_back(std::string(MfQRVKEVKeyOf(info.keyPath)) + "=" + info.templateValue);
     }
     for (const QRVKEVSectionInfo& info : kQRVKEVSections) {
         if (MfQRVKEVKindOf(info.keyPath) != kind) {
             continue;
         }
-        Section& section = sectionOf(sections, splitKeyPath(info.keyPath).first);
-        std::string_view lines = info.templateLines;
-        while (!lines.empty()) {
-            const size_t end = lines.find('\n');
-            section.lines.emplace_back(lines.substr(0, end));
-            lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 1);
+        Section& section = sectionOf(sections, std::string(MfQRVKEVSectionOf(info.keyPath)));
+        for (const std::string_view line : MfQRVKEVTemplateLines(info.templateLines)) {
+            section.lines.emplace_back(line);
         }
     }
     return sections;

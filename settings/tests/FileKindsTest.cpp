@@ -17,9 +17,7 @@ namespace {
 class FileKinds : public ::testing::Test
 {
 protected:
-    void SetUp() override { QRVKEVIF::MfSetTemplatePath(m_tree.Location("Template")); }
-    void TearDown() override { QRVKEVIF::MfSetTemplatePath(""); }
-
+    // No template folder is set: the tree's template location serves.
     // Puts a system file of these lines in the program folder.
     void SystemFile(const std::string& lines)
     {

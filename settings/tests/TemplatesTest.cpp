@@ -21,14 +21,6 @@ CString builtTemplates()
     return dir ? CString(dir) + "/" : CString();
 }
 
-// Section and key of a key path.
-std::pair<CString, CString> sectionAndKey(std::string_view keyPath)
-{
-    const size_t first = keyPath.find('/');
-    const size_t second = keyPath.find('/', first + 1);
-    return {CString(keyPath.substr(first + 1, second - first - 1)), CString(keyPath.substr(second + 1))};
-}
-
 CString templateOf(std::string_view keyPath)
 {
     return builtTemplates() + CString(MfQRVKEVKindOf(keyPath)) + ".ini";
@@ -61,9 +53,9 @@ TEST(Templates, TheTemplatesHoldWhatTheCatalogueSays)
 {
     int withoutDefault = 0;
     for (const QRVKEVKeyInfo& info : kQRVKEVKeys) {
-        const auto [section, key] = sectionAndKey(info.keyPath);
         const CString stored =
-            GetPrivateProfileString(section, key, "<missing>", 256, templateOf(info.keyPath));
+            GetPrivateProfileString(MfQRVKEVSectionOf(info.keyPath), MfQRVKEVKeyOf(info.keyPath), "<missing>",
+                                    256, templateOf(info.keyPath));
         if (info.templateValue) {
             EXPECT_EQ(stored, info.templateValue) << info.keyPath;
         } else {
@@ -78,22 +70,20 @@ TEST(Templates, TheTemplatesHoldWhatTheCatalogueSays)
     EXPECT_EQ(withoutDefault, 4); // UndoTimes, ThumbnailKeepSizeMin and Max, AutoCreate
     for (const QRVKEVSectionInfo& info : kQRVKEVSections) {
         std::vector<CString> expected;
-        for (std::string_view lines = info.templateLines; !lines.empty();) {
-            const size_t end = lines.find('\n');
-            expected.emplace_back(lines.substr(0, end));
-            lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 1);
+        for (const std::string_view line : MfQRVKEVTemplateLines(info.templateLines)) {
+            expected.emplace_back(line);
         }
-        EXPECT_EQ(GetPrivateProfileSection(sectionAndKey(info.keyPath).first, 30000, templateOf(info.keyPath))
-                      .lines,
-                  expected)
+        EXPECT_EQ(
+            GetPrivateProfileSection(MfQRVKEVSectionOf(info.keyPath), 30000, templateOf(info.keyPath)).lines,
+            expected)
             << info.keyPath;
     }
 }
 
 TEST(Templates, KeysReadWithoutADefaultNeverReadUnknownOnAFreshTree)
 {
+    // No template folder is set: the tree's template location serves.
     TempProgramTree tree;
-    QRVKEVIF::MfSetTemplatePath(tree.Location("Template"));
     QDir(tree.Root().ToQString()).mkpath("Docs");
     for (const QRVKEVKeyInfo& info : kQRVKEVKeys) {
         if (info.defaultKind != QRVKEVDefault::None) {
@@ -111,7 +101,6 @@ TEST(Templates, KeysReadWithoutADefaultNeverReadUnknownOnAFreshTree)
     }
     // The main program's profile is made from its template at its first start.
     EXPECT_FALSE(QRVKEVIF().mfCreateEnvFile(QRVKEVKey::MainProfile, QRVKEVIF::MfGetAppPath()).IsEmpty());
-    QRVKEVIF::MfSetTemplatePath("");
 }
 
 TEST(Templates, JpegChoicesAreQualityFactorsOfTheImagingToolkit)
