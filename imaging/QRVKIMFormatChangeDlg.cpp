@@ -75,20 +75,6 @@ void selectValue(QComboBox* combo, int value)
     }
 }
 
-// The JPEG quality choices of the program folder's system file, one "label=quality" a line.
-QStringList jpegCompressionLines()
-{
-    MCObCollection lines;
-    QRVKEVIF().mfGetSectionStrings(QRVKEVKey::JpegCompressions, QRVKEVIF::QRVK_LOCATION_APP, lines);
-    QStringList texts;
-    for (MCObIterator it(&lines); !it.mfIsOver(); it.mfNext()) {
-        if (const auto* line = dynamic_cast<const MCStringObject*>(it.mfGetObject())) {
-            texts << line->m_str.ToQString();
-        }
-    }
-    return texts;
-}
-
 // Shows the wait cursor while it lives.
 class WaitCursor
 {
@@ -141,7 +127,7 @@ void QRVKIMFormatChangeDlg::OnInitDialog()
         addItem(m_cmbFormat, id);
     }
     selectValue(m_cmbFormat, QRVKIM_IDS_PNG);
-    QRVKIMImage::MfSetJpegCompressionCombo(*m_cmbCompression, jpegCompressionLines());
+    QRVKIMImage::MfSetJpegCompressionCombo(*m_cmbCompression);
     mfSetState();
 
     const Remembered& last = remembered();
