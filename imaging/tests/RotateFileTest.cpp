@@ -26,11 +26,11 @@ protected:
 
 TEST_F(RotateFileTest, EveryPageOfAMixedDepthTiffTurnsAndKeepsItsDepth)
 {
-    const std::vector<TiffPageSpec> specs = {{64, 48, 1, COMPRESSION_CCITTFAX4, 204, 98},
+    const std::vector<TiffPageSpec> layouts = {{64, 48, 1, COMPRESSION_CCITTFAX4, 204, 98},
                                              {40, 30, 8, COMPRESSION_PACKBITS, 300, 300},
                                              {20, 12, 24, COMPRESSION_NONE, 100, 100}};
     const QString file = path("mixed.tif");
-    ASSERT_TRUE(MfWriteTestTiff(file, specs));
+    ASSERT_TRUE(MfWriteTestTiff(file, layouts));
     ASSERT_EQ(::chmod(local(file), 0640), 0);
     QRVKIMImage::MfRotateFile(local(file), 90);
 
@@ -56,13 +56,13 @@ TEST_F(RotateFileTest, EveryPageOfAMixedDepthTiffTurnsAndKeepsItsDepth)
     for (int n = 1; n <= 3; ++n) {
         SCOPED_TRACE(n);
         image.mfSetPage(n);
-        const TiffPageSpec& spec = specs[static_cast<size_t>(n - 1)];
-        EXPECT_EQ(image.m_Bitmap.BitsPerPixel, spec.bits);
-        EXPECT_EQ(image.m_Bitmap.XResolution, spec.ydpi);
-        EXPECT_EQ(image.m_Bitmap.YResolution, spec.xdpi);
+        const TiffPageSpec& layout = layouts[static_cast<size_t>(n - 1)];
+        EXPECT_EQ(image.m_Bitmap.BitsPerPixel, layout.bits);
+        EXPECT_EQ(image.m_Bitmap.XResolution, layout.ydpi);
+        EXPECT_EQ(image.m_Bitmap.YResolution, layout.xdpi);
         // The black top-left quarter is now the top-right one.
-        EXPECT_TRUE(isBlack(image.m_Bitmap.image, spec.height - 2, 1));
-        EXPECT_TRUE(isWhite(image.m_Bitmap.image, spec.height - 2, spec.width - 2));
+        EXPECT_TRUE(isBlack(image.m_Bitmap.image, layout.height - 2, 1));
+        EXPECT_TRUE(isWhite(image.m_Bitmap.image, layout.height - 2, layout.width - 2));
     }
 }
 

@@ -85,16 +85,16 @@ TEST_F(TiffFileTest, PagesSavedAtTheirDepthReadBackByTiffinfo)
 
 TEST_F(TiffFileTest, ThreePagesAppendedOneByOne)
 {
-    const TiffPageSpec specs[] = {{64, 48, 1, COMPRESSION_NONE, 204, 98},
+    const TiffPageSpec layouts[] = {{64, 48, 1, COMPRESSION_NONE, 204, 98},
                                   {40, 30, 8, COMPRESSION_NONE, 300, 300},
                                   {20, 12, 24, COMPRESSION_NONE, 100, 100}};
     const QString target = path("appended.tif");
-    for (const TiffPageSpec& spec : specs) {
+    for (const TiffPageSpec& layout : layouts) {
         const QString source = path("page.tif");
-        ASSERT_TRUE(MfWriteTestTiff(source, {spec}));
+        ASSERT_TRUE(MfWriteTestTiff(source, {layout}));
         struct_LEAD_Bitmap page;
         ASSERT_EQ(ImageKit::Load(local(source), page, 0, nullptr), 1);
-        const int format = spec.bits == 1 ? 29 : QRVKIMImage::MfFilterTiffPackbits(spec.bits, 87);
+        const int format = layout.bits == 1 ? 29 : QRVKIMImage::MfFilterTiffPackbits(layout.bits, 87);
         ASSERT_EQ(ImageKit::Save(local(target), page, format, 0, 0, SAVEFILE_APPEND), 1);
     }
     const QString report = MfRunChecker("tiffinfo", {target});
@@ -111,40 +111,40 @@ TEST_F(TiffFileTest, ThreePagesAppendedOneByOne)
     EXPECT_EQ(QRVKIMImage::MfGetNumOfPage(local(target)), 3);
     for (int n = 1; n <= 3; ++n) {
         image.mfSetPage(n);
-        const TiffPageSpec& spec = specs[n - 1];
+        const TiffPageSpec& layout = layouts[n - 1];
         EXPECT_EQ(image.mfGetNowPage(), n);
-        EXPECT_EQ(image.m_Bitmap.BitsPerPixel, spec.bits);
-        EXPECT_EQ(image.m_Bitmap.Width(), spec.width);
-        EXPECT_EQ(image.m_Bitmap.XResolution, spec.xdpi);
-        EXPECT_EQ(image.m_Bitmap.YResolution, spec.ydpi);
+        EXPECT_EQ(image.m_Bitmap.BitsPerPixel, layout.bits);
+        EXPECT_EQ(image.m_Bitmap.Width(), layout.width);
+        EXPECT_EQ(image.m_Bitmap.XResolution, layout.xdpi);
+        EXPECT_EQ(image.m_Bitmap.YResolution, layout.ydpi);
         EXPECT_TRUE(isBlack(image.m_Bitmap.image, 1, 1));
-        EXPECT_TRUE(isWhite(image.m_Bitmap.image, spec.width - 2, spec.height - 2));
+        EXPECT_TRUE(isWhite(image.m_Bitmap.image, layout.width - 2, layout.height - 2));
     }
     EXPECT_THROW(image.mfSetPage(4), MCException_UserError);
 }
 
 TEST_F(TiffFileTest, ReadsTilesMinIsBlackAndOtherCompressions)
 {
-    const TiffPageSpec specs[] = {
+    const TiffPageSpec layouts[] = {
         {40, 36, 1, COMPRESSION_NONE, 300, 300, true},
         {40, 36, 8, COMPRESSION_LZW, 300, 300, true},
         {40, 36, 24, COMPRESSION_ADOBE_DEFLATE, 300, 300},
         {40, 36, 1, COMPRESSION_CCITTFAX3, 200, 100, false, true},
         {40, 36, 1, COMPRESSION_PACKBITS, 300, 300, false, true},
     };
-    for (const TiffPageSpec& spec : specs) {
-        SCOPED_TRACE(spec.compression);
+    for (const TiffPageSpec& layout : layouts) {
+        SCOPED_TRACE(layout.compression);
         const QString file = path("read.tif");
-        ASSERT_TRUE(MfWriteTestTiff(file, {spec}));
+        ASSERT_TRUE(MfWriteTestTiff(file, {layout}));
         QRVKIMImage image;
         ASSERT_EQ(image.mfDecompress(local(file), 0).mfGetSts(), 0);
         EXPECT_EQ(image.m_Bitmap.BitsPerPixel, 24);
         int bits = 0;
         image.mfGetInfo(nullptr, &bits, 0);
-        EXPECT_EQ(bits, spec.bits);
+        EXPECT_EQ(bits, layout.bits);
         EXPECT_TRUE(isBlack(image.m_Bitmap.image, 1, 1));
-        EXPECT_TRUE(isWhite(image.m_Bitmap.image, spec.width - 2, spec.height - 2));
-        EXPECT_TRUE(isWhite(image.m_Bitmap.image, spec.width - 2, 1));
+        EXPECT_TRUE(isWhite(image.m_Bitmap.image, layout.width - 2, layout.height - 2));
+        EXPECT_TRUE(isWhite(image.m_Bitmap.image, layout.width - 2, 1));
     }
 }
 

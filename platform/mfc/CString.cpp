@@ -69,11 +69,11 @@ std::string qrvk_format::format(std::string_view fmt, std::span<const Arg> args)
             ++i;
             continue;
         }
-        // Rebuild one conversion as a printf spec with a normalised length modifier.
-        std::string spec = "%";
+        // Rebuild one conversion as a printf directive with a normalised length modifier.
+        std::string directive = "%";
         size_t j = i + 1;
         while (j < fmt.size() && std::string_view("-+ #0").find(fmt[j]) != std::string_view::npos) {
-            spec += fmt[j++];
+            directive += fmt[j++];
         }
         auto number = [&]() {
             if (j < fmt.size() && fmt[j] == '*') {
@@ -81,17 +81,17 @@ std::string qrvk_format::format(std::string_view fmt, std::span<const Arg> args)
                 if (a.kind != Arg::Signed && a.kind != Arg::Unsigned) {
                     badFormat(fmt, "'*' needs an integer");
                 }
-                spec += std::to_string(a.kind == Arg::Signed ? a.i : static_cast<long long>(a.u));
+                directive += std::to_string(a.kind == Arg::Signed ? a.i : static_cast<long long>(a.u));
                 ++j;
                 return;
             }
             while (j < fmt.size() && fmt[j] >= '0' && fmt[j] <= '9') {
-                spec += fmt[j++];
+                directive += fmt[j++];
             }
         };
         number();
         if (j < fmt.size() && fmt[j] == '.') {
-            spec += fmt[j++];
+            directive += fmt[j++];
             number();
         }
         std::string length;
@@ -108,13 +108,13 @@ std::string qrvk_format::format(std::string_view fmt, std::span<const Arg> args)
         int written = 0;
         std::string big;
         auto appendConversion = [&](auto value) {
-            written = std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+            written = std::snprintf(buffer, sizeof buffer, directive.c_str(), value);
             if (written < 0) {
                 badFormat(fmt, "conversion failed");
             }
             if (static_cast<size_t>(written) >= sizeof buffer) {
                 big.resize(static_cast<size_t>(written) + 1);
-                std::snprintf(big.data(), big.size(), spec.c_str(), value);
+                std::snprintf(big.data(), big.size(), directive.c_str(), value);
                 out.append(big.data(), static_cast<size_t>(written));
             } else {
                 out.append(buffer, static_cast<size_t>(written));
@@ -143,12 +143,12 @@ std::string qrvk_format::format(std::string_view fmt, std::span<const Arg> args)
                 bits &= 0xFFFFFFFFu;
             }
             if (conv == 'c') {
-                spec += 'c';
+                directive += 'c';
                 appendConversion(static_cast<int>(static_cast<unsigned char>(bits)));
                 break;
             }
-            spec += "ll";
-            spec += conv;
+            directive += "ll";
+            directive += conv;
             if (isSigned && a.kind == Arg::Signed) {
                 long long value = a.i;
                 if (length == "hh") {
@@ -158,7 +158,7 @@ std::string qrvk_format::format(std::string_view fmt, std::span<const Arg> args)
                 }
                 appendConversion(value);
             } else if (isSigned) {
-                spec.back() = 'u';
+                directive.back() = 'u';
                 appendConversion(bits);
             } else {
                 appendConversion(bits);
@@ -176,7 +176,7 @@ std::string qrvk_format::format(std::string_view fmt, std::span<const Arg> args)
             if (a.kind != Arg::Double) {
                 badFormat(fmt, "floating conversion without a floating value");
             }
-            spec += conv;
+            directive += conv;
             appendConversion(a.d);
             break;
         case 's': {
@@ -184,7 +184,7 @@ std::string qrvk_format::format(std::string_view fmt, std::span<const Arg> args)
                 badFormat(fmt, "%s without a text");
             }
             const std::string text(a.s);
-            spec += 's';
+            directive += 's';
             appendConversion(text.c_str());
             break;
         }
@@ -192,7 +192,7 @@ std::string qrvk_format::format(std::string_view fmt, std::span<const Arg> args)
             if (a.kind != Arg::Pointer) {
                 badFormat(fmt, "%p without a pointer");
             }
-            spec += 'p';
+            directive += 'p';
             appendConversion(a.p);
             break;
         default:

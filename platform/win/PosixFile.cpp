@@ -268,11 +268,11 @@ bool MfMatchWildcard(std::string_view pattern, std::string_view name)
 std::vector<FindFileEntry> MfFindFiles(const CString& pattern)
 {
     std::vector<FindFileEntry> found;
-    const auto [folder, spec] = splitPattern(pattern);
-    if (spec.IsEmpty() || spec == "." || spec == "..") {
+    const auto [folder, namePattern] = splitPattern(pattern);
+    if (namePattern.IsEmpty() || namePattern == "." || namePattern == "..") {
         return found;
     }
-    if (!MfHasWildcard(spec.str())) {
+    if (!MfHasWildcard(namePattern.str())) {
         FindFileEntry entry;
         if (MfStatEntry(pattern.GetString(), entry)) {
             found.push_back(std::move(entry));
@@ -286,7 +286,7 @@ std::vector<FindFileEntry> MfFindFiles(const CString& pattern)
     const int dirFd = ::dirfd(dir.get());
     while (const struct dirent* item = ::readdir(dir.get())) {
         const std::string_view name(item->d_name);
-        if (name == "." || name == ".." || !MfMatchWildcard(spec.str(), name)) {
+        if (name == "." || name == ".." || !MfMatchWildcard(namePattern.str(), name)) {
             continue;
         }
         FindFileEntry entry;
