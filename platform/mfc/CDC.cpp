@@ -2,6 +2,7 @@
 
 #include "platform/mfc/ColorRef.h"
 
+#include <algorithm>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
@@ -226,6 +227,16 @@ bool CDC::Rectangle(const CRect& r)
         if (!m_state.brush.null) {
             m_painter->fillRect(inner, m_painter->brush());
         }
+    } else if (!m_state.brush.null && m_state.rop != R2_COPYPEN) {
+        // Under exclusive-or and invert a fill beneath the border would invert the border back, so
+        // the fill keeps to the inside of the pen.
+        const int inset = std::max(1, (m_state.pen.width + 1) / 2);
+        const QRect interior = inner.adjusted(inset, inset, -inset + 1, -inset + 1);
+        if (interior.isValid()) {
+            m_painter->fillRect(interior, m_painter->brush());
+        }
+        m_painter->setBrush(Qt::NoBrush);
+        m_painter->drawRect(inner);
     } else {
         m_painter->drawRect(inner);
     }

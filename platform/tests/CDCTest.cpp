@@ -87,6 +87,31 @@ TEST(CDCTest, ExclusiveOrDrawnTwiceRestoresTheImage)
     EXPECT_EQ(image, expected);
 }
 
+TEST(CDCTest, FilledRectangleUnderInvertingModesTouchesEachPixelOnce)
+{
+    // Border and interior are inverted once each: the border must not be inverted back by the fill.
+    const QImage inverted = paint([](CDC& dc) {
+        dc.SetROP2(R2_NOT);
+        dc.SelectPen(CPen(PS_SOLID, 1, 0));
+        dc.SelectBrush(CBrush::Solid(kRed));
+        dc.Rectangle(CRect(2, 3, 10, 8));
+    });
+    for (const QPoint p : {QPoint(2, 3), QPoint(9, 7), QPoint(5, 3), QPoint(2, 5), QPoint(5, 5)}) {
+        EXPECT_EQ(QColor(inverted.pixel(p)), QColor(Qt::black)) << p.x() << "," << p.y();
+    }
+    EXPECT_TRUE(isWhite(inverted, 10, 7));
+    EXPECT_EQ(darkPixels(inverted), 8 * 5);
+
+    const QImage twice = paint([](CDC& dc) {
+        dc.SetROP2(R2_XORPEN);
+        dc.SelectPen(CPen(PS_SOLID, 1, RGB(128, 128, 128)));
+        dc.SelectBrush(CBrush::Solid(RGB(0, 255, 255)));
+        dc.Rectangle(CRect(2, 3, 10, 8));
+        dc.Rectangle(CRect(2, 3, 10, 8));
+    });
+    EXPECT_EQ(darkPixels(twice), 0);
+}
+
 TEST(CDCTest, RectangleFramesInsideItsExclusiveEdgesAndFillsWithTheBrush)
 {
     const QImage image = paint([](CDC& dc) {
