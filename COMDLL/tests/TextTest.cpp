@@ -6,10 +6,9 @@
 #include "COMDLL/mc/MCStringObject.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/MfUtf8Cut.h"
+#include "tests/support/CommaDecimalLocale.h"
 
 #include <QComboBox>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -60,41 +59,6 @@ std::string randomUtf8(std::mt19937& random)
     }
     return text;
 }
-
-// Switches every category to a comma-decimal locale for the test's scope, generating de_DE.UTF-8
-// into a private folder when the system has not got it.
-class CommaDecimalLocale
-{
-public:
-    CommaDecimalLocale()
-    {
-        const char* current = std::setlocale(LC_ALL, nullptr);
-        m_saved = current ? current : "C";
-        if (std::setlocale(LC_ALL, "de_DE.UTF-8")) {
-            m_active = true;
-            return;
-        }
-        if (!m_dir.isValid()) {
-            return;
-        }
-        const QString target = m_dir.path() + "/de_DE.UTF-8";
-        QProcess::execute("localedef", {"-i", "de_DE", "-f", "UTF-8", target});
-        setenv("LOCPATH", m_dir.path().toLocal8Bit().constData(), 1);
-        m_active = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    }
-    ~CommaDecimalLocale()
-    {
-        std::setlocale(LC_ALL, m_saved.c_str());
-        std::setlocale(LC_NUMERIC, "C");
-        unsetenv("LOCPATH");
-    }
-    bool Active() const { return m_active; }
-
-private:
-    std::string m_saved;
-    QTemporaryDir m_dir;
-    bool m_active = false;
-};
 
 } // namespace
 

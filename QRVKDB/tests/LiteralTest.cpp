@@ -1,30 +1,12 @@
 #include "QRVKDB/QRVKDBConnection.h"
 
+#include "tests/support/CommaDecimalLocale.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdio>
 #include <string>
-
-namespace {
-
-// Runs the body under a comma-decimal locale and puts the numeric locale back afterwards.
-class CommaDecimalLocale
-{
-public:
-    CommaDecimalLocale() : m_saved(std::setlocale(LC_ALL, nullptr))
-    {
-        m_active = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    }
-    ~CommaDecimalLocale() { std::setlocale(LC_ALL, m_saved.c_str()); }
-    bool Active() const { return m_active; }
-
-private:
-    std::string m_saved;
-    bool m_active = false;
-};
-
-} // namespace
 
 TEST(SQLLiterals, TableUnderACommaDecimalLocale)
 {

@@ -3,16 +3,17 @@
 #include "platform/mfc/CString.h"
 #include "platform/mfc/ColorRef.h"
 #include "platform/mfc/CException.h"
+#include "tests/support/CommaDecimalLocale.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <memory>
 
 TEST(CStringFormat, FormatsLikePrintfIndependentOfTheLocale)
 {
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = previous ? previous : "C";
-    const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    auto locale = std::make_unique<CommaDecimalLocale>();
+    const bool comma = locale->Active();
     struct Case
     {
         CString got;
@@ -29,9 +30,9 @@ TEST(CStringFormat, FormatsLikePrintfIndependentOfTheLocale)
         {CString::Formatted("100%% %c", 'x'), "100% x"},
         {CString::Formatted("%lld", int64_t{4294967296}), "4294967296"},
     };
-    std::setlocale(LC_NUMERIC, saved.c_str());
+    locale.reset();
     if (!comma) {
-        GTEST_LOG_(INFO) << "de_DE.UTF-8 is not generated here; the C locale was used";
+        GTEST_LOG_(INFO) << "de_DE.UTF-8 could not be had here; the C locale was used";
     }
     for (const Case& c : cases) {
         EXPECT_EQ(c.got, CString(c.expected));
