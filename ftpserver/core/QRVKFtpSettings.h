@@ -22,9 +22,10 @@ struct QRVKFtpSettings
     int m_loginDelayMs = 1000;  // added to the answer of each further failed PASS
     int m_passiveWaitMs = 5000; // how long a transfer waits for its data connection
     int m_stallLimitMs = 900000;
-    // How long after the end of an upload's data the client must still be connected: a killed
-    // client closes both connections within moments, in either order.
-    int m_completionGraceMs = 5;
+    // How long an upload whose end was announced waits for its client to be heard from again before
+    // it takes its name all the same: a killed client closes both connections, but the second close
+    // may come a scheduler's time slice after the first.
+    int m_completionWaitMs = 250;
     // An upload is on the disk before it takes its name and the client hears it arrived.
     bool m_syncUploads = true; // a transfer that moves nothing this long has failed
 };

@@ -41,7 +41,7 @@ int openRegular(const CString& path, int flags, mode_t mode = 0)
 
 QRVKFtpSockData::QRVKFtpSockData(QTcpSocket* socket, const QRVKFtpSettings& limits, QObject* parent)
     : QRVKFtpSockBase(nullptr, true, parent), m_socket(socket), m_stallLimitMs(limits.m_stallLimitMs),
-      m_completionGraceMs(limits.m_completionGraceMs), m_sync(limits.m_syncUploads)
+      m_sync(limits.m_syncUploads)
 {
     m_socket->setParent(this);
     // A coarse check of the last activity: restarting a timer for every block would cost more.
@@ -151,8 +151,16 @@ void QRVKFtpSockData::mfOnRawReadable()
             continue;
         }
         if (n == 0) {
+            // Completing closes this notifier, which is not done inside its own signal.
             m_notifier->setEnabled(false);
-            mfComplete();
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (m_mode == Mode::Receive) {
+                        mfComplete();
+                    }
+                },
+                Qt::QueuedConnection);
             return;
         }
         if (errno == EINTR) {
@@ -304,20 +312,20 @@ void QRVKFtpSockData::mfOnDisconnected()
 
 void QRVKFtpSockData::mfComplete()
 {
-    // The end of the data is only the end of the file while the client is still connected a moment
-    // later: a client that was killed closes both connections, and its partial file must not take
-    // the name. The session ends this transfer when its control connection closes meanwhile.
+    // A client that was killed closes both connections; when its control connection is already
+    // gone, the data ended with it and is not the whole file.
     m_stall.stop();
-    QTimer::singleShot(m_completionGraceMs, this, [this] {
-        if (m_mode == Mode::Receive) {
-            mfCompleteNow();
-        }
-    });
-}
-
-void QRVKFtpSockData::mfCompleteNow()
-{
     if (m_failed || (m_clientStillThere && !m_clientStillThere())) {
+        mfFinish(false);
+        return;
+    }
+    // The name is given only after the client heard of success, so what would stop the rename is
+    // found now: a folder of that name.
+    struct stat target
+    {
+    };
+    if (::lstat(m_target.GetString(), &target) == 0 && S_ISDIR(target.st_mode)) {
+        mfSetError(EISDIR, CString(std::strerror(EISDIR)));
         mfFinish(false);
         return;
     }
@@ -328,13 +336,22 @@ void QRVKFtpSockData::mfCompleteNow()
         return;
     }
     m_fd = -1;
-    if (::rename(m_temporary.GetString(), m_target.GetString()) != 0) {
-        mfSetError(errno, CString(std::strerror(errno)));
-        mfFinish(false);
-        return;
-    }
-    m_temporary.Empty();
     mfFinish(true);
+}
+
+bool QRVKFtpSockData::mfCommit()
+{
+    if (m_mode != Mode::Done || m_temporary.IsEmpty()) {
+        return false;
+    }
+    const CString temporary = m_temporary;
+    // Whatever happens, the received bytes stay: under the name, or under the temporary name.
+    m_temporary.Empty();
+    if (::rename(temporary.GetString(), m_target.GetString()) != 0) {
+        mfSetError(errno, CString(std::strerror(errno)));
+        return false;
+    }
+    return true;
 }
 
 void QRVKFtpSockData::mfMoved()

@@ -1,7 +1,7 @@
 // One data connection: sends a listing or a file, or receives an upload into "<name>.tmp" beside its
-// target and renames it into place only when the whole transfer has succeeded. A stall, a broken
-// connection or a client that went away is a failure: the temporary file is deleted and the target
-// stays as it was.
+// target; the session renames it into place (mfCommit) once the whole transfer has succeeded. A
+// stall, a broken connection or a client that went away is a failure: the temporary file is deleted
+// and the target stays as it was.
 #pragma once
 
 #include "ftpserver/core/QRVKFtpSettings.h"
@@ -30,7 +30,10 @@ public:
     // clientStillThere is asked when the data ends: an upload whose client has gone is not complete.
     void mfReceiveFile(const CString& realPath, std::function<bool()> clientStillThere);
     void mfFail();
-    // Ends the transfer without announcing it; an upload's temporary file is deleted.
+    // After an upload finished well: gives the received file its name. False when it could not; the
+    // bytes then stay under the temporary name.
+    bool mfCommit();
+    // Ends the transfer without announcing it; an upload's temporary file, if not committed, is deleted.
     void mfAbort();
     void mfStop() override;
 
@@ -54,7 +57,6 @@ private:
     void mfOnStall();
     void mfMoved();
     void mfComplete();
-    void mfCompleteNow();
     void mfFinish(bool ok);
     void mfDropTemporary();
     void mfCloseRaw();
@@ -68,7 +70,6 @@ private:
     qint64 m_lastActivity = 0; // monotonic ms of the last bytes moved
     int m_stallLimitMs;
     QByteArray m_block; // one receive buffer for the whole upload
-    int m_completionGraceMs;
     bool m_sync;
     qint64 m_unsynced = 0;
     Mode m_mode = Mode::None;

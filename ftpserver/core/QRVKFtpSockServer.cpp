@@ -16,9 +16,15 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <iconv.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -125,15 +131,24 @@ QRVKFtpSockServer::QRVKFtpSockServer(QRVKFtpService* service, QTcpSocket* contro
         }
         mfOnDataFailed();
     });
+    m_receivedTimer.setSingleShot(true);
+    connect(&m_receivedTimer, &QTimer::timeout, this, [this] {
+        // Still connected all this time: no killed client, only a quiet one.
+        mfSettleReceived(m_control->state() == QAbstractSocket::ConnectedState || mfClientHeardCompletion());
+        mfProcessInput();
+    });
     connect(m_control, &QTcpSocket::readyRead, this, &QRVKFtpSockServer::mfOnReadable);
     connect(m_control, &QTcpSocket::disconnected, this, &QRVKFtpSockServer::mfEnd);
 }
 
 QRVKFtpSockServer::~QRVKFtpSockServer()
 {
-    // A running upload fails here and leaves nothing behind.
+    // A running upload fails here and leaves nothing behind; one already announced takes its name.
     if (m_data) {
         m_data->mfAbort();
+    }
+    if (m_received) {
+        mfSettleReceived(mfClientHeardCompletion());
     }
 }
 
@@ -151,6 +166,9 @@ void QRVKFtpSockServer::mfEnd()
     }
     m_state = State::Ended;
     m_waitTimer.stop();
+    if (m_received) {
+        mfSettleReceived(mfClientHeardCompletion());
+    }
     if (m_connecting) {
         m_connecting->abort();
     }
@@ -200,6 +218,14 @@ void QRVKFtpSockServer::mfProcessInput()
 {
     while (m_state == State::Idle) {
         m_input += m_control->readAll();
+        if (m_received) {
+            // Whatever the client sends after it was told of its upload shows it is alive, and is
+            // not taken before that upload has its name.
+            if (m_input.size() <= m_receivedMark) {
+                return;
+            }
+            mfSettleReceived(true);
+        }
         const qsizetype end = m_input.indexOf('\n');
         if (end < 0) {
             if (m_input.size() >= kMaxLineLength) {
@@ -750,10 +776,71 @@ void QRVKFtpSockServer::mfOnTransferDone(bool ok)
     if (m_state != State::Transferring) {
         return;
     }
+    if (ok && m_pendingKind == TransferKind::Stor) {
+        m_received = m_data;
+        m_data = nullptr;
+    }
     mfReply(ok ? 226 : 502);
     mfCloseDataConnection();
+    if (m_received) {
+        mfAwaitClientAfterUpload();
+    }
     mfNotify();
     mfCommandDone();
+}
+
+// A killed client closes its data connection first and its control connection a moment later, and
+// from the data alone a partial upload looks complete. So the upload is announced but takes its name
+// only when the client shows it heard that: by sending anything, by closing its end cleanly after
+// every reply was acknowledged, or by staying connected for the wait. A client that dies instead
+// resets the connection on the reply it never read.
+void QRVKFtpSockServer::mfAwaitClientAfterUpload()
+{
+    m_control->flush();
+    m_receivedMark = m_input.size() + m_control->bytesAvailable();
+    // The socket outlives the control connection's own close, so that how the client closed it can
+    // still be read.
+    m_controlWatch = ::fcntl(static_cast<int>(m_control->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    m_receivedTimer.start(m_limits.m_completionWaitMs);
+}
+
+bool QRVKFtpSockServer::mfClientHeardCompletion() const
+{
+    if (m_controlWatch < 0) {
+        return false;
+    }
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    int unacknowledged = 0;
+    if (::getsockopt(m_controlWatch, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
+        ::ioctl(m_controlWatch, SIOCOUTQ, &unacknowledged) != 0) {
+        return false;
+    }
+    if (info.tcpi_state == TCP_ESTABLISHED) {
+        return true; // the server itself ends the session
+    }
+    // A clean close after the reply was acknowledged; a reset means the reply was never read.
+    return info.tcpi_state == TCP_CLOSE_WAIT && unacknowledged == 0;
+}
+
+void QRVKFtpSockServer::mfSettleReceived(bool keep)
+{
+    m_receivedTimer.stop();
+    if (m_controlWatch >= 0) {
+        ::close(m_controlWatch);
+        m_controlWatch = -1;
+    }
+    QRVKFtpSockData* received = m_received;
+    m_received = nullptr;
+    if (!received) {
+        return;
+    }
+    if (keep && !received->mfCommit()) {
+        mfSetError(received->mfGetErrorCode(), received->mfGetErrorText());
+        mfNotify();
+    }
+    received->mfAbort();
+    received->deleteLater();
 }
 
 void QRVKFtpSockServer::mfCloseDataConnection()

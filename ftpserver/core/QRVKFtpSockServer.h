@@ -105,6 +105,10 @@ private:
     void mfOnDataConnected(QTcpSocket* socket);
     void mfOnDataFailed();
     void mfOnTransferDone(bool ok);
+    void mfAwaitClientAfterUpload();
+    bool mfClientHeardCompletion() const;
+    // Gives the announced upload its name (keep) or deletes it.
+    void mfSettleReceived(bool keep);
     void mfCloseDataConnection();
     void mfDeletePassive();
     void mfCommandDone();
@@ -130,6 +134,11 @@ private:
 
     QRVKFtpSettings m_limits;
     QPointer<QRVKFtpSockData> m_data;
+    // An upload that was announced and waits for its client to be heard from.
+    QPointer<QRVKFtpSockData> m_received;
+    qsizetype m_receivedMark = 0; // control bytes already there when it was announced
+    int m_controlWatch = -1;
+    QTimer m_receivedTimer;
     QPointer<QRVKFtpSockPassive> m_passive;
     QPointer<QTcpSocket> m_connecting;
     QTimer m_waitTimer;

@@ -113,6 +113,7 @@ TEST_F(FtpSettingsFile, UsersFromTheFileLogInAndUploadIntoItsRoot)
         MfTestSendAll(data, user);
         ::close(data);
         EXPECT_EQ(MfReplyCode(client.Reply()), 226);
+        EXPECT_EQ(MfReplyCode(client.Command("PWD")), 257);
     }
     EXPECT_EQ(QDir(root.path()).entryList(QDir::Files),
               (QStringList{"Administrator.pdf", "comma.pdf", "second.pdf"}));
@@ -129,6 +130,7 @@ TEST_F(FtpSettingsFile, UsersFromTheFileLogInAndUploadIntoItsRoot)
     EXPECT_EQ(MfReplyCode(client.Reply()), 150);
     ::close(data);
     EXPECT_EQ(MfReplyCode(client.Reply()), 226);
+    EXPECT_EQ(MfReplyCode(client.Command("PWD")), 257);
     EXPECT_TRUE(QFile::exists(other.path() + "/moved.pdf"));
     service.mfStop();
 }

@@ -250,3 +250,16 @@ bool FtpRawClient::WaitClosed(int timeoutMs)
     QByteArray rest;
     return m_fd >= 0 && MfTestReadAll(m_fd, rest, timeoutMs);
 }
+
+bool FtpRawClient::WaitUnread(int timeoutMs)
+{
+    return m_fd >= 0 && waitFor(m_fd, POLLIN, timeoutMs);
+}
+
+void FtpRawClient::Close()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}

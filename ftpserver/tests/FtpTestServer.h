@@ -72,6 +72,11 @@ public:
     int OpenPassive(const char* source = nullptr);
     // Whether the server has closed the connection (reads and drops what is left).
     bool WaitClosed(int timeoutMs = 5000);
+    // Waits until the server has sent something, reading none of it.
+    bool WaitUnread(int timeoutMs = 10000);
+    // Closes this end; with unread bytes waiting the system resets the connection, as for a killed
+    // client.
+    void Close();
 
 private:
     int m_fd = -1;

@@ -104,8 +104,74 @@ TEST(FtpTransfer, UploadTakesItsNameOnlyWhenComplete)
     ASSERT_TRUE(MfTestSendAll(t.data, bytes.mid(1024 * 1024)));
     t.CloseData();
     EXPECT_EQ(t.client.Reply(), "226 Transfer complete.\r\n");
+    // The client is heard from again: only now may the upload take its name.
+    EXPECT_EQ(MfReplyCode(t.client.Command("PWD")), 257);
     EXPECT_EQ(entries(server.Root()), QStringList{"scan.pdf"});
     EXPECT_TRUE(readFile(server.Root() + "/scan.pdf") == bytes);
+}
+
+// The data alone cannot tell a finished upload from one whose client was killed: what the client
+// does after the upload was announced decides whether it takes its name.
+TEST(FtpTransfer, AnAnnouncedUploadTakesItsNameOnceTheClientIsHeardFrom)
+{
+    enum class After
+    {
+        Command,
+        ReadAndClose,
+        CloseUnread,
+        CloseWithData,
+        StayQuiet
+    };
+    struct Case
+    {
+        const char* what;
+        After after;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"sends a command", After::Command, true},
+        {"reads the reply and closes", After::ReadAndClose, true},
+        {"dies with the reply unread", After::CloseUnread, false},
+        {"dies right after its data connection", After::CloseWithData, false},
+        {"stays connected and quiet", After::StayQuiet, true},
+    };
+    const QByteArray upload = pattern(300000);
+    for (const Case& c : cases) {
+        FtpTestServer server(
+            [&](QRVKFtpSettings& s) { s.m_completionWaitMs = c.after == After::StayQuiet ? 200 : 60000; });
+        writeFile(server.Root() + "/scan.pdf", "earlier");
+        Transfer t(server);
+        t.client.Send("STOR scan.pdf\r\n");
+        ASSERT_EQ(MfReplyCode(t.client.Reply()), 150) << c.what;
+        ASSERT_TRUE(MfTestSendAll(t.data, upload));
+        t.CloseData();
+        switch (c.after) {
+        case After::Command:
+            EXPECT_EQ(MfReplyCode(t.client.Reply()), 226);
+            EXPECT_EQ(entries(server.Root()), (QStringList{"scan.pdf", "scan.pdf.tmp"}));
+            EXPECT_EQ(readFile(server.Root() + "/scan.pdf"), QByteArray("earlier"));
+            EXPECT_EQ(MfReplyCode(t.client.Command("PWD")), 257);
+            break;
+        case After::ReadAndClose:
+            EXPECT_EQ(MfReplyCode(t.client.Reply()), 226);
+            t.client.Close();
+            break;
+        case After::CloseUnread:
+            EXPECT_TRUE(t.client.WaitUnread());
+            t.client.Close();
+            break;
+        case After::CloseWithData:
+            t.client.Close();
+            break;
+        case After::StayQuiet:
+            EXPECT_EQ(MfReplyCode(t.client.Reply()), 226);
+            break;
+        }
+        const QByteArray expected = c.kept ? upload : QByteArray("earlier");
+        EXPECT_TRUE(eventually([&] {
+            return entries(server.Root()) == QStringList{"scan.pdf"} && readFile(server.Root() + "/scan.pdf") == expected;
+        })) << c.what;
+    }
 }
 
 TEST(FtpTransfer, BrokenOrStalledUploadsFailAndLeaveTheTargetAlone)
@@ -166,7 +232,7 @@ TEST(FtpTransfer, ClientKilledHalfwayLeavesNoFileUnderTheName)
     const QString local = server.Outside() + "/big.bin";
     writeFile(local, pattern(4 * 1024 * 1024));
     writeFile(server.Root() + "/existing.pdf", "the earlier one");
-    for (const QString name : {QString("new.pdf"), QString("existing.pdf")}) {
+    for (const QString& name : {QString("new.pdf"), QString("existing.pdf")}) {
         QProcess curl;
         curl.start("curl", {"-sS", "--disable-epsv", "--limit-rate", "400k", "-T", local,
                             QString("ftp://127.0.0.1:%1/%2").arg(server.Port()).arg(name), "--user",
@@ -329,6 +395,7 @@ TEST(FtpTransfer, NoPathLeavesTheRoot)
             MfTestReadAll(t.data, bytes);
         }
         const std::string last = t.client.Reply();
+        t.client.Command("PWD");
         EXPECT_FALSE(bytes.contains("SECRET")) << command;
         EXPECT_FALSE(bytes.contains("sentinel")) << command;
         return MfReplyCode(last);
@@ -369,6 +436,7 @@ TEST(FtpTransfer, ShiftJisNamesBecomeUtf8)
     MfTestSendAll(t.data, "sjis");
     t.CloseData();
     EXPECT_EQ(MfReplyCode(t.client.Reply()), 226);
+    t.client.Command("PWD");
     EXPECT_EQ(entries(server.Root()), QStringList{QString::fromUtf8("書類.pdf")});
 }
 
