@@ -4,6 +4,7 @@
 #include "ftpserver/core/QRVKFtpSockServer.h"
 #include "ftpserver/core/QRVKFtpStrings.h"
 
+#include <QNetworkProxy>
 #include <QTcpSocket>
 
 QRVKFtpSockListener::QRVKFtpSockListener(QRVKFtpService* service) : QRVKFtpSockBase(service, false)
@@ -25,6 +26,8 @@ QRVKFtpSockListener::~QRVKFtpSockListener()
 bool QRVKFtpSockListener::mfListen()
 {
     const QRVKFtpSettings settings = m_service->mfReadSettings();
+    // Scanners reach us directly; asking the system for a proxy would only cost time.
+    m_server.setProxy(QNetworkProxy::NoProxy);
     if (!m_server.listen(QHostAddress::Any, static_cast<quint16>(settings.m_controlPort))) {
         mfSetError(m_server.serverError(), CString::FromQString(m_server.errorString()));
         mfNotify();

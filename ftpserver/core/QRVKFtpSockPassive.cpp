@@ -1,5 +1,6 @@
 #include "ftpserver/core/QRVKFtpSockPassive.h"
 
+#include <QNetworkProxy>
 #include <QTcpSocket>
 
 QRVKFtpSockPassive::QRVKFtpSockPassive(const QHostAddress& local, const QHostAddress& allowedPeer,
@@ -25,6 +26,7 @@ QHostAddress QRVKFtpSockPassive::mfPlainAddress(const QHostAddress& address)
 
 bool QRVKFtpSockPassive::mfCreate(int port)
 {
+    m_server.setProxy(QNetworkProxy::NoProxy);
     if (port != 0 && m_server.listen(m_local, static_cast<quint16>(port))) {
         return true;
     }

@@ -11,6 +11,7 @@
 #include "COMDLL/MfCatchLadder.h"
 
 #include <QStringDecoder>
+#include <QNetworkProxy>
 #include <QTcpSocket>
 
 #include <cerrno>
@@ -694,6 +695,8 @@ void QRVKFtpSockServer::mfOpenDataConnection()
         return;
     }
     auto* socket = new QTcpSocket(this);
+    // The client is reached directly; a proxy lookup would delay every active connection.
+    socket->setProxy(QNetworkProxy::NoProxy);
     m_connecting = socket;
     socket->bind(m_local, 0);
     connect(socket, &QTcpSocket::connected, this, [this, socket] {

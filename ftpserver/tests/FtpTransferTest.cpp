@@ -120,7 +120,8 @@ TEST(FtpTransfer, AnAnnouncedUploadTakesItsNameOnceTheClientIsHeardFrom)
         ReadAndClose,
         CloseUnread,
         CloseWithData,
-        StayQuiet
+        StayQuiet,
+        ServerStops
     };
     struct Case
     {
@@ -134,6 +135,7 @@ TEST(FtpTransfer, AnAnnouncedUploadTakesItsNameOnceTheClientIsHeardFrom)
         {"dies with the reply unread", After::CloseUnread, false},
         {"dies right after its data connection", After::CloseWithData, false},
         {"stays connected and quiet", After::StayQuiet, true},
+        {"is still connected when the server stops", After::ServerStops, true},
     };
     const QByteArray upload = pattern(300000);
     for (const Case& c : cases) {
@@ -165,6 +167,10 @@ TEST(FtpTransfer, AnAnnouncedUploadTakesItsNameOnceTheClientIsHeardFrom)
             break;
         case After::StayQuiet:
             EXPECT_EQ(MfReplyCode(t.client.Reply()), 226);
+            break;
+        case After::ServerStops:
+            EXPECT_EQ(MfReplyCode(t.client.Reply()), 226);
+            server.Service().mfStop();
             break;
         }
         const QByteArray expected = c.kept ? upload : QByteArray("earlier");
