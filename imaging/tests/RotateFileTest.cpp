@@ -7,6 +7,7 @@
 #include "tests/support/ImageFixtures.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -105,6 +106,29 @@ TEST_F(RotateFileTest, AFailedWriteLeavesTheDocumentByteIdentical)
         EXPECT_THROW(QRVKIMImage::MfRotateFile(local(single), 180), MCException_UserError);
     }
     EXPECT_EQ(fileBytes(single), singleBefore);
+}
+
+TEST_F(RotateFileTest, ATiffWithItsLastPageCutOffIsRefusedAndKept)
+{
+    const QString file = path("cut.tif");
+    ASSERT_TRUE(MfWriteTestTiff(file, {{64, 48, 8, COMPRESSION_NONE, 300, 300},
+                                       {64, 48, 8, COMPRESSION_NONE, 300, 300},
+                                       {64, 48, 8, COMPRESSION_NONE, 300, 300}}));
+    // The directory of the last page is written last: cutting the end breaks the link to it.
+    QByteArray bytes = fileBytes(file);
+    bytes.chop(40);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    QRVKIMImage image;
+    const MCRes res = image.mfDecompressMultiPage(local(file), 0, 0);
+    EXPECT_EQ(res.mfGetSts(), 1);
+    EXPECT_EQ(res.mfGetDtl(), -9);
+    EXPECT_THROW(QRVKIMImage::MfRotateFile(local(file), 90), MCException_UserError);
+    EXPECT_EQ(fileBytes(file), bytes);
+    EXPECT_EQ(names(), QStringList{"cut.tif"});
 }
 
 TEST_F(RotateFileTest, ConvertingA1BitTiffToJpegWritesGrey)

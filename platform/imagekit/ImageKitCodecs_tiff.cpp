@@ -579,6 +579,11 @@ int32_t ImageKitCodecs::TiffInfo(const QByteArray& data, struct_file_information
     info.TotalPages = 1;
     if (countPages) {
         const tdir_t n = TIFFNumberOfDirectories(tif);
+        // The count stops at a link to a page that cannot be read: such a file is damaged, not
+        // shorter, and must not be rewritten as if it had only the pages before the break.
+        if (n > 0 && (!TIFFSetDirectory(tif, static_cast<tdir_t>(n - 1)) || !TIFFLastDirectory(tif))) {
+            return ERROR_FILE_FORMAT;
+        }
         info.TotalPages = n > 0 ? static_cast<int32_t>(n) : 1;
     }
     return SUCCESS;
