@@ -4,6 +4,7 @@
 #include "COMDLL/MfMessageBox.h"
 #include "ftpserver/app/QRVKFtpServerDlg.h"
 #include "ftpserver/core/QRVKFtpService.h"
+#include "platform/ipc/EndSignals.h"
 #include "platform/ipc/SingleInstance.h"
 #include "platform/win/GuardedApplication.h"
 
@@ -52,6 +53,9 @@ int QRVKFtpServerApp::mfRun(const QStringList& arguments, QRVKFtpSettingsReader 
             window.activateWindow();
         }
     });
+    // At shut-down or log-out the system asks the program to end: it ends as on its own Exit, so no
+    // upload is cut off without its cleanup.
+    const EndSignals ends([&window] { window.mfClose(); });
     window.mfInitialize();
     const int result = QCoreApplication::exec();
     window.mfEnd();

@@ -1,5 +1,6 @@
 // The FTP server program: its single instance, its window and its end. A second start ends at once
-// without a word; the running one ends on "close" from its endpoint as it does on its own Exit.
+// without a word; the running one ends on "close" from its endpoint, and on the system's end
+// signals, as it does on its own Exit.
 #pragma once
 
 #include "ftpserver/core/QRVKFtpSettings.h"

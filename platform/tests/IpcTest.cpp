@@ -1,5 +1,6 @@
-// Single instances and the exit broadcast between real processes: every test program is its own
-// helper, so the second instance, the subscribers and the killed holder are separate processes.
+// Single instances, the exit broadcast and end signals between real processes: every test program is
+// its own helper, so the second instance, the subscribers and the killed holder are separate processes.
+#include "platform/ipc/EndSignals.h"
 #include "platform/ipc/ExitBroadcast.h"
 #include "platform/ipc/LocalEndpoint.h"
 #include "platform/ipc/RuntimeFolder.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -38,6 +40,23 @@ void say(const char* line)
     std::printf("%s\n", line);
     std::fflush(stdout);
 }
+
+// With "keep", ends its event loop on the first end signal, printing "ending" for each call it
+// gets; with "give-back", gives the signals back before it waits, so a signal ends it as by default.
+const HelperRegistration endSignalsHelper("ipc-end-signals", [](const QStringList& args) {
+    QEventLoop loop;
+    auto ends = std::make_unique<EndSignals>([&] {
+        say("ending");
+        QTimer::singleShot(200, &loop, &QEventLoop::quit);
+    });
+    if (args.value(0) == "give-back") {
+        ends.reset();
+    }
+    say("ready");
+    loop.exec();
+    say("ended");
+    return 0;
+});
 
 // Claims the instance named by args[0]; prints "first" or "running". The first one serves until
 // "close" arrives, printing each command it gets, and prints "closed" as it ends.
@@ -401,4 +420,28 @@ TEST(ExitBroadcast, ASubscriptionEndsWithItsObject)
     }
     EXPECT_EQ(sendFromAnotherProcess(), "0");
     EXPECT_EQ(heard, 1);
+}
+
+TEST(EndSignals, EndTheProgramThroughItsEventLoopOnceAndAreGivenBack)
+{
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        HelperProcess kept("ipc-end-signals", {"keep"});
+        ASSERT_EQ(kept.ReadLine(), "ready");
+        ASSERT_EQ(::kill(static_cast<pid_t>(kept.Pid()), signal), 0);
+        ASSERT_EQ(kept.ReadLine(), "ending");
+        // A second request while ending is left to the first.
+        ::kill(static_cast<pid_t>(kept.Pid()), signal);
+        EXPECT_EQ(kept.ReadLine(), "ended");
+        EXPECT_EQ(kept.Wait(), 0);
+
+        HelperProcess given("ipc-end-signals", {"give-back"});
+        ASSERT_EQ(given.ReadLine(), "ready");
+        ::kill(static_cast<pid_t>(given.Pid()), signal);
+        ASSERT_TRUE(given.Process().waitForFinished(10000));
+        EXPECT_EQ(given.Process().exitStatus(), QProcess::CrashExit);
+    }
+    // One holder at a time in a process.
+    EndSignals first([] {});
+    EXPECT_THROW(EndSignals([] {}), std::runtime_error);
 }

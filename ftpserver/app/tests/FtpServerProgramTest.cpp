@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -155,6 +156,18 @@ TEST_F(FtpServerProgram, SingleInstanceCloseAndTakeOverAfterAKill)
         QTcpServer again;
         EXPECT_TRUE(again.listen(QHostAddress::Any, static_cast<quint16>(port)))
             << again.errorString().toStdString();
+    }
+
+    {
+        SCOPED_TRACE("the system's request to end ends it as its own Exit does");
+        const auto ended = start();
+        ASSERT_EQ(waitServing(*ended), port);
+        ::kill(static_cast<pid_t>(ended->processId()), SIGTERM);
+        ASSERT_TRUE(ended->waitForFinished(15000));
+        EXPECT_EQ(ended->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(ended->exitCode(), 0);
+        EXPECT_FALSE(SingleInstance::IsRunning(kName));
+        EXPECT_FALSE(QFile::exists(SingleInstance::EndpointPath(kName).ToQString()));
     }
 
     {
