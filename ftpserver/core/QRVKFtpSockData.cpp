@@ -116,14 +116,7 @@ void QRVKFtpSockData::mfReceiveFile(const CString& realPath, std::function<bool(
     if (m_rawFd < 0) {
         // The client sent everything, and closed, before the command came.
         m_socket->abort();
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (m_mode == Mode::Receive) {
-                    mfComplete();
-                }
-            },
-            Qt::QueuedConnection);
+        mfCompleteLater();
         return;
     }
     m_socket->abort();
@@ -153,14 +146,7 @@ void QRVKFtpSockData::mfOnRawReadable()
         if (n == 0) {
             // Completing closes this notifier, which is not done inside its own signal.
             m_notifier->setEnabled(false);
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (m_mode == Mode::Receive) {
-                        mfComplete();
-                    }
-                },
-                Qt::QueuedConnection);
+            mfCompleteLater();
             return;
         }
         if (errno == EINTR) {
@@ -308,6 +294,18 @@ void QRVKFtpSockData::mfOnDisconnected()
             mfComplete();
         }
     }
+}
+
+void QRVKFtpSockData::mfCompleteLater()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_mode == Mode::Receive) {
+                mfComplete();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void QRVKFtpSockData::mfComplete()

@@ -57,6 +57,7 @@ private:
     void mfOnStall();
     void mfMoved();
     void mfComplete();
+    void mfCompleteLater();
     void mfFinish(bool ok);
     void mfDropTemporary();
     void mfCloseRaw();
