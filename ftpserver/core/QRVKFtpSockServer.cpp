@@ -800,10 +800,15 @@ void QRVKFtpSockServer::mfOnTransferDone(bool ok)
 void QRVKFtpSockServer::mfAwaitClientAfterUpload()
 {
     m_control->flush();
-    m_receivedMark = m_input.size() + m_control->bytesAvailable();
     // The socket outlives the control connection's own close, so that how the client closed it can
     // still be read.
     m_controlWatch = ::fcntl(static_cast<int>(m_control->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    // Bytes the client sent before it could have heard are no sign of life, wherever they wait.
+    int unread = 0;
+    if (m_controlWatch < 0 || ::ioctl(m_controlWatch, FIONREAD, &unread) != 0) {
+        unread = 0;
+    }
+    m_receivedMark = m_input.size() + m_control->bytesAvailable() + unread;
     m_receivedTimer.start(m_limits.m_completionWaitMs);
 }
 

@@ -119,6 +119,7 @@ TEST(FtpTransfer, AnAnnouncedUploadTakesItsNameOnceTheClientIsHeardFrom)
         Command,
         ReadAndClose,
         CloseUnread,
+        EarlyCommandThenCloseUnread,
         CloseWithData,
         StayQuiet,
         ServerStops
@@ -133,6 +134,8 @@ TEST(FtpTransfer, AnAnnouncedUploadTakesItsNameOnceTheClientIsHeardFrom)
         {"sends a command", After::Command, true},
         {"reads the reply and closes", After::ReadAndClose, true},
         {"dies with the reply unread", After::CloseUnread, false},
+        {"sent its next command early, then died with the reply unread", After::EarlyCommandThenCloseUnread,
+         false},
         {"dies right after its data connection", After::CloseWithData, false},
         {"stays connected and quiet", After::StayQuiet, true},
         {"is still connected when the server stops", After::ServerStops, true},
@@ -146,6 +149,9 @@ TEST(FtpTransfer, AnAnnouncedUploadTakesItsNameOnceTheClientIsHeardFrom)
         t.client.Send("STOR scan.pdf\r\n");
         ASSERT_EQ(MfReplyCode(t.client.Reply()), 150) << c.what;
         ASSERT_TRUE(MfTestSendAll(t.data, upload));
+        if (c.after == After::EarlyCommandThenCloseUnread) {
+            t.client.Send("PWD\r\n");
+        }
         t.CloseData();
         switch (c.after) {
         case After::Command:
@@ -159,6 +165,7 @@ TEST(FtpTransfer, AnAnnouncedUploadTakesItsNameOnceTheClientIsHeardFrom)
             t.client.Close();
             break;
         case After::CloseUnread:
+        case After::EarlyCommandThenCloseUnread:
             EXPECT_TRUE(t.client.WaitUnread());
             t.client.Close();
             break;
