@@ -1,8 +1,13 @@
 #include "COMDLL/QRVKCMModule.h"
 
 #include "COMDLL/MfCatchLadder.h"
+#include "COMDLL/MfMessageBox.h"
 #include "platform/win/GuardedApplication.h"
 #include "platform/win/ResourceModule.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
 
 ResourceModule& MfQRVKCMResources()
 {
@@ -37,9 +42,23 @@ const ResourceModule* MfInitQRVKCM()
 
 namespace {
 
+// An exception that leaves a worker thread's handler is shown on the user-interface thread, where
+// boxes may be made; the worker goes on at once instead of waiting for the user.
+void reportOnTheUserInterfaceThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        MfReportCurrentException();
+        return;
+    }
+    const CString text = MfCurrentExceptionMsg();
+    QMetaObject::invokeMethod(
+        app, [text] { MfPutErrorMsg(text); }, Qt::QueuedConnection);
+}
+
 // Loading the library makes its catch ladder the application's last net.
 const bool netInstalled = [] {
-    GuardedApplication::SetExceptionNet([] { MfReportCurrentException(); });
+    GuardedApplication::SetExceptionNet(&reportOnTheUserInterfaceThread);
     return true;
 }();
 

@@ -4,17 +4,21 @@
 #include "COMDLL/MfCatchLadder.h"
 #include "COMDLL/MfMessageBox.h"
 #include "COMDLL/QRVKCMModule.h"
+#include "platform/mfc/CException.h"
 #include "platform/win/ResourceModule.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TempProgramTree.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QLineEdit>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 
 namespace {
@@ -142,6 +146,33 @@ TEST_F(ExceptionReport, ExceptionLeavingAHandlerReachesTheApplicationNetAndThePr
         &target, [&] { delivered = true; }, Qt::QueuedConnection);
     QCoreApplication::processEvents();
     EXPECT_TRUE(delivered);
+}
+
+TEST_F(ExceptionReport, AWorkerThreadsExceptionIsShownOnTheUserInterfaceThreadAndTheWorkerGoesOn)
+{
+    QThread worker;
+    worker.start();
+    auto* onWorker = new QObject;
+    onWorker->moveToThread(&worker);
+    std::atomic<bool> wentOn{false};
+    QMetaObject::invokeMethod(onWorker,
+                              [] { throw CFileException(CFileException::diskFull, 28, "/dev/full"); });
+    QMetaObject::invokeMethod(onWorker, [&] { wentOn = true; });
+    // The user-interface thread runs nothing meanwhile: a worker waiting for the box would hang here.
+    QElapsedTimer timer;
+    timer.start();
+    while (!wentOn && timer.elapsed() < 10000) {
+        QThread::msleep(5);
+    }
+    EXPECT_TRUE(wentOn);
+    EXPECT_TRUE(TestPrompter().ShownTexts().isEmpty());
+    QCoreApplication::processEvents();
+    const QStringList shown = TestPrompter().ShownTexts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains("/dev/full")) << shown[0].toStdString();
+    onWorker->deleteLater();
+    worker.quit();
+    worker.wait();
 }
 
 TEST(Results, StatusAndDetailChain)

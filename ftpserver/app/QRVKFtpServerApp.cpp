@@ -1,41 +1,14 @@
 #include "ftpserver/app/QRVKFtpServerApp.h"
 
-#include "COMDLL/MfCatchLadder.h"
-#include "COMDLL/MfMessageBox.h"
 #include "ftpserver/app/QRVKFtpServerDlg.h"
 #include "ftpserver/core/QRVKFtpService.h"
 #include "platform/ipc/EndSignals.h"
 #include "platform/ipc/SingleInstance.h"
-#include "platform/win/GuardedApplication.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
-#include <QThread>
-
-namespace {
-
-void workerSafeNet()
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread()) {
-        MfReportCurrentException();
-        return;
-    }
-    const CString text = MfCurrentExceptionMsg();
-    QMetaObject::invokeMethod(
-        app, [text] { MfPutErrorMsg(text); }, Qt::QueuedConnection);
-}
-
-} // namespace
-
-void QRVKFtpServerApp::mfInstallWorkerErrorNet()
-{
-    GuardedApplication::SetExceptionNet(&workerSafeNet);
-}
 
 int QRVKFtpServerApp::mfRun(const QStringList& arguments, QRVKFtpSettingsReader reader)
 {
-    mfInstallWorkerErrorNet();
     SingleInstance instance(kInstanceName);
     if (instance.TryClaim() == SingleInstance::Claim::Running) {
         return 0;

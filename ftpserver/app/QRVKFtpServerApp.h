@@ -17,8 +17,4 @@ public:
     // Runs the program in the application that exists: arguments without the program name. Returns
     // the process's exit code; 0 also for a second start.
     static int mfRun(const QStringList& arguments, QRVKFtpSettingsReader reader);
-
-    // Makes the last net of the event loop show an exception of a worker thread on the
-    // user-interface thread, so the worker goes on at once and no widget is touched off that thread.
-    static void mfInstallWorkerErrorNet();
 };

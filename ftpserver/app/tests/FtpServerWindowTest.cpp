@@ -1,28 +1,23 @@
 // The server's windows offscreen, over a real service on loopback with real client connections.
 #include "ftpserver/app/QRVKFtpLogDlg.h"
-#include "ftpserver/app/QRVKFtpServerApp.h"
 #include "ftpserver/app/QRVKFtpServerDlg.h"
 #include "ftpserver/app/tests/FtpServerProcess.h"
 #include "ftpserver/core/MfFtpPassword.h"
 #include "ftpserver/core/QRVKFtpService.h"
-#include "platform/mfc/CException.h"
 #include "tests/support/ScriptedPrompter.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -261,33 +256,4 @@ TEST_F(FtpServerWindow, TrayClicksOpenTheMenuOrTheWindowAsTheModeSays)
         }
         EXPECT_EQ(window->isVisible(), c.shows);
     }
-}
-
-TEST(FtpWorkerErrors, AreShownOnTheUserInterfaceThreadWithoutHoldingTheWorker)
-{
-    QRVKFtpServerApp::mfInstallWorkerErrorNet();
-    TestPrompter().Clear();
-    QThread worker;
-    worker.start();
-    auto* onWorker = new QObject;
-    onWorker->moveToThread(&worker);
-    std::atomic<bool> wentOn{false};
-    QMetaObject::invokeMethod(onWorker,
-                              [] { throw CFileException(CFileException::diskFull, 28, "/dev/full"); });
-    QMetaObject::invokeMethod(onWorker, [&] { wentOn = true; });
-    // The user-interface thread runs nothing meanwhile: a worker waiting for the box would hang here.
-    QElapsedTimer timer;
-    timer.start();
-    while (!wentOn && timer.elapsed() < 10000) {
-        QThread::msleep(5);
-    }
-    EXPECT_TRUE(wentOn);
-    EXPECT_TRUE(TestPrompter().ShownTexts().isEmpty());
-    QCoreApplication::processEvents();
-    const QStringList shown = TestPrompter().ShownTexts();
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown[0].contains("/dev/full")) << shown[0].toStdString();
-    onWorker->deleteLater();
-    worker.quit();
-    worker.wait();
 }
