@@ -782,11 +782,14 @@ void QRVKFtpSockServer::mfOnTransferDone(bool ok)
     if (ok && m_pendingKind == TransferKind::Stor) {
         m_received = m_data;
         m_data = nullptr;
+        mfAwaitClientAfterUpload();
     }
     mfReply(ok ? 226 : 502);
     mfCloseDataConnection();
     if (m_received) {
-        mfAwaitClientAfterUpload();
+        // The client is to hear at once; its answer is what gives the upload its name.
+        m_control->flush();
+        m_receivedTimer.start(m_limits.m_completionWaitMs);
     }
     mfNotify();
     mfCommandDone();
@@ -796,10 +799,10 @@ void QRVKFtpSockServer::mfOnTransferDone(bool ok)
 // from the data alone a partial upload looks complete. So the upload is announced but takes its name
 // only when the client shows it heard that: by sending anything, by closing its end cleanly after
 // every reply was acknowledged, or by staying connected for the wait. A client that dies instead
-// resets the connection on the reply it never read.
+// resets the connection on the reply it never read. Called before the announcement, so that what
+// the client sends once it heard is told from what it sent before.
 void QRVKFtpSockServer::mfAwaitClientAfterUpload()
 {
-    m_control->flush();
     // The socket outlives the control connection's own close, so that how the client closed it can
     // still be read.
     m_controlWatch = ::fcntl(static_cast<int>(m_control->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
@@ -809,7 +812,6 @@ void QRVKFtpSockServer::mfAwaitClientAfterUpload()
         unread = 0;
     }
     m_receivedMark = m_input.size() + m_control->bytesAvailable() + unread;
-    m_receivedTimer.start(m_limits.m_completionWaitMs);
 }
 
 bool QRVKFtpSockServer::mfClientHeardCompletion() const
