@@ -120,6 +120,9 @@ void QRVKFtpSockData::mfReceiveFile(const CString& realPath, std::function<bool(
         return;
     }
     m_socket->abort();
+    // Waking for every few kilobytes costs more than the copying; the end of the data wakes at once.
+    const int lowWater = static_cast<int>(kBlock);
+    ::setsockopt(m_rawFd, SOL_SOCKET, SO_RCVLOWAT, &lowWater, sizeof lowWater);
     m_notifier = std::make_unique<QSocketNotifier>(m_rawFd, QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &QRVKFtpSockData::mfOnRawReadable);
     QMetaObject::invokeMethod(this, &QRVKFtpSockData::mfOnRawReadable, Qt::QueuedConnection);
