@@ -10,8 +10,8 @@
 
 #include "COMDLL/MfCatchLadder.h"
 
-#include <QStringDecoder>
 #include <QNetworkProxy>
+#include <QStringDecoder>
 #include <QTcpSocket>
 
 #include <cerrno>
