@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QSocketNotifier>
 #include <QTcpSocket>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -41,8 +43,9 @@ int openRegular(const CString& path, int flags, mode_t mode = 0)
 
 QRVKFtpSockData::QRVKFtpSockData(QTcpSocket* socket, const QRVKFtpSettings& limits, QObject* parent)
     : QRVKFtpSockBase(nullptr, true, parent), m_socket(socket), m_stallLimitMs(limits.m_stallLimitMs),
-      m_sync(limits.m_syncUploads)
+      m_sync(limits.m_syncUploads), m_syncOwner(std::make_shared<SyncOwner>())
 {
+    m_syncOwner->m_data = this;
     m_socket->setParent(this);
     // A coarse check of the last activity: restarting a timer for every block would cost more.
     m_stall.setInterval(std::max(1, std::min(limits.m_stallLimitMs / 4, 1000)));
@@ -55,6 +58,11 @@ QRVKFtpSockData::QRVKFtpSockData(QTcpSocket* socket, const QRVKFtpSettings& limi
 
 QRVKFtpSockData::~QRVKFtpSockData()
 {
+    {
+        // A sync still running finds nobody to tell.
+        const std::lock_guard<std::mutex> guard(m_syncOwner->m_lock);
+        m_syncOwner->m_data = nullptr;
+    }
     mfAbort();
 }
 
@@ -175,7 +183,7 @@ void QRVKFtpSockData::mfFail()
 void QRVKFtpSockData::mfStop()
 {
     m_busy = false;
-    if (m_mode == Mode::Send || m_mode == Mode::Receive) {
+    if (m_mode == Mode::Send || m_mode == Mode::Receive || m_mode == Mode::Syncing) {
         m_failed = true;
         mfFinish(false);
     }
@@ -330,13 +338,36 @@ void QRVKFtpSockData::mfComplete()
         mfFinish(false);
         return;
     }
-    if ((m_sync && ::fsync(m_fd) != 0) || ::close(m_fd) != 0) {
-        m_fd = -1;
-        mfSetError(errno, CString(std::strerror(errno)));
+    // A sync may take long on a busy disk: it runs beside the event loop, so that the other
+    // sessions go on meanwhile, and its end comes back here as a call.
+    m_mode = Mode::Syncing;
+    QThreadPool::globalInstance()->start(
+        [fd = std::exchange(m_fd, -1), sync = m_sync, owner = m_syncOwner] {
+            int error = 0;
+            if (sync && ::fsync(fd) != 0) {
+                error = errno;
+            }
+            if (::close(fd) != 0 && error == 0) {
+                error = errno;
+            }
+            const std::lock_guard<std::mutex> guard(owner->m_lock);
+            if (QRVKFtpSockData* data = owner->m_data) {
+                QMetaObject::invokeMethod(
+                    data, [data, error] { data->mfSynced(error); }, Qt::QueuedConnection);
+            }
+        });
+}
+
+void QRVKFtpSockData::mfSynced(int error)
+{
+    if (m_mode != Mode::Syncing) {
+        return; // ended meanwhile; its temporary file is already gone
+    }
+    if (error != 0) {
+        mfSetError(error, CString(std::strerror(error)));
         mfFinish(false);
         return;
     }
-    m_fd = -1;
     mfFinish(true);
 }
 

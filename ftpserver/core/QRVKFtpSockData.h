@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class QSocketNotifier;
 class QTcpSocket;
@@ -46,7 +47,14 @@ private:
         None,
         Send,
         Receive,
+        Syncing, // all received; the file is being made durable
         Done
+    };
+    // Who a sync on a pool thread reports to; cleared when the object goes.
+    struct SyncOwner
+    {
+        std::mutex m_lock;
+        QRVKFtpSockData* m_data = nullptr;
     };
 
     void mfPump();
@@ -58,6 +66,7 @@ private:
     void mfMoved();
     void mfComplete();
     void mfCompleteLater();
+    void mfSynced(int error);
     void mfFinish(bool ok);
     void mfDropTemporary();
     void mfCloseRaw();
@@ -72,6 +81,7 @@ private:
     int m_stallLimitMs;
     QByteArray m_block; // one receive buffer for the whole upload
     bool m_sync;
+    std::shared_ptr<SyncOwner> m_syncOwner;
     qint64 m_unsynced = 0;
     Mode m_mode = Mode::None;
     int m_fd = -1;
