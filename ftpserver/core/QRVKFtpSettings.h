@@ -21,13 +21,13 @@ struct QRVKFtpSettings
     int m_maxLoginFailures = 3; // failed PASS commands before the session is closed
     int m_loginDelayMs = 1000;  // added to the answer of each further failed PASS
     int m_passiveWaitMs = 5000; // how long a transfer waits for its data connection
-    int m_stallLimitMs = 900000;
+    int m_stallLimitMs = 900000; // a transfer that moves nothing this long has failed
     // How long an upload whose end was announced waits for its client to be heard from again before
     // it takes its name all the same: a killed client closes both connections, but the second close
     // may come a scheduler's time slice after the first.
     int m_completionWaitMs = 250;
     // An upload is on the disk before it takes its name and the client hears it arrived.
-    bool m_syncUploads = true; // a transfer that moves nothing this long has failed
+    bool m_syncUploads = true;
 };
 
 // Reads the settings afresh; called at start, at every USER and PASS and at every login.
