@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -396,6 +397,12 @@ void QRVKFtpSockData::mfMoved()
 
 void QRVKFtpSockData::mfOnStall()
 {
+    // Bytes still below the wake-up mark are arriving all the same: a slow upload is no stall.
+    int waiting = 0;
+    if (m_rawFd >= 0 && ::ioctl(m_rawFd, FIONREAD, &waiting) == 0 && waiting != m_waitingBytes) {
+        m_waitingBytes = waiting;
+        mfMoved();
+    }
     if (QDeadlineTimer::current().deadline() - m_lastActivity < m_stallLimitMs) {
         return;
     }

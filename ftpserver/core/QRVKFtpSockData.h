@@ -78,6 +78,7 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
     QTimer m_stall;
     qint64 m_lastActivity = 0; // monotonic ms of the last bytes moved
+    int m_waitingBytes = 0;    // received but not yet woken for, at the last stall check
     int m_stallLimitMs;
     QByteArray m_block; // one receive buffer for the whole upload
     bool m_sync;

@@ -219,6 +219,26 @@ TEST(FtpTransfer, BrokenOrStalledUploadsFailAndLeaveTheTargetAlone)
     EXPECT_EQ(readFile(server.Root() + "/keep.pdf"), QByteArray("earlier"));
 }
 
+TEST(FtpTransfer, ASlowButSteadyUploadIsNoStall)
+{
+    FtpTestServer server([](QRVKFtpSettings& s) { s.m_stallLimitMs = 400; });
+    Transfer t(server);
+    t.client.Send("STOR slow.pdf\r\n");
+    ASSERT_EQ(MfReplyCode(t.client.Reply()), 150);
+    // Far less than a wake-up's worth, a little at a time, for longer than the stall limit.
+    QByteArray sent;
+    for (int i = 0; i < 12; ++i) {
+        const QByteArray piece = pattern(100, i);
+        ASSERT_TRUE(MfTestSendAll(t.data, piece));
+        sent += piece;
+        QThread::msleep(100);
+    }
+    t.CloseData();
+    EXPECT_EQ(t.client.Reply(), "226 Transfer complete.\r\n");
+    EXPECT_EQ(MfReplyCode(t.client.Command("PWD")), 257);
+    EXPECT_TRUE(readFile(server.Root() + "/slow.pdf") == sent);
+}
+
 TEST(FtpTransfer, UploadThatCannotBeWrittenFailsCleanly)
 {
     FtpTestServer server;
