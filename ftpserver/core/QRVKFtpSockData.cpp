@@ -339,13 +339,17 @@ void QRVKFtpSockData::mfComplete()
         mfFinish(false);
         return;
     }
+    m_mode = Mode::Syncing;
+    if (!m_sync) {
+        mfSynced(::close(std::exchange(m_fd, -1)) == 0 ? 0 : errno);
+        return;
+    }
     // A sync may take long on a busy disk: it runs beside the event loop, so that the other
     // sessions go on meanwhile, and its end comes back here as a call.
-    m_mode = Mode::Syncing;
     QThreadPool::globalInstance()->start(
-        [fd = std::exchange(m_fd, -1), sync = m_sync, owner = m_syncOwner] {
+        [fd = std::exchange(m_fd, -1), owner = m_syncOwner] {
             int error = 0;
-            if (sync && ::fsync(fd) != 0) {
+            if (::fsync(fd) != 0) {
                 error = errno;
             }
             if (::close(fd) != 0 && error == 0) {

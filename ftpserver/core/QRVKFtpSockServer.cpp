@@ -363,6 +363,8 @@ void QRVKFtpSockServer::mfReply(int code, const CString& value1, const CString& 
     }
     if (m_control->state() == QAbstractSocket::ConnectedState) {
         m_control->write(out.data(), static_cast<qint64>(out.size()));
+        // The client waits for each reply; it goes now, not after the work that follows it.
+        m_control->flush();
     }
 }
 
@@ -787,8 +789,6 @@ void QRVKFtpSockServer::mfOnTransferDone(bool ok)
     mfReply(ok ? 226 : 502);
     mfCloseDataConnection();
     if (m_received) {
-        // The client is to hear at once; its answer is what gives the upload its name.
-        m_control->flush();
         m_receivedTimer.start(m_limits.m_completionWaitMs);
     }
     mfNotify();
