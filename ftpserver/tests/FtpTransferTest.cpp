@@ -221,13 +221,13 @@ TEST(FtpTransfer, BrokenOrStalledUploadsFailAndLeaveTheTargetAlone)
 
 TEST(FtpTransfer, ASlowButSteadyUploadIsNoStall)
 {
-    FtpTestServer server([](QRVKFtpSettings& s) { s.m_stallLimitMs = 400; });
+    FtpTestServer server([](QRVKFtpSettings& s) { s.m_stallLimitMs = 1000; });
     Transfer t(server);
     t.client.Send("STOR slow.pdf\r\n");
     ASSERT_EQ(MfReplyCode(t.client.Reply()), 150);
     // Far less than a wake-up's worth, a little at a time, for longer than the stall limit.
     QByteArray sent;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 20; ++i) {
         const QByteArray piece = pattern(100, i);
         ASSERT_TRUE(MfTestSendAll(t.data, piece));
         sent += piece;

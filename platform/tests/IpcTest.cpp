@@ -47,7 +47,8 @@ const HelperRegistration endSignalsHelper("ipc-end-signals", [](const QStringLis
     QEventLoop loop;
     auto ends = std::make_unique<EndSignals>([&] {
         say("ending");
-        QTimer::singleShot(200, &loop, &QEventLoop::quit);
+        // Long enough for the test's second signal to come while ending.
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
     });
     if (args.value(0) == "give-back") {
         ends.reset();
