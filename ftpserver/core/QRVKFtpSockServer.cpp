@@ -135,7 +135,7 @@ QRVKFtpSockServer::QRVKFtpSockServer(QRVKFtpService* service, QTcpSocket* contro
     m_receivedTimer.setSingleShot(true);
     connect(&m_receivedTimer, &QTimer::timeout, this, [this] {
         // Still connected all this time: no killed client, only a quiet one.
-        mfSettleReceived(m_control->state() == QAbstractSocket::ConnectedState || mfClientHeardCompletion());
+        mfSettleReceived(mfClientHeardCompletion());
         mfProcessInput();
     });
     connect(m_control, &QTcpSocket::readyRead, this, &QRVKFtpSockServer::mfOnReadable);
