@@ -8,7 +8,6 @@
 #include <QJsonArray>
 #include <QLoggingCategory>
 #include <QPluginLoader>
-#include <QWidget>
 
 #include <algorithm>
 #include <cctype>
@@ -547,11 +546,4 @@ HRESULT ComClassRegistry::UnregisterServer(const CString& pluginFileName)
 IUnknown* MfCoCreateInstance(const CString& clsidOrProgId)
 {
     return ComClassRegistry::Instance().CreateObject(clsidOrProgId);
-}
-
-void MfDestroyControl(IComControl* control)
-{
-    if (control) {
-        delete control->GetWidget();
-    }
 }

@@ -25,7 +25,7 @@
 //
 // A host creates one
 //     IFolder* folder = MfCreateInstance<IFolder>("QRVKSF.QRVKSFFolder.1");    // or "{...}"
-//     IQRVKOXIV* view = MfCreateControl<IQRVKOXIV>(CLSID_QRVKOXIV, parentWidget);
+//     IQRVKOXIV* view = MfCreateControl<IQRVKOXIV>(CLSID_QRVKOXIV, parentWidget);  // ComControls.h
 //     layout->addWidget(view->GetWidget());
 // The plain object comes with one reference for the caller; the control belongs to its parent.
 // An unknown class raises CComError(REGDB_E_CLASSNOTREG), a plugin that does not load
@@ -139,8 +139,6 @@ private:
 std::optional<CString> MfCanonicalClsid(const CString& text);
 
 IUnknown* MfCoCreateInstance(const CString& clsidOrProgId);
-// Ends a control window made by the registry at once (hosts that replace a control).
-void MfDestroyControl(IComControl* control);
 // A new plain object of the class as interface I (one reference for the caller).
 template <class I> I* MfCreateInstance(const CString& clsidOrProgId)
 {
@@ -149,16 +147,5 @@ template <class I> I* MfCreateInstance(const CString& clsidOrProgId)
         return typed;
     }
     object->Release();
-    throw CComError(E_NOINTERFACE, "No such interface supported");
-}
-
-// A new control window of the class as interface I, a child of parent.
-template <class I = IComControl> I* MfCreateControl(const CString& clsidOrProgId, QWidget* parent)
-{
-    IComControl* control = ComClassRegistry::Instance().CreateControl(clsidOrProgId, parent);
-    if (I* typed = dynamic_cast<I*>(control)) {
-        return typed;
-    }
-    MfDestroyControl(control);
     throw CComError(E_NOINTERFACE, "No such interface supported");
 }

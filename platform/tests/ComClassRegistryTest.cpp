@@ -1,4 +1,4 @@
-#include "platform/com/ComClassRegistry.h"
+#include "platform/com/ComControls.h"
 #include "platform/com/DispatchGuard.h"
 #include "platform/com/Variant.h"
 #include "platform/tests/plugin/TestComInterfaces.h"
