@@ -191,6 +191,16 @@ TEST_F(DatabaseOpenTest, AMissingTemplateRaisesAndLeavesNothingBehind)
     EXPECT_TRUE(space->mfGetConnection()->mfIsOpened()) << "the next open works";
 }
 
+TEST_F(DatabaseOpenTest, ADamagedDatabaseRaisesAndIsNeverReplaced)
+{
+    const std::string damaged = "SQLite format 3" + std::string(200, '\x5a');
+    WriteFile(database(m_folder), damaged);
+    QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(m_folder);
+    EXPECT_ANY_THROW(space->mfGetConnection());
+    EXPECT_ANY_THROW(space->mfGetConnection()) << "and again, not a half-open connection";
+    EXPECT_EQ(bytesOf(database(m_folder)), damaged) << "the user's file stays as it was";
+}
+
 TEST_F(DatabaseOpenTest, AnOldDatabaseGainsTheSearchTextTableOnceWithSeedZero)
 {
     const std::vector<std::string> searchText = SqlColumns(templatePath(), "T_SRCHTXT");
