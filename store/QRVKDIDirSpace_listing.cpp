@@ -89,7 +89,8 @@ void QRVKDIDirSpace::mfFindFile(const char* pattern, MCArrayTCHARPATH& out, int 
     for (const FindFileEntry& entry : entries) {
         // Only regular files (through a link too) are documents: no folders, sockets, devices or
         // links that lead nowhere.
-        if ((entry.attributes & FILE_ATTRIBUTE_ARCHIVE) == 0 || mfIsNoTargetExt(entry.name, entry.attributes)) {
+        if ((entry.attributes & FILE_ATTRIBUTE_ARCHIVE) == 0 ||
+            mfIsNoTargetExt(entry.name, entry.attributes)) {
             continue;
         }
         const double date = MfFileTimeToOleDate(entry.mtime);

@@ -40,7 +40,8 @@ bool writeTemplate(const std::string& schema, const std::string& schemaPath, con
     std::remove(temporary.c_str());
     std::remove((temporary + "-journal").c_str());
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(temporary.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(temporary.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
         std::fprintf(stderr, "%s: %s\n", temporary.c_str(), db ? sqlite3_errmsg(db) : "cannot be made");
         sqlite3_close(db);
         return false;

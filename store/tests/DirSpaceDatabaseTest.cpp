@@ -76,14 +76,16 @@ const HelperRegistration makeFolders("make-folders", [](const QStringList& args)
 // pages already reached the database file, its process killed before the end.
 const HelperRegistration dirtyJournal("dirty-journal", [](const QStringList& args) {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(args.value(0).toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(args.value(0).toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK) {
         return 1;
     }
-    const char* steps[] = {"PRAGMA journal_mode=TRUNCATE",
-                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
-                           "INSERT INTO T_FILE (DBL_ID, STR_FILENAME) SELECT i, printf('%.200d.TIF', i) FROM n",
-                           "PRAGMA cache_size=2", "BEGIN IMMEDIATE",
-                           "UPDATE T_FILE SET STR_FILENAME = printf('%.300d.PDF', DBL_ID)"};
+    const char* steps[] = {
+        "PRAGMA journal_mode=TRUNCATE",
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+        "INSERT INTO T_FILE (DBL_ID, STR_FILENAME) SELECT i, printf('%.200d.TIF', i) FROM n",
+        "PRAGMA cache_size=2", "BEGIN IMMEDIATE",
+        "UPDATE T_FILE SET STR_FILENAME = printf('%.300d.PDF', DBL_ID)"};
     for (const char* sql : steps) {
         if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
             return 2;
@@ -122,7 +124,8 @@ protected:
     CString oldTemplates(const std::string& name, const std::string& sql) const
     {
         const CString folder = m_tmp.Make(name);
-        EXPECT_TRUE(QFile::copy(templatePath().ToQString(), (folder + "/" + QRVKDIDirSpace::kDatabaseTemplateName).ToQString()));
+        EXPECT_TRUE(QFile::copy(templatePath().ToQString(),
+                                (folder + "/" + QRVKDIDirSpace::kDatabaseTemplateName).ToQString()));
         SqlExec(folder + "/" + QRVKDIDirSpace::kDatabaseTemplateName, sql);
         return folder;
     }
@@ -149,8 +152,9 @@ TEST_F(DatabaseOpenTest, FirstOpenCopiesTheTemplateAndLaterOnesUseTheDatabase)
     ASSERT_TRUE(connection->mfIsOpened());
     EXPECT_EQ(space->mfIsDBExist(), 1);
     EXPECT_EQ(bytesOf(database(m_folder)), bytesOf(templatePath())) << "a copy, nothing written yet";
-    EXPECT_EQ(NamesIn(m_folder), (std::vector<std::string>{QRVKDIDirSpaceLockFile::kLockFileName,
-                                                           QRVKDIDirSpaceLockFile::kOwnerFileName, kDbName.str()}))
+    EXPECT_EQ(NamesIn(m_folder),
+              (std::vector<std::string>{QRVKDIDirSpaceLockFile::kLockFileName,
+                                        QRVKDIDirSpaceLockFile::kOwnerFileName, kDbName.str()}))
         << "no temporary copy left";
     EXPECT_EQ(space->mfGetConnection(), connection);
 
@@ -226,12 +230,16 @@ TEST_F(DatabaseOpenTest, AnOldDatabaseGainsTheSearchTextTableOnceWithSeedZero)
         EXPECT_EQ(SqlScalar(path, "SELECT count(*) FROM T_SRCHTXT"), old.keptRows) << old.name;
 
         // Other threads and processes opening it later change nothing more.
-        std::thread([&] { QRVKDIDirSpacePtr(QRVKDIDirSpace::MfGetDirSpace(folder))->mfGetConnection(); }).join();
-        HelperProcess other("open-and-write", {folder.ToQString(), m_tree.Location("Template").ToQString(), "7"});
+        std::thread([&] {
+            QRVKDIDirSpacePtr(QRVKDIDirSpace::MfGetDirSpace(folder))->mfGetConnection();
+        }).join();
+        HelperProcess other("open-and-write",
+                            {folder.ToQString(), m_tree.Location("Template").ToQString(), "7"});
         EXPECT_EQ(other.ReadLine().toStdString(), "ready");
         other.Process().write("go\n");
         EXPECT_EQ(other.Wait(), 0);
-        EXPECT_EQ(SqlScalar(path, "SELECT count(*) FROM T_PMASTER WHERE STR_TBLNAME = 'T_SRCHTXT'"), "1") << old.name;
+        EXPECT_EQ(SqlScalar(path, "SELECT count(*) FROM T_PMASTER WHERE STR_TBLNAME = 'T_SRCHTXT'"), "1")
+            << old.name;
     }
 }
 
@@ -306,7 +314,8 @@ TEST_F(DatabaseOpenTest, IndexesServeTheLookupsAndKeySeedsAreOnePerTable)
         EXPECT_NE(plan[0].find("INDEX"), std::string::npos) << lookup << ": " << plan[0];
     }
     connection->mfExecute("INSERT INTO T_PMASTER (STR_TBLNAME, DBL_SEED) VALUES ('T_FILE', 4.0)");
-    EXPECT_ANY_THROW(connection->mfExecute("INSERT INTO T_PMASTER (STR_TBLNAME, DBL_SEED) VALUES ('T_FILE', 9.0)"));
+    EXPECT_ANY_THROW(
+        connection->mfExecute("INSERT INTO T_PMASTER (STR_TBLNAME, DBL_SEED) VALUES ('T_FILE', 9.0)"));
     EXPECT_EQ(SqlScalar(path, "SELECT DBL_SEED FROM T_PMASTER WHERE STR_TBLNAME = 'T_FILE'"), "4.0");
 }
 
@@ -314,8 +323,10 @@ TEST_F(DatabaseOpenTest, TwoProcessesMakingANewFolderAtOnceEndWithOneDatabaseOfB
 {
     for (int round = 0; round < 6; ++round) {
         const CString folder = m_tmp.Make("Race" + std::to_string(round));
-        HelperProcess first("open-and-write", {folder.ToQString(), m_tree.Location("Template").ToQString(), "1"});
-        HelperProcess second("open-and-write", {folder.ToQString(), m_tree.Location("Template").ToQString(), "2"});
+        HelperProcess first("open-and-write",
+                            {folder.ToQString(), m_tree.Location("Template").ToQString(), "1"});
+        HelperProcess second("open-and-write",
+                             {folder.ToQString(), m_tree.Location("Template").ToQString(), "2"});
         ASSERT_EQ(first.ReadLine().toStdString(), "ready");
         ASSERT_EQ(second.ReadLine().toStdString(), "ready");
         first.Process().write("go\n");
@@ -335,9 +346,9 @@ TEST_F(DatabaseOpenTest, TwoProcessesMakingANewFolderAtOnceEndWithOneDatabaseOfB
 TEST_F(DatabaseOpenTest, AMakerKilledAtAnyMomentLeavesNoDatabaseOrAWholeOne)
 {
     // An old template, so every new database is upgraded too, made large, so kills land in the copy.
-    const CString templates = oldTemplates(
-        "Big", "DROP TABLE T_SRCHTXT; DELETE FROM T_PMASTER; CREATE TABLE T_PAD (B blob); "
-               "INSERT INTO T_PAD VALUES (zeroblob(4000000))");
+    const CString templates =
+        oldTemplates("Big", "DROP TABLE T_SRCHTXT; DELETE FROM T_PMASTER; CREATE TABLE T_PAD (B blob); "
+                            "INSERT INTO T_PAD VALUES (zeroblob(4000000))");
     int databases = 0;
     for (const int delayMs : {40, 90, 150, 220, 300}) {
         const CString base = m_tmp.Make("Killed" + std::to_string(delayMs));
@@ -361,7 +372,8 @@ TEST_F(DatabaseOpenTest, AMakerKilledAtAnyMomentLeavesNoDatabaseOrAWholeOne)
             }
             QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(folder);
             EXPECT_TRUE(space->mfGetConnection()->mfIsOpened()) << name << ": the next open works";
-            EXPECT_EQ(SqlScalar(path, "SELECT DBL_SEED FROM T_PMASTER WHERE STR_TBLNAME = 'T_SRCHTXT'"), "0.0");
+            EXPECT_EQ(SqlScalar(path, "SELECT DBL_SEED FROM T_PMASTER WHERE STR_TBLNAME = 'T_SRCHTXT'"),
+                      "0.0");
         }
     }
     EXPECT_GT(databases, 0);

@@ -103,7 +103,8 @@ TEST(DirSpaceLocks, TwoUsersShareAFolderAndTheLastOfThemRemovesTheFiles)
                              HelperProcess::AsOtherUser{MfMakeOtherUserFolder()});
         ASSERT_EQ(theirs.ReadLine().toStdString(), "held");
         mine.reset();
-        EXPECT_TRUE(QRVKDIDirSpaceLockFile::MfIsDirHeld(folder)) << "the other user holds the file this one made";
+        EXPECT_TRUE(QRVKDIDirSpaceLockFile::MfIsDirHeld(folder))
+            << "the other user holds the file this one made";
         theirs.Process().write("\n");
         EXPECT_EQ(theirs.Wait(), 0);
     }
