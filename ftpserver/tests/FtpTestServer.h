@@ -72,6 +72,9 @@ public:
     int OpenPassive(const char* source = nullptr);
     // Whether the server has closed the connection (reads and drops what is left).
     bool WaitClosed(int timeoutMs = 5000);
+    // How the server ended the connection: 0 for an orderly close (a read returned 0), the error for
+    // a reset, -1 when it did not end in time. What still came is appended to rest.
+    int WaitEnd(std::string& rest, int timeoutMs = 5000);
     // Waits until the server has sent something, reading none of it.
     bool WaitUnread(int timeoutMs = 10000);
     // Closes this end; with unread bytes waiting the system resets the connection, as for a killed
