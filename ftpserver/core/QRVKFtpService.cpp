@@ -144,7 +144,8 @@ QRVKFtpService::Arrival QRVKFtpService::mfAdmit(const CString& peer)
         }
     }
     // One host may not fill the server with connections that never log in.
-    if (settings.m_maxUnauthenticatedPerAddress > 0 && waitingFromPeer >= settings.m_maxUnauthenticatedPerAddress) {
+    if (settings.m_maxUnauthenticatedPerAddress > 0 &&
+        waitingFromPeer >= settings.m_maxUnauthenticatedPerAddress) {
         arrival.m_outcome = Arrival::Outcome::TooManyFromAddress;
         return arrival;
     }

@@ -73,7 +73,7 @@ public:
             TooManyFromAddress
         };
         Outcome m_outcome = Outcome::TooManySessions;
-        double m_number = 0;        // the admitted session's number
+        double m_number = 0;         // the admitted session's number
         QObject* m_worker = nullptr; // the worker thread's context the session is to be made in
     };
     // Decides an arrival from the address against the caps: a full server ends the session that

@@ -20,11 +20,11 @@ struct QRVKFtpSettings
     int m_maxSessions = 64;
     // Connections from one address that may be waiting to log in at once; 0 = no limit.
     int m_maxUnauthenticatedPerAddress = 8;
-    int m_loginLimitMs = 60000; // a connection not logged in this long after it came is closed
-    int m_idleLimitMs = 300000; // a logged-in session this long without a command is closed
-    int m_maxLoginFailures = 3; // failed PASS commands before the session is closed
-    int m_loginDelayMs = 1000;  // added to the answer of each further failed PASS
-    int m_passiveWaitMs = 5000; // how long a transfer waits for its data connection
+    int m_loginLimitMs = 60000;  // a connection not logged in this long after it came is closed
+    int m_idleLimitMs = 300000;  // a logged-in session this long without a command is closed
+    int m_maxLoginFailures = 3;  // failed PASS commands before the session is closed
+    int m_loginDelayMs = 1000;   // added to the answer of each further failed PASS
+    int m_passiveWaitMs = 5000;  // how long a transfer waits for its data connection
     int m_stallLimitMs = 900000; // a transfer that moves nothing this long has failed
     // How long an upload whose end was announced waits for its client to be heard from again before
     // it takes its name all the same: a killed client closes both connections, but the second close

@@ -18,7 +18,8 @@
 class QRVKFtpAcceptServer : public QTcpServer
 {
 public:
-    explicit QRVKFtpAcceptServer(std::function<void(qintptr)> onIncoming) : m_onIncoming(std::move(onIncoming))
+    explicit QRVKFtpAcceptServer(std::function<void(qintptr)> onIncoming)
+        : m_onIncoming(std::move(onIncoming))
     {
     }
 
@@ -56,8 +57,8 @@ void refuse(qintptr descriptor, int lookup)
 } // namespace
 
 QRVKFtpSockListener::QRVKFtpSockListener(QRVKFtpService* service)
-    : QRVKFtpSockBase(service, false),
-      m_server(std::make_unique<QRVKFtpAcceptServer>([this](qintptr descriptor) { mfOnConnectionPending(descriptor); }))
+    : QRVKFtpSockBase(service, false), m_server(std::make_unique<QRVKFtpAcceptServer>(
+                                           [this](qintptr descriptor) { mfOnConnectionPending(descriptor); }))
 {
     m_server->setParent(this);
 }

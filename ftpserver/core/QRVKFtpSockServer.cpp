@@ -167,14 +167,22 @@ bool hasControlCharacter(const QByteArray& line)
 const QRVKFtpCommand<QRVKFtpSockServer::Handler>* QRVKFtpSockServer::mfGetCommandTable()
 {
     static const QRVKFtpCommand<Handler> table[] = {
-        {"USER", 0, 2, 0, &QRVKFtpSockServer::mfCmdUSER},  {"PASS", 0, 2, 0, &QRVKFtpSockServer::mfCmdPASS},
-        {"PWD", 0, 0, 0, &QRVKFtpSockServer::mfCmdPWD},    {"XPWD", 0, 0, 0, &QRVKFtpSockServer::mfCmdXPWD},
-        {"CWD", 0, -1, 0, &QRVKFtpSockServer::mfCmdCWD},   {"NLST", 2, -1, 0, &QRVKFtpSockServer::mfCmdNLST},
-        {"LIST", 0, -1, 0, &QRVKFtpSockServer::mfCmdLIST}, {"PORT", 0, 2, 0, &QRVKFtpSockServer::mfCmdPORT},
-        {"PASV", 0, 0, 0, &QRVKFtpSockServer::mfCmdPASV},  {"MODE", 0, 2, 0, &QRVKFtpSockServer::mfCmdMODE},
-        {"STRU", 0, 2, 0, &QRVKFtpSockServer::mfCmdSTRU},  {"RETR", 0, -1, 0, &QRVKFtpSockServer::mfCmdRETR},
-        {"STOR", 0, -1, 0, &QRVKFtpSockServer::mfCmdSTOR}, {"TYPE", 0, 2, 3, &QRVKFtpSockServer::mfCmdTYPE},
-        {"QUIT", 0, 2, 0, &QRVKFtpSockServer::mfCmdQUIT},  {"NOOP", 0, 0, 0, &QRVKFtpSockServer::mfCmdNOOP},
+        {"USER", 0, 2, 0, &QRVKFtpSockServer::mfCmdUSER},
+        {"PASS", 0, 2, 0, &QRVKFtpSockServer::mfCmdPASS},
+        {"PWD", 0, 0, 0, &QRVKFtpSockServer::mfCmdPWD},
+        {"XPWD", 0, 0, 0, &QRVKFtpSockServer::mfCmdXPWD},
+        {"CWD", 0, -1, 0, &QRVKFtpSockServer::mfCmdCWD},
+        {"NLST", 2, -1, 0, &QRVKFtpSockServer::mfCmdNLST},
+        {"LIST", 0, -1, 0, &QRVKFtpSockServer::mfCmdLIST},
+        {"PORT", 0, 2, 0, &QRVKFtpSockServer::mfCmdPORT},
+        {"PASV", 0, 0, 0, &QRVKFtpSockServer::mfCmdPASV},
+        {"MODE", 0, 2, 0, &QRVKFtpSockServer::mfCmdMODE},
+        {"STRU", 0, 2, 0, &QRVKFtpSockServer::mfCmdSTRU},
+        {"RETR", 0, -1, 0, &QRVKFtpSockServer::mfCmdRETR},
+        {"STOR", 0, -1, 0, &QRVKFtpSockServer::mfCmdSTOR},
+        {"TYPE", 0, 2, 3, &QRVKFtpSockServer::mfCmdTYPE},
+        {"QUIT", 0, 2, 0, &QRVKFtpSockServer::mfCmdQUIT},
+        {"NOOP", 0, 0, 0, &QRVKFtpSockServer::mfCmdNOOP},
         {nullptr, 0, 0, 0, nullptr},
     };
     return table;
@@ -1019,7 +1027,8 @@ void QRVKFtpSockServer::mfSettleReceived(bool keep)
         mfNotify();
     } else if (keep && publishedAs != received->mfGetTarget()) {
         mfSetMessage(CString::Formatted("Another upload took %s meanwhile: stored as %s",
-                                        mfGetVirtualPath(received->mfGetTarget()), mfGetVirtualPath(publishedAs)));
+                                        mfGetVirtualPath(received->mfGetTarget()),
+                                        mfGetVirtualPath(publishedAs)));
         mfNotify();
     }
     received->mfAbort();

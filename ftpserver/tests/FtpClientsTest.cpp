@@ -85,8 +85,8 @@ QString url(int port, const QString& name)
 // source: the client's own loopback address (as each scanner of an office has its own).
 QStringList curlArgs(bool passive, const QString& source = "127.0.0.1")
 {
-    QStringList args{"-sS", "--user", QString("%1:%2").arg(kFtpUser, kFtpPass), "--max-time", "120",
-                     "--interface", source};
+    QStringList args{"-sS", "--user", QString("%1:%2").arg(kFtpUser, kFtpPass), "--max-time", "120"};
+    args << "--interface" << source;
     if (passive) {
         args << "--disable-epsv";
     } else {

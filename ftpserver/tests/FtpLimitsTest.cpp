@@ -26,7 +26,8 @@ constexpr int kLimitMs = 1000;
 
 QByteArray bytesFor(int i)
 {
-    return QByteArray("upload ") + QByteArray::number(i) + QByteArray(1000 + i, static_cast<char>('a' + i % 26));
+    return QByteArray("upload ") + QByteArray::number(i) +
+           QByteArray(1000 + i, static_cast<char>('a' + i % 26));
 }
 
 // A client with an address of its own, as each scanner of an office has.
@@ -197,8 +198,9 @@ TEST(FtpLimits, OneAddressCannotFillTheServerWithConnectionsThatNeverLogIn)
         waiting.push_back(std::make_unique<FtpRawClient>(server.Port(), "127.0.0.2"));
         ASSERT_TRUE(waiting.back()->IsConnected());
         EXPECT_EQ(waiting.back()->Reply(),
-                  i < 8 ? std::string("220 Dossivar FTP Server FTP server (Version 1.00) ready.\r\n")
-                        : std::string("421 Too many connections from your address are waiting to log in.\r\n"))
+                  i < 8
+                      ? std::string("220 Dossivar FTP Server FTP server (Version 1.00) ready.\r\n")
+                      : std::string("421 Too many connections from your address are waiting to log in.\r\n"))
             << i;
     }
     // Others get in, and so does that host once one of its connections has logged in.

@@ -182,7 +182,8 @@ TEST(FtpTransfer, AnAnnouncedUploadTakesItsNameOnceTheClientIsHeardFrom)
         }
         const QByteArray expected = c.kept ? upload : QByteArray("earlier");
         EXPECT_TRUE(eventually([&] {
-            return entries(server.Root()) == QStringList{"scan.pdf"} && readFile(server.Root() + "/scan.pdf") == expected;
+            return entries(server.Root()) == QStringList{"scan.pdf"} &&
+                   readFile(server.Root() + "/scan.pdf") == expected;
         })) << c.what;
     }
 }
@@ -254,7 +255,8 @@ TEST(FtpTransfer, NamesInUseBesideAnUploadAreLeftAlone)
     t.CloseData();
     EXPECT_EQ(t.client.Reply(), "226 Transfer complete.\r\n");
     EXPECT_EQ(MfReplyCode(t.client.Command("PWD")), 257);
-    EXPECT_EQ(entries(server.Root()), (QStringList{"scan.1.pdf", "scan.pdf", "scan.pdf.1.tmp", "scan.pdf.tmp"}));
+    EXPECT_EQ(entries(server.Root()),
+              (QStringList{"scan.1.pdf", "scan.pdf", "scan.pdf.1.tmp", "scan.pdf.tmp"}));
     EXPECT_TRUE(readFile(server.Root() + "/scan.1.pdf") == upload);
     EXPECT_EQ(readFile(server.Root() + "/scan.pdf"), QByteArray("put there meanwhile"));
     EXPECT_EQ(readFile(server.Root() + "/scan.pdf.tmp"), QByteArray("left over from an earlier run"));
@@ -318,8 +320,8 @@ TEST(FtpTransfer, UploadThatCannotBeWrittenFailsCleanly)
     QDir().mkpath(server.Root() + "/folder");
     // A name the file system takes, but no temporary name beside it (each is longer than a name may be).
     const std::string longName = std::string(250, 'n') + ".pdf";
-    for (const std::string command : {"STOR " + longName, std::string("STOR folder"), std::string("STOR /"),
-                                      std::string("STOR ..")}) {
+    for (const std::string command :
+         {"STOR " + longName, std::string("STOR folder"), std::string("STOR /"), std::string("STOR ..")}) {
         Transfer t(server);
         t.client.Send(command + "\r\n");
         EXPECT_EQ(MfReplyCode(t.client.Reply()), 150) << command;
