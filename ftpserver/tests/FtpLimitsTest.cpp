@@ -78,19 +78,6 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-template <class F> bool eventually(F condition, int timeoutMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        if (condition()) {
-            return true;
-        }
-        QThread::msleep(10);
-    }
-    return condition();
-}
-
 // What each kind of client meets: the login limit counts from the arrival, the idle limit from the
 // last command, and neither cuts off a client that is at work or keeps sending commands.
 TEST(FtpLimits, SilentConnectionsAreClosedAndWorkingOnesStay)
@@ -184,8 +171,8 @@ TEST(FtpLimits, SilentConnectionsAreClosedAndWorkingOnesStay)
     }
     // The slow upload arrived whole; the sessions that are closed are gone from the list.
     EXPECT_EQ(readFile(server.Root() + "/slow.pdf"), QByteArray(2500, 's'));
-    EXPECT_TRUE(eventually([&] { return server.Service().mfGetSessions().size() == 1; }));
-    EXPECT_TRUE(eventually([&] { return waiting.Service().mfGetSessions().size() == 1; }));
+    EXPECT_TRUE(MfTestEventually([&] { return server.Service().mfGetSessions().size() == 1; }));
+    EXPECT_TRUE(MfTestEventually([&] { return waiting.Service().mfGetSessions().size() == 1; }));
 }
 
 // One host may keep only a few connections waiting to log in; the others from it are refused at
@@ -311,7 +298,7 @@ TEST(FtpLimits, ManySessionsOnSeveralThreadsKeepOneList)
     EXPECT_GT(snapshots, 0);
     EXPECT_EQ(served, kClients * kRounds);
     EXPECT_EQ(QDir(server.Root()).entryList(QDir::Files | QDir::Hidden).size(), kClients * kRounds);
-    EXPECT_TRUE(eventually([&] { return server.Service().mfGetSessions().size() == 1; }));
+    EXPECT_TRUE(MfTestEventually([&] { return server.Service().mfGetSessions().size() == 1; }));
 }
 
 } // namespace

@@ -28,20 +28,6 @@ void writeFile(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
-// Polls until the condition holds; false after timeoutMs.
-template <class F> bool eventually(F condition, int timeoutMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        if (condition()) {
-            return true;
-        }
-        QThread::msleep(10);
-    }
-    return condition();
-}
-
 TEST(FtpSession, GreetsAndAnswersBeforeLogin)
 {
     FtpTestServer server;
@@ -267,7 +253,7 @@ TEST(FtpSession, NoopAnswersAndQuitEndsTheConnection)
         EXPECT_EQ(client.WaitEnd(rest), 0) << c.what;
         EXPECT_EQ(rest, "") << c.what;
     }
-    EXPECT_TRUE(eventually([&] { return server.Service().mfGetSessions().size() == 1; }));
+    EXPECT_TRUE(MfTestEventually([&] { return server.Service().mfGetSessions().size() == 1; }));
 }
 
 // Each field of PORT is a decimal number 0-255 and the port is not 0; anything else is malformed and
@@ -381,7 +367,7 @@ TEST(FtpSession, SessionListAndLogShowWhatHappened)
     first.Reply();
     FtpRawClient second(server.Port());
     second.Reply();
-    EXPECT_TRUE(eventually([&] { return refreshes > 0; }));
+    EXPECT_TRUE(MfTestEventually([&] { return refreshes > 0; }));
 
     const std::vector<QRVKFtpSessionInfo> rows = server.Service().mfGetSessions();
     ASSERT_EQ(rows.size(), 3u);
@@ -449,7 +435,7 @@ TEST(FtpSession, AFullServerEndsTheStoredSessionIdleLongest)
     for (FtpRawClient* client : {&bystander, &fourth, &fifth}) {
         EXPECT_EQ(MfReplyCode(client->Command("PWD")), 257);
     }
-    EXPECT_TRUE(eventually([&] { return server.Service().mfGetSessions().size() == 4; }));
+    EXPECT_TRUE(MfTestEventually([&] { return server.Service().mfGetSessions().size() == 4; }));
 }
 
 } // namespace

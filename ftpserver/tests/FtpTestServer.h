@@ -9,10 +9,12 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 // Passwords of the users the server knows.
 inline constexpr const char* kFtpUser = "Administrator";
@@ -94,3 +96,16 @@ bool MfTestSendAll(int fd, const QByteArray& bytes);
 // Reads until the peer closes; false when it did not close in time.
 bool MfTestReadAll(int fd, QByteArray& out, int timeoutMs = 10000);
 int MfReplyCode(const std::string& reply);
+
+// Polls until the condition holds; false when it still does not after timeoutMs.
+template <class F> bool MfTestEventually(F condition, int timeoutMs = 5000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}

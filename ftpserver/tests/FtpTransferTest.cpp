@@ -45,19 +45,6 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-// Polls until the condition holds; false after timeoutMs.
-template <class F> bool eventually(F condition, int timeoutMs = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) {
-            return true;
-        }
-        QThread::msleep(10);
-    }
-    return condition();
-}
-
 QStringList entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden | QDir::System,
@@ -98,7 +85,8 @@ TEST(FtpTransfer, UploadTakesItsNameOnlyWhenComplete)
     EXPECT_EQ(t.client.Reply(), "150 Opening ASCII mode data connection for '/'.\r\n");
     const QByteArray bytes = pattern(3 * 1024 * 1024);
     ASSERT_TRUE(MfTestSendAll(t.data, bytes.left(1024 * 1024)));
-    EXPECT_TRUE(eventually([&] { return QFileInfo(server.Root() + "/scan.pdf.tmp").size() == 1024 * 1024; }));
+    EXPECT_TRUE(
+        MfTestEventually([&] { return QFileInfo(server.Root() + "/scan.pdf.tmp").size() == 1024 * 1024; }));
     // The earlier file stays as it was while the upload runs.
     EXPECT_EQ(readFile(server.Root() + "/scan.pdf"), QByteArray("old contents"));
     ASSERT_TRUE(MfTestSendAll(t.data, bytes.mid(1024 * 1024)));
@@ -181,7 +169,7 @@ TEST(FtpTransfer, AnAnnouncedUploadTakesItsNameOnceTheClientIsHeardFrom)
             break;
         }
         const QByteArray expected = c.kept ? upload : QByteArray("earlier");
-        EXPECT_TRUE(eventually([&] {
+        EXPECT_TRUE(MfTestEventually([&] {
             return entries(server.Root()) == QStringList{"scan.pdf"} &&
                    readFile(server.Root() + "/scan.pdf") == expected;
         })) << c.what;
@@ -248,7 +236,8 @@ TEST(FtpTransfer, NamesInUseBesideAnUploadAreLeftAlone)
     t.client.Send("STOR scan.pdf\r\n");
     ASSERT_EQ(MfReplyCode(t.client.Reply()), 150);
     ASSERT_TRUE(MfTestSendAll(t.data, upload.left(1000)));
-    EXPECT_TRUE(eventually([&] { return QFileInfo(server.Root() + "/scan.pdf.2.tmp").size() == 1000; }));
+    EXPECT_TRUE(
+        MfTestEventually([&] { return QFileInfo(server.Root() + "/scan.pdf.2.tmp").size() == 1000; }));
     // Another program puts a file under the name while the upload runs: it stays.
     writeFile(server.Root() + "/scan.pdf", "put there meanwhile");
     ASSERT_TRUE(MfTestSendAll(t.data, upload.mid(1000)));
@@ -272,7 +261,7 @@ TEST(FtpTransfer, BrokenOrStalledUploadsFailAndLeaveTheTargetAlone)
         t.client.Send("STOR keep.pdf\r\n");
         EXPECT_EQ(MfReplyCode(t.client.Reply()), 150);
         ASSERT_TRUE(MfTestSendAll(t.data, pattern(200000)));
-        EXPECT_TRUE(eventually([&] { return QFileInfo::exists(server.Root() + "/keep.pdf.tmp"); }));
+        EXPECT_TRUE(MfTestEventually([&] { return QFileInfo::exists(server.Root() + "/keep.pdf.tmp"); }));
         const linger reset{1, 0};
         ::setsockopt(t.data, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
         t.CloseData();
@@ -347,11 +336,11 @@ TEST(FtpTransfer, ClientKilledHalfwayLeavesNoFileUnderTheName)
                             QString("%1:%2").arg(kFtpUser, kFtpPass)});
         ASSERT_TRUE(curl.waitForStarted());
         const QString temporary = server.Root() + "/" + name + ".tmp";
-        ASSERT_TRUE(eventually([&] { return QFileInfo(temporary).size() > 100000; }, 10000))
+        ASSERT_TRUE(MfTestEventually([&] { return QFileInfo(temporary).size() > 100000; }, 10000))
             << name.toStdString();
         ::kill(static_cast<pid_t>(curl.processId()), SIGKILL);
         curl.waitForFinished();
-        EXPECT_TRUE(eventually([&] { return !QFileInfo::exists(temporary); })) << name.toStdString();
+        EXPECT_TRUE(MfTestEventually([&] { return !QFileInfo::exists(temporary); })) << name.toStdString();
     }
     EXPECT_EQ(entries(server.Root()), QStringList{"existing.pdf"});
     EXPECT_EQ(readFile(server.Root() + "/existing.pdf"), QByteArray("the earlier one"));
