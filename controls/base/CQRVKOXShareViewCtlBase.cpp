@@ -484,7 +484,17 @@ void CQRVKOXShareViewCtlBase::mfDoLabelEdit(int32_t id1, double id2)
     if (!mfFindItem(id1, id2, &index)) {
         return;
     }
-    if (mfScrollItemIntoView(m_items[static_cast<size_t>(index)])) {
+    bool scrolled = mfScrollItemIntoView(m_items[static_cast<size_t>(index)]);
+    // A cell that is only partly in view may have its name outside it, and the editor with it: the
+    // whole cell comes into view (its top when it is taller than the client area).
+    const CRect cell = m_items[static_cast<size_t>(index)].rcItem;
+    const int top = cell.top - mfGetScrollPos(1);
+    const int height = mfGetClientSize().cy;
+    if (top < 0 || top + cell.Height() > height) {
+        scrolled = mfSetVertScrollPos(cell.Height() > height || top < 0 ? cell.top : cell.bottom - height) ||
+                   scrolled;
+    }
+    if (scrolled) {
         mfInvalidate(nullptr);
         viewport()->repaint();
     }

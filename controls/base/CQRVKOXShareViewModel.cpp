@@ -765,6 +765,14 @@ bool CQRVKOXShareViewModel::mfScrollItemIntoView(VIEWITEM& item)
     return true;
 }
 
+bool CQRVKOXShareViewModel::mfSetVertScrollPos(int pos)
+{
+    const int before = m_nVScrollPos;
+    setVertPos(pos);
+    mfApplyVertScroll();
+    return m_nVScrollPos != before;
+}
+
 void CQRVKOXShareViewModel::mfOnFocusChange()
 {
     if (!mfIsFocusLook()) {

@@ -130,6 +130,9 @@ public:
     virtual VIEWITEM mfGetFirstVisibleItem() const;
     virtual bool mfEnsureItemVisible(int32_t id1, double id2);
     virtual bool mfScrollItemIntoView(VIEWITEM& item);
+    // Sets the vertical position (kept in the bar's range) without moving the window content;
+    // true when it changed.
+    bool mfSetVertScrollPos(int pos);
     void mfOnFocusChange();
 
     // Hooks of the subclasses.

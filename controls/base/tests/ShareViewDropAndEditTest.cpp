@@ -285,6 +285,14 @@ TEST_F(ShownView, ANewEditReplacesAnOpenOneWithoutAReport)
     EXPECT_EQ(view.mfGetScrollPos(1), 280);
     EXPECT_TRUE(view.viewport()->rect().contains(far->geometry().topLeft()));
     QTest::keyClick(far, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    // An item half in view at the bottom comes up until all of it shows, editor included.
+    view.mfOnVScroll(SB_THUMBTRACK, 20);
+    QLineEdit* half = openEditor(view, 109.0);
+    ASSERT_TRUE(half);
+    EXPECT_EQ(view.mfGetScrollPos(1), 40);
+    EXPECT_LE(half->geometry().top(), 120 - 40);
+    QTest::keyClick(half, Qt::Key_Escape);
 }
 
 namespace {
