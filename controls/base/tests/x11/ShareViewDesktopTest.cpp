@@ -143,10 +143,10 @@ std::vector<QString> writeDocuments(const QDir& dir)
         files.push_back(jpeg);
     }
     const QString scan = dir.filePath("invoice scan 2024.tif");
-    EXPECT_TRUE(MfWriteTestTiff(scan, {TiffPageSpec{850, 1100, 1, 4}, TiffPageSpec{850, 1100, 1, 4}}));
+    EXPECT_TRUE(MfWriteTestTiff(scan, {TiffPageLayout{850, 1100, 1, 4}, TiffPageLayout{850, 1100, 1, 4}}));
     files.push_back(scan);
     const QString grey = dir.filePath("contract.tif");
-    EXPECT_TRUE(MfWriteTestTiff(grey, {TiffPageSpec{600, 800, 8, 1}}));
+    EXPECT_TRUE(MfWriteTestTiff(grey, {TiffPageLayout{600, 800, 8, 1}}));
     files.push_back(grey);
     for (int i = 0; i < 5; ++i) {
         const QString png = dir.filePath(QStringLiteral("diagram-%1.png").arg(i + 1));
