@@ -5,6 +5,7 @@
 #include "COMDLL/MfFile.h"
 #include "COMDLL/MfMessageBox.h"
 #include "COMDLL/mc/MCStringObject.h"
+#include "imaging/QRVKIMDialogKit.h"
 #include "imaging/QRVKIMImage.h"
 #include "imaging/QRVKIMModule.h"
 #include "platform/imagekit/ImageKit.h"
@@ -14,22 +15,11 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
 constexpr int kThumbnailSide = 128;
-
-// Closes a progress window however the step ends.
-struct ProgressGuard
-{
-    MCProgressDlg* dialog = nullptr;
-    ~ProgressGuard()
-    {
-        if (dialog) {
-            dialog->DestroyWindow();
-        }
-    }
-};
 
 // Keeps a window disabled while it lives.
 class DisabledWindow
@@ -53,11 +43,6 @@ public:
 private:
     QWidget* m_window;
 };
-
-CString thumbnailOf(const CString& pageFile)
-{
-    return pageFile + ".tml";
-}
 
 } // namespace
 
@@ -87,6 +72,26 @@ CString QRVKIMTwain::MfGetTempFileName()
     return QRVKIMImage::MfGetTempFileName();
 }
 
+CString QRVKIMTwain::MfGetThumbnailName(const CString& pageFile)
+{
+    return pageFile + ".tml";
+}
+
+int32_t QRVKIMTwain::MfSaveThumbnail(struct_LEAD_Bitmap page, const CString& pageFile)
+{
+    if (page.BitsPerPixel == 1) {
+        ImageKit::GrayScale(page);
+    }
+    const CSize size = QRVKIMImage::MfCalcImageRect(CSize(kThumbnailSide, kThumbnailSide),
+                                                    CSize(page.Width(), page.Height()));
+    const int32_t resized = ImageKit::Resize(page, size.cx, size.cy);
+    if (resized < 1) {
+        return resized;
+    }
+    ImageKit::Save(MfGetThumbnailName(pageFile).GetString(), page, FILE_OWN, 0, -1, SAVEFILE_NEW);
+    return SUCCESS;
+}
+
 void QRVKIMTwain::mfFreeFiles()
 {
     if (!m_pFileList) {
@@ -95,7 +100,7 @@ void QRVKIMTwain::mfFreeFiles()
     for (int32_t i = 0; i < m_pFileList->mfGetEntry(); ++i) {
         if (const auto* entry = dynamic_cast<const MCStringObject*>((*m_pFileList)[i])) {
             MfDeleteFile(entry->m_str, 0);
-            MfDeleteFile(thumbnailOf(entry->m_str), 0);
+            MfDeleteFile(MfGetThumbnailName(entry->m_str), 0);
         }
     }
     m_pFileList.reset();
@@ -110,17 +115,16 @@ CString QRVKIMTwain::mfAquire(QWidget* wnd)
         m_pFileList = std::make_unique<MCObCollection>();
         m_bReported = false;
 
-        ProgressGuard progress;
+        std::optional<QRVKIMProgress> progress;
         const CString scanning = MfQRVKIMGetString(QRVKIM_IDS_SCANNING);
         result = ScanKit::Acquire(
             wnd, [this](struct_LEAD_Bitmap& page) { return mfSavePage(page); },
             [&](int32_t page, int32_t percent) {
-                if (progress.dialog == nullptr) {
-                    progress.dialog = MCProgressDlg::MfCreate(wnd, 1);
-                    progress.dialog->mfSetMinMax(0, 100);
+                if (!progress) {
+                    progress.emplace(wnd, 100, true);
                 }
-                progress.dialog->mfSetMessage(CString::Formatted(scanning.GetString(), page), percent);
-                return progress.dialog->mfIsCancel() != 0;
+                (*progress)->mfSetMessage(CString::Formatted(scanning.GetString(), page), percent);
+                return (*progress)->mfIsCancel() != 0;
             });
     }
     // A cancel is told by its code, whatever language its text is in.
@@ -134,10 +138,9 @@ int32_t QRVKIMTwain::mfSavePage(struct_LEAD_Bitmap& page)
 {
     int32_t answer = 0;
     const bool completed = MfCatchLadder([&] {
-        ProgressGuard progress{MCProgressDlg::MfCreate(nullptr, 0)};
+        const QRVKIMProgress progress(nullptr, 3);
         const CString saving = MfQRVKIMGetString(QRVKIM_IDS_SAVING);
-        progress.dialog->mfSetMinMax(0, 3);
-        progress.dialog->mfSetMessage(saving, 0);
+        progress->mfSetMessage(saving, 0);
 
         const CString file = MfGetTempFileName();
         const int32_t format = page.BitsPerPixel == 1
@@ -155,26 +158,18 @@ int32_t QRVKIMTwain::mfSavePage(struct_LEAD_Bitmap& page)
         entry->m_str = file;
         m_pFileList->mfAdd(entry.get());
         entry.release();
-        progress.dialog->mfSetMessage(saving, 1);
+        progress->mfSetMessage(saving, 1);
 
-        // The thumbnail: line art as grey, fitted into the square (small pages grow), kept only when
-        // it could be made; a page without one is still kept.
-        struct_LEAD_Bitmap thumbnail = page;
+        progress->mfSetMessage(saving, 2);
+        const int32_t made = MfSaveThumbnail(std::move(page), file);
         page.Clear();
-        if (thumbnail.BitsPerPixel == 1) {
-            ImageKit::GrayScale(thumbnail);
-        }
-        const CSize size = QRVKIMImage::MfCalcImageRect(CSize(kThumbnailSide, kThumbnailSide),
-                                                        CSize(thumbnail.Width(), thumbnail.Height()));
-        progress.dialog->mfSetMessage(saving, 2);
-        const int32_t resized = ImageKit::Resize(thumbnail, size.cx, size.cy);
-        if (resized < 1) {
-            MfPutErrorMsg(QRVKIMImage::MfGetErrorMessage(resized));
+        if (made < 1) {
+            // The page stays, without thumbnail.
+            MfPutErrorMsg(QRVKIMImage::MfGetErrorMessage(made));
             answer = SUCCESS;
             return;
         }
-        progress.dialog->mfSetMessage(saving, 3);
-        ImageKit::Save(thumbnailOf(file).GetString(), thumbnail, FILE_OWN, 0, -1, SAVEFILE_NEW);
+        progress->mfSetMessage(saving, 3);
         answer = SUCCESS;
     });
     if (!completed) {

@@ -27,6 +27,12 @@ public:
     // Lets the user choose the scanner for the rest of the process.
     static void MfSelectSource(QWidget* wnd);
     static CString MfGetTempFileName();
+    // The thumbnail side file of a page file: its full name followed by ".tml".
+    static CString MfGetThumbnailName(const CString& pageFile);
+    // Writes the page's thumbnail side file: line art as 8-bit grey, fitted into 128 x 128 (small
+    // pages grow), in the toolkit's own format. The resize's failure code, else 1; a failed write is
+    // not looked at (a page without thumbnail shows as an empty frame).
+    static int32_t MfSaveThumbnail(struct_LEAD_Bitmap page, const CString& pageFile);
 
     // Acquires pages with wnd disabled meanwhile. An empty text means success or a cancel (the page
     // count tells them apart), also after a page that could not be kept, whose error was shown at

@@ -76,8 +76,8 @@ ScanOptionsDialog::ScanOptionsDialog(ScanDevice& device, QWidget* parent) : QDia
     setObjectName(QStringLiteral("ScanOptions"));
     setWindowTitle(QStringLiteral("Scan"));
     auto* layout = new QVBoxLayout(this);
-    auto* name =
-        new QLabel(QString::fromStdString(device.Name().empty() ? "Default scanner" : device.Name()), this);
+    const std::string shown = device.Name().empty() ? "the first one found" : device.Name();
+    auto* name = new QLabel(QStringLiteral("Scanner: ") + QString::fromStdString(shown), this);
     name->setObjectName(QStringLiteral("device"));
     layout->addWidget(name);
     auto* form = new QFormLayout;

@@ -443,7 +443,7 @@ TEST_F(ScanTest, TheChosenSourceIsTheOneScanned)
     EXPECT_EQ(ScanKit::Acquire(
                   nullptr, [](struct_LEAD_Bitmap&) { return int32_t(1); }, nullptr),
               1);
-    EXPECT_EQ(shownName, "test:1");
+    EXPECT_EQ(shownName, "Scanner: test:1");
 
     // Cancelled: the choice stays.
     whenShown(
