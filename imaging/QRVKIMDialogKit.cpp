@@ -13,7 +13,8 @@
 QRect MfDialogUnits(const QWidget* dialog, int x, int y, int w, int h)
 {
     const QFontMetrics metrics(dialog->font());
-    const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int letters =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     const int baseX = std::max(1, (letters / 26 + 1) / 2);
     const int baseY = std::max(1, metrics.height());
     const auto across = [&](int units) { return (units * baseX + 2) / 4; };
@@ -51,6 +52,17 @@ void MfSelectValue(QComboBox* combo, int value)
     const int index = combo->findData(value);
     if (index >= 0) {
         combo->setCurrentIndex(index);
+    }
+}
+
+void MfSetQualityState(QComboBox* quality, int format)
+{
+    const bool enabled = format == QRVKIM_IDS_JPEG || format == QRVKIM_IDS_PDF;
+    quality->setEnabled(enabled);
+    if (!enabled) {
+        quality->setCurrentIndex(-1);
+    } else if (quality->currentIndex() < 0 && quality->count() > 0) {
+        quality->setCurrentIndex(0);
     }
 }
 

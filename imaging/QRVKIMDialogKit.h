@@ -25,6 +25,9 @@ void MfAddIdsItem(QComboBox* combo, int id);
 int MfSelectedValue(const QComboBox* combo);
 // Selects the item whose data is value, if there is one.
 void MfSelectValue(QComboBox* combo, int value);
+// The JPEG quality list is offered for JPEG and PDF only: enabled with a choice (the first when
+// none was made), else disabled without one.
+void MfSetQualityState(QComboBox* quality, int format);
 
 // Shows the wait cursor while it lives.
 class QRVKIMWaitCursor

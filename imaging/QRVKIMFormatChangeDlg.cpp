@@ -135,14 +135,7 @@ void QRVKIMFormatChangeDlg::mfSetColorDepthCombo()
 
 void QRVKIMFormatChangeDlg::mfSetCompressionCombo()
 {
-    const int format = MfSelectedValue(m_cmbFormat);
-    const bool enabled = format == QRVKIM_IDS_JPEG || format == QRVKIM_IDS_PDF;
-    m_cmbCompression->setEnabled(enabled);
-    if (!enabled) {
-        m_cmbCompression->setCurrentIndex(-1);
-    } else if (m_cmbCompression->currentIndex() < 0 && m_cmbCompression->count() > 0) {
-        m_cmbCompression->setCurrentIndex(0);
-    }
+    MfSetQualityState(m_cmbCompression, MfSelectedValue(m_cmbFormat));
 }
 
 void QRVKIMFormatChangeDlg::accept()

@@ -166,10 +166,9 @@ int32_t QRVKIMTwain::mfSavePage(struct_LEAD_Bitmap& page)
         if (made < 1) {
             // The page stays, without thumbnail.
             MfPutErrorMsg(QRVKIMImage::MfGetErrorMessage(made));
-            answer = SUCCESS;
-            return;
+        } else {
+            progress->mfSetMessage(saving, 3);
         }
-        progress->mfSetMessage(saving, 3);
         answer = SUCCESS;
     });
     if (!completed) {

@@ -220,13 +220,7 @@ void QRVKIMTwainDlg::OnDrawItemImage(CDC* dc, int32_t left, int32_t top, int32_t
 void QRVKIMTwainDlg::mfSetState()
 {
     const int format = MfSelectedValue(m_cmbFormat);
-    const bool quality = format == QRVKIM_IDS_JPEG || format == QRVKIM_IDS_PDF;
-    m_cmbCompression->setEnabled(quality);
-    if (!quality) {
-        m_cmbCompression->setCurrentIndex(-1);
-    } else if (m_cmbCompression->currentIndex() < 0 && m_cmbCompression->count() > 0) {
-        m_cmbCompression->setCurrentIndex(0);
-    }
+    MfSetQualityState(m_cmbCompression, format);
 
     MCString name(CString::FromQString(m_edtDocName->text()));
     m_btnOK->setEnabled(!name.mfTrim().IsEmpty());

@@ -77,10 +77,8 @@ class TwainDlgTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QFile system(m_tree.ProgramFolder().ToQString() + "system.ini");
-        ASSERT_TRUE(system.open(QIODevice::WriteOnly));
-        system.write("[JpegCompressions]\nBEST=2\nGOOD=20\nSMALL=80\n");
-        system.close();
+        // The quality choices come from the program folder's system file.
+        writeJpegQualities(m_tree.ProgramFolder().ToQString());
         MfInstallPlugin(m_tree, "QRVKTestThumbnailView.so");
         TestPrompter().Clear();
     }
