@@ -37,7 +37,7 @@ public:
         for (int page = 1; page <= count; ++page) {
             const QString file = m_dir.filePath(QString("ZYVpage%1").arg(page));
             const uint16_t compression = bits == 1 ? COMPRESSION_CCITTFAX4 : COMPRESSION_NONE;
-            EXPECT_TRUE(MfWriteTestTiff(file, {TiffPageSpec{80, 60, bits, compression, 200, 200}}));
+            EXPECT_TRUE(MfWriteTestTiff(file, {TiffPageLayout{80, 60, bits, compression, 200, 200}}));
             struct_LEAD_Bitmap bitmap;
             EXPECT_EQ(ImageKit::Load(local(file), bitmap, 0, nullptr), 1);
             EXPECT_EQ(QRVKIMTwain::MfSaveThumbnail(std::move(bitmap), CString::FromQString(file)), 1);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 
-Q_LOGGING_CATEGORY(lcScan, "qrvk.scan", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcScan, "qrvk.scan", QtCriticalMsg)
 
 namespace {
 
