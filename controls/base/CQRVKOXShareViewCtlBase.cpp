@@ -43,7 +43,7 @@ CPoint clientPoint(const QMouseEvent* event)
 
 } // namespace
 
-// The key state of the design's mouse and drag messages.
+// The MK_ key state of a mouse or drag event.
 uint32_t MfKeyState(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
 {
     return (buttons & Qt::LeftButton ? MK_LBUTTON : 0) | (buttons & Qt::RightButton ? MK_RBUTTON : 0) |

@@ -5,7 +5,7 @@
 // The subclass gives the cell size and paints one item (mfRecalcLayout, mfDrawItem); everything the
 // host decides arrives through the subclass's hooks, which fire its events.
 //
-// The design's modal loops are state here: a press waits for the drag watch of the drag-and-drop
+// No modal loops: a press waits for the drag watch of the drag-and-drop
 // library, the rubber band is a rectangle the widget keeps while the button is held, and the drag
 // outlines (exclusive-or outlines of the selection) are painted last, over the off-screen bitmap's
 // copy, in every paint.
@@ -71,7 +71,7 @@ public:
     // The clock of the repeating actions; tests give a manual one.
     void mfSetClock(QRVKOXClock* clock) { m_clock = clock ? clock : &MfSystemClock(); }
 
-    // Painting (the design's OnDraw and its parts).
+    // Painting: OnDraw and its parts.
     virtual void OnDraw(CDC* pDC, const CRect& rcBounds, const CRect& rcInvalid);
     virtual void mfFillBackground(CDC* pDC, const CRect& rect);
     virtual void mfDrawItems(CDC* pDC, const CRect& rcBounds, const CRect& rcInvalid);
