@@ -22,14 +22,14 @@
 
 namespace {
 
-// Pixels of this colour become transparent when an icon enters a list.
+// Icons come with their transparency; no pixel of theirs has this colour.
 constexpr COLORREF kIconMaskColor = RGB(0xFF, 0x00, 0xFF);
 
 // A plain sheet with a folded corner, for a file type the desktop gives no icon for.
 QImage fallbackIcon(int side)
 {
-    QImage image(side, side, QImage::Format_RGB32);
-    image.fill(MfColorRefToQColor(kIconMaskColor));
+    QImage image(side, side, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
     QPainter painter(&image);
     const int fold = side / 4;
     const QPoint sheet[] = {{side / 8, 0}, {side - side / 8 - fold, 0}, {side - side / 8 - 1, fold},
@@ -58,11 +58,10 @@ public:
         const QIcon icon = QFileIconProvider().icon(QFileInfo(path));
         QImage image = fallbackIcon(m_side);
         if (!icon.isNull()) {
-            QImage drawn(m_side, m_side, QImage::Format_RGB32);
-            drawn.fill(MfColorRefToQColor(kIconMaskColor));
-            QPainter painter(&drawn);
+            // Drawn on transparency, so that smoothed edges keep their own alpha.
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
             icon.paint(&painter, QRect(0, 0, m_side, m_side));
-            image = drawn;
         }
         const int index = m_list.Add(image, kIconMaskColor);
         m_indexes.emplace(type, index);

@@ -8,6 +8,7 @@
 #include "tests/support/ImageFixtures.h"
 
 #include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
@@ -71,6 +72,15 @@ std::string rowOf(const QImage& image, int y, int x0, int x1)
     return text;
 }
 
+// With QRVK_SHOT_DIR set, the image is also saved there as a PNG, to be looked at.
+void keepShot(const QImage& image, const char* name)
+{
+    const QByteArray dir = qgetenv("QRVK_SHOT_DIR");
+    if (!dir.isEmpty()) {
+        image.save(QString::fromUtf8(dir) + "/" + name + ".png");
+    }
+}
+
 // The smallest rectangle holding every pixel that is not the background; empty when none.
 QRect changedArea(const QImage& image)
 {
@@ -110,6 +120,7 @@ TEST_F(FileDrawTest, AMultiPageImageDrawsItsPagesAsAStackOfFrames)
     // Three frames: the back one at (4,4)-(100,100), the middle at (2,2)-(98,98), the front at
     // (0,0)-(96,96) with the thumbnail inside.
     const QImage stack = drawn(*pages, true);
+    keepShot(stack, "file-record-pages");
     EXPECT_EQ(pages->mfGetImagePages(), 3);
     EXPECT_EQ(rowOf(stack, 50, 93, 101), "ggBWBWB..");
     EXPECT_EQ(rowOf(stack, 1, 0, 3), "Bggg") << "the front frame and the thumbnail inside it";
@@ -120,7 +131,9 @@ TEST_F(FileDrawTest, AMultiPageImageDrawsItsPagesAsAStackOfFrames)
 
     // Without drawing thumbnails, the large icon centred in the whole cell.
     QRVKDI_T_File::MFSetThumbnailDrawMode(0);
-    const QRect icon = changedArea(drawn(*pages, true));
+    const QImage iconDrawn = drawn(*pages, true);
+    keepShot(iconDrawn, "file-record-icon");
+    const QRect icon = changedArea(iconDrawn);
     ASSERT_FALSE(icon.isEmpty());
     EXPECT_TRUE(QRect(34, 34, 32, 32).contains(icon)) << icon.x() << "," << icon.y() << " " << icon.width();
     const QRect small = changedArea(drawn(*pages, false, CRect(10, 10, 50, 30)));
