@@ -3,6 +3,7 @@
 // on each) against the same link inserts through the raw SQLite C API, in the same run. Prints the
 // ratio; the goal is at most 1.5.
 #include "COMDLL/mc/MCObCollection.h"
+#include "COMDLL/mc/MCObIterator.h"
 #include "QRVKDB/QRVKDBConnection.h"
 #include "QRVKDB/QRVKDBTrans.h"
 #include "store/QRVKDIDirSpace.h"
@@ -94,6 +95,43 @@ void BM_RawSQLite(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kDocuments);
 }
 
+// The statements the records send per document, through the raw C API: the file's links, the
+// keyword by inner name, the link itself, then its insert. Shows what the records cost beyond SQL.
+void BM_RawSameStatements(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto folder = std::make_unique<Folder>();
+        state.ResumeTiming();
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(folder->database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(db, 10000);
+        rawExec(db, "PRAGMA journal_mode=TRUNCATE");
+        rawExec(db, "PRAGMA synchronous=FULL");
+        rawExec(db, "BEGIN IMMEDIATE");
+        rawExec(db, "INSERT INTO T_KEYWORD (DBL_ID, STR_VIEWNAME, STR_INNERNAME) VALUES (1.0, 'Tax', 'TAX')");
+        char sql[256];
+        for (int i = 1; i <= kDocuments; ++i) {
+            std::snprintf(sql, sizeof sql, "SELECT  * FROM T_LINK WHERE NUM_RKIND = 5 AND DBL_RID = %d.000000 "
+                                           "ORDER BY rowid", i);
+            rawExec(db, sql);
+            rawExec(db, "SELECT  * FROM T_KEYWORD WHERE STR_INNERNAME = 'TAX' ORDER BY rowid");
+            std::snprintf(sql, sizeof sql, "SELECT * FROM T_LINK WHERE  NUM_LKIND = 1 AND NUM_RKIND = 5 AND "
+                                           "DBL_LID = 1.000000 AND DBL_RID = %d.000000", i);
+            rawExec(db, sql);
+            std::snprintf(sql, sizeof sql, "INSERT INTO T_LINK (NUM_LKIND, NUM_RKIND, DBL_LID, DBL_RID) "
+                                           "VALUES (1, 5, 1.000000, %d.000000)", i);
+            rawExec(db, sql);
+        }
+        rawExec(db, "COMMIT");
+        sqlite3_close(db);
+        state.PauseTiming();
+        folder.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kDocuments);
+}
+
 void BM_FileRecords(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -111,8 +149,8 @@ void BM_FileRecords(benchmark::State& state)
             auto* keyword = new QRVKDI_T_Keyword(id);
             keyword->m_strViewName = "Tax";
             keywords.mfAdd(keyword);
-            for (int32_t i = 0; i < files.mfGetEntry(); ++i) {
-                static_cast<QRVKDI_T_File*>(files[i])->mfDoInsertKeywordsSQL(&keywords);
+            for (MCObIterator it(&files); !it.mfIsOver(); it.mfNext()) {
+                static_cast<QRVKDI_T_File*>(it.mfGetObject())->mfDoInsertKeywordsSQL(&keywords);
             }
             trans.mfCommitTrans();
         }
@@ -129,6 +167,7 @@ double fastest(const std::vector<double>& times)
 }
 
 BENCHMARK(BM_RawSQLite)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_RawSameStatements)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_FileRecords)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ComputeStatistics("min", fastest);
 
 class RatioReporter : public benchmark::ConsoleReporter
@@ -158,6 +197,10 @@ int main(int argc, char** argv)
     const double records = reporter.m_seconds["BM_FileRecords"];
     if (raw > 0 && records > 0) {
         std::printf("file records / raw SQLite: %.3f (goal: at most 1.5)\n", records / raw);
+    }
+    const double same = reporter.m_seconds["BM_RawSameStatements"];
+    if (same > 0 && records > 0) {
+        std::printf("file records / raw SQLite with the same statements: %.3f\n", records / same);
     }
     benchmark::Shutdown();
     return 0;
