@@ -10,6 +10,7 @@
 #include "tests/support/ImageFixtures.h"
 
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QImage>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -124,6 +125,46 @@ protected:
             flags += at(view, i)->mfGetSelectcon() ? '1' : '0';
         }
         return flags;
+    }
+
+    // The mouse on the control's client area (the viewport receives the mouse).
+    static void press(CQRVKOXGVImageView& view, CPoint p, Qt::KeyboardModifiers keys = Qt::NoModifier)
+    {
+        QTest::mousePress(view.viewport(), Qt::LeftButton, keys, QPoint(p.x, p.y));
+    }
+    // A move with the left button held (hover: none).
+    static void move(CQRVKOXGVImageView& view, CPoint p, Qt::KeyboardModifiers keys = Qt::NoModifier,
+                     Qt::MouseButtons buttons = Qt::LeftButton)
+    {
+        QMouseEvent event(QEvent::MouseMove, QPointF(p.x, p.y), view.viewport()->mapToGlobal(QPointF(p.x, p.y)),
+                          Qt::NoButton, buttons, keys);
+        QCoreApplication::sendEvent(view.viewport(), &event);
+    }
+    static void release(CQRVKOXGVImageView& view, CPoint p, Qt::KeyboardModifiers keys = Qt::NoModifier)
+    {
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, keys, QPoint(p.x, p.y));
+        settle();
+    }
+    static void click(CQRVKOXGVImageView& view, CPoint p, Qt::KeyboardModifiers keys = Qt::NoModifier)
+    {
+        press(view, p, keys);
+        release(view, p, keys);
+    }
+    static void drag(CQRVKOXGVImageView& view, CPoint from, CPoint to, Qt::KeyboardModifiers keys = Qt::NoModifier)
+    {
+        press(view, from, keys);
+        move(view, CPoint((from.x + to.x) / 2, (from.y + to.y) / 2), keys);
+        move(view, to, keys);
+        release(view, to, keys);
+    }
+    // A client point of a page point in the view as it is shown now.
+    static CPoint client(CQRVKOXGVImageView& view, CPoint page)
+    {
+        const double zoom = view.GetZoom();
+        const CPoint origin = view.mfGetImageOrigin();
+        const CPoint scroll = view.mfGetScrollPosition();
+        return CPoint(static_cast<int>(page.x * zoom) + origin.x - scroll.x,
+                      static_cast<int>(page.y * zoom) + origin.y - scroll.y);
     }
 
     QTemporaryDir m_dir;
