@@ -388,7 +388,6 @@ BOOL CQRVKOXGVImageView::mfArrangePasted(MCObCollection* pasted)
     }
     // The cascade runs in client pixels over the part of the page in view, and each position is
     // taken into page coordinates once, for the rectangle and the points alike.
-    const double zoom = mfGetZoom();
     const CPoint scroll = mfGetScrollPosition();
     const CPoint origin = mfGetImageOrigin();
     const CRect client = mfGetClientRect();
