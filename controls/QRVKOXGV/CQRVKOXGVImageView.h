@@ -123,7 +123,7 @@ public:
     BOOL mfCanCopy();
     BOOL mfCanDelete();
 
-    // Editing (the design's undo stack, clipboard, order and drag and drop).
+    // Editing: the undo stack, clipboard, order and drag and drop.
     void mfPushUndo(MCObCollection* figures);
     void mfUndo();
     BOOL mfDeleteSelected();
@@ -171,7 +171,7 @@ protected:
     void mfPressTrim(CPoint point);
     void mfPressDraw(uint32_t keyState, CPoint point);
     void mfReleaseSelect(uint32_t keyState, CPoint point);
-    // The cursor for the last mouse position (the design's WM_SETCURSOR).
+    // The cursor for the last mouse position (what WM_SETCURSOR did on Windows).
     void mfUpdateCursor();
     void mfDrawHandles(CDC* pDC);
     void mfDrawDragFeedback(CDC* pDC);

@@ -97,7 +97,7 @@ int16_t virtualKey(const QKeyEvent* event)
     }
 }
 
-// The cursors of the handles, the trim and the drawing tools (resource numbers of the design).
+// The cursors of the handles, the trim and the drawing tools, by their cursor resource numbers.
 QCursor toolCursor(int resource)
 {
     switch (resource) {

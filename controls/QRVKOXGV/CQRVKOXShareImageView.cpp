@@ -29,7 +29,7 @@ constexpr int kWheelNotch = 120;
 // Coordinates are kept within ±2^29 so that sums and differences of two never overflow.
 constexpr double kMaxCoordinate = 1 << 29;
 
-// A line scroll the wheel posts to the control itself (the design's WM_VSCROLL line messages).
+// A line scroll the wheel posts to the control itself, as the Windows control posted WM_VSCROLL.
 class LineScrollEvent : public QEvent
 {
 public:
