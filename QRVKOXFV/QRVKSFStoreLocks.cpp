@@ -1,0 +1,6 @@
+#include "QRVKOXFV/QRVKSFStoreLocks.h"
+
+bool MfIsFreeOfLiveStore(const CString& path)
+{
+    return true;
+}
