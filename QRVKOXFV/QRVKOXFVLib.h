@@ -10,16 +10,14 @@
 // IQRVKSFFolderContents::get_SignalObject. Every member may be called from any thread.
 #pragma once
 
-#include "platform/com/IUnknown.h"
 #include "platform/com/CComPtr.h"
+#include "platform/com/IUnknown.h"
 #include "platform/com/Variant.h"
 #include "platform/mfc/CString.h"
 #include "platform/win/WindowHandles.h"
 
 #include <cstdint>
 
-using DISPID = int32_t;
-constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
 constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 constexpr HRESULT E_ACCESSDENIED = static_cast<HRESULT>(0x80070005u);

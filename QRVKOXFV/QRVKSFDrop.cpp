@@ -14,7 +14,9 @@ namespace {
 bool allOnDevice(const std::vector<CString>& paths, dev_t device)
 {
     for (const CString& path : paths) {
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (::lstat(path.GetString(), &st) != 0 || st.st_dev != device) {
             return false;
         }
@@ -54,12 +56,14 @@ void MfDropOnFolder(const QRVKSFLocation& folder, IUnknown* data, int32_t keySta
     } else if (keyState & MK_SHIFT) {
         wanted = DROPEFFECT_MOVE;
     } else {
-        struct stat st{};
+        struct stat st
+        {
+        };
         const bool sameDevice = ::stat(folder.path.GetString(), &st) == 0 && allOnDevice(paths, st.st_dev);
         wanted = sameDevice ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
     }
     if (!(allowed & wanted)) {
-        wanted = (allowed & DROPEFFECT_COPY) ? DROPEFFECT_COPY
+        wanted = (allowed & DROPEFFECT_COPY)   ? DROPEFFECT_COPY
                  : (allowed & DROPEFFECT_MOVE) ? DROPEFFECT_MOVE
                  : (allowed & DROPEFFECT_LINK) ? DROPEFFECT_LINK
                                                : DROPEFFECT_NONE;

@@ -8,12 +8,14 @@
 #include "COMDLL/MfPath.h"
 #include "platform/win/PosixFile.h"
 #include "platform/win/ShellTrash.h"
+#include "store/QRVKDIDirSpaceLockFile.h"
 
 #include <QApplication>
 #include <QPointer>
 #include <QThread>
 #include <QWidget>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -34,20 +36,24 @@
 
 namespace {
 
+struct DirCloser
+{
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
 using Kind = QRVKSFFileOperation::Kind;
 
 // The lock and owner files of a managed folder mark the process that holds it; a copy of them would
 // be a mark nobody holds.
 bool isProcessMark(const CString& name)
 {
-    static const std::string ext = ".F3781477-381D-4c63-996A-6879ABED947D";
-    return name.GetLength() > static_cast<int>(ext.size()) && name.Right(static_cast<int>(ext.size())) == ext &&
-           (name.Left(14) == ".qrvk.dirlock." || name.Left(15) == ".qrvk.dirowner.");
+    return name == QRVKDIDirSpaceLockFile::kLockFileName || name == QRVKDIDirSpaceLockFile::kOwnerFileName;
 }
 
 std::optional<CString> canonicalPath(const CString& path)
 {
-    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.GetString(), nullptr), &std::free);
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.GetString(), nullptr),
+                                                               &std::free);
     if (!resolved) {
         return std::nullopt;
     }
@@ -56,7 +62,9 @@ std::optional<CString> canonicalPath(const CString& path)
 
 bool exists(const CString& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::lstat(path.GetString(), &st) == 0;
 }
 
@@ -66,7 +74,8 @@ CString numberedName(const CString& name, bool folder, int n)
     const int dot = folder ? -1 : name.ReverseFind('.');
     const CString base = dot > 0 ? name.Left(dot) : name;
     const CString ext = dot > 0 ? name.Mid(dot) : CString();
-    return CString::Formatted(MfQRVKOXFVLoadString(QRVKOXFV_IDS_COPYNAME), base.GetString(), n, ext.GetString());
+    return CString::Formatted(MfQRVKOXFVLoadString(QRVKOXFV_IDS_COPYNAME), base.GetString(), n,
+                              ext.GetString());
 }
 
 int setTimesAndMode(const CString& path, const struct stat& from, bool link)
@@ -84,7 +93,7 @@ int setTimesAndMode(const CString& path, const struct stat& from, bool link)
 std::vector<CString> folderEntries(const CString& path, int& error)
 {
     std::vector<CString> names;
-    const std::unique_ptr<DIR, decltype(&::closedir)> dir(::opendir(path.GetString()), &::closedir);
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir(path.GetString()));
     if (!dir) {
         error = errno;
         return names;
@@ -102,7 +111,12 @@ std::vector<CString> folderEntries(const CString& path, int& error)
 // The questions the worker asks and the calling thread answers.
 struct Question
 {
-    enum class Kind { Error, YesNo, YesNoCancel } kind;
+    enum class Kind
+    {
+        Error,
+        YesNo,
+        YesNoCancel
+    } kind;
     CString text;
     int answer = 0;
     bool answered = false;
@@ -114,7 +128,10 @@ struct Question
 class QRVKSFFileWorker
 {
 public:
-    QRVKSFFileWorker(Kind kind, const CString& target, uint32_t options) : m_kind(kind), m_target(target), m_options(options) {}
+    QRVKSFFileWorker(Kind kind, const CString& target, uint32_t options)
+        : m_kind(kind), m_target(target), m_options(options)
+    {
+    }
 
     // Done on the worker thread.
     void run(const std::vector<CString>& sources);
@@ -138,7 +155,8 @@ private:
     void element(const CString& source);
     void deleteElement(const CString& source);
     // Copies source onto target (which must not exist, or, when merging, be a folder to merge into).
-    int copyTree(const CString& source, const CString& target, bool replace, std::set<std::pair<dev_t, ino_t>>& visited);
+    int copyTree(const CString& source, const CString& target, bool replace,
+                 std::set<std::pair<dev_t, ino_t>>& visited);
     int removeTree(const CString& path);
 
     Kind m_kind;
@@ -235,10 +253,12 @@ void QRVKSFFileWorker::deleteElement(const CString& source)
 
 void QRVKSFFileWorker::element(const CString& source)
 {
-    const int failId = m_kind == Kind::Move ? QRVKOXFV_IDS_CANNOTMOVEBECAUSE
+    const int failId = m_kind == Kind::Move   ? QRVKOXFV_IDS_CANNOTMOVEBECAUSE
                        : m_kind == Kind::Link ? QRVKOXFV_IDS_CANNOTLINK
                                               : QRVKOXFV_IDS_CANNOTCOPY;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::lstat(source.GetString(), &st) != 0) {
         fail(failId, source, CString(std::strerror(errno)));
         return;
@@ -284,11 +304,11 @@ void QRVKSFFileWorker::element(const CString& source)
             fail(failId, source, MfQRVKOXFVLoadString(QRVKOXFV_IDS_SAMENAME));
             return;
         } else {
-            const int answer =
-                (m_options & SFEXECOPT_DONTPROMPTUSER)
-                    ? IDYES
-                    : ask(Question::Kind::YesNoCancel,
-                          CString::Formatted(MfQRVKOXFVLoadString(QRVKOXFV_IDS_CONFIRMREPLACE), name.GetString()));
+            const int answer = (m_options & SFEXECOPT_DONTPROMPTUSER)
+                                   ? IDYES
+                                   : ask(Question::Kind::YesNoCancel,
+                                         CString::Formatted(MfQRVKOXFVLoadString(QRVKOXFV_IDS_CONFIRMREPLACE),
+                                                            name.GetString()));
             if (answer == IDCANCEL) {
                 const std::lock_guard lock(mutex);
                 outcome.aborted = true;
@@ -298,7 +318,9 @@ void QRVKSFFileWorker::element(const CString& source)
             if (answer != IDYES) {
                 return; // kept as it was
             }
-            struct stat there{};
+            struct stat there
+            {
+            };
             ::lstat(destination.GetString(), &there);
             if (S_ISDIR(there.st_mode) != folder || m_kind == Kind::Link) {
                 fail(failId, source, MfQRVKOXFVLoadString(QRVKOXFV_IDS_NAMEEXISTS));
@@ -352,19 +374,23 @@ int QRVKSFFileWorker::copyTree(const CString& source, const CString& target, boo
     if (stop.load()) {
         return ECANCELED;
     }
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::lstat(source.GetString(), &st) != 0) {
         return errno;
     }
     if (S_ISLNK(st.st_mode)) {
-        std::vector<char> buffer(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
-        const ssize_t n = ::readlink(source.GetString(), buffer.data(), buffer.size() - 1);
-        if (n < 0) {
-            return errno;
+        std::array<char, PATH_MAX> buffer{};
+        const ssize_t n = ::readlink(source.GetString(), buffer.data(), buffer.size());
+        if (n < 0 || static_cast<size_t>(n) >= buffer.size()) {
+            return n < 0 ? errno : ENAMETOOLONG;
         }
         const std::string linkTarget(buffer.data(), static_cast<size_t>(n));
         if (replace) {
-            struct stat there{};
+            struct stat there
+            {
+            };
             if (::lstat(target.GetString(), &there) == 0 && !S_ISDIR(there.st_mode)) {
                 ::unlink(target.GetString());
             }
@@ -383,7 +409,9 @@ int QRVKSFFileWorker::copyTree(const CString& source, const CString& target, boo
     if (!visited.insert({st.st_dev, st.st_ino}).second) {
         return ELOOP;
     }
-    struct stat there{};
+    struct stat there
+    {
+    };
     const bool merge = replace && ::lstat(target.GetString(), &there) == 0 && S_ISDIR(there.st_mode);
     if (!merge && ::mkdir(target.GetString(), 0700) != 0) {
         return errno;
@@ -406,7 +434,9 @@ int QRVKSFFileWorker::copyTree(const CString& source, const CString& target, boo
 
 int QRVKSFFileWorker::removeTree(const CString& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::lstat(path.GetString(), &st) != 0) {
         return errno == ENOENT ? 0 : errno;
     }
@@ -427,7 +457,8 @@ int QRVKSFFileWorker::removeTree(const CString& path)
 
 QRVKSFFileOperation::QRVKSFFileOperation(Kind kind, std::vector<CString> sources, CString target,
                                          uint32_t options, OLE_HANDLE owner)
-    : m_kind(kind), m_sources(std::move(sources)), m_target(std::move(target)), m_options(options), m_owner(owner)
+    : m_kind(kind), m_sources(std::move(sources)), m_target(std::move(target)), m_options(options),
+      m_owner(owner)
 {
 }
 
@@ -457,10 +488,12 @@ QRVKSFFileOperation::Outcome QRVKSFFileOperation::mfRun()
         const bool trash = (options & SFEXECOPT_ALLOWUNDO) != 0;
         const CString text =
             m_sources.size() == 1
-                ? CString::Formatted(MfQRVKOXFVLoadString(trash ? QRVKOXFV_IDS_CONFIRMTRASH1 : QRVKOXFV_IDS_CONFIRMDELETE1),
-                                     MfPathGetFileName(m_sources.front()).GetString())
-                : CString::Formatted(MfQRVKOXFVLoadString(trash ? QRVKOXFV_IDS_CONFIRMTRASHN : QRVKOXFV_IDS_CONFIRMDELETEN),
-                                     static_cast<int>(m_sources.size()));
+                ? CString::Formatted(
+                      MfQRVKOXFVLoadString(trash ? QRVKOXFV_IDS_CONFIRMTRASH1 : QRVKOXFV_IDS_CONFIRMDELETE1),
+                      MfPathGetFileName(m_sources.front()).GetString())
+                : CString::Formatted(
+                      MfQRVKOXFVLoadString(trash ? QRVKOXFV_IDS_CONFIRMTRASHN : QRVKOXFV_IDS_CONFIRMDELETEN),
+                      static_cast<int>(m_sources.size()));
         if (!onUserInterface || MfAskYesNoMsg(text) != IDYES) {
             Outcome outcome;
             outcome.aborted = true;

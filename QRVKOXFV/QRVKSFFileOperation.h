@@ -21,7 +21,13 @@
 class QRVKSFFileOperation
 {
 public:
-    enum class Kind { Copy, Move, Link, Delete };
+    enum class Kind
+    {
+        Copy,
+        Move,
+        Link,
+        Delete
+    };
 
     struct Outcome
     {
@@ -33,7 +39,8 @@ public:
 
     // sources: absolute paths; target: the folder to copy, move or link into (unused for Delete);
     // options: SF_EXECOPT bits; owner: the window whose top-level window waits meanwhile.
-    QRVKSFFileOperation(Kind kind, std::vector<CString> sources, CString target, uint32_t options, OLE_HANDLE owner);
+    QRVKSFFileOperation(Kind kind, std::vector<CString> sources, CString target, uint32_t options,
+                        OLE_HANDLE owner);
 
     Outcome mfRun();
 

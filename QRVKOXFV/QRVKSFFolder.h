@@ -27,6 +27,8 @@ public:
 
     uint32_t AddRef() override;
     uint32_t Release() override;
+    DISPID GetIDOfName(std::string_view name) override;
+    Variant Invoke(DISPID id, uint16_t flags, std::vector<Variant>& args) override;
 
     HRESULT get_Name(CString* pVal) override;
     HRESULT put_Name(const CString& newVal) override;
@@ -49,7 +51,8 @@ public:
                    OLE_HANDLE hWnd) override;
     HRESULT get_Junction(int32_t nIndex, IDispatch** pVal) override;
     HRESULT put_Junction(int32_t nIndex, IDispatch* newVal) override;
-    HRESULT DoDrop(IUnknown* lpDropData, int32_t grfKeyState, int32_t x, int32_t y, int32_t* pdwEffect) override;
+    HRESULT DoDrop(IUnknown* lpDropData, int32_t grfKeyState, int32_t x, int32_t y,
+                   int32_t* pdwEffect) override;
     HRESULT BindByPath(const CString& Path, OLE_HANDLE hWnd) override;
 
     // The place the folder stands for; none for a virtual or unbound folder, or when its chain no

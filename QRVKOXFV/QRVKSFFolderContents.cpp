@@ -5,6 +5,7 @@
 #include "QRVKOXFV/QRVKSFObjects.h"
 
 #include "COMDLL/MfFile.h"
+#include "platform/com/DispatchGuard.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/COleDataObject.h"
 #include "platform/mfc/COleDataSource.h"
@@ -121,102 +122,118 @@ std::vector<CComPtr<IDispatch>> QRVKSFFolderContents::mfElements() const
 
 HRESULT QRVKSFFolderContents::Add(IDispatch* lpDispatch)
 {
-    if (!dynamic_cast<IQRVKSFFolder*>(lpDispatch)) {
-        return S_FALSE;
-    }
-    const std::lock_guard lock(m_mutex);
-    if (std::find(m_elements.begin(), m_elements.end(), lpDispatch) == m_elements.end()) {
-        m_elements.emplace_back(lpDispatch);
-    }
-    return S_OK;
+    return MfDispatchGuard([&]() -> HRESULT {
+        if (!dynamic_cast<IQRVKSFFolder*>(lpDispatch)) {
+            return S_FALSE;
+        }
+        const std::lock_guard lock(m_mutex);
+        if (std::find(m_elements.begin(), m_elements.end(), lpDispatch) == m_elements.end()) {
+            m_elements.emplace_back(lpDispatch);
+        }
+        return S_OK;
+    });
 }
 
 HRESULT QRVKSFFolderContents::Remove(const Variant& index)
 {
-    CComPtr<IDispatch> removed; // released outside the lock
-    if (index.vt() == VT_DISPATCH) {
-        auto* object = dynamic_cast<IDispatch*>(index.punkVal());
-        if (!dynamic_cast<IQRVKSFFolder*>(object)) {
+    return MfDispatchGuard([&]() -> HRESULT {
+        CComPtr<IDispatch> removed; // released outside the lock
+        if (index.vt() == VT_DISPATCH) {
+            auto* object = dynamic_cast<IDispatch*>(index.punkVal());
+            if (!dynamic_cast<IQRVKSFFolder*>(object)) {
+                return S_FALSE;
+            }
+            const std::lock_guard lock(m_mutex);
+            const auto found = std::find(m_elements.begin(), m_elements.end(), object);
+            if (found != m_elements.end()) {
+                removed = *found;
+                m_elements.erase(found);
+            }
+            return S_OK;
+        }
+        const std::optional<int32_t> position = toInt32(index);
+        if (!position) {
             return S_FALSE;
         }
         const std::lock_guard lock(m_mutex);
-        const auto found = std::find(m_elements.begin(), m_elements.end(), object);
-        if (found != m_elements.end()) {
-            removed = *found;
-            m_elements.erase(found);
+        if (*position < 1 || static_cast<size_t>(*position) > m_elements.size()) {
+            return S_FALSE;
         }
+        removed = m_elements[static_cast<size_t>(*position - 1)];
+        m_elements.erase(m_elements.begin() + (*position - 1));
         return S_OK;
-    }
-    const std::optional<int32_t> position = toInt32(index);
-    if (!position) {
-        return S_FALSE;
-    }
-    const std::lock_guard lock(m_mutex);
-    if (*position < 1 || static_cast<size_t>(*position) > m_elements.size()) {
-        return S_FALSE;
-    }
-    removed = m_elements[static_cast<size_t>(*position - 1)];
-    m_elements.erase(m_elements.begin() + (*position - 1));
-    return S_OK;
+    });
 }
 
 HRESULT QRVKSFFolderContents::get_Count(int32_t* pVal)
 {
-    if (!pVal) {
-        return S_FALSE;
-    }
-    const std::lock_guard lock(m_mutex);
-    *pVal = static_cast<int32_t>(m_elements.size());
-    return S_OK;
+    return MfDispatchGuard([&]() -> HRESULT {
+        if (!pVal) {
+            return S_FALSE;
+        }
+        const std::lock_guard lock(m_mutex);
+        *pVal = static_cast<int32_t>(m_elements.size());
+        return S_OK;
+    });
 }
 
 HRESULT QRVKSFFolderContents::get_Item(int32_t index, IDispatch** pVal)
 {
-    if (!pVal) {
-        return S_FALSE;
-    }
-    const std::lock_guard lock(m_mutex);
-    if (index < 1 || static_cast<size_t>(index) > m_elements.size()) {
-        return S_FALSE;
-    }
-    *pVal = m_elements[static_cast<size_t>(index - 1)].CopyOut();
-    return S_OK;
+    return MfDispatchGuard([&]() -> HRESULT {
+        if (!pVal) {
+            return S_FALSE;
+        }
+        const std::lock_guard lock(m_mutex);
+        if (index < 1 || static_cast<size_t>(index) > m_elements.size()) {
+            return S_FALSE;
+        }
+        *pVal = m_elements[static_cast<size_t>(index - 1)].CopyOut();
+        return S_OK;
+    });
 }
 
 HRESULT QRVKSFFolderContents::get__NewEnum(IUnknown** pVal)
 {
-    if (!pVal) {
-        return S_FALSE;
-    }
-    *pVal = new QRVKSFEnumVariant(this, 0);
-    return S_OK;
+    return MfDispatchGuard([&]() -> HRESULT {
+        if (!pVal) {
+            return S_FALSE;
+        }
+        *pVal = new QRVKSFEnumVariant(this, 0);
+        return S_OK;
+    });
 }
 
 HRESULT QRVKSFFolderContents::get_OwnerFolder(IDispatch** pVal)
 {
-    if (!pVal) {
-        return S_FALSE;
-    }
-    const std::lock_guard lock(m_mutex);
-    *pVal = m_owner.CopyOut();
-    return S_OK;
+    return MfDispatchGuard([&]() -> HRESULT {
+        if (!pVal) {
+            return S_FALSE;
+        }
+        const std::lock_guard lock(m_mutex);
+        *pVal = m_owner.CopyOut();
+        return S_OK;
+    });
 }
 
 HRESULT QRVKSFFolderContents::put_OwnerFolder(IDispatch* newVal)
 {
-    CComPtr<IDispatch> previous(newVal);
-    const std::lock_guard lock(m_mutex);
-    m_owner.swap(previous);
-    return S_OK;
+    return MfDispatchGuard([&]() -> HRESULT {
+        CComPtr<IDispatch> previous(newVal);
+        const std::lock_guard lock(m_mutex);
+        m_owner.swap(previous);
+        return S_OK;
+    });
 }
 
 HRESULT QRVKSFFolderContents::Create(IDispatch* lpOwner, OLE_HANDLE hWnd)
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_hWnd = hWnd;
-    }
-    return put_OwnerFolder(lpOwner);
+    return MfDispatchGuard([&]() -> HRESULT {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_hWnd = hWnd;
+        }
+        return put_OwnerFolder(lpOwner);
+    });
 }
 
 CComPtr<IQRVKSFSignal> QRVKSFFolderContents::signalObject()
@@ -237,70 +254,81 @@ CComPtr<IQRVKSFSignal> QRVKSFFolderContents::signalObject()
 
 HRESULT QRVKSFFolderContents::SetNotifySignal(int32_t NotifyFilter)
 {
-    const CComPtr<IQRVKSFSignal> signal = signalObject();
-    if (!signal) {
-        return S_FALSE;
-    }
-    CComPtr<IDispatch> owner;
-    {
-        const std::lock_guard lock(m_mutex);
-        owner = m_owner;
-    }
-    return signal->SetNotifySignal(owner, NotifyFilter);
+    return MfDispatchGuard([&]() -> HRESULT {
+        const CComPtr<IQRVKSFSignal> signal = signalObject();
+        if (!signal) {
+            return S_FALSE;
+        }
+        CComPtr<IDispatch> owner;
+        {
+            const std::lock_guard lock(m_mutex);
+            owner = m_owner;
+        }
+        return signal->SetNotifySignal(owner, NotifyFilter);
+    });
 }
 
 HRESULT QRVKSFFolderContents::get_NumberOfObject(int32_t* pVal)
 {
-    if (!pVal) {
-        return S_FALSE;
-    }
-    *pVal = MfQRVKSFCounters().contents.load();
-    return S_OK;
+    return MfDispatchGuard([&]() -> HRESULT {
+        if (!pVal) {
+            return S_FALSE;
+        }
+        *pVal = MfQRVKSFCounters().contents.load();
+        return S_OK;
+    });
 }
 
 HRESULT QRVKSFFolderContents::get_SignalObject(IDispatch** pVal)
 {
-    if (!pVal) {
-        return S_FALSE;
-    }
-    const CComPtr<IQRVKSFSignal> signal = signalObject();
-    if (!signal) {
-        return S_FALSE;
-    }
-    *pVal = signal.get(); // no reference for the caller: the collection keeps its own
-    return S_OK;
+    return MfDispatchGuard([&]() -> HRESULT {
+        if (!pVal) {
+            return S_FALSE;
+        }
+        const CComPtr<IQRVKSFSignal> signal = signalObject();
+        if (!signal) {
+            return S_FALSE;
+        }
+        *pVal = signal.get(); // no reference for the caller: the collection keeps its own
+        return S_OK;
+    });
 }
 
 HRESULT QRVKSFFolderContents::get_Status(int32_t, int32_t* pVal)
 {
-    if (!pVal) {
-        return S_FALSE;
-    }
-    const std::lock_guard lock(m_mutex);
-    *pVal = m_status;
-    return S_OK;
+    return MfDispatchGuard([&]() -> HRESULT {
+        if (!pVal) {
+            return S_FALSE;
+        }
+        const std::lock_guard lock(m_mutex);
+        *pVal = m_status;
+        return S_OK;
+    });
 }
 
 HRESULT QRVKSFFolderContents::Action(int32_t cmdID, int32_t fAct, const Variant& pInVar)
 {
-    switch (static_cast<uint32_t>(cmdID)) {
-    case SFCMDID_COPY:
-    case SFCMDID_CUT:
-        return copyToDataSource(cmdID, fAct, pInVar);
-    case SFCMDID_PASTE:
-        return paste(fAct, pInVar);
-    case SFCMDID_MOVE:
-    case SFCMDID_REPLICATE:
-        if (pInVar.vt() != VT_BSTR) {
-            return S_FALSE;
+    return MfDispatchGuard([&]() -> HRESULT {
+        switch (static_cast<uint32_t>(cmdID)) {
+        case SFCMDID_COPY:
+        case SFCMDID_CUT:
+            return copyToDataSource(cmdID, fAct, pInVar);
+        case SFCMDID_PASTE:
+            return paste(fAct, pInVar);
+        case SFCMDID_MOVE:
+        case SFCMDID_REPLICATE:
+            if (pInVar.vt() != VT_BSTR) {
+                return S_FALSE;
+            }
+            return fileOperation(cmdID == SFCMDID_MOVE ? QRVKSFFileOperation::Kind::Move
+                                                       : QRVKSFFileOperation::Kind::Copy,
+                                 pInVar.bstrVal(), static_cast<uint32_t>(fAct));
+        case SFCMDID_DELETE:
+            return fileOperation(QRVKSFFileOperation::Kind::Delete, CString(), static_cast<uint32_t>(fAct));
+        default:
+            return S_OK;
         }
-        return fileOperation(cmdID == SFCMDID_MOVE ? QRVKSFFileOperation::Kind::Move : QRVKSFFileOperation::Kind::Copy,
-                             pInVar.bstrVal(), static_cast<uint32_t>(fAct));
-    case SFCMDID_DELETE:
-        return fileOperation(QRVKSFFileOperation::Kind::Delete, CString(), static_cast<uint32_t>(fAct));
-    default:
-        return S_OK;
-    }
+    });
 }
 
 HRESULT QRVKSFFolderContents::copyToDataSource(int32_t cmdID, int32_t fAct, const Variant& pInVar)
@@ -371,11 +399,13 @@ HRESULT QRVKSFFolderContents::paste(int32_t fAct, const Variant& pInVar)
         effect = preferred;
     }
     const CString target = pathOf(owner, SFADDR_FORFILESYS);
-    return fileOperation(effect == DROPEFFECT_COPY ? QRVKSFFileOperation::Kind::Copy : QRVKSFFileOperation::Kind::Move,
+    return fileOperation(effect == DROPEFFECT_COPY ? QRVKSFFileOperation::Kind::Copy
+                                                   : QRVKSFFileOperation::Kind::Move,
                          target, static_cast<uint32_t>(fAct));
 }
 
-HRESULT QRVKSFFolderContents::fileOperation(QRVKSFFileOperation::Kind kind, const CString& target, uint32_t options)
+HRESULT QRVKSFFolderContents::fileOperation(QRVKSFFileOperation::Kind kind, const CString& target,
+                                            uint32_t options)
 {
     OLE_HANDLE window = 0;
     {

@@ -34,7 +34,8 @@ std::optional<QRVKSFItemIdList> QRVKSFItemIdList::MfFromBytes(LPCITEMIDLIST list
         if (cb < 3 || cb > kMaxItemBytes || items.size() >= kMaxItems || !isKnownKind(bytes[2])) {
             return std::nullopt;
         }
-        items.push_back(Item{static_cast<Kind>(bytes[2]), std::string(reinterpret_cast<const char*>(bytes + 3), cb - 3)});
+        items.push_back(
+            Item{static_cast<Kind>(bytes[2]), std::string(reinterpret_cast<const char*>(bytes + 3), cb - 3)});
         bytes += cb;
     }
 }

@@ -19,10 +19,10 @@ class QRVKSFItemIdList
 public:
     enum class Kind : uint8_t
     {
-        Root = 1,    // a file-system folder shown on the Desktop; text: its absolute path
-        Name = 2,    // an entry of a file-system folder; text: its name
+        Root = 1,     // a file-system folder shown on the Desktop; text: its absolute path
+        Name = 2,     // an entry of a file-system folder; text: its name
         Printers = 3, // the Printers folder; no text
-        Printer = 4, // a printer; text: its queue name
+        Printer = 4,  // a printer; text: its queue name
     };
     struct Item
     {

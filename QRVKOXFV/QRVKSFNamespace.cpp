@@ -18,6 +18,11 @@
 
 namespace {
 
+struct DirCloser
+{
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
 using Kind = QRVKSFLocation::Kind;
 using Item = QRVKSFItemIdList::Item;
 using ItemKind = QRVKSFItemIdList::Kind;
@@ -56,20 +61,22 @@ bool lstatOf(const CString& path, struct stat& st)
 
 bool isDirectoryFollowingLinks(const CString& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::stat(path.GetString(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool canListFolder(const CString& path)
 {
-    const std::unique_ptr<DIR, decltype(&::closedir)> dir(::opendir(path.GetString()), &::closedir);
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir(path.GetString()));
     return dir != nullptr;
 }
 
 // Whether the folder holds a sub-folder (a link to a folder counts); stops at the first.
 bool hasSubFolder(const CString& path)
 {
-    const std::unique_ptr<DIR, decltype(&::closedir)> dir(::opendir(path.GetString()), &::closedir);
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir(path.GetString()));
     if (!dir) {
         return false;
     }
@@ -96,7 +103,9 @@ bool printerExists(const CString& name)
 
 uint32_t fileSystemAttributes(const QRVKSFLocation& place, uint32_t mask)
 {
-    struct stat own{};
+    struct stat own
+    {
+    };
     if (!lstatOf(place.path, own)) {
         return 0;
     }
@@ -129,7 +138,9 @@ uint32_t fileSystemAttributes(const QRVKSFLocation& place, uint32_t mask)
     // Moving, renaming and deleting change the parent folder; a root of the Desktop or a mount
     // point cannot be taken away from its place.
     const CString parent = MfPathRemove(place.path);
-    struct stat parentSt{};
+    struct stat parentSt
+    {
+    };
     if (!place.root && place.path != "/" && ::stat(parent.GetString(), &parentSt) == 0 &&
         parentSt.st_dev == own.st_dev && ::access(parent.GetString(), W_OK | X_OK) == 0) {
         const bool sticky = (parentSt.st_mode & S_ISVTX) != 0;
@@ -186,7 +197,8 @@ QRVKSFLocation QRVKSFNamespace::MfResolve(const QRVKSFLocation& parent, const QR
             place = QRVKSFLocation{Kind::FileSystem, path, true};
         } else if (place.kind == Kind::Desktop && item.kind == ItemKind::Printers) {
             place = QRVKSFLocation{Kind::Printers, CString(), false};
-        } else if (place.kind == Kind::FileSystem && item.kind == ItemKind::Name && MfIsPlainName(item.text)) {
+        } else if (place.kind == Kind::FileSystem && item.kind == ItemKind::Name &&
+                   MfIsPlainName(item.text)) {
             place = QRVKSFLocation{Kind::FileSystem, MfPathAdd(place.path, CString(item.text)), false};
         } else if (place.kind == Kind::Printers && item.kind == ItemKind::Printer && !item.text.empty()) {
             place = QRVKSFLocation{Kind::Printer, CString(item.text), false};
@@ -203,7 +215,9 @@ std::optional<QRVKSFItemIdList> QRVKSFNamespace::MfParse(const CString& path)
         return std::nullopt;
     }
     const CString normal = MfPathNormalize(path);
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (!lstatOf(normal, st)) {
         return std::nullopt;
     }

@@ -19,7 +19,14 @@
 // A place an item id leads to.
 struct QRVKSFLocation
 {
-    enum class Kind { None, Desktop, FileSystem, Printers, Printer };
+    enum class Kind
+    {
+        None,
+        Desktop,
+        FileSystem,
+        Printers,
+        Printer
+    };
     Kind kind = Kind::None;
     // FileSystem: the absolute, normalised path; Printer: the queue name.
     CString path;
@@ -57,7 +64,8 @@ public:
 
     // The children of a folder place as relative ids (one item each), in name order; none when the
     // folder cannot be listed.
-    static std::optional<std::vector<QRVKSFItemIdList>> MfEnumerate(const QRVKSFLocation& folder, uint32_t flags);
+    static std::optional<std::vector<QRVKSFItemIdList>> MfEnumerate(const QRVKSFLocation& folder,
+                                                                    uint32_t flags);
 
     // The SF_ATTR bits of a place within mask (0: the default mask); 0 when it is not there.
     static uint32_t MfGetAttributes(const QRVKSFLocation& place, uint32_t mask);

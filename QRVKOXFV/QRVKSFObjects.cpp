@@ -1,22 +1,36 @@
 #include "QRVKOXFV/QRVKSFObjects.h"
 
-#include "QRVKOXFV/QRVKSFFolder.h"
-#include "QRVKOXFV/QRVKSFFolderContents.h"
-#include "QRVKOXFV/QRVKSFSignal.h"
+#include "platform/com/ComClassRegistry.h"
+
+#include <new>
+
+namespace {
+
+template <class I> CComPtr<I> create(const char* clsid)
+{
+    try {
+        return CComPtr<I>::Adopt(MfCreateInstance<I>(CString(clsid)));
+    } catch (const CComError&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return CComPtr<I>();
+}
+
+} // namespace
 
 CComPtr<IQRVKSFFolder> MfNewQRVKSFFolder()
 {
-    return CComPtr<IQRVKSFFolder>::Adopt(new QRVKSFFolder);
+    return create<IQRVKSFFolder>(CLSID_QRVKSFFolder);
 }
 
 CComPtr<IQRVKSFFolderContents> MfNewQRVKSFFolderContents()
 {
-    return CComPtr<IQRVKSFFolderContents>::Adopt(new QRVKSFFolderContents);
+    return create<IQRVKSFFolderContents>(CLSID_QRVKSFFolderContents);
 }
 
 CComPtr<IQRVKSFSignal> MfNewQRVKSFSignal()
 {
-    return CComPtr<IQRVKSFSignal>::Adopt(new QRVKSFSignal);
+    return create<IQRVKSFSignal>(CLSID_QRVKSFSignal);
 }
 
 QRVKSFInstanceCounters& MfQRVKSFCounters()

@@ -3,6 +3,7 @@
 #include "QRVKOXFV/QRVKOXFVModule.h"
 #include "QRVKOXFV/QRVKSFObjects.h"
 
+#include "platform/com/DispatchGuard.h"
 #include "platform/win/ThreadSerial.h"
 
 #include <thread>
@@ -82,46 +83,52 @@ void QRVKSFSignal::stopLocked()
 
 HRESULT QRVKSFSignal::SetNotifySignal(IDispatch* lpDispatch, int32_t NotifyFilter)
 {
-    CComPtr<IDispatch> previous(lpDispatch);
-    const std::lock_guard lock(m_control);
-    m_folder.swap(previous);
-    if (NotifyFilter == 0) {
-        if (m_stop) {
-            m_stop->Stop(); // the thread ends by itself; Suspend(0) does not bring it back
+    return MfDispatchGuard([&]() -> HRESULT {
+        CComPtr<IDispatch> previous(lpDispatch);
+        const std::lock_guard lock(m_control);
+        m_folder.swap(previous);
+        if (NotifyFilter == 0) {
+            if (m_stop) {
+                m_stop->Stop(); // the thread ends by itself; Suspend(0) does not bring it back
+            }
+            return S_OK;
         }
+        auto* folder = dynamic_cast<IQRVKSFFolder*>(lpDispatch);
+        if (!folder) {
+            return S_OK;
+        }
+        if (!m_started) {
+            m_started = true;
+            m_firstFolder = folder;
+            m_firstFilter = NotifyFilter;
+        }
+        stopLocked(); // an earlier run ends before the next starts
+        startLocked();
         return S_OK;
-    }
-    auto* folder = dynamic_cast<IQRVKSFFolder*>(lpDispatch);
-    if (!folder) {
-        return S_OK;
-    }
-    if (!m_started) {
-        m_started = true;
-        m_firstFolder = folder;
-        m_firstFilter = NotifyFilter;
-    }
-    stopLocked(); // an earlier run ends before the next starts
-    startLocked();
-    return S_OK;
+    });
 }
 
 HRESULT QRVKSFSignal::get_OwnerFolder(IDispatch** pVal)
 {
-    if (!pVal) {
-        return S_FALSE;
-    }
-    const std::lock_guard lock(m_control);
-    *pVal = m_folder.CopyOut();
-    return S_OK;
+    return MfDispatchGuard([&]() -> HRESULT {
+        if (!pVal) {
+            return S_FALSE;
+        }
+        const std::lock_guard lock(m_control);
+        *pVal = m_folder.CopyOut();
+        return S_OK;
+    });
 }
 
 HRESULT QRVKSFSignal::Suspend(int32_t flg)
 {
-    const std::lock_guard lock(m_control);
-    if (flg != 0) {
-        stopLocked();
-    } else if (m_started && !m_thread) {
-        startLocked();
-    }
-    return S_OK;
+    return MfDispatchGuard([&]() -> HRESULT {
+        const std::lock_guard lock(m_control);
+        if (flg != 0) {
+            stopLocked();
+        } else if (m_started && !m_thread) {
+            startLocked();
+        }
+        return S_OK;
+    });
 }

@@ -20,6 +20,8 @@ public:
 
     uint32_t AddRef() override;
     uint32_t Release() override;
+    DISPID GetIDOfName(std::string_view name) override;
+    Variant Invoke(DISPID id, uint16_t flags, std::vector<Variant>& args) override;
 
     HRESULT SetNotifySignal(IDispatch* lpDispatch, int32_t NotifyFilter) override;
     HRESULT get_OwnerFolder(IDispatch** pVal) override;

@@ -3,6 +3,8 @@
 #include "QRVKOXFV/QRVKOXFVLib.h"
 #include "QRVKOXFV/QRVKOXFVModule.h"
 
+#include "store/QRVKDIDirSpace.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -20,9 +22,8 @@ constexpr uint32_t kBaseMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_
 
 // The extensions that mark the store's control files, databases and multi-file document lists.
 constexpr std::array<std::string_view, 6> kStoreExtensions = {
-    ".00AE722F_3939_47ED_AD8C_0BA7F7F8A42B", ".9A5C5BE4-E1D0-4EAA-A953-B89A3C6F879C",
-    ".8A7DC4DE-DBFA-4ef3-B6F6-FC8CE181CDE5", ".F3781477-381D-4c63-996A-6879ABED947D",
-    ".6BC3962E_892C_4afb_A914_EEDAE7E7DB28", ".F8966A08_311B_492b_B90F_B8A603C20D8D",
+    QRVKDIDirSpace::MMDBFILE_EXT,  QRVKDIDirSpace::MMMASTERDBFILE_EXT, QRVKDIDirSpace::MMINIFILE_EXT,
+    QRVKDIDirSpace::MMDIRLOCK_EXT, QRVKDIDirSpace::MMVCFILE_EXT,       QRVKDIDirSpace::kRetiredControlExt,
 };
 
 bool endsWith(std::string_view text, std::string_view end)
@@ -67,7 +68,8 @@ bool QRVKSFWatchHub::MfPassesFilter(uint32_t mask, bool isFolder, int32_t filter
     if ((mask & IN_ATTRIB) && (f & (FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_SECURITY))) {
         return true;
     }
-    if ((mask & (IN_MODIFY | IN_CLOSE_WRITE)) && (f & (FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE))) {
+    if ((mask & (IN_MODIFY | IN_CLOSE_WRITE)) &&
+        (f & (FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE))) {
         return true;
     }
     return (mask & IN_ACCESS) && (f & FILE_NOTIFY_CHANGE_LAST_ACCESS);
@@ -88,7 +90,8 @@ bool QRVKSFWatchHub::startLocked(int& error)
     return true;
 }
 
-int QRVKSFWatchHub::mfAdd(const CString& folder, int32_t filter, std::shared_ptr<QRVKTVWakeup> wakeup, int& error)
+int QRVKSFWatchHub::mfAdd(const CString& folder, int32_t filter, std::shared_ptr<QRVKTVWakeup> wakeup,
+                          int& error)
 {
     const std::lock_guard lock(m_mutex);
     if (!startLocked(error)) {
@@ -181,7 +184,8 @@ void QRVKSFWatchHub::dispatch()
                 }
             }
             if (event->mask & IN_IGNORED) {
-                m_byDescriptor.erase(tokens); // the kernel dropped the watch; its tokens die with their threads
+                m_byDescriptor.erase(
+                    tokens); // the kernel dropped the watch; its tokens die with their threads
             }
         }
         for (QRVKTVWakeup* wakeup : changed) {

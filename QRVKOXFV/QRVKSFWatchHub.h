@@ -49,6 +49,6 @@ private:
     int m_fd = -1;
     std::thread m_thread;
     int m_nextToken = 1;
-    std::map<int, Logical> m_watches;          // by token
+    std::map<int, Logical> m_watches;               // by token
     std::map<int, std::vector<int>> m_byDescriptor; // watch descriptor -> tokens
 };

@@ -4,9 +4,10 @@
 #include "QRVKOXFV/QRVKSFObjects.h"
 #include "QRVKOXFV/QRVKSFWatchHub.h"
 
+#include "COMDLL/MCSubString.h"
 #include "COMDLL/MfCatchLadder.h"
 #include "COMDLL/MfPath.h"
-#include "COMDLL/MCSubString.h"
+#include "platform/win/NetworkFolder.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -16,7 +17,6 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 
 IMPLEMENT_DYNAMIC(QRVKTVThread, CWinThread)
 
@@ -52,7 +52,9 @@ std::optional<Snapshot> takeSnapshot(const CString& folder)
         if (name == "." || name == ".." || QRVKSFWatchHub::MfIsStoreFile(name)) {
             continue;
         }
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             continue; // gone meanwhile: the next poll sees it missing
         }
@@ -97,13 +99,15 @@ bool differs(const Snapshot& before, const Snapshot& after, int32_t filter)
             continue;
         }
         const EntryState& old = was->second;
-        if ((filter & (FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_SECURITY)) && old.mode != state.mode) {
+        if ((filter & (FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_SECURITY)) &&
+            old.mode != state.mode) {
             return true;
         }
         if ((filter & FILE_NOTIFY_CHANGE_SIZE) && old.size != state.size) {
             return true;
         }
-        if ((filter & FILE_NOTIFY_CHANGE_LAST_WRITE) && (!sameTime(old.mtime, state.mtime) || old.size != state.size)) {
+        if ((filter & FILE_NOTIFY_CHANGE_LAST_WRITE) &&
+            (!sameTime(old.mtime, state.mtime) || old.size != state.size)) {
             return true;
         }
         if ((filter & FILE_NOTIFY_CHANGE_LAST_ACCESS) && !sameTime(old.atime, state.atime)) {
@@ -111,28 +115,6 @@ bool differs(const Snapshot& before, const Snapshot& after, int32_t filter)
         }
     }
     return false;
-}
-
-// File systems whose other clients' writes inotify does not see.
-bool isNetworkFileSystem(const CString& folder)
-{
-    struct statfs fs{};
-    if (::statfs(folder.GetString(), &fs) != 0) {
-        return false;
-    }
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0x6969:     // NFS
-    case 0x517B:     // SMB
-    case 0xFF534D42: // CIFS
-    case 0xFE534D42: // SMB2
-    case 0x65735546: // FUSE
-    case 0x01021997: // 9P
-    case 0x5346414F: // AFS
-    case 0x00C36400: // Ceph
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -172,7 +154,7 @@ bool QRVKTVThread::MfIsPolled(const CString& folder)
             }
         }
     }
-    return isNetworkFileSystem(folder);
+    return MfIsNetworkFolder(folder);
 }
 
 void QRVKTVThread::signal()

@@ -10,7 +10,13 @@
 class QRVKTVWakeup
 {
 public:
-    enum class Reason { Stop, Change, Gone, Timeout };
+    enum class Reason
+    {
+        Stop,
+        Change,
+        Gone,
+        Timeout
+    };
 
     void Stop();
     bool IsStopped() const;

@@ -1,26 +1,52 @@
 #include "QRVKOXFV/tests/FolderFixtures.h"
 
-#include "QRVKOXFV/QRVKSFObjects.h"
+#include "platform/com/ComClassRegistry.h"
+#include "tests/support/ComPlugins.h"
+#include "tests/support/TempProgramTree.h"
 
 #include <QDir>
 #include <QFile>
 #include <QThread>
 
+#include <memory>
+
 #include <gtest/gtest.h>
+
+namespace {
+
+// The library installed in a program tree of the test program's own, as a host finds it.
+class InstalledLibrary : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        m_tree = std::make_unique<TempProgramTree>();
+        MfInstallPlugin(*m_tree, "QRVKOXFV.so");
+    }
+    void TearDown() override { m_tree.reset(); }
+
+private:
+    std::unique_ptr<TempProgramTree> m_tree;
+};
+
+const auto* const g_installed = ::testing::AddGlobalTestEnvironment(new InstalledLibrary);
+
+} // namespace
 
 CComPtr<IQRVKSFFolder> NewFolder()
 {
-    return MfNewQRVKSFFolder();
+    return CComPtr<IQRVKSFFolder>::Adopt(MfCreateInstance<IQRVKSFFolder>(CLSID_QRVKSFFolder));
 }
 
 CComPtr<IQRVKSFFolderContents> NewContents()
 {
-    return MfNewQRVKSFFolderContents();
+    return CComPtr<IQRVKSFFolderContents>::Adopt(
+        MfCreateInstance<IQRVKSFFolderContents>(CLSID_QRVKSFFolderContents));
 }
 
 CComPtr<IQRVKSFSignal> NewSignal()
 {
-    return MfNewQRVKSFSignal();
+    return CComPtr<IQRVKSFSignal>::Adopt(MfCreateInstance<IQRVKSFSignal>(CLSID_QRVKSFSignal));
 }
 
 CComPtr<IQRVKSFFolder> FolderAt(const QString& path, OLE_HANDLE window)
@@ -84,7 +110,9 @@ std::vector<CString> ChainNames(IQRVKSFFolder* folder)
     return names;
 }
 
-SignalWindow::SignalWindow() : m_handle(MfGetWindowHandle(this)) {}
+SignalWindow::SignalWindow() : m_handle(MfGetWindowHandle(this))
+{
+}
 
 bool SignalWindow::event(QEvent* e)
 {

@@ -45,7 +45,7 @@ public:
     {
         IQRVKSFFolder* folder; // for identity only: the message's reference went with it
         int32_t signal;
-        CString folderName;    // read while the message held the folder
+        CString folderName; // read while the message held the folder
     };
     std::vector<Received> received;
 

@@ -45,8 +45,8 @@ protected:
     {
         drive = tree.MakeFolder("drive");
         home = tree.MakeFolder("home");
-        const QString table = tree.MakeFile(
-            "mountinfo", "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n30 1 8:2 / " + drive.toUtf8() + " rw - ext4 /dev/sdb1 rw\n");
+        const QString table = tree.MakeFile("mountinfo", "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n30 1 8:2 / " +
+                                                             drive.toUtf8() + " rw - ext4 /dev/sdb1 rw\n");
         MfSetMountTableFile(CString::FromQString(table));
     }
     void TearDown() override { MfSetMountTableFile(CString()); }
@@ -88,7 +88,8 @@ TEST_F(NamespaceFixture, PathsBindWithTheirChainToTheDesktopAndTheirAttributes)
         uint32_t absent;
     };
     const std::vector<Case> cases = {
-        {"/", names({"/", "Desktop"}), kFolder | SFATTR_CANCOPY | SFATTR_HASSUBFOLDER, kMoveable | SFATTR_LINK},
+        {"/", names({"/", "Desktop"}), kFolder | SFATTR_CANCOPY | SFATTR_HASSUBFOLDER,
+         kMoveable | SFATTR_LINK},
         {tree.Path("plain/two"), chainUnderRoot({"two", "plain"}),
          kFolder | kMoveable | SFATTR_CANCOPY | SFATTR_DROPTARGET, SFATTR_HASSUBFOLDER | SFATTR_LINK},
         {tree.Path("plain/two/page.tif"), chainUnderRoot({"page.tif", "two", "plain"}),
@@ -106,7 +107,8 @@ TEST_F(NamespaceFixture, PathsBindWithTheirChainToTheDesktopAndTheirAttributes)
         EXPECT_EQ(ChainNames(folder), c.chain);
         EXPECT_EQ(PathOf(folder).ToQString(), c.path);
         EXPECT_EQ(PathOf(folder, SFADDR_FORPARSING).ToQString(), c.path);
-        EXPECT_EQ(PathOf(folder, SFADDR_NAMEONLY).ToQString(), c.path == "/" ? QString("") : QFileInfo(c.path).fileName());
+        EXPECT_EQ(PathOf(folder, SFADDR_NAMEONLY).ToQString(),
+                  c.path == "/" ? QString("") : QFileInfo(c.path).fileName());
         const uint32_t attributes = AttributesOf(folder);
         EXPECT_EQ(attributes & c.present, c.present) << std::hex << attributes;
         EXPECT_EQ(attributes & c.absent, 0u) << std::hex << attributes;
@@ -207,9 +209,9 @@ TEST(FolderObject, JunctionPutTable)
         size_t linksAfter;
     };
     const Case cases[] = {
-        {2, true, S_OK, 2},  {1, true, S_FALSE, 2}, {5, true, S_FALSE, 1}, {-1, true, S_OK, 2},
-        {-1, false, S_OK, 2}, {0, true, S_OK, 1},    {0, false, S_OK, 0},   {2, false, S_OK, 0},
-        {1, false, S_FALSE, 1},
+        {2, true, S_OK, 2},  {1, true, S_FALSE, 2}, {5, true, S_FALSE, 1},
+        {-1, true, S_OK, 2}, {-1, false, S_OK, 2},  {0, true, S_OK, 1},
+        {0, false, S_OK, 0}, {2, false, S_OK, 0},   {1, false, S_FALSE, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "index " << c.index << (c.withFolder ? " folder" : " empty"));
@@ -294,7 +296,10 @@ TEST(FolderObject, ItemIdsBindTheSamePlaceAgain)
 
     // Sizes that run short, an unknown kind, a name that climbs out.
     const std::vector<std::vector<uint8_t>> hostile = {
-        {1, 0, 0, 0}, {2, 0, 1, 0, 0}, {4, 0, 9, 'x', 0, 0}, {5, 0, 2, '.', '.', 0, 0},
+        {1, 0, 0, 0},
+        {2, 0, 1, 0, 0},
+        {4, 0, 9, 'x', 0, 0},
+        {5, 0, 2, '.', '.', 0, 0},
     };
     for (const std::vector<uint8_t>& bytes : hostile) {
         Variant id = Variant::FromByRef(const_cast<uint8_t*>(bytes.data()));
@@ -325,9 +330,13 @@ TEST(FolderObject, RenameTakesOnlyPlainFreeNames)
         uint16_t code;
     };
     const Refused refused[] = {
-        {CString("a/b"), 123},          {CString(".."), 123},     {CString("."), 123},
-        {CString(""), 123},             {CString(std::string("a\0b", 3)), 123},
-        {CString(std::string(256, 'n')), 123}, {CString("taken"), 183},
+        {CString("a/b"), 123},
+        {CString(".."), 123},
+        {CString("."), 123},
+        {CString(""), 123},
+        {CString(std::string("a\0b", 3)), 123},
+        {CString(std::string(256, 'n')), 123},
+        {CString("taken"), 183},
     };
     for (const Refused& r : refused) {
         SCOPED_TRACE(r.name.str());
@@ -336,7 +345,8 @@ TEST(FolderObject, RenameTakesOnlyPlainFreeNames)
             ADD_FAILURE() << "renamed";
         } catch (const COleDispatchException& e) {
             EXPECT_EQ(e.m_wCode, r.code);
-            EXPECT_TRUE(e.m_strDescription.str().starts_with("File = QRVKSFFolder(757) \n")) << e.m_strDescription.str();
+            EXPECT_TRUE(e.m_strDescription.str().starts_with("File = QRVKSFFolder(757) \n"))
+                << e.m_strDescription.str();
         }
         EXPECT_EQ(ReadFile(tree.Path("Scans/page.tif")), "page");
         EXPECT_TRUE(QFileInfo(tree.Path("taken")).isDir());
@@ -453,11 +463,11 @@ TEST(FolderContents, CollectionHoldsEachFolderOnceInOrder)
     };
     std::vector<Case> cases;
     cases.push_back({Variant::FromDispatch(b), S_OK, 2});
-    cases.push_back({Variant::FromDispatch(b), S_OK, 2});       // no longer there: still S_OK
+    cases.push_back({Variant::FromDispatch(b), S_OK, 2}); // no longer there: still S_OK
     cases.push_back({Variant::FromBstr(CString("x")), S_FALSE, 2});
     cases.push_back({Variant::FromI2(3), S_FALSE, 2});
     cases.push_back({Variant::Null(), S_FALSE, 2});
-    cases.push_back({Variant::FromR8(1.6), S_OK, 1});           // rounds to 2: c
+    cases.push_back({Variant::FromR8(1.6), S_OK, 1}); // rounds to 2: c
     cases.push_back({Variant::FromBstr(CString(" 1 ")), S_OK, 0});
     for (const Case& cs : cases) {
         EXPECT_EQ(contents->Remove(cs.index), cs.result);

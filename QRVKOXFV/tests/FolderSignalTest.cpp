@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int32_t kRaisedSet1 = SFSIGNAL_RAISED | SFSIGNAL_SET | 1;   // 0x1000011
+constexpr int32_t kRaisedSet1 = SFSIGNAL_RAISED | SFSIGNAL_SET | 1;     // 0x1000011
 constexpr int32_t kRaisedReset1 = SFSIGNAL_RAISED | SFSIGNAL_RESET | 1; // 0x1000021
 
 } // namespace

@@ -26,12 +26,16 @@ constexpr int kQuiet = 400;
 // A folder watched as the main program watches a view's folder, with the window its signals reach.
 struct Watched
 {
-    Watched(const QString& path, int32_t filter) : folder(FolderAt(path, window.Handle())), signal(NewSignal())
+    Watched(const QString& path, int32_t filter)
+        : folder(FolderAt(path, window.Handle())), signal(NewSignal())
     {
         EXPECT_EQ(signal->SetNotifySignal(folder, filter), S_OK);
     }
     size_t Signals() const { return window.received.size(); }
-    bool WaitSignals(size_t count) { return WaitUntil([&] { return Signals() >= count; }, kArrives); }
+    bool WaitSignals(size_t count)
+    {
+        return WaitUntil([&] { return Signals() >= count; }, kArrives);
+    }
 
     SignalWindow window;
     CComPtr<IQRVKSFFolder> folder;
@@ -143,7 +147,9 @@ TEST(FolderWatch, ReleasingTheSignalObjectEndsItsThreadWithinASecond)
 {
     TempTree tree;
     tree.MakeFolder("view");
-    { Watched warmup(tree.Path("view"), kFileNames); } // the process-wide watch thread runs from here on
+    {
+        Watched warmup(tree.Path("view"), kFileNames);
+    } // the process-wide watch thread runs from here on
     PumpFor(100);
     const int before = ThreadCount();
     auto watched = std::make_unique<Watched>(tree.Path("view"), kFileNames);
@@ -162,7 +168,9 @@ TEST(FolderWatch, DeletingTheWatchedFolderEndsTheWatch)
 {
     TempTree tree;
     tree.MakeFolder("view");
-    { Watched warmup(tree.Path("view"), kFileNames); }
+    {
+        Watched warmup(tree.Path("view"), kFileNames);
+    }
     PumpFor(100);
     const int before = ThreadCount();
     Watched watched(tree.Path("view"), kFileNames);
@@ -230,7 +238,9 @@ TEST(FolderWatch, PolledFolderSeesChanges)
 
 TEST(FolderWatch, FolderWithoutAPathIsNeverWatched)
 {
-    { Watched warmup(QDir::tempPath(), kFileNames); }
+    {
+        Watched warmup(QDir::tempPath(), kFileNames);
+    }
     PumpFor(100);
     const int before = ThreadCount();
     SignalWindow window;

@@ -5,7 +5,9 @@
 
 IMPLEMENT_DYNAMIC(COleDataSource, CObject)
 
-COleDataSource::COleDataSource() : m_data(std::make_unique<QMimeData>()) {}
+COleDataSource::COleDataSource() : m_data(std::make_unique<QMimeData>())
+{
+}
 
 COleDataSource::~COleDataSource() = default;
 

@@ -48,20 +48,34 @@ TEST(MountedDrives, ReadsDrivesFromTheMountTableAndLeavesTheSystemsOwnOut)
     }
     writeFile(root + "/file-mount", "x");
     const QByteArray r = root.toUtf8();
-    const QByteArray table =
-        "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
-        "2 1 0:5 / /proc rw - proc proc rw\n"
-        "3 1 8:2 / " + r + "/data rw shared:1 - ext4 /dev/sda2 rw\n"
-        "4 1 8:3 / " + r + "/with\\040blank rw - xfs /dev/sda3 rw\n"
-        "5 1 0:50 / " + r + "/nfs rw - nfs4 server:/x rw\n"
-        "6 1 0:30 / " + r + "/tmpfs rw - tmpfs tmpfs rw\n"
-        "7 1 8:4 / /boot/efi rw - vfat /dev/sda4 rw\n"
-        "8 1 8:1 /hosts " + r + "/file-mount rw - ext4 /dev/sda1 rw\n"
-        "9 1 8:5 / " + r + "/twice rw - ext4 /dev/sdb1 rw\n"
-        "10 1 8:6 / " + r + "/twice rw - ext4 /dev/sdc1 rw\n"
-        "11 1 0:60 / /run/media/user/STICK rw - vfat /dev/sdd1 rw\n"
-        "garbage line\n"
-        "12 1 0:61 / " + r + "/media rw - fuse.sshfs host: rw\n";
+    const QByteArray table = "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                             "2 1 0:5 / /proc rw - proc proc rw\n"
+                             "3 1 8:2 / " +
+                             r +
+                             "/data rw shared:1 - ext4 /dev/sda2 rw\n"
+                             "4 1 8:3 / " +
+                             r +
+                             "/with\\040blank rw - xfs /dev/sda3 rw\n"
+                             "5 1 0:50 / " +
+                             r +
+                             "/nfs rw - nfs4 server:/x rw\n"
+                             "6 1 0:30 / " +
+                             r +
+                             "/tmpfs rw - tmpfs tmpfs rw\n"
+                             "7 1 8:4 / /boot/efi rw - vfat /dev/sda4 rw\n"
+                             "8 1 8:1 /hosts " +
+                             r +
+                             "/file-mount rw - ext4 /dev/sda1 rw\n"
+                             "9 1 8:5 / " +
+                             r +
+                             "/twice rw - ext4 /dev/sdb1 rw\n"
+                             "10 1 8:6 / " +
+                             r +
+                             "/twice rw - ext4 /dev/sdc1 rw\n"
+                             "11 1 0:60 / /run/media/user/STICK rw - vfat /dev/sdd1 rw\n"
+                             "garbage line\n"
+                             "12 1 0:61 / " +
+                             r + "/media rw - fuse.sshfs host: rw\n";
     writeFile(root + "/mountinfo", table);
     MfSetMountTableFile(CString::FromQString(root + "/mountinfo"));
     const std::vector<MountedDrive> drives = MfGetMountedDrives();
@@ -75,7 +89,7 @@ TEST(MountedDrives, ReadsDrivesFromTheMountTableAndLeavesTheSystemsOwnOut)
     };
     const std::vector<Expected> expected = {
         {root + "/data", "ext4", false},      {root + "/media", "fuse.sshfs", true},
-        {root + "/nfs", "nfs4", true},         {root + "/twice", "ext4", false},
+        {root + "/nfs", "nfs4", true},        {root + "/twice", "ext4", false},
         {root + "/with blank", "xfs", false},
     };
     ASSERT_EQ(drives.size(), expected.size());
@@ -139,7 +153,9 @@ TEST(ShellTrash, ItemOnAnotherFileSystemGoesToThatFileSystemsTrash)
 {
     QTemporaryDir dir;
     const ScopedEnv xdg("XDG_DATA_HOME", dir.path() + "/data");
-    struct stat shm{}, tmp{};
+    struct stat shm
+    {
+    }, tmp{};
     if (::stat("/dev/shm", &shm) != 0 || ::stat(dir.path().toLocal8Bit().constData(), &tmp) != 0 ||
         shm.st_dev == tmp.st_dev || ::access("/dev/shm", W_OK) != 0) {
         GTEST_SKIP() << "no writable /dev/shm on a file system of its own";
@@ -153,7 +169,8 @@ TEST(ShellTrash, ItemOnAnotherFileSystemGoesToThatFileSystemsTrash)
     EXPECT_EQ(trashed.ToQString(), trash + "/files/page.jpg");
     EXPECT_EQ(readFile(trashed.ToQString()), "jpeg");
     const QString relative = other.path().mid(QString("/dev/shm/").size());
-    EXPECT_TRUE(readFile(trash + "/info/page.jpg.trashinfo").contains("Path=" + relative.toUtf8() + "/page.jpg\n"));
+    EXPECT_TRUE(
+        readFile(trash + "/info/page.jpg.trashinfo").contains("Path=" + relative.toUtf8() + "/page.jpg\n"));
     QFile::remove(trash + "/files/page.jpg");
     QFile::remove(trash + "/info/page.jpg.trashinfo");
 }
@@ -168,15 +185,18 @@ TEST(ShellFileDrop, FileListsAndTheirPreferredEffectRoundTrip)
     };
     const std::vector<CString> paths = {CString("/docs/scan 1.pdf"), CString("/docs/請求書.tif"),
                                         CString("/docs/a#b?.txt")};
-    for (const Case& c : {Case{DROPEFFECT_COPY, DROPEFFECT_COPY, true}, Case{DROPEFFECT_MOVE, DROPEFFECT_MOVE, true},
-                          Case{DROPEFFECT_NONE, DROPEFFECT_NONE, false}}) {
+    for (const Case& c :
+         {Case{DROPEFFECT_COPY, DROPEFFECT_COPY, true}, Case{DROPEFFECT_MOVE, DROPEFFECT_MOVE, true},
+          Case{DROPEFFECT_NONE, DROPEFFECT_NONE, false}}) {
         QMimeData data;
         MfSetFileDropData(data, paths, c.effect);
         EXPECT_EQ(MfGetFileDropPaths(data), paths);
         EXPECT_EQ(MfGetPreferredDropEffect(data), c.readBack);
         EXPECT_EQ(data.hasFormat("x-special/gnome-copied-files"), c.marked);
         if (c.marked) {
-            EXPECT_TRUE(data.data("x-special/gnome-copied-files").startsWith(c.effect == DROPEFFECT_MOVE ? "cut\nfile:///docs/scan%201.pdf" : "copy\nfile:///"));
+            EXPECT_TRUE(data.data("x-special/gnome-copied-files")
+                            .startsWith(c.effect == DROPEFFECT_MOVE ? "cut\nfile:///docs/scan%201.pdf"
+                                                                    : "copy\nfile:///"));
         }
     }
 

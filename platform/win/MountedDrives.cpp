@@ -15,11 +15,11 @@ namespace {
 std::mutex g_mutex;
 std::string g_tableFile;
 
-constexpr std::array kLocalTypes = {
-    "ext2", "ext3", "ext4", "xfs", "btrfs", "vfat", "exfat", "ntfs", "ntfs3", "fuseblk", "iso9660",
-    "udf", "f2fs", "zfs", "jfs", "reiserfs", "hfsplus", "bcachefs", "nilfs2", "msdos"};
-constexpr std::array kNetworkTypes = {"nfs", "nfs4", "cifs", "smb", "smb2", "smb3", "smbfs", "9p",
-                                      "afs", "ceph", "fuse"};
+constexpr std::array kLocalTypes = {"ext2", "ext3",     "ext4",    "xfs",      "btrfs",  "vfat", "exfat",
+                                    "ntfs", "ntfs3",    "fuseblk", "iso9660",  "udf",    "f2fs", "zfs",
+                                    "jfs",  "reiserfs", "hfsplus", "bcachefs", "nilfs2", "msdos"};
+constexpr std::array kNetworkTypes = {"nfs",   "nfs4", "cifs", "smb",  "smb2", "smb3",
+                                      "smbfs", "9p",   "afs",  "ceph", "fuse"};
 constexpr std::array kSystemFolders = {"/proc", "/sys", "/dev", "/run", "/boot"};
 
 bool isUnder(std::string_view path, std::string_view folder)
@@ -48,8 +48,10 @@ std::string unescape(std::string_view text)
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\\' && i + 3 < text.size() &&
-            std::all_of(text.begin() + i + 1, text.begin() + i + 4, [](char c) { return c >= '0' && c <= '7'; })) {
-            out += static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0'));
+            std::all_of(text.begin() + i + 1, text.begin() + i + 4,
+                        [](char c) { return c >= '0' && c <= '7'; })) {
+            out +=
+                static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0'));
             i += 3;
         } else {
             out += text[i];
@@ -60,7 +62,9 @@ std::string unescape(std::string_view text)
 
 bool isFolder(const std::string& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 

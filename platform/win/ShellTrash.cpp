@@ -22,7 +22,9 @@ int makeFolder(const std::string& path, mode_t mode)
     if (errno != EEXIST) {
         return errno;
     }
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::lstat(path.c_str(), &st) != 0) {
         return errno;
     }
@@ -60,7 +62,9 @@ std::string topOfFileSystem(const std::string& path, dev_t device)
     std::string top = parentOf(path);
     while (top != "/") {
         const std::string up = parentOf(top);
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (::stat(up.c_str(), &st) != 0 || st.st_dev != device) {
             break;
         }
@@ -75,7 +79,9 @@ int topTrash(const std::string& top, std::string& trash)
 {
     const std::string uid = std::to_string(::getuid());
     const std::string base = top == "/" ? std::string() : top;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::lstat((base + "/.Trash").c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
         trash = base + "/.Trash/" + uid;
         if (makeFolder(trash, 0700) == 0) {
@@ -139,7 +145,9 @@ int MfMoveToTrash(const CString& path, CString* trashedAs)
     if (item.empty() || item[0] != '/' || item == "/") {
         return EINVAL;
     }
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::lstat(item.c_str(), &st) != 0) {
         return errno;
     }
@@ -147,7 +155,9 @@ int MfMoveToTrash(const CString& path, CString* trashedAs)
     std::string trash;
     std::string originalInInfo = item;
     const std::string home = dataHome();
-    struct stat homeSt{};
+    struct stat homeSt
+    {
+    };
     if (makeFolders(home, 0700) == 0 && ::stat(home.c_str(), &homeSt) == 0 && homeSt.st_dev == st.st_dev) {
         trash = home + "/Trash";
     } else {

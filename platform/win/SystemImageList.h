@@ -9,7 +9,19 @@
 
 #include <cstdint>
 
-enum class SystemIconKind { File, Folder, FolderOpen, Drive, Network, Computer, Desktop, Home, Trash, Printer };
+enum class SystemIconKind
+{
+    File,
+    Folder,
+    FolderOpen,
+    Drive,
+    Network,
+    Computer,
+    Desktop,
+    Home,
+    Trash,
+    Printer
+};
 
 struct SystemIconEntry
 {
