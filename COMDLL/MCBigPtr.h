@@ -1,4 +1,4 @@
-// A byte pointer with the design's piecewise copy and one-pass compare.
+// A byte pointer over large blocks: copies in pieces of at most kCopyPiece bytes, compares in one pass.
 #pragma once
 
 #include <cstddef>

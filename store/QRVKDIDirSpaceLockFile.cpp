@@ -36,16 +36,38 @@ bool namesSameFile(int fd, const char* path)
            open.st_ino == named.st_ino;
 }
 
+// Opens path for locking, creating it when missing; -1 when that cannot be done.
+int openForLocking(const CString& path)
+{
+    for (;;) {
+        const int made = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (made >= 0) {
+            // Every user of a shared folder must be able to lock it exclusively to remove it once
+            // stale; the file holds no data.
+            ::fchmod(made, 0666);
+            return made;
+        }
+        if (errno != EEXIST) {
+            return -1;
+        }
+        int fd = ::open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && errno == EACCES) {
+            // A file another user made unwritable: a shared lock needs reading only.
+            fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        if (fd >= 0 || errno != ENOENT) {
+            return fd;
+        }
+        // Removed between the two opens: make it again.
+    }
+}
+
 // Opens path with a shared lock, creating it when missing; -1 when that cannot be done.
 int openShared(const CString& path)
 {
     const auto deadline = std::chrono::steady_clock::now() + kShareWait;
     for (;;) {
-        int fd = ::open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno == EACCES) {
-            // Another user's file in a shared folder: a shared lock needs only reading.
-            fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        }
+        const int fd = openForLocking(path);
         if (fd < 0) {
             return -1;
         }

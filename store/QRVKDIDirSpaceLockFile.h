@@ -17,8 +17,9 @@ public:
     static constexpr const char* kLockFileName = ".qrvk.dirlock.F3781477-381D-4c63-996A-6879ABED947D";
     static constexpr const char* kOwnerFileName = ".qrvk.dirowner.F3781477-381D-4c63-996A-6879ABED947D";
 
-    // Opens, creating when missing, the folder's lock file and, unless the folder is on the network,
-    // its owner file, each with a shared lock. A file that cannot be made or locked (a read-only
+    // Opens, creating when missing (readable and writable by every user of the folder), the
+    // folder's lock file and, unless the folder is on the network, its owner file, each with a
+    // shared lock. A file that cannot be made or locked (a read-only
     // folder) is not reported; its handle stays invalid.
     explicit QRVKDIDirSpaceLockFile(const char* folder);
     // Drops both locks, then removes each file unless another holder still has it.

@@ -12,7 +12,9 @@ public:
     QRVKDIDirSpacePtr() = default;
     QRVKDIDirSpacePtr(QRVKDIDirSpace* space) : m_pSpace(space) { addRef(); }
     QRVKDIDirSpacePtr(const QRVKDIDirSpacePtr& other) : m_pSpace(other.m_pSpace) { addRef(); }
-    QRVKDIDirSpacePtr(QRVKDIDirSpacePtr&& other) noexcept : m_pSpace(std::exchange(other.m_pSpace, nullptr)) {}
+    QRVKDIDirSpacePtr(QRVKDIDirSpacePtr&& other) noexcept : m_pSpace(std::exchange(other.m_pSpace, nullptr))
+    {
+    }
     ~QRVKDIDirSpacePtr() { release(); }
 
     QRVKDIDirSpacePtr& operator=(QRVKDIDirSpace* space)

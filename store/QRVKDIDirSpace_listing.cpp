@@ -77,12 +77,20 @@ void QRVKDIDirSpace::mfFindFile(const char* pattern, MCArrayTCHARPATH& out, int 
     }
     CString folder;
     const std::vector<FindFileEntry> entries = MfFindFiles(MfPathAdd(mfGetDir(folder), CString(wanted)));
-    std::vector<TCHARPATH> records;
-    records.reserve(entries.size());
+    // Records go into out in small batches: a listing of a big folder then touches its memory once,
+    // in out's own block, instead of once more in a buffer as big.
+    constexpr size_t kBatch = 256;
+    std::vector<TCHARPATH> batch;
+    batch.reserve(kBatch);
+    const auto flush = [&] {
+        out.mfAdd(batch.data(), static_cast<int32_t>(batch.size()));
+        batch.clear();
+    };
     for (const FindFileEntry& entry : entries) {
         // Only regular files (through a link too) are documents: no folders, sockets, devices or
         // links that lead nowhere.
-        if ((entry.attributes & FILE_ATTRIBUTE_ARCHIVE) == 0 || mfIsNoTargetExt(entry.name, entry.attributes)) {
+        if ((entry.attributes & FILE_ATTRIBUTE_ARCHIVE) == 0 ||
+            mfIsNoTargetExt(entry.name, entry.attributes)) {
             continue;
         }
         const double date = MfFileTimeToOleDate(entry.mtime);
@@ -93,13 +101,16 @@ void QRVKDIDirSpace::mfFindFile(const char* pattern, MCArrayTCHARPATH& out, int 
         if (name.size() >= TCHARPATH::kPathField) {
             continue;
         }
-        TCHARPATH& record = records.emplace_back();
+        TCHARPATH& record = batch.emplace_back();
         std::memcpy(record.szPath, name.data(), name.size());
         record.dSize = static_cast<double>(entry.size);
         record.dTime = date;
         record.dwAttributes = entry.attributes;
+        if (batch.size() == kBatch) {
+            flush();
+        }
     }
-    out.mfAdd(records.data(), static_cast<int32_t>(records.size()));
+    flush();
 }
 
 void QRVKDIDirSpace::mfFindDir(MCArrayDWORD& out)

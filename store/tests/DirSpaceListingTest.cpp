@@ -89,9 +89,13 @@ protected:
 
 TEST_F(FindFileTest, ListsDocumentsByTheirExactNamesInNameOrder)
 {
-    for (const auto& [name, content] :
-         {std::pair{"b.tif", "bb"}, {"A.TIF", "A"}, {"a.tif", "aaa"}, {"c.pdf", "cccc"}, {".hidden.tif", "h"},
-          {"upload.TMP", "t"}, {"old.mdb", "m"}}) {
+    for (const auto& [name, content] : {std::pair{"b.tif", "bb"},
+                                        {"A.TIF", "A"},
+                                        {"a.tif", "aaa"},
+                                        {"c.pdf", "cccc"},
+                                        {".hidden.tif", "h"},
+                                        {"upload.TMP", "t"},
+                                        {"old.mdb", "m"}}) {
         WriteFile(file(name), content);
     }
     WriteFile(file(QRVKDIDirSpace::kDatabaseFileName));
@@ -143,7 +147,8 @@ TEST_F(FindFileTest, ANameThatIsNoUtf8IsKeptByteForByte)
 }
 
 // The modification time of path set to a local wall-clock time.
-void setLocalTime(const CString& path, int year, int month, int day, int hour, int minute, int second, long nanos)
+void setLocalTime(const CString& path, int year, int month, int day, int hour, int minute, int second,
+                  long nanos)
 {
     struct tm local = {};
     local.tm_year = year - 1900;
@@ -165,8 +170,10 @@ TEST_F(FindFileTest, DateBoundsTakeWholeLocalDaysUpToTheirLastInstant)
         int day, hour, minute, second;
         long nanos;
     } files[] = {
-        {"1-before.tif", 14, 23, 59, 59, 999000000}, {"2-start.tif", 15, 0, 0, 0, 0},
-        {"3-noon.tif", 15, 12, 0, 0, 0},             {"4-last.tif", 15, 23, 59, 59, 500000000},
+        {"1-before.tif", 14, 23, 59, 59, 999000000},
+        {"2-start.tif", 15, 0, 0, 0, 0},
+        {"3-noon.tif", 15, 12, 0, 0, 0},
+        {"4-last.tif", 15, 23, 59, 59, 500000000},
         {"5-next.tif", 16, 0, 0, 0, 0},
     };
     for (const auto& f : files) {

@@ -91,6 +91,27 @@ TEST(DirSpaceLocks, TheLastHolderOfAnyProcessRemovesTheFiles)
     EXPECT_FALSE(Exists(ownerFileOf(folder)));
 }
 
+TEST(DirSpaceLocks, TwoUsersShareAFolderAndTheLastOfThemRemovesTheFiles)
+{
+    if (const QString unavailable = MfOtherUserUnavailable(); !unavailable.isEmpty()) {
+        GTEST_SKIP() << unavailable.toStdString();
+    }
+    const CString folder = CString::FromQString(MfMakeOtherUserFolder());
+    QRVKDIDirSpacePtr mine = QRVKDIDirSpace::MfGetDirSpace(folder);
+    {
+        HelperProcess theirs("hold-space", {folder.ToQString()},
+                             HelperProcess::AsOtherUser{MfMakeOtherUserFolder()});
+        ASSERT_EQ(theirs.ReadLine().toStdString(), "held");
+        mine.reset();
+        EXPECT_TRUE(QRVKDIDirSpaceLockFile::MfIsDirHeld(folder))
+            << "the other user holds the file this one made";
+        theirs.Process().write("\n");
+        EXPECT_EQ(theirs.Wait(), 0);
+    }
+    EXPECT_FALSE(Exists(lockFileOf(folder))) << "the other user could remove what this one made";
+    EXPECT_FALSE(Exists(ownerFileOf(folder)));
+}
+
 TEST(DirSpaceLocks, HeldSubFolderStopsTheTreeAndStaleFilesGoOnTheWay)
 {
     TempFolder tmp;

@@ -70,10 +70,10 @@ TEST(DirSpaceId, SpellingsOfOneFolderShareAnIdAndCaseVariantsDoNot)
         CString path;
         bool same;
     } cases[] = {
-        {"  " + folder + "  ", true},      {"\t" + folder + "\n", true},   {folder + "/", true},
-        {folder + "//", true},             {root + "//Docs", true},       {root + "/./Docs", true},
-        {root + "/Other/../Docs", true},   {root + "/docs", false},       {root + "/DOCS", false},
-        {root + "/Docs\\", false},         {root + "/Docs/Sub", false},
+        {"  " + folder + "  ", true},    {"\t" + folder + "\n", true}, {folder + "/", true},
+        {folder + "//", true},           {root + "//Docs", true},      {root + "/./Docs", true},
+        {root + "/Other/../Docs", true}, {root + "/docs", false},      {root + "/DOCS", false},
+        {root + "/Docs\\", false},       {root + "/Docs/Sub", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(QRVKDIDirSpace::MfGetDirSpaceId(c.path) == id, c.same) << "[" << c.path.GetString() << "]";
@@ -182,7 +182,8 @@ TEST(DirSpaceArray, NamesEachFolderOnceAndPutsTheMasterLast)
     paths.mfAdd(new MCIdObject(7.0));
     const DWORD idA = QRVKDIDirSpace::MfGetDirSpaceId(a);
     const DWORD idB = QRVKDIDirSpace::MfGetDirSpaceId(b);
-    const std::vector<DWORD> folders = idA < idB ? std::vector<DWORD>{idA, idB} : std::vector<DWORD>{idB, idA};
+    const std::vector<DWORD> folders =
+        idA < idB ? std::vector<DWORD>{idA, idB} : std::vector<DWORD>{idB, idA};
 
     MCArrayDWORD ids(std::make_unique<MCBigMemory>(0), 0, 10);
     QRVKDIDirSpace::MfCreateDirSpaceArray(ids, &paths, 0);

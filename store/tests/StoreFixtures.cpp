@@ -5,6 +5,8 @@
 
 #include <QDir>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -82,6 +84,90 @@ std::vector<std::string> NamesIn(const CString& folder)
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+namespace {
+
+// Runs sql on path, calling row for each row of its last statement.
+template <class Row> void query(const CString& path, const std::string& sql, Row row)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << path.GetString() << ": " << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        return;
+    }
+    sqlite3_busy_timeout(db, 10000);
+    const char* at = sql.c_str();
+    while (*at) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, at, -1, &statement, &at) != SQLITE_OK) {
+            ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
+            break;
+        }
+        if (!statement) {
+            continue;
+        }
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            row(statement);
+        }
+        if (rc != SQLITE_DONE) {
+            ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+}
+
+std::string textOf(sqlite3_stmt* statement, int column)
+{
+    const auto* text = sqlite3_column_text(statement, column);
+    return text ? reinterpret_cast<const char*>(text) : "<null>";
+}
+
+} // namespace
+
+std::string SqlScalar(const CString& path, const std::string& sql)
+{
+    std::string value = "<none>";
+    bool first = true;
+    query(path, sql, [&](sqlite3_stmt* statement) {
+        if (first) {
+            value = textOf(statement, 0);
+            first = false;
+        }
+    });
+    return value;
+}
+
+void SqlExec(const CString& path, const std::string& sql)
+{
+    query(path, sql, [](sqlite3_stmt*) {});
+}
+
+std::vector<std::string> SqlTexts(const CString& path, const std::string& sql, int column)
+{
+    std::vector<std::string> texts;
+    query(path, sql, [&](sqlite3_stmt* statement) { texts.push_back(textOf(statement, column)); });
+    return texts;
+}
+
+std::vector<std::string> SqlColumns(const CString& path, const std::string& table)
+{
+    std::vector<std::string> columns;
+    query(path, "PRAGMA table_info(" + table + ")", [&](sqlite3_stmt* statement) {
+        columns.push_back(textOf(statement, 1) + " " + textOf(statement, 2));
+    });
+    return columns;
+}
+
+std::vector<std::string> SqlTables(const CString& path)
+{
+    std::vector<std::string> tables;
+    query(path, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name",
+          [&](sqlite3_stmt* statement) { tables.push_back(textOf(statement, 0)); });
+    return tables;
 }
 
 SpaceHolder::SpaceHolder(const CString& folder)

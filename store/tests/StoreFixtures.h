@@ -34,6 +34,17 @@ void WriteFile(const CString& path, const std::string& content = "x");
 // The names in folder, hidden ones included, sorted bytewise.
 std::vector<std::string> NamesIn(const CString& folder);
 
+// Raw SQLite on a database file, independent of the database layer: the first column of the first
+// row as text ("<none>" without a row, "<null>" for null), and statements run for their effect.
+std::string SqlScalar(const CString& path, const std::string& sql);
+void SqlExec(const CString& path, const std::string& sql);
+// The texts of one column of every row.
+std::vector<std::string> SqlTexts(const CString& path, const std::string& sql, int column);
+// The columns of table as "name type" texts, in order.
+std::vector<std::string> SqlColumns(const CString& path, const std::string& table);
+// The names of the database's tables, sorted.
+std::vector<std::string> SqlTables(const CString& path);
+
 // A helper process that holds a directory space of a folder until it is told to end or killed.
 class SpaceHolder
 {
