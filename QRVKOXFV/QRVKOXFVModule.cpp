@@ -2,7 +2,7 @@
 
 #include "platform/win/ResourceModule.h"
 
-Q_LOGGING_CATEGORY(lcQRVKOXFV, "qrvk.qrvkoxfv", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcQRVKOXFV, "qrvk.qrvkoxfv", QtCriticalMsg)
 
 ResourceModule& MfQRVKOXFVResources()
 {

@@ -15,8 +15,9 @@ namespace {
 void leaveToEnd(std::unique_ptr<QRVKTVThread> thread, bool self)
 {
     if (!self) {
-        qCWarning(lcQRVKOXFV) << "a folder watch thread did not end within" << QRVKSFSignal::kStopWaitMs
-                              << "ms; it ends after its current signal";
+        // Said even with the library's messages off: a thread outlives its owner.
+        qCCritical(lcQRVKOXFV) << "a folder watch thread did not end within" << QRVKSFSignal::kStopWaitMs
+                               << "ms; it ends after its current signal";
     }
     std::thread([owned = std::move(thread)]() mutable {
         owned->WaitForEnd();
