@@ -14,20 +14,6 @@ QRVKSFEnumVariant::~QRVKSFEnumVariant()
     --MfQRVKSFCounters().enumerators;
 }
 
-uint32_t QRVKSFEnumVariant::AddRef()
-{
-    return ++m_ref;
-}
-
-uint32_t QRVKSFEnumVariant::Release()
-{
-    const uint32_t left = --m_ref;
-    if (left == 0) {
-        delete this;
-    }
-    return left;
-}
-
 HRESULT QRVKSFEnumVariant::Next(uint32_t celt, Variant* rgVar, uint32_t* pCeltFetched)
 {
     if (celt > 0 && !rgVar) {

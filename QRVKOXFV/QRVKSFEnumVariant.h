@@ -4,20 +4,19 @@
 
 #include "QRVKOXFV/QRVKOXFVLib.h"
 
+#include "platform/com/CComObject.h"
+
 #include <atomic>
 #include <mutex>
 
 class QRVKSFFolderContents;
 
-class QRVKSFEnumVariant : public IEnumVARIANT
+class QRVKSFEnumVariant : public CComObject<IEnumVARIANT>
 {
 public:
     QRVKSFEnumVariant(QRVKSFFolderContents* contents, size_t position);
     QRVKSFEnumVariant(const QRVKSFEnumVariant&) = delete;
     QRVKSFEnumVariant& operator=(const QRVKSFEnumVariant&) = delete;
-
-    uint32_t AddRef() override;
-    uint32_t Release() override;
 
     // Fills up to celt variants with VT_DISPATCH elements (each with a reference); S_OK when celt
     // were delivered, else S_FALSE.
@@ -31,7 +30,6 @@ public:
 private:
     ~QRVKSFEnumVariant() override;
 
-    std::atomic<uint32_t> m_ref{1};
     CComPtr<IQRVKSFFolderContents> m_contents;
     QRVKSFFolderContents* m_collection;
     std::mutex m_mutex;

@@ -96,20 +96,6 @@ QRVKSFFolder::~QRVKSFFolder()
     --MfQRVKSFCounters().folders;
 }
 
-uint32_t QRVKSFFolder::AddRef()
-{
-    return ++m_ref;
-}
-
-uint32_t QRVKSFFolder::Release()
-{
-    const uint32_t left = --m_ref;
-    if (left == 0) {
-        delete this; // the links go with the object, released outside any lock of ours
-    }
-    return left;
-}
-
 bool QRVKSFFolder::isBound() const
 {
     const std::lock_guard lock(m_mutex);
@@ -533,7 +519,7 @@ HRESULT QRVKSFFolder::BindByPath(const CString& Path, OLE_HANDLE hWnd)
     });
 }
 
-HRESULT QRVKSFFolder::get_nImage(int32_t* pVal)
+HRESULT QRVKSFFolder::iconIndex(int32_t* pVal, bool open)
 {
     return MfDispatchGuard([&]() -> HRESULT {
         if (!isBound()) {
@@ -544,51 +530,37 @@ HRESULT QRVKSFFolder::get_nImage(int32_t* pVal)
         }
         if (isVirtual()) {
             const std::lock_guard lock(m_mutex);
-            *pVal = m_image;
+            *pVal = open ? m_selectedImage : m_image;
             return S_OK;
         }
         const std::optional<QRVKSFLocation> place = mfGetLocation();
-        *pVal = QRVKSFNamespace::MfGetIconIndex(place.value_or(QRVKSFLocation{}), false);
+        *pVal = QRVKSFNamespace::MfGetIconIndex(place.value_or(QRVKSFLocation{}), open);
         return S_OK;
     });
+}
+
+HRESULT QRVKSFFolder::get_nImage(int32_t* pVal)
+{
+    return iconIndex(pVal, false);
 }
 
 HRESULT QRVKSFFolder::put_nImage(int32_t newVal)
 {
-    return MfDispatchGuard([&]() -> HRESULT {
-        const std::lock_guard lock(m_mutex);
-        m_image = newVal;
-        return S_OK;
-    });
+    const std::lock_guard lock(m_mutex);
+    m_image = newVal;
+    return S_OK;
 }
 
 HRESULT QRVKSFFolder::get_nSelectedImage(int32_t* pVal)
 {
-    return MfDispatchGuard([&]() -> HRESULT {
-        if (!isBound()) {
-            return S_OK;
-        }
-        if (!pVal) {
-            return S_FALSE;
-        }
-        if (isVirtual()) {
-            const std::lock_guard lock(m_mutex);
-            *pVal = m_selectedImage;
-            return S_OK;
-        }
-        const std::optional<QRVKSFLocation> place = mfGetLocation();
-        *pVal = QRVKSFNamespace::MfGetIconIndex(place.value_or(QRVKSFLocation{}), true);
-        return S_OK;
-    });
+    return iconIndex(pVal, true);
 }
 
 HRESULT QRVKSFFolder::put_nSelectedImage(int32_t newVal)
 {
-    return MfDispatchGuard([&]() -> HRESULT {
-        const std::lock_guard lock(m_mutex);
-        m_selectedImage = newVal;
-        return S_OK;
-    });
+    const std::lock_guard lock(m_mutex);
+    m_selectedImage = newVal;
+    return S_OK;
 }
 
 HRESULT QRVKSFFolder::get_Compare(IDispatch* lpSubSFolder1, IDispatch* lpSubSFolder2, int32_t* pVal)

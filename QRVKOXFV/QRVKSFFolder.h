@@ -12,21 +12,21 @@
 #include "QRVKOXFV/QRVKSFItemIdList.h"
 #include "QRVKOXFV/QRVKSFNamespace.h"
 
+#include "platform/com/CComObject.h"
+
 #include <array>
 #include <atomic>
 #include <mutex>
 #include <optional>
 #include <vector>
 
-class QRVKSFFolder : public IQRVKSFFolder
+class QRVKSFFolder : public CComObject<IQRVKSFFolder>
 {
 public:
     QRVKSFFolder();
     QRVKSFFolder(const QRVKSFFolder&) = delete;
     QRVKSFFolder& operator=(const QRVKSFFolder&) = delete;
 
-    uint32_t AddRef() override;
-    uint32_t Release() override;
     DISPID GetIDOfName(std::string_view name) override;
     Variant Invoke(DISPID id, uint16_t flags, std::vector<Variant>& args) override;
 
@@ -71,10 +71,11 @@ private:
     // The place of the parent's shell folder: the Desktop for a top-level shell folder, else what
     // link 0 stands for.
     std::optional<QRVKSFLocation> parentLocation();
+    // nImage and nSelectedImage: the virtual folder's own index, else the place's icon.
+    HRESULT iconIndex(int32_t* pVal, bool open);
     bool isBound() const;
     bool isVirtual() const;
 
-    std::atomic<uint32_t> m_ref{1};
     mutable std::mutex m_mutex;
     bool m_bound = false;
     bool m_shellItem = false;

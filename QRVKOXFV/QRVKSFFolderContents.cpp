@@ -100,20 +100,6 @@ QRVKSFFolderContents::~QRVKSFFolderContents()
     --MfQRVKSFCounters().contents;
 }
 
-uint32_t QRVKSFFolderContents::AddRef()
-{
-    return ++m_ref;
-}
-
-uint32_t QRVKSFFolderContents::Release()
-{
-    const uint32_t left = --m_ref;
-    if (left == 0) {
-        delete this;
-    }
-    return left;
-}
-
 std::vector<CComPtr<IDispatch>> QRVKSFFolderContents::mfElements() const
 {
     const std::lock_guard lock(m_mutex);

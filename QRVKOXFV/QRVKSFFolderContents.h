@@ -7,19 +7,19 @@
 #include "QRVKOXFV/QRVKOXFVLib.h"
 #include "QRVKOXFV/QRVKSFFileOperation.h"
 
+#include "platform/com/CComObject.h"
+
 #include <atomic>
 #include <mutex>
 #include <vector>
 
-class QRVKSFFolderContents : public IQRVKSFFolderContents
+class QRVKSFFolderContents : public CComObject<IQRVKSFFolderContents>
 {
 public:
     QRVKSFFolderContents();
     QRVKSFFolderContents(const QRVKSFFolderContents&) = delete;
     QRVKSFFolderContents& operator=(const QRVKSFFolderContents&) = delete;
 
-    uint32_t AddRef() override;
-    uint32_t Release() override;
     DISPID GetIDOfName(std::string_view name) override;
     Variant Invoke(DISPID id, uint16_t flags, std::vector<Variant>& args) override;
 
@@ -50,7 +50,6 @@ private:
     HRESULT copyToDataSource(int32_t cmdID, int32_t fAct, const Variant& pInVar);
     HRESULT paste(int32_t fAct, const Variant& pInVar);
 
-    std::atomic<uint32_t> m_ref{1};
     mutable std::mutex m_mutex;
     std::vector<CComPtr<IDispatch>> m_elements;
     CComPtr<IDispatch> m_owner;

@@ -41,20 +41,6 @@ QRVKSFSignal::~QRVKSFSignal()
     --MfQRVKSFCounters().signalObjects;
 }
 
-uint32_t QRVKSFSignal::AddRef()
-{
-    return ++m_ref;
-}
-
-uint32_t QRVKSFSignal::Release()
-{
-    const uint32_t left = --m_ref;
-    if (left == 0) {
-        delete this;
-    }
-    return left;
-}
-
 void QRVKSFSignal::startLocked()
 {
     m_stop = std::make_shared<QRVKTVWakeup>();

@@ -7,19 +7,19 @@
 #include "QRVKOXFV/QRVKTVThread.h"
 #include "QRVKOXFV/QRVKTVWakeup.h"
 
+#include "platform/com/CComObject.h"
+
 #include <atomic>
 #include <memory>
 #include <mutex>
 
-class QRVKSFSignal : public IQRVKSFSignal
+class QRVKSFSignal : public CComObject<IQRVKSFSignal>
 {
 public:
     QRVKSFSignal();
     QRVKSFSignal(const QRVKSFSignal&) = delete;
     QRVKSFSignal& operator=(const QRVKSFSignal&) = delete;
 
-    uint32_t AddRef() override;
-    uint32_t Release() override;
     DISPID GetIDOfName(std::string_view name) override;
     Variant Invoke(DISPID id, uint16_t flags, std::vector<Variant>& args) override;
 
@@ -37,7 +37,6 @@ private:
     // Ends the running thread (see the class comment); its handle is forgotten.
     void stopLocked();
 
-    std::atomic<uint32_t> m_ref{1};
     // Guards the state below; taken by the controlling calls only, never by the watch thread.
     std::mutex m_control;
     CComPtr<IDispatch> m_folder;

@@ -5,6 +5,7 @@
 
 #include "QRVKOXFV/QRVKOXFVLib.h"
 
+#include "platform/com/CComObject.h"
 #include "platform/win/PostedMessage.h"
 
 #include <QCoreApplication>
@@ -78,18 +79,9 @@ int ThreadCount();
 
 // A folder object of a host's own making that does nothing but count the signals put on it; a
 // subclass may hold a signal up.
-class CountingFolder : public IQRVKSFFolder
+class CountingFolder : public CComObject<IQRVKSFFolder>
 {
 public:
-    uint32_t AddRef() override { return ++m_ref; }
-    uint32_t Release() override
-    {
-        const uint32_t left = --m_ref;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
     HRESULT get_Name(CString*) override { return S_FALSE; }
     HRESULT put_Name(const CString&) override { return S_FALSE; }
     HRESULT get_Path(int32_t, CString*) override { return S_FALSE; }
@@ -123,7 +115,4 @@ public:
 protected:
     ~CountingFolder() override = default;
     virtual void onSignal(int32_t) {}
-
-private:
-    std::atomic<uint32_t> m_ref{1};
 };

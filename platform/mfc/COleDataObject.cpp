@@ -1,34 +1,24 @@
 #include "platform/mfc/COleDataObject.h"
 
+#include "platform/com/CComObject.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
-
-#include <atomic>
 
 IMPLEMENT_DYNAMIC(COleDataObject, CObject)
 
 namespace {
 
 // A data object over QMimeData that someone else owns; the guard sees the owner drop it.
-class BorrowedData : public IDataObject
+class BorrowedData : public CComObject<IDataObject>
 {
 public:
     explicit BorrowedData(const QMimeData* data) : m_data(const_cast<QMimeData*>(data)) {}
-    uint32_t AddRef() override { return ++m_ref; }
-    uint32_t Release() override
-    {
-        const uint32_t left = --m_ref;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
     const QMimeData* GetMimeData() override { return m_data.data(); }
 
 private:
-    std::atomic<uint32_t> m_ref{1};
     QPointer<QMimeData> m_data;
 };
 
