@@ -1,4 +1,4 @@
-// A byte pointer over large blocks: copies in pieces of at most kCopyPiece bytes, compares in one pass.
+// A byte pointer over large blocks: copies at most kCopyPiece bytes at a time, compares in one pass.
 #pragma once
 
 #include <cstddef>

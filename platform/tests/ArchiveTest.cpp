@@ -310,7 +310,7 @@ TEST(Archive, TruncatedMutatedAndRandomInputRaisesArchiveExceptionsOnly)
         } catch (const CArchiveException&) {
         }
     };
-    // Every cut leaves out bytes the tree needs: a reader that hands back part of it loses data.
+    // Every cut leaves out bytes the tree needs: a reader that hands back what it read so far loses data.
     for (size_t cut = 0; cut < valid.size(); ++cut) {
         auto file = fileOver(std::vector<uint8_t>(valid.begin(), valid.begin() + static_cast<long>(cut)));
         CArchive ar(file.get(), CArchive::load);
