@@ -2,8 +2,8 @@
 // its property page.
 #include "controls/QRVKOXIV/CQRVKOXIVApp.h"
 #include "controls/QRVKOXIV/CQRVKOXIVImageView.h"
+#include "controls/QRVKOXIV/CQRVKOXIVPropPage.h"
 #include "controls/QRVKOXIV/IQRVKOXIV.h"
-#include "controls/base/CQRVKOXPropPage.h"
 #include "controls/base/QRVKOXControlModule.h"
 
 #include <QObject>
@@ -17,10 +17,11 @@ public:
     IComControl* CreateControl(const CString& clsid, QWidget* parent) override
     {
         if (clsid == CLSID_QRVKOXIV) {
-            return new CQRVKOXIVImageView(parent);
+            // The control as its hosts' interface, which is also the registry's control interface.
+            return static_cast<IQRVKOXIV*>(new CQRVKOXIVImageView(parent));
         }
         if (clsid == CLSID_QRVKOXIVPropPage) {
-            return new CQRVKOXPropPage(parent, MfQRVKOXIVModule().mfLoadString(200));
+            return new CQRVKOXIVPropPage(parent);
         }
         return nullptr;
     }
