@@ -4,7 +4,7 @@
 #include "controls/QRVKOXIV/CQRVKOXIVImageView.h"
 #include "controls/QRVKOXIV/CQRVKOXIVPropPage.h"
 #include "controls/QRVKOXIV/IQRVKOXIV.h"
-#include "controls/base/QRVKOXControlModule.h"
+#include "controls/base/QRVKOXControlFactory.h"
 
 #include <QObject>
 
@@ -16,14 +16,8 @@ class CQRVKOXIVFactory : public QObject, public IComClassFactory
 public:
     IComControl* CreateControl(const CString& clsid, QWidget* parent) override
     {
-        if (clsid == CLSID_QRVKOXIV) {
-            // The control as its hosts' interface, which is also the registry's control interface.
-            return static_cast<IQRVKOXIV*>(new CQRVKOXIVImageView(parent));
-        }
-        if (clsid == CLSID_QRVKOXIVPropPage) {
-            return new CQRVKOXIVPropPage(parent);
-        }
-        return nullptr;
+        return MfCreateControlOrPage<CQRVKOXIVImageView, CQRVKOXIVPropPage, IQRVKOXIV>(
+            clsid, parent, CLSID_QRVKOXIV, CLSID_QRVKOXIVPropPage, MfQRVKOXIVModule());
     }
 };
 

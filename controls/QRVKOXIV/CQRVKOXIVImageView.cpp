@@ -2,7 +2,6 @@
 
 #include "COMDLL/mc/MCArrayTOBJECT.h"
 #include "controls/QRVKOXIV/CQRVKOXIVApp.h"
-#include "controls/base/QRVKOXControlModule.h"
 #include "controls/base/QRVKOXPropExchange.h"
 #include "controls/base/QRVKOXVariantText.h"
 
@@ -14,22 +13,13 @@ CQRVKOXIVImageView::CQRVKOXIVImageView(QWidget* parent)
       m_imageCountTextBackColor(mfGetBackColor())
 {
     setObjectName(QStringLiteral("CQRVKOXIVImageView"));
+    mfJoinModule(MfQRVKOXIVModule(), DISPID_QRVKOXIV_InternalEndOfEdit);
     SetBorderStyle(m_borderStyle);
     registerMembers();
     m_bModified = false;
 }
 
 CQRVKOXIVImageView::~CQRVKOXIVImageView() = default;
-
-void CQRVKOXIVImageView::AboutBox()
-{
-    MfQRVKOXIVModule().mfAboutBox();
-}
-
-CString CQRVKOXIVImageView::mfLoadString(int id)
-{
-    return MfQRVKOXIVModule().mfLoadString(id);
-}
 
 // ---- properties --------------------------------------------------------------------------------
 

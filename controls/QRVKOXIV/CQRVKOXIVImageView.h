@@ -115,7 +115,7 @@ public:
     void AddItemAfter(int32_t id1, double id2, int32_t imageCount, int32_t showImage, int32_t beforeId1,
                       double beforeId2) override;
     void GetSelectedsList(MCArrayTOBJECT* list) override;
-    void AboutBox() override;
+    void AboutBox() override { CQRVKOXShareViewCtlBase::AboutBox(); }
 
     // The stored state: version 1.0, the extent and the stock properties, then the control's own
     // properties in their fixed order. Loading sets what the bag holds and the defaults for the rest
@@ -163,7 +163,6 @@ protected:
     bool mfDoDrop(const QMimeData* data, int32_t effect, int x, int y) override;
     CRect mfGetNameBox(const VIEWITEM& item) override;
     void mfFireEndOfLabelEdit(const VIEWITEM& item, const CString& newval) override;
-    CString mfLoadString(int id) override;
     void mfOnLeftButtonDown(uint32_t flags, CPoint point) override;
     void mfOnLeftDoubleClick(uint32_t flags, CPoint point) override;
     void mfFireClick() override;

@@ -103,10 +103,6 @@ void CQRVKOXIVImageView::registerMembers()
         }
         return boolOf(found);
     });
-    d.mfAdd("InternalEndOfEdit", DISPID_QRVKOXIV_InternalEndOfEdit, 2, [this](V& a) {
-        InternalEndOfEdit(argFlag(a[0]), MfArgText(a[1]));
-        return Variant();
-    });
     d.mfAdd("DoLabelEdit", DISPID_QRVKOXIV_DoLabelEdit, 2, [this](V& a) {
         DoLabelEdit(MfArgI4(a[0]), MfArgR8(a[1]));
         return Variant();
@@ -161,10 +157,6 @@ void CQRVKOXIVImageView::registerMembers()
     });
     d.mfAdd("GetSelectedsList", DISPID_QRVKOXIV_GetSelectedsList, 1, [this](V& a) {
         GetSelectedsList(static_cast<MCArrayTOBJECT*>(MfArgRef(a[0])));
-        return Variant();
-    });
-    d.mfAdd("AboutBox", DISPID_ABOUTBOX, 0, [this](V&) {
-        AboutBox();
         return Variant();
     });
 }
