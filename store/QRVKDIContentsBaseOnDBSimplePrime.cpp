@@ -162,6 +162,16 @@ CString& QRVKDIContentsBaseOnDBSimplePrime::mfGetPrimaryCondition(CString& out) 
     return out;
 }
 
+TOBJECT QRVKDIContentsBaseOnDBSimplePrime::mfGetChangeRecord(int32_t kind) const
+{
+    TOBJECT change;
+    change.wSpaceId = mfGetDirSpace();
+    change.nKind = kind;
+    change.dKey = mfGetPrimaryKey();
+    change.setClass(GetRuntimeClass());
+    return change;
+}
+
 void QRVKDIContentsBaseOnDBSimplePrime::mfGetItemId(int32_t& dirSpace, double& key) const
 {
     dirSpace = mfGetDirSpace();

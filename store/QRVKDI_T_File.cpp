@@ -63,16 +63,6 @@ template <class R> R* checkedMember(CObject* item, const char* what)
     return record;
 }
 
-void addChange(MCArrayTOBJECT& changes, const QRVKDI_T_File& file)
-{
-    TOBJECT change;
-    change.wSpaceId = file.mfGetDirSpace();
-    change.nKind = 1;
-    change.dKey = file.mfGetPrimaryKey();
-    change.setClass(file.GetRuntimeClass());
-    changes.mfAdd(change);
-}
-
 const QRVKDI_T_File& fileOf(QRVKDIContentsBase* const* record)
 {
     return *static_cast<const QRVKDI_T_File*>(*record);
@@ -257,31 +247,28 @@ void QRVKDI_T_File::mfSetFileName(const char* name)
     m_strPureFileName = m_strName;
 }
 
-CString QRVKDI_T_File::mfNameQuery() const
+bool QRVKDI_T_File::mfLoadByName()
 {
     if (!MfIsPlainName(m_strName.GetString())) {
         throw CInvalidArgException(
             CString::Formatted("\"%s\" is no file name of a managed folder", m_strName.GetString()));
     }
-    return "SELECT * FROM T_FILE WHERE STR_FILENAME = " + QRVKDIField::MfLiteral(MfEncodeZenkakuToCode(m_strName)) +
-           " ORDER BY rowid";
+    const CString query = "SELECT * FROM T_FILE WHERE STR_FILENAME = " +
+                          QRVKDIField::MfLiteral(MfEncodeZenkakuToCode(m_strName)) + " ORDER BY rowid";
+    QRVKDIDirSpacePtr space;
+    QRVKDBRecordset recordset(mfConnectionOf(space));
+    recordset.mfOpenRecordset(query, 0);
+    if (recordset.mfEOF()) {
+        return false;
+    }
+    mfAttachData(&recordset);
+    return true;
 }
 
 void QRVKDI_T_File::mfDoCreateOrLoadFileInfoSQL()
 {
     const ReleaseSpaceAtEnd release(*this);
-    const CString query = mfNameQuery();
-    bool found = false;
-    {
-        QRVKDIDirSpacePtr space;
-        QRVKDBRecordset recordset(mfConnectionOf(space));
-        recordset.mfOpenRecordset(query, 0);
-        if (!recordset.mfEOF()) {
-            mfAttachData(&recordset);
-            found = true;
-        }
-    }
-    if (!found) {
+    if (!mfLoadByName()) {
         mfSetAutoPrimaryKey();
         mfDoInsertSQL();
     }
@@ -290,18 +277,7 @@ void QRVKDI_T_File::mfDoCreateOrLoadFileInfoSQL()
 void QRVKDI_T_File::mfDoDeleteFileInfoIfExistSQL()
 {
     const ReleaseSpaceAtEnd release(*this);
-    const CString query = mfNameQuery();
-    bool found = false;
-    {
-        QRVKDIDirSpacePtr space;
-        QRVKDBRecordset recordset(mfConnectionOf(space));
-        recordset.mfOpenRecordset(query, 0);
-        if (!recordset.mfEOF()) {
-            mfAttachData(&recordset);
-            found = true;
-        }
-    }
-    if (found) {
+    if (mfLoadByName()) {
         mfDoDeleteAllSQL();
     }
 }
@@ -339,7 +315,7 @@ int QRVKDI_T_File::mfMainteCollection(MCObCollection* buckets, MCArrayTOBJECT& c
         MCObCollection* const records = bucket(n);
         for (int32_t i = 0; records && i < records->mfGetEntry(); ++i) {
             if (concernsThis((*records)[i])) {
-                addChange(changes, *this);
+                changes.mfAdd(mfGetChangeRecord(1));
                 mfUnloadLinkDatas();
                 return 1;
             }
@@ -356,7 +332,7 @@ int QRVKDI_T_File::mfMainteCollection(MCObCollection* buckets, MCArrayTOBJECT& c
         }
     }
     if (refreshed) {
-        addChange(changes, *this);
+        changes.mfAdd(mfGetChangeRecord(1));
     }
     return refreshed ? 1 : 0;
 }

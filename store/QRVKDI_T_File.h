@@ -178,6 +178,7 @@ protected:
     void _mfDoSetXXXSQL(QRVKDIContentsBaseOnDBSimplePrime* existing, QRVKDIContentsBaseOnDBSimplePrime* fresh);
     // The first cached record of class cls (and, for blobs, of the thumbnail kind).
     QRVKDIContentsBaseOnDBSimplePrime* mfFirstCached(const CRuntimeClass* cls);
-    // The query of this name's rows.
-    CString mfNameQuery() const;
+    // Reads the first row of this name into the record: false when there is none. A name that is
+    // no plain file name raises CInvalidArgException.
+    bool mfLoadByName();
 };

@@ -111,16 +111,6 @@ MCObCollection* bucketOf(MCObCollection* buckets, int n)
     return dynamic_cast<MCObCollection*>((*buckets)[n]);
 }
 
-void addChange(MCArrayTOBJECT& changes, const QRVKDIContentsBaseOnDBSimplePrime& record, int kind)
-{
-    TOBJECT change;
-    change.wSpaceId = record.mfGetDirSpace();
-    change.nKind = kind;
-    change.dKey = record.mfGetPrimaryKey();
-    change.setClass(record.GetRuntimeClass());
-    changes.mfAdd(change);
-}
-
 } // namespace
 
 QRVKDI_T_Keyword::QRVKDI_T_Keyword(WORD dirSpace) : QRVKDIContentsBaseOnDBSearch(dirSpace)
@@ -341,7 +331,7 @@ int QRVKDI_T_Keyword::MfMainteT_KEYWORDCollection(WORD dirSpace, MCObCollection*
         }
     }
     for (QRVKDI_T_Keyword* keyword : gone) {
-        addChange(changes, *keyword, 3);
+        changes.mfAdd(keyword->mfGetChangeRecord(3));
         shown->mfRemove(keyword, true);
         changed = true;
     }
@@ -350,7 +340,7 @@ int QRVKDI_T_Keyword::MfMainteT_KEYWORDCollection(WORD dirSpace, MCObCollection*
         auto* keyword = dynamic_cast<QRVKDI_T_Keyword*>((*shown)[i]);
         QRVKDIContentsBaseOnDBSimplePrime* const same = keyword ? keyword->mfGetSamePrimarykeyObject(updated) : nullptr;
         if (same) {
-            addChange(changes, *keyword, 1);
+            changes.mfAdd(keyword->mfGetChangeRecord(1));
             keyword->mfCopyFields(same);
             changed = true;
         }
@@ -363,7 +353,7 @@ int QRVKDI_T_Keyword::MfMainteT_KEYWORDCollection(WORD dirSpace, MCObCollection*
             keyword->mfGetSameNameObject(&added)) {
             continue;
         }
-        addChange(changes, *keyword, 2);
+        changes.mfAdd(keyword->mfGetChangeRecord(2));
         added.mfAdd(keyword->mfClone().release());
     }
     if (added.mfGetEntry() > 0) {
