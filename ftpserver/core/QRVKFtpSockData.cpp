@@ -389,7 +389,7 @@ void QRVKFtpSockData::mfComplete()
             }
             return error;
         },
-        [this](int error) { mfSynced(error); });
+        [this](int error) { mfSynced(error); }, QRVKFtpPoolTask::MfDiskPool());
 }
 
 void QRVKFtpSockData::mfSynced(int error)
