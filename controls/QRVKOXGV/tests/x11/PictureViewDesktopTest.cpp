@@ -1,7 +1,9 @@
 // The picture view on a real X server, as a user meets it: an A4 letter scanned at 300 dpi (one bit,
 // G4), shown fitted to the window and at 100 %, with a line, a rectangle and a stamp drawn over it
 // with the mouse and the rectangle selected with its handles; checked in the pixels the X server
-// shows. With QRVK_SHOT_DIR set, each state is also saved there as a PNG.
+// shows; then printed onto A4 upright and across, read back with pdftoppm. With QRVK_SHOT_DIR set,
+// each state is also saved there as a PNG.
+#include "controls/QRVKOXGV/tests/PicturePrinting.h"
 #include "controls/QRVKOXGV/tests/PictureViewFixture.h"
 
 #include "figures/QRVKIDDrawRect.h"
@@ -97,6 +99,12 @@ bool isRed(QRgb c)
 bool isBlue(QRgb c)
 {
     return qBlue(c) > 180 && qRed(c) < 90 && qGreen(c) < 90;
+}
+
+// A thin blue line rendered small is blue blended with the white paper.
+bool isBluish(QRgb c)
+{
+    return qBlue(c) > 180 && qRed(c) < qBlue(c) - 50 && qGreen(c) < qBlue(c) - 50;
 }
 
 class PictureDesktopTest : public PictureViewTest
@@ -249,4 +257,27 @@ TEST_F(PictureDesktopTest, AScannedLetterWithFiguresDrawnOverItAtFitToWindowAndA
           "picture-view-100-percent-window.png");
     EXPECT_TRUE(view.horizontalScrollBar()->isVisible());
     EXPECT_TRUE(view.verticalScrollBar()->isVisible());
+
+    // Printed, the page fills the paper's width upright and is turned a quarter right across it; the
+    // figures are printed where they lie on the page.
+    const QRect line(250, 440, 850, 1);
+    for (const Paper paper : {Paper::Portrait, Paper::Landscape}) {
+        const bool across = paper == Paper::Landscape;
+        const Printed p = printAndRender(view, path(across ? "across.pdf" : "upright.pdf"), paper, {1}, 60);
+        ASSERT_FALSE(p.page.isNull());
+        shoot(p.page, across ? "picture-view-printed-across.png" : "picture-view-printed-upright.png");
+        const QRectF placed = placement(p.page, kA4Width, kA4Height);
+        const auto onPaper = [&](QPoint page) {
+            const double fx = across ? 1.0 - double(page.y()) / kA4Height : double(page.x()) / kA4Width;
+            const double fy = across ? double(page.x()) / kA4Width : double(page.y()) / kA4Height;
+            return CPoint(static_cast<int>(placed.left() + fx * placed.width()),
+                          static_cast<int>(placed.top() + fy * placed.height()));
+        };
+        EXPECT_TRUE(near(p.page, onPaper(line.center()), isRed)) << (across ? "across" : "upright");
+        EXPECT_TRUE(near(p.page, onPaper(QPoint(drawn.left + 100, drawn.top)), isBluish))
+            << (across ? "across" : "upright");
+        EXPECT_FALSE(near(p.page, onPaper(QPoint(drawn.left + 100, drawn.top + 60)), isBluish));
+        EXPECT_TRUE(near(p.page, onPaper(QPoint(1500 + kStampWidth / 2, 3000 + 8)), isRed)) << "the stamp";
+    }
+    EXPECT_EQ(view.GetImagePage(), 1);
 }
