@@ -1,9 +1,8 @@
 // One keyword attached to 10,000 documents of one folder as one user action: through the file
-// records (one update-locked transaction: the folder's records loaded, then mfDoInsertKeywordsSQL
-// on each) against the same link inserts through the raw SQLite C API, in the same run. Prints the
+// records (one update-locked transaction: the folder's records loaded, then MfDoInsertKeywordsSQL
+// on all of them) against the same link inserts through the raw SQLite C API, in the same run. Prints the
 // ratio; the goal is at most 1.5.
 #include "COMDLL/mc/MCObCollection.h"
-#include "COMDLL/mc/MCObIterator.h"
 #include "QRVKDB/QRVKDBConnection.h"
 #include "QRVKDB/QRVKDBTrans.h"
 #include "store/QRVKDIDirSpace.h"
@@ -95,8 +94,9 @@ void BM_RawSQLite(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kDocuments);
 }
 
-// The statements the records send per document, through the raw C API: the file's links, the
-// keyword by inner name, the link itself, then its insert. Shows what the records cost beyond SQL.
+// The statements the records send, through the raw C API: the keyword by inner name once, the
+// files' links by batches of 2,500 keys, then one insert per document. Shows what the records cost
+// beyond SQL.
 void BM_RawSameStatements(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -110,15 +110,17 @@ void BM_RawSameStatements(benchmark::State& state)
         rawExec(db, "PRAGMA synchronous=FULL");
         rawExec(db, "BEGIN IMMEDIATE");
         rawExec(db, "INSERT INTO T_KEYWORD (DBL_ID, STR_VIEWNAME, STR_INNERNAME) VALUES (1.0, 'Tax', 'TAX')");
+        constexpr int kKeysPerLoad = 2500;
+        for (int first = 1; first <= kDocuments; first += kKeysPerLoad) {
+            std::string links = "SELECT  * FROM T_LINK WHERE NUM_RKIND = 5 AND DBL_RID in (";
+            for (int i = first; i < first + kKeysPerLoad && i <= kDocuments; ++i) {
+                links += (i == first ? "" : ",") + std::to_string(i);
+            }
+            rawExec(db, (links + ") ORDER BY rowid").c_str());
+        }
+        rawExec(db, "SELECT  * FROM T_KEYWORD WHERE STR_INNERNAME = 'TAX' ORDER BY rowid");
         char sql[256];
         for (int i = 1; i <= kDocuments; ++i) {
-            std::snprintf(sql, sizeof sql, "SELECT  * FROM T_LINK WHERE NUM_RKIND = 5 AND DBL_RID = %d.000000 "
-                                           "ORDER BY rowid", i);
-            rawExec(db, sql);
-            rawExec(db, "SELECT  * FROM T_KEYWORD WHERE STR_INNERNAME = 'TAX' ORDER BY rowid");
-            std::snprintf(sql, sizeof sql, "SELECT * FROM T_LINK WHERE  NUM_LKIND = 1 AND NUM_RKIND = 5 AND "
-                                           "DBL_LID = 1.000000 AND DBL_RID = %d.000000", i);
-            rawExec(db, sql);
             std::snprintf(sql, sizeof sql, "INSERT INTO T_LINK (NUM_LKIND, NUM_RKIND, DBL_LID, DBL_RID) "
                                            "VALUES (1, 5, 1.000000, %d.000000)", i);
             rawExec(db, sql);
@@ -149,9 +151,7 @@ void BM_FileRecords(benchmark::State& state)
             auto* keyword = new QRVKDI_T_Keyword(id);
             keyword->m_strViewName = "Tax";
             keywords.mfAdd(keyword);
-            for (MCObIterator it(&files); !it.mfIsOver(); it.mfNext()) {
-                static_cast<QRVKDI_T_File*>(it.mfGetObject())->mfDoInsertKeywordsSQL(&keywords);
-            }
+            QRVKDI_T_File::MfDoInsertKeywordsSQL(files, &keywords);
             trans.mfCommitTrans();
         }
         state.PauseTiming();

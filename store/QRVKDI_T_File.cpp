@@ -6,6 +6,7 @@
 #include "COMDLL/mc/MCArrayDOUBLE.h"
 #include "COMDLL/mc/MCArrayTOBJECT.h"
 #include "COMDLL/mc/MCObCollection.h"
+#include "COMDLL/mc/MCObIterator.h"
 #include "COMDLL/mc/MfNameOrder.h"
 #include "QRVKDB/QRVKDBConnection.h"
 #include "QRVKDB/QRVKDBRecordset.h"
@@ -23,7 +24,9 @@
 #include "store/QRVKDI_T_SearchText.h"
 #include "store/QRVKDI_T_Tag.h"
 
+#include <algorithm>
 #include <atomic>
+#include <unordered_set>
 
 IMPLEMENT_SERIAL(QRVKDI_T_File, QRVKDIContentsBaseOnDBSimplePrime, 1)
 
@@ -444,27 +447,100 @@ void QRVKDI_T_File::mfGetKeywords(MCObCollection& out)
 
 void QRVKDI_T_File::mfDoInsertKeywordsSQL(MCObCollection* keywords)
 {
-    if (!keywords) {
+    insertKeywords({this}, keywords);
+}
+
+void QRVKDI_T_File::MfDoInsertKeywordsSQL(MCObCollection& files, MCObCollection* keywords)
+{
+    std::vector<QRVKDI_T_File*> members;
+    members.reserve(static_cast<std::size_t>(files.mfGetEntry()));
+    // Walked, not indexed: an index into the list costs a walk of its own.
+    for (MCObIterator it(&files); !it.mfIsOver(); it.mfNext()) {
+        members.push_back(checkedMember<QRVKDI_T_File>(it.mfGetObject(), "file"));
+    }
+    insertKeywords(members, keywords);
+}
+
+void QRVKDI_T_File::insertKeywords(const std::vector<QRVKDI_T_File*>& files, MCObCollection* keywords)
+{
+    if (!keywords || files.empty()) {
         return;
     }
-    const ReleaseSpaceAtEnd release(*this);
-    mfLoadLinkDatas(0);
+    // One entry per inner name: a second spelling of a keyword would not find the first one's link
+    // in a cache that is read before either is inserted.
+    struct Wanted
+    {
+        CString inner;
+        QRVKDI_T_Keyword* given;
+        std::unique_ptr<QRVKDIContentsBase> row;
+    };
+    std::vector<Wanted> wanted;
     for (int32_t i = 0; i < keywords->mfGetEntry(); ++i) {
         auto* keyword = checkedMember<QRVKDI_T_Keyword>((*keywords)[i], "keyword");
-        const CString inner = QRVKDI_T_Keyword::MfMakeInnerName(keyword->m_strViewName);
-        bool linked = false;
-        for (int32_t j = 0; j < m_pLinkDatas->mfGetEntry() && !linked; ++j) {
-            const auto* cached = dynamic_cast<const QRVKDI_T_Keyword*>((*m_pLinkDatas)[j]);
-            linked = cached && cached->m_strInnerName == inner;
+        CString inner = QRVKDI_T_Keyword::MfMakeInnerName(keyword->m_strViewName);
+        if (std::none_of(wanted.begin(), wanted.end(), [&](const Wanted& w) { return w.inner == inner; })) {
+            wanted.push_back({std::move(inner), keyword, nullptr});
         }
-        if (linked) {
-            continue;
+    }
+    QRVKDI_T_File& first = *files.front();
+    struct ReleaseAll
+    {
+        const std::vector<QRVKDI_T_File*>& files;
+        ~ReleaseAll()
+        {
+            for (QRVKDI_T_File* file : files) {
+                file->mfReleaseDirSpace();
+            }
         }
-        std::unique_ptr<QRVKDIContentsBase> copy = keyword->mfClone();
-        auto* clone = static_cast<QRVKDI_T_Keyword*>(copy.get());
-        clone->mfSetDirSpace(m_wDirSpace);
-        clone->mfDoCheckAndInsertKeywordSQL();
-        QRVKDI_T_Link::MfDoInsertLinkSQL(clone, this);
+    } const release{files};
+    const WORD dirSpace = first.m_wDirSpace;
+    QRVKDIDirSpacePtr space = first.mfGetDirSpaceObject();
+    // No other writer can change the folder's links or keywords while this transaction holds the
+    // lock: what is read here stays true until the end of the action.
+    const bool locked = space->mfGetConnection()->mfHoldsUpdateLock();
+
+    std::vector<QRVKDIContentsBaseOnDBSimplePrime*> unloaded;
+    std::vector<QRVKDI_T_File*> unloadedFiles;
+    std::unordered_set<QRVKDI_T_File*> seen;
+    for (QRVKDI_T_File* file : files) {
+        if (file->m_wDirSpace != dirSpace) {
+            throw CInvalidArgException("keywords are attached to the files of one folder at a time");
+        }
+        if (file->m_bLinkDatasDirty) {
+            file->mfUnloadLinkDatas();
+        }
+        if (!file->m_pLinkDatas && seen.insert(file).second) {
+            unloaded.push_back(file);
+            unloadedFiles.push_back(file);
+        }
+    }
+    std::vector<std::unique_ptr<MCObCollection>> caches;
+    QRVKDI_T_Link::MfLoadLeftRecordsOfMany(caches, unloaded);
+    std::size_t next = 0;
+    for (QRVKDI_T_File* file : files) {
+        // The same file given twice has its cache read once, on its first entry.
+        const bool fresh = next < unloadedFiles.size() && unloadedFiles[next] == file;
+        if (fresh) {
+            file->m_pLinkDatas = std::move(caches[next++]);
+        }
+        for (Wanted& keyword : wanted) {
+            bool linked = false;
+            for (int32_t j = 0; j < file->m_pLinkDatas->mfGetEntry() && !linked; ++j) {
+                const auto* cached = dynamic_cast<const QRVKDI_T_Keyword*>((*file->m_pLinkDatas)[j]);
+                linked = cached && cached->m_strInnerName == keyword.inner;
+            }
+            if (linked) {
+                continue;
+            }
+            if (!keyword.row || !locked) {
+                keyword.row = keyword.given->mfClone();
+                auto* row = static_cast<QRVKDI_T_Keyword*>(keyword.row.get());
+                row->mfSetDirSpace(dirSpace);
+                row->mfDoCheckAndInsertKeywordSQL();
+            }
+            QRVKDI_T_Link::MfDoInsertLinkSQL(static_cast<QRVKDI_T_Keyword*>(keyword.row.get()), file,
+                                             fresh && locked ? 0 : 1);
+        }
     }
 }
 

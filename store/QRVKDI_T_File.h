@@ -20,6 +20,7 @@
 #include "store/QRVKDIContentsBaseOnDBSimplePrime.h"
 
 #include <memory>
+#include <vector>
 
 class CDC;
 class CImageList;
@@ -91,6 +92,10 @@ public:
     // Links every keyword the file has not got yet (by inner name), inserting it into the folder
     // database where new. The cache is not changed.
     virtual void mfDoInsertKeywordsSQL(MCObCollection* keywords);
+    // The same for many files of one folder as one action: each keyword is looked up (or inserted)
+    // once, the link caches the files have not got are read by batches of keys, and under the
+    // writer lock a link missing from a cache read here is inserted without asking for it again.
+    static void MfDoInsertKeywordsSQL(MCObCollection& files, MCObCollection* keywords);
     // Unlinks each of the keywords the file has; keyword rows stay.
     virtual void mfDoDeleteKeywordsSQL(MCObCollection* keywords);
     // Replaces the markers of page (-1: every page) by the caller's, which are bound to this
@@ -171,6 +176,9 @@ public:
     int m_nLargeIconIndex = -1;
     int m_nSmallIconIndex = -1;
     int32_t m_nImagePages = 0;
+
+private:
+    static void insertKeywords(const std::vector<QRVKDI_T_File*>& files, MCObCollection* keywords);
 
 protected:
     // The one attribute record of a kind: update existing from fresh, insert and link a clone of

@@ -2,6 +2,7 @@
 
 #include "COMDLL/mc/MCArrayDOUBLE.h"
 #include "COMDLL/mc/MCObCollection.h"
+#include "COMDLL/mc/MCObIterator.h"
 #include "QRVKDB/QRVKDBConnection.h"
 #include "QRVKDB/QRVKDBRecordset.h"
 #include "platform/mfc/CException.h"
@@ -9,8 +10,11 @@
 #include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDIFieldFunc.h"
 
+#include <algorithm>
 #include <array>
+#include <map>
 #include <mutex>
+#include <unordered_map>
 
 IMPLEMENT_SERIAL(QRVKDI_T_Link, QRVKDIContentsBaseOnDB, 1)
 
@@ -245,12 +249,89 @@ void QRVKDI_T_Link::MfLoadLeftRecordKeys(MCArrayDOUBLE& keys, QRVKDIContentsBase
     loadOtherKeys(kRight, keys, right, append, leftKindFilter);
 }
 
+void QRVKDI_T_Link::MfLoadLeftRecordsOfMany(std::vector<std::unique_ptr<MCObCollection>>& out,
+                                            const std::vector<QRVKDIContentsBaseOnDBSimplePrime*>& rights)
+{
+    out.clear();
+    for (QRVKDIContentsBaseOnDBSimplePrime* right : rights) {
+        checked(right);
+        out.push_back(std::make_unique<MCObCollection>());
+    }
+    for (std::size_t first = 0; first < rights.size(); first += QRVKDIContentsBaseOnDBSimplePrime::kKeysPerLoad) {
+        const std::size_t end =
+            std::min(rights.size(), first + static_cast<std::size_t>(QRVKDIContentsBaseOnDBSimplePrime::kKeysPerLoad));
+        QRVKDIContentsBaseOnDBSimplePrime* const sample = rights[first];
+        const WORD dirSpace = sample->mfGetDirSpace();
+        // The key of a right record may be given twice: each gets the same records.
+        std::unordered_map<double, std::vector<std::size_t>> byKey;
+        CString list;
+        for (std::size_t i = first; i < end; ++i) {
+            if (rights[i]->mfGetDirSpace() != dirSpace || rights[i]->mfGetLinkKind() != sample->mfGetLinkKind()) {
+                throw CInvalidArgException("the records' links are loaded together only within one folder and kind");
+            }
+            auto& slot = byKey[rights[i]->mfGetPrimaryKey()];
+            if (slot.empty()) {
+                list += (list.IsEmpty() ? "" : ",") + QRVKDIField::MfLiteral(rights[i]->mfGetPrimaryKey());
+            }
+            slot.push_back(i);
+        }
+        QRVKDI_T_Link loader(dirSpace);
+        MCObCollection rows;
+        loader.mfLoadRecords(rows,
+                             CString(kRight.kindColumn) + " = " + QRVKDIField::MfLiteral(sample->mfGetLinkKind()) +
+                                 " AND " + kRight.keyColumn + " in (" + list + ")",
+                             nullptr, 0);
+        // The linked records, read by kind and batch of keys, then handed out in link order.
+        std::vector<const QRVKDI_T_Link*> links;
+        links.reserve(static_cast<std::size_t>(rows.mfGetEntry()));
+        for (MCObIterator it(&rows); !it.mfIsOver(); it.mfNext()) {
+            links.push_back(static_cast<const QRVKDI_T_Link*>(it.mfGetObject()));
+        }
+        std::map<BYTE, std::vector<double>> keysOfKind;
+        for (const QRVKDI_T_Link* row : links) {
+            keysOfKind[row->m_numLKind].push_back(row->m_dblLId);
+        }
+        std::map<std::pair<BYTE, double>, QRVKDIContentsBaseOnDBSimplePrime*> found;
+        std::vector<MCObCollection> loaded(keysOfKind.size());
+        std::size_t n = 0;
+        for (auto& [kind, keys] : keysOfKind) {
+            std::unique_ptr<QRVKDIContentsBaseOnDBSimplePrime> reader = MfNewRecordOfKind(kind, dirSpace);
+            MCObCollection& records = loaded[n++];
+            if (!reader) {
+                continue;
+            }
+            MCArrayDOUBLE keyArray(std::make_unique<MCBigMemory>(0), 0, static_cast<int32_t>(keys.size()));
+            for (const double key : keys) {
+                keyArray.mfAdd(key);
+            }
+            reader->mfLoadRecordsByKeys(records, keyArray, 0);
+            for (MCObIterator it(&records); !it.mfIsOver(); it.mfNext()) {
+                auto* record = static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(it.mfGetObject());
+                record->mfSetDirSpace(dirSpace);
+                found.emplace(std::make_pair(kind, record->mfGetPrimaryKey()), record);
+            }
+        }
+        for (const QRVKDI_T_Link* row : links) {
+            const auto record = found.find({row->m_numLKind, row->m_dblLId});
+            const auto slot = byKey.find(row->m_dblRId);
+            if (record == found.end() || slot == byKey.end()) {
+                continue;
+            }
+            for (const std::size_t at : slot->second) {
+                std::unique_ptr<QRVKDIContentsBase> copy = record->second->mfClone();
+                copy->mfSetDirSpace(dirSpace);
+                out[at]->mfAdd(copy.release());
+            }
+        }
+    }
+}
+
 int QRVKDI_T_Link::MfDoInsertLinkSQL(QRVKDIContentsBaseOnDBSimplePrime* left,
-                                     QRVKDIContentsBaseOnDBSimplePrime* right)
+                                     QRVKDIContentsBaseOnDBSimplePrime* right, int checkExisting)
 {
     QRVKDI_T_Link link;
     link.mfSetEnds(left, right);
-    if (link.mfLoad()) {
+    if (checkExisting && link.mfLoad()) {
         return 0;
     }
     return link.mfDoInsertSQL();

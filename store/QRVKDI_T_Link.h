@@ -39,14 +39,19 @@ public:
                                    int rightKindFilter);
     static void MfLoadLeftRecords(MCObCollection& out, QRVKDIContentsBaseOnDBSimplePrime* right, int append,
                                   int leftKindFilter);
+    // For many right records of one folder: out[i] = what MfLoadLeftRecords gives for rights[i], read
+    // by batches of keys (one SELECT of links per batch, one per batch and kind of linked record).
+    static void MfLoadLeftRecordsOfMany(std::vector<std::unique_ptr<MCObCollection>>& out,
+                                        const std::vector<QRVKDIContentsBaseOnDBSimplePrime*>& rights);
     // Only the keys of the linked records, in link order; they are not checked against their tables.
     static void MfLoadRightRecordKeys(MCArrayDOUBLE& keys, QRVKDIContentsBaseOnDBSimplePrime* left,
                                       int append, int rightKindFilter);
     static void MfLoadLeftRecordKeys(MCArrayDOUBLE& keys, QRVKDIContentsBaseOnDBSimplePrime* right,
                                      int append, int leftKindFilter);
     // Inserts the link unless it is there (recorded as inserted): 1 when inserted, 0 when it was.
+    // checkExisting 0: the caller knows the link is not there (a cache read under the writer lock).
     static int MfDoInsertLinkSQL(QRVKDIContentsBaseOnDBSimplePrime* left,
-                                 QRVKDIContentsBaseOnDBSimplePrime* right);
+                                 QRVKDIContentsBaseOnDBSimplePrime* right, int checkExisting = 1);
     // Deletes the link, there or not (recorded as deleted).
     static void MfDoDeleteLinkSQL(QRVKDIContentsBaseOnDBSimplePrime* left,
                                   QRVKDIContentsBaseOnDBSimplePrime* right);
