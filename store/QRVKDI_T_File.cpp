@@ -461,8 +461,17 @@ void QRVKDI_T_File::MfDoInsertKeywordsSQL(MCObCollection& files, MCObCollection*
     insertKeywords(members, keywords);
 }
 
-void QRVKDI_T_File::insertKeywords(const std::vector<QRVKDI_T_File*>& files, MCObCollection* keywords)
+void QRVKDI_T_File::insertKeywords(const std::vector<QRVKDI_T_File*>& given, MCObCollection* keywords)
 {
+    // A file given twice is handled once: its links are inserted together at the end, so a second
+    // pass could not see them.
+    std::vector<QRVKDI_T_File*> files;
+    std::unordered_set<QRVKDI_T_File*> seen;
+    for (QRVKDI_T_File* file : given) {
+        if (seen.insert(file).second) {
+            files.push_back(file);
+        }
+    }
     if (!keywords || files.empty()) {
         return;
     }
@@ -485,7 +494,7 @@ void QRVKDI_T_File::insertKeywords(const std::vector<QRVKDI_T_File*>& files, MCO
     QRVKDI_T_File& first = *files.front();
     struct ReleaseAll
     {
-        const std::vector<QRVKDI_T_File*>& files;
+        std::vector<QRVKDI_T_File*>& files;
         ~ReleaseAll()
         {
             for (QRVKDI_T_File* file : files) {
@@ -501,7 +510,6 @@ void QRVKDI_T_File::insertKeywords(const std::vector<QRVKDI_T_File*>& files, MCO
 
     std::vector<QRVKDIContentsBaseOnDBSimplePrime*> unloaded;
     std::vector<QRVKDI_T_File*> unloadedFiles;
-    std::unordered_set<QRVKDI_T_File*> seen;
     for (QRVKDI_T_File* file : files) {
         if (file->m_wDirSpace != dirSpace) {
             throw CInvalidArgException("keywords are attached to the files of one folder at a time");
@@ -509,21 +517,23 @@ void QRVKDI_T_File::insertKeywords(const std::vector<QRVKDI_T_File*>& files, MCO
         if (file->m_bLinkDatasDirty) {
             file->mfUnloadLinkDatas();
         }
-        if (!file->m_pLinkDatas && seen.insert(file).second) {
+        if (!file->m_pLinkDatas) {
             unloaded.push_back(file);
             unloadedFiles.push_back(file);
         }
     }
     std::vector<std::unique_ptr<MCObCollection>> caches;
     QRVKDI_T_Link::MfLoadLeftRecordsOfMany(caches, unloaded);
+    // Links known to be missing are inserted together, per keyword, after the walk.
+    std::vector<std::vector<QRVKDIContentsBaseOnDBSimplePrime*>> missing(wanted.size());
     std::size_t next = 0;
     for (QRVKDI_T_File* file : files) {
-        // The same file given twice has its cache read once, on its first entry.
         const bool fresh = next < unloadedFiles.size() && unloadedFiles[next] == file;
         if (fresh) {
             file->m_pLinkDatas = std::move(caches[next++]);
         }
-        for (Wanted& keyword : wanted) {
+        for (std::size_t k = 0; k < wanted.size(); ++k) {
+            Wanted& keyword = wanted[k];
             bool linked = false;
             for (int32_t j = 0; j < file->m_pLinkDatas->mfGetEntry() && !linked; ++j) {
                 const auto* cached = dynamic_cast<const QRVKDI_T_Keyword*>((*file->m_pLinkDatas)[j]);
@@ -538,9 +548,15 @@ void QRVKDI_T_File::insertKeywords(const std::vector<QRVKDI_T_File*>& files, MCO
                 row->mfSetDirSpace(dirSpace);
                 row->mfDoCheckAndInsertKeywordSQL();
             }
-            QRVKDI_T_Link::MfDoInsertLinkSQL(static_cast<QRVKDI_T_Keyword*>(keyword.row.get()), file,
-                                             fresh && locked ? 0 : 1);
+            if (fresh && locked) {
+                missing[k].push_back(file);
+            } else {
+                QRVKDI_T_Link::MfDoInsertLinkSQL(static_cast<QRVKDI_T_Keyword*>(keyword.row.get()), file);
+            }
         }
+    }
+    for (std::size_t k = 0; k < wanted.size(); ++k) {
+        QRVKDI_T_Link::MfDoInsertNewLinksSQL(static_cast<QRVKDI_T_Keyword*>(wanted[k].row.get()), missing[k]);
     }
 }
 

@@ -178,7 +178,7 @@ public:
     int32_t m_nImagePages = 0;
 
 private:
-    static void insertKeywords(const std::vector<QRVKDI_T_File*>& files, MCObCollection* keywords);
+    static void insertKeywords(const std::vector<QRVKDI_T_File*>& given, MCObCollection* keywords);
 
 protected:
     // The one attribute record of a kind: update existing from fresh, insert and link a clone of

@@ -5,10 +5,13 @@
 #include "COMDLL/mc/MCObIterator.h"
 #include "QRVKDB/QRVKDBConnection.h"
 #include "QRVKDB/QRVKDBRecordset.h"
+#include "QRVKDB/QRVKDBStatement.h"
 #include "platform/mfc/CException.h"
 #include "store/QRVKDIContentsBaseOnDBSimplePrime.h"
 #include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDIFieldFunc.h"
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
@@ -327,14 +330,47 @@ void QRVKDI_T_Link::MfLoadLeftRecordsOfMany(std::vector<std::unique_ptr<MCObColl
 }
 
 int QRVKDI_T_Link::MfDoInsertLinkSQL(QRVKDIContentsBaseOnDBSimplePrime* left,
-                                     QRVKDIContentsBaseOnDBSimplePrime* right, int checkExisting)
+                                     QRVKDIContentsBaseOnDBSimplePrime* right)
 {
     QRVKDI_T_Link link;
     link.mfSetEnds(left, right);
-    if (checkExisting && link.mfLoad()) {
+    if (link.mfLoad()) {
         return 0;
     }
     return link.mfDoInsertSQL();
+}
+
+void QRVKDI_T_Link::MfDoInsertNewLinksSQL(QRVKDIContentsBaseOnDBSimplePrime* left,
+                                          const std::vector<QRVKDIContentsBaseOnDBSimplePrime*>& rights)
+{
+    checked(left);
+    if (rights.empty()) {
+        return;
+    }
+    QRVKDIDirSpacePtr space;
+    QRVKDBConnection* const connection = connectionOf(left, space);
+    try {
+        // Values bound, not written into the text: one parse for all of them.
+        QRVKDBStatement insert(connection->mfGetHandle(), CString("INSERT INTO ") + kTable + "(" + kLeft.kindColumn +
+                                                              ", " + kLeft.otherKindColumn + ", " + kLeft.keyColumn +
+                                                              ", " + kLeft.otherKeyColumn + ") VALUES(?, ?, ?, ?)");
+        sqlite3_stmt* const handle = insert.mfHandle();
+        QRVKDI_T_Link link;
+        for (QRVKDIContentsBaseOnDBSimplePrime* right : rights) {
+            link.mfSetEnds(left, right);
+            sqlite3_bind_int(handle, 1, link.m_numLKind);
+            sqlite3_bind_int(handle, 2, link.m_numRKind);
+            sqlite3_bind_double(handle, 3, link.m_dblLId);
+            sqlite3_bind_double(handle, 4, link.m_dblRId);
+            insert.mfStep();
+            insert.mfReset();
+            link.mfAddInsertRecord(&link);
+        }
+    } catch (...) {
+        connection->mfFollowAutocommit();
+        throw;
+    }
+    connection->mfFollowAutocommit();
 }
 
 void QRVKDI_T_Link::MfDoDeleteLinkSQL(QRVKDIContentsBaseOnDBSimplePrime* left,

@@ -49,9 +49,12 @@ public:
     static void MfLoadLeftRecordKeys(MCArrayDOUBLE& keys, QRVKDIContentsBaseOnDBSimplePrime* right,
                                      int append, int leftKindFilter);
     // Inserts the link unless it is there (recorded as inserted): 1 when inserted, 0 when it was.
-    // checkExisting 0: the caller knows the link is not there (a cache read under the writer lock).
     static int MfDoInsertLinkSQL(QRVKDIContentsBaseOnDBSimplePrime* left,
-                                 QRVKDIContentsBaseOnDBSimplePrime* right, int checkExisting = 1);
+                                 QRVKDIContentsBaseOnDBSimplePrime* right);
+    // Inserts the links of left to each of rights, which the caller knows are not there (each
+    // recorded as inserted), through one prepared statement.
+    static void MfDoInsertNewLinksSQL(QRVKDIContentsBaseOnDBSimplePrime* left,
+                                      const std::vector<QRVKDIContentsBaseOnDBSimplePrime*>& rights);
     // Deletes the link, there or not (recorded as deleted).
     static void MfDoDeleteLinkSQL(QRVKDIContentsBaseOnDBSimplePrime* left,
                                   QRVKDIContentsBaseOnDBSimplePrime* right);

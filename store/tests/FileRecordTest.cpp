@@ -213,6 +213,63 @@ TEST_F(FileTest, KeywordsAreLinkedOnceAndUnlinkedOnlyWhenThere)
     EXPECT_THROW(file->mfDoInsertKeywordsSQL(notKeywords.get()), CInvalidArgException);
 }
 
+// Many files as one action: links read for all files together must stand for each file's own, so a
+// link already there, a second spelling and a file given twice still give one link each.
+TEST_F(FileTest, KeywordsAttachedToManyFilesAtOnceAreLinkedOnceEach)
+{
+    const auto tagged = NewFile("tagged.txt");
+    const auto bare = NewFile("bare.txt");
+    const auto banked = NewFile("banked.txt");
+    AttachKeywords(*tagged, {"Tax"});
+    AttachKeywords(*banked, {"Bank"});
+    {
+        LockedWrite write(Connection());
+        tagged->mfDoSetTagSQL(tagOf(m_id, "paid").get());
+        write.Commit();
+    }
+    MCObCollection files;
+    files.mfSetAutoDelete(false);
+    for (QRVKDI_T_File* file : {tagged.get(), bare.get(), banked.get(), bare.get()}) {
+        file->mfUnloadLinkDatas();
+        files.mfAdd(file);
+    }
+    std::shared_ptr<MCObCollection> buckets;
+    {
+        LockedWrite write(Connection());
+        QRVKDI_T_File::MfDoInsertKeywordsSQL(files, KeywordsNamed(m_id, {"Tax", "tax", "Bank"}).get());
+        // The caches read together hold what each file's own read holds, in the same order.
+        for (QRVKDI_T_File* file : {tagged.get(), banked.get()}) {
+            QRVKDI_T_File own(m_id);
+            own.m_dblId = file->m_dblId;
+            own.mfLoadLinkDatas(1);
+            const auto describe = [](QRVKDI_T_File& f) {
+                MCObCollection keywords;
+                f.mfGetKeywords(keywords);
+                std::string text = f.mfGetTag() ? "tag:" + f.mfGetTag()->m_strTag.str() : "no tag";
+                for (int32_t i = 0; i < keywords.mfGetEntry(); ++i) {
+                    text += " " + static_cast<QRVKDI_T_Keyword*>(keywords[i])->m_strViewName.str();
+                }
+                return text;
+            };
+            EXPECT_EQ(describe(*file), describe(own)) << file->mfGetFileName().str();
+        }
+        buckets = write.Commit();
+    }
+    EXPECT_EQ(KeywordsIn(Database()), "Tax:1 Bank:2");
+    EXPECT_EQ(SqlScalar(Database(), "SELECT group_concat(n) FROM (SELECT count(*) AS n FROM T_LINK WHERE "
+                                    "NUM_LKIND = 1 GROUP BY DBL_LID, DBL_RID)"),
+              "1,1,1,1,1,1");
+    EXPECT_EQ(Bucket(buckets, 0).mfGetEntry(), 4) << "tagged+Bank, bare+Tax, bare+Bank, banked+Tax";
+
+    // Again, now that every cache is read: nothing new.
+    StatementLog log(Connection());
+    LockedWrite write(Connection());
+    QRVKDI_T_File::MfDoInsertKeywordsSQL(files, KeywordsNamed(m_id, {"Bank", "Tax"}).get());
+    write.Commit();
+    EXPECT_TRUE(log.Statements("INSERT").empty());
+    EXPECT_EQ(SqlScalar(Database(), "SELECT count(*) FROM T_LINK WHERE NUM_LKIND = 1"), "6");
+}
+
 TEST_F(FileTest, ATouchedFileHasNoThumbnailOfItsOldIdentity)
 {
     const auto file = NewFile("photo.jpg");
