@@ -3,13 +3,13 @@
 #include "platform/mfc/CString.h"
 
 #include <QLoggingCategory>
-#include <QWidget>
+#include <QObject>
 
 #include <cstdlib>
 
 Q_LOGGING_CATEGORY(lcQrvkcm, "qrvk.qrvkcm", QtWarningMsg)
 
-void MCRes::mfCheckFail(QWidget* window)
+void MCRes::mfCheckFail(QObject* window)
 {
     if (m_sts == 2 && window) {
         window->deleteLater();

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-class QWidget;
+class QObject;
 
 class MCRes
 {
@@ -17,7 +17,7 @@ public:
 
     // Status 2 destroys the given window, or ends the process when there is none; status 3 ends
     // the process; any other status does nothing.
-    virtual void mfCheckFail(QWidget* window);
+    virtual void mfCheckFail(QObject* window);
     // Writes "<file>(<line>) Status(<status>)(<detail>)" to the debug log (silent by default).
     virtual MCRes& mfDumpDebugStatus(const char* file, uint16_t line);
 

@@ -3,18 +3,13 @@
 #include "COMDLL/QRVKCMModule.h"
 #include "platform/win/Prompter.h"
 
-#include <QApplication>
-#include <QPointer>
-#include <QWidget>
+#include <QCoreApplication>
 
 int MfShowBoxRestoringFocus(const PromptRequest& request)
 {
-    const QPointer<QWidget> focus = QApplication::focusWidget();
-    const int answer = Prompter::Current().MessageBox(request);
-    if (focus) {
-        focus->setFocus();
-    }
-    return answer;
+    PromptRequest box = request;
+    box.restoreFocus = true;
+    return Prompter::Current().MessageBox(box);
 }
 
 void MfPutErrorMsg(const CString& text)

@@ -2,7 +2,7 @@
 
 #include "COMDLL/MfCatchLadder.h"
 #include "COMDLL/MfMessageBox.h"
-#include "platform/win/GuardedApplication.h"
+#include "platform/win/ExceptionNet.h"
 #include "platform/win/ResourceModule.h"
 
 #include <QCoreApplication>
@@ -58,7 +58,7 @@ void reportOnTheUserInterfaceThread()
 
 // Loading the library makes its catch ladder the application's last net.
 const bool netInstalled = [] {
-    GuardedApplication::SetExceptionNet(&reportOnTheUserInterfaceThread);
+    ExceptionNet::Set(&reportOnTheUserInterfaceThread);
     return true;
 }();
 

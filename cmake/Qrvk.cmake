@@ -24,7 +24,8 @@ function(qrvk_test name)
         BUILD_RPATH "${QRVK_BIN_DIR}")
     target_link_libraries(${name} PRIVATE qrvktestsupport ${T_LIBS})
     set(env QT_QPA_PLATFORM=offscreen "QRVK_TEST_HELPER_DIR=${CMAKE_BINARY_DIR}/tests"
-        "QRVK_SOURCE_DIR=${CMAKE_SOURCE_DIR}" ${T_ENV})
+        "QRVK_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "QRVK_PLUGIN_DIRS=${QRVK_BIN_DIR}:${QRVK_TEST_PLUGIN_DIR}"
+        ${T_ENV})
     if(QRVK_SANITIZE)
         list(APPEND env "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
             "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0")
@@ -38,4 +39,26 @@ function(qrvk_test name)
         list(APPEND props LABELS "${T_LABELS}")
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+endfunction()
+
+# The folder of plugins built only for tests; tests copy them into their temporary program trees.
+set(QRVK_TEST_PLUGIN_DIR "${CMAKE_BINARY_DIR}/tests/plugins")
+
+# qrvk_plugin(<name> SOURCES <files...> LIBS <targets...> [TEST])
+# A plugin of the class-id registry (a Qt plugin, CMake MODULE) named <name>.so in the program
+# folder, or with TEST in the test plugin folder. Its build RPATH also names the staged program
+# folder, so a copy in a test's temporary program tree still finds the system's libraries.
+function(qrvk_plugin name)
+    cmake_parse_arguments(P "TEST" "" "SOURCES;LIBS" ${ARGN})
+    if(P_TEST AND NOT QRVK_TESTS)
+        return()
+    endif()
+    add_library(${name} MODULE ${P_SOURCES})
+    target_link_libraries(${name} PRIVATE ${P_LIBS})
+    set(dir "${QRVK_BIN_DIR}")
+    if(P_TEST)
+        set(dir "${QRVK_TEST_PLUGIN_DIR}")
+    endif()
+    set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY "${dir}"
+        BUILD_RPATH "\$ORIGIN;${QRVK_BIN_DIR}")
 endfunction()

@@ -115,6 +115,9 @@ TEST_F(ExceptionReport, QuestionBoxesGiveTheAnswerAndRestoreFocus)
     EXPECT_EQ(shown[0].caption, QStringLiteral("Confirmation"));
     EXPECT_EQ(shown[0].buttons, PromptButtons::YesNo);
     EXPECT_EQ(shown[1].buttons, PromptButtons::YesNoCancel);
+    // The Qt prompter gives the focus back when the request asks for it.
+    EXPECT_TRUE(shown[0].restoreFocus);
+    EXPECT_TRUE(shown[1].restoreFocus);
     EXPECT_TRUE(edit.hasFocus());
 }
 

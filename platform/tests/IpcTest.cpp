@@ -31,9 +31,12 @@
 
 namespace {
 
-const CString kInstance = "QRVKTEST_APP__8A63B644_6C09_11D4_88F7_00C04F167AB9__";
-const CString kBroadcast = "7763F6E0-DA8F-4b57-854E-BB27AFCF70EC";
-constexpr uid_t kNobody = 65534;
+// Names as the programs use them, and the names these tests use: their own, so that no other test
+// process and no program of the user answers in their place.
+const CString kProgramInstance = "QRVKTEST_APP__8A63B644_6C09_11D4_88F7_00C04F167AB9__";
+const CString kProgramBroadcast = "7763F6E0-DA8F-4b57-854E-BB27AFCF70EC";
+const CString kInstance = MfUniqueTestName("QRVKTEST_APP");
+const CString kBroadcast = MfUniqueTestName("QRVKTEST_EXIT");
 
 void say(const char* line)
 {
@@ -158,35 +161,6 @@ private:
     bool m_had = false;
 };
 
-// The test program started again as the helper, as another user.
-std::unique_ptr<QProcess> startAsNobody(const QString& helper, const QStringList& args,
-                                        const QString& runtime)
-{
-    auto process = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_RUNTIME_DIR", runtime);
-    env.insert("HOME", runtime);
-    process->setProcessEnvironment(env);
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->start("setpriv",
-                   QStringList{QString("--reuid=%1").arg(kNobody), QString("--regid=%1").arg(kNobody),
-                               "--clear-groups", "--", QCoreApplication::applicationFilePath(),
-                               "--qrvk-helper=" + helper} +
-                       args);
-    EXPECT_TRUE(process->waitForStarted(10000));
-    return process;
-}
-
-QString readLine(QProcess& process, int timeoutMs = 10000)
-{
-    while (!process.canReadLine()) {
-        if (!process.waitForReadyRead(timeoutMs)) {
-            return QString();
-        }
-    }
-    return QString::fromUtf8(process.readLine()).trimmed();
-}
-
 } // namespace
 
 TEST(RuntimeFolder, StemsKeepPlainNamesAndHashTheRest)
@@ -197,8 +171,8 @@ TEST(RuntimeFolder, StemsKeepPlainNamesAndHashTheRest)
         CString name;
         bool plain;
     } const cases[] = {
-        {kInstance, true},         {"QRVKMA_APP__F4D6405B_4715_11D4_88C9_00C04F167AB9__", true},
-        {kBroadcast, true},        {viewerName, false},
+        {kProgramInstance, true},  {"QRVKMA_APP__F4D6405B_4715_11D4_88C9_00C04F167AB9__", true},
+        {kProgramBroadcast, true}, {viewerName, false},
         {"../escape", false},      {".hidden", false},
         {CString('A', 65), false}, {"", false},
     };
@@ -331,33 +305,31 @@ TEST(SingleInstance, ALockHeldWithoutAnEndpointIsWaitedForThenTakenOnlyFromTheDe
 
 TEST(SingleInstance, ClientsOfAnotherUserAreRefused)
 {
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "needs root to run a process as nobody";
+    if (const QString unavailable = MfOtherUserUnavailable(); !unavailable.isEmpty()) {
+        GTEST_SKIP() << unavailable.toStdString();
     }
-    // A client running as nobody: the private folder already keeps it out.
+    // A client of another user: the private folder already keeps it out.
     {
         SingleInstance instance(kInstance);
         ASSERT_EQ(instance.TryClaim(), SingleInstance::Claim::First);
         int commands = 0;
         instance.SetCommandHandler([&](const CString&) { ++commands; });
-        auto client = startAsNobody("ipc-ask", {SingleInstance::EndpointPath(kInstance).ToQString(), "close"},
-                                    MfGetRuntimeFolder().ToQString());
-        while (client->state() != QProcess::NotRunning) {
+        HelperProcess client("ipc-ask", {SingleInstance::EndpointPath(kInstance).ToQString(), "close"},
+                             HelperProcess::AsOtherUser{MfGetRuntimeFolder().ToQString()});
+        while (client.Process().state() != QProcess::NotRunning) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            client->waitForFinished(50);
+            client.Process().waitForFinished(50);
         }
-        EXPECT_EQ(QString::fromUtf8(client->readAllStandardOutput()).trimmed(), "refused");
+        EXPECT_EQ(client.ReadLine(), "refused");
         QCoreApplication::processEvents();
         EXPECT_EQ(commands, 0);
         EXPECT_TRUE(QFileInfo::exists(SingleInstance::EndpointPath(kInstance).ToQString()));
     }
-    // A server running as nobody, in a folder root may enter: the uid check turns root away.
-    QTemporaryDir runtime;
-    ASSERT_TRUE(runtime.isValid());
-    ASSERT_EQ(::chown(runtime.path().toLocal8Bit().constData(), kNobody, kNobody), 0);
-    auto server = startAsNobody("ipc-instance", {kInstance.ToQString()}, runtime.path());
-    ASSERT_EQ(readLine(*server), "first");
-    const QString endpoint = runtime.path() + "/dossivar/" + kInstance.ToQString() + ".sock";
+    // A server of another user, in a folder root may enter: the uid check turns root away.
+    const QString runtime = MfMakeOtherUserFolder();
+    HelperProcess server("ipc-instance", {kInstance.ToQString()}, HelperProcess::AsOtherUser{runtime});
+    ASSERT_EQ(server.ReadLine(), "first");
+    const QString endpoint = runtime + "/dossivar/" + kInstance.ToQString() + ".sock";
     EXPECT_FALSE(LocalEndpoint::Ask(CString::FromQString(endpoint), "close", 2000).has_value());
     // Past our own client's check too: the server itself answers nothing and does not close.
     QLocalSocket raw;
@@ -369,9 +341,7 @@ TEST(SingleInstance, ClientsOfAnotherUserAreRefused)
         raw.waitForDisconnected(5000);
     }
     EXPECT_TRUE(raw.readAll().isEmpty());
-    EXPECT_FALSE(server->waitForFinished(500));
-    server->kill();
-    server->waitForFinished(5000);
+    EXPECT_FALSE(server.Process().waitForFinished(500));
 }
 
 TEST(ExitBroadcast, ReachesEverySubscriberAndNoOneElse)
@@ -379,7 +349,7 @@ TEST(ExitBroadcast, ReachesEverySubscriberAndNoOneElse)
     HelperProcess one("ipc-subscriber", {kBroadcast.ToQString()});
     HelperProcess two("ipc-subscriber", {kBroadcast.ToQString()});
     HelperProcess bystander("ipc-subscriber", {QString()});
-    HelperProcess otherTopic("ipc-subscriber", {"another-broadcast"});
+    HelperProcess otherTopic("ipc-subscriber", {MfUniqueTestName("QRVKTEST_OTHER").ToQString()});
     HelperProcess killed("ipc-subscriber", {kBroadcast.ToQString()});
     for (HelperProcess* helper : {&one, &two, &bystander, &otherTopic, &killed}) {
         ASSERT_EQ(helper->ReadLine(), "ready");

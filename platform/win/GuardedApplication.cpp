@@ -1,30 +1,21 @@
 #include "platform/win/GuardedApplication.h"
 
-#include <QLoggingCategory>
+#include "platform/win/ExceptionNet.h"
+#include "platform/win/QtPrompter.h"
 
-#include <atomic>
 #include <clocale>
-#include <cstdio>
-
-namespace {
-
-void logException()
-{
-    std::fputs("an exception reached the event loop\n", stderr);
-}
-
-std::atomic<GuardedApplication::ExceptionNet>& net()
-{
-    static std::atomic<GuardedApplication::ExceptionNet> instance{&logException};
-    return instance;
-}
-
-} // namespace
 
 GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     // Numbers in SQL, files and settings never follow the user's locale.
     std::setlocale(LC_NUMERIC, "C");
+    Prompter::SetDefault(std::make_shared<QtPrompter>());
+}
+
+GuardedApplication::~GuardedApplication()
+{
+    // Qt's dialogs cannot outlive the application.
+    Prompter::SetDefault(nullptr);
 }
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event)
@@ -32,21 +23,7 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        try {
-            net().load()();
-        } catch (...) {
-            logException();
-        }
+        ExceptionNet::ReportCurrent();
         return false;
     }
-}
-
-void GuardedApplication::SetExceptionNet(ExceptionNet handler)
-{
-    net().store(handler ? handler : &logException);
-}
-
-GuardedApplication::ExceptionNet GuardedApplication::GetExceptionNet()
-{
-    return net().load();
 }

@@ -1,6 +1,6 @@
-// The application object of every program and test: its notify is the last net for exceptions,
-// because Qt must not see one leave an event handler or slot. What the net does with a caught
-// exception is installed by the foundation library (the error box); until then it is logged.
+// The application object of every program with windows and of the tests: its notify is the last
+// net for exceptions, because Qt must not see one leave an event handler or slot (what the net does
+// is ExceptionNet's); it makes Qt's dialogs the default prompter. Library qrvkplatformwidgets.
 #pragma once
 
 #include <QApplication>
@@ -9,10 +9,6 @@ class GuardedApplication : public QApplication
 {
 public:
     GuardedApplication(int& argc, char** argv);
+    ~GuardedApplication() override;
     bool notify(QObject* receiver, QEvent* event) override;
-
-    // Reports the exception being handled (called inside a catch block).
-    using ExceptionNet = void (*)();
-    static void SetExceptionNet(ExceptionNet net);
-    static ExceptionNet GetExceptionNet();
 };

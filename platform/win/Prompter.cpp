@@ -2,103 +2,69 @@
 
 #include "platform/mfc/MfcTypes.h"
 
-#include <QFileDialog>
-#include <QMessageBox>
-
+#include <cstdio>
 #include <mutex>
 
 namespace {
 
-std::mutex& prompterMutex()
+struct Prompters
 {
-    static std::mutex mutex;
-    return mutex;
-}
+    std::mutex mutex;
+    std::shared_ptr<Prompter> installed;
+    std::shared_ptr<Prompter> fallback = std::make_shared<ConsolePrompter>();
+};
 
-std::shared_ptr<Prompter>& installed()
+Prompters& prompters()
 {
-    static std::shared_ptr<Prompter> prompter = std::make_shared<QtPrompter>();
-    return prompter;
+    static Prompters instance;
+    return instance;
 }
 
 } // namespace
 
 Prompter& Prompter::Current()
 {
-    const std::lock_guard lock(prompterMutex());
-    return *installed();
+    Prompters& p = prompters();
+    const std::lock_guard lock(p.mutex);
+    return p.installed ? *p.installed : *p.fallback;
 }
 
 void Prompter::Install(std::shared_ptr<Prompter> prompter)
 {
-    const std::lock_guard lock(prompterMutex());
-    installed() = prompter ? std::move(prompter) : std::make_shared<QtPrompter>();
+    Prompters& p = prompters();
+    const std::lock_guard lock(p.mutex);
+    p.installed = std::move(prompter);
 }
 
-int QtPrompter::MessageBox(const PromptRequest& request)
+void Prompter::SetDefault(std::shared_ptr<Prompter> prompter)
 {
-    QMessageBox box;
-    box.setWindowTitle(request.caption);
-    box.setText(request.text);
-    switch (request.icon) {
-    case PromptIcon::Information:
-        box.setIcon(QMessageBox::Information);
-        break;
-    case PromptIcon::Warning:
-        box.setIcon(QMessageBox::Warning);
-        break;
-    case PromptIcon::Question:
-        box.setIcon(QMessageBox::Question);
-        break;
-    case PromptIcon::Error:
-        box.setIcon(QMessageBox::Critical);
-        break;
-    case PromptIcon::None:
-        box.setIcon(QMessageBox::NoIcon);
-        break;
-    }
+    Prompters& p = prompters();
+    const std::lock_guard lock(p.mutex);
+    p.fallback = prompter ? std::move(prompter) : std::make_shared<ConsolePrompter>();
+}
+
+int ConsolePrompter::MessageBox(const PromptRequest& request)
+{
+    std::fprintf(stderr, "%s: %s\n", request.caption.toUtf8().constData(), request.text.toUtf8().constData());
+    std::fflush(stderr);
     switch (request.buttons) {
     case PromptButtons::Ok:
-        box.setStandardButtons(QMessageBox::Ok);
-        break;
-    case PromptButtons::OkCancel:
-        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-        break;
-    case PromptButtons::YesNo:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        break;
-    case PromptButtons::YesNoCancel:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        break;
-    }
-    box.setWindowModality(Qt::ApplicationModal);
-    if (request.topMost) {
-        box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    }
-    switch (box.exec()) {
-    case QMessageBox::Yes:
-        return IDYES;
-    case QMessageBox::No:
-        return IDNO;
-    case QMessageBox::Ok:
         return IDOK;
-    default:
-        return IDCANCEL;
+    case PromptButtons::YesNo:
+        return IDNO;
+    case PromptButtons::OkCancel:
+    case PromptButtons::YesNoCancel:
+        break;
     }
+    return IDCANCEL;
 }
 
-QString QtPrompter::ChooseFolder(const QString& caption, const QString& startFolder)
+QString ConsolePrompter::ChooseFolder(const QString&, const QString&)
 {
-    return QFileDialog::getExistingDirectory(nullptr, caption, startFolder,
-                                             QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    return QString();
 }
 
-QString QtPrompter::ChooseFile(const QString& caption, const QString& startFolder, const QStringList& filters,
-                               bool save)
+QString ConsolePrompter::ChooseFile(const QString&, const QString&, const QStringList&, bool)
 {
-    const QString filter = filters.join(QStringLiteral(";;"));
-    return save ? QFileDialog::getSaveFileName(nullptr, caption, startFolder, filter, nullptr,
-                                               QFileDialog::DontUseNativeDialog)
-                : QFileDialog::getOpenFileName(nullptr, caption, startFolder, filter, nullptr,
-                                               QFileDialog::DontUseNativeDialog);
+    return QString();
 }

@@ -1,5 +1,6 @@
 // Every message box, folder chooser and file chooser of the system goes through the one installed
-// Prompter: Qt dialogs by default, a scripted one in tests.
+// Prompter. A program with windows gets Qt's dialogs (QtPrompter, installed by GuardedApplication),
+// a program without them the console one, and the tests a scripted one.
 #pragma once
 
 #include <QString>
@@ -17,6 +18,8 @@ struct PromptRequest
     PromptIcon icon = PromptIcon::None;
     PromptButtons buttons = PromptButtons::Ok;
     bool topMost = true;
+    // The widget that had the keyboard focus gets it back once the box is answered.
+    bool restoreFocus = false;
 };
 
 class Prompter
@@ -31,12 +34,18 @@ public:
     virtual QString ChooseFile(const QString& caption, const QString& startFolder, const QStringList& filters,
                                bool save) = 0;
 
+    // The installed prompter, else the program's default one.
     static Prompter& Current();
-    // Installs a prompter for the whole process; null restores the Qt one.
+    // Installs a prompter for the whole process; null goes back to the default one.
     static void Install(std::shared_ptr<Prompter> prompter);
+    // The prompter used while none is installed; null restores the console one.
+    static void SetDefault(std::shared_ptr<Prompter> prompter);
 };
 
-class QtPrompter : public Prompter
+// The default of a program without windows: each box's caption and text go to standard error and
+// the answer is the one that changes nothing (OK for a plain box, else Cancel or No); every chooser
+// is cancelled.
+class ConsolePrompter : public Prompter
 {
 public:
     int MessageBox(const PromptRequest& request) override;

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -23,15 +24,37 @@ HelperRegistration::HelperRegistration(const char* name, HelperFunction function
     helpers().emplace(name, std::move(function));
 }
 
+namespace {
+
+const std::string kHelperPrefix = "--qrvk-helper=";
+
+int helperArgument(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]).rfind(kHelperPrefix, 0) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+bool MfIsHelperInvocation(int argc, char** argv)
+{
+    return helperArgument(argc, argv) >= 0;
+}
+
+CString MfUniqueTestName(const char* stem)
+{
+    return CString(stem) + CString::Formatted("-%d", static_cast<int>(::getpid()));
+}
+
 int MfRunHelperFromArguments(int argc, char** argv)
 {
-    const std::string prefix = "--qrvk-helper=";
-    for (int i = 1; i < argc; ++i) {
+    if (const int i = helperArgument(argc, argv); i >= 0) {
         const std::string arg = argv[i];
-        if (arg.rfind(prefix, 0) != 0) {
-            continue;
-        }
-        const auto at = helpers().find(arg.substr(prefix.size()));
+        const auto at = helpers().find(arg.substr(kHelperPrefix.size()));
         if (at == helpers().end()) {
             return 127;
         }

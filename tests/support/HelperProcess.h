@@ -3,11 +3,14 @@
 // test program again with "--qrvk-helper=<name>" and the helper's arguments.
 #pragma once
 
+#include "platform/mfc/CString.h"
+
 #include <QProcess>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <sys/types.h>
 
 using HelperFunction = std::function<int(const QStringList& args)>;
 
@@ -19,12 +22,34 @@ public:
 
 // Runs the helper named in argv, if any; its exit code, or -1 when argv names none.
 int MfRunHelperFromArguments(int argc, char** argv);
+// Whether argv starts a helper rather than the tests.
+bool MfIsHelperInvocation(int argc, char** argv);
+
+// A name (of an instance, a broadcast) that no other test process uses: stem, "-", this process's id.
+CString MfUniqueTestName(const char* stem);
+
+// Another account of this machine ("nobody", its ids from the password database), for tests of what
+// other users may not do. Why helpers cannot run as it here, or "" when they can: switching users
+// takes root.
+QString MfOtherUserUnavailable();
+uid_t MfOtherUserUid();
+gid_t MfOtherUserGid();
+// A new folder of the other user (mode 0700) that it can reach wherever the checkout lies.
+QString MfMakeOtherUserFolder();
 
 class HelperProcess
 {
 public:
     // Starts the helper and waits until the process runs; fails the calling test when it cannot.
     HelperProcess(const QString& name, const QStringList& args = {});
+    struct AsOtherUser
+    {
+        // The helper's XDG_RUNTIME_DIR and HOME.
+        QString runtimeFolder;
+    };
+    // The helper as the other user (MfOtherUserUnavailable() must be ""). It runs from a copy of the
+    // test program and of the libraries the other user cannot read where they lie.
+    HelperProcess(const QString& name, const QStringList& args, const AsOtherUser& as);
     ~HelperProcess();
     HelperProcess(const HelperProcess&) = delete;
     HelperProcess& operator=(const HelperProcess&) = delete;

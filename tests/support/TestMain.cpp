@@ -1,5 +1,7 @@
 // The main of every test program: an offscreen application with the C numeric locale and the
-// scripted prompter, or, when started with --qrvk-helper=<name>, that helper process.
+// scripted prompter, or, when started with --qrvk-helper=<name>, that helper process. Every test
+// process gets a runtime folder of its own, so its single instances and broadcasts never meet those
+// of the user's running programs or of test programs running beside it; its helpers share it.
 #include "platform/win/GuardedApplication.h"
 #include "tests/support/HelperProcess.h"
 #include "tests/support/ScriptedPrompter.h"
@@ -34,10 +36,15 @@ int main(int argc, char** argv)
 {
     // Test discovery runs this program at build time, without ctest's environment.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QTemporaryDir runtime;
-    if (!std::getenv("XDG_RUNTIME_DIR") && runtime.isValid()) {
-        ::chmod(runtime.path().toLocal8Bit().constData(), 0700);
-        setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
+    std::unique_ptr<QTemporaryDir> runtime;
+    if (!MfIsHelperInvocation(argc, argv)) {
+        runtime = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/qrvk-runtime-XXXXXX");
+        if (!runtime->isValid() || ::chmod(runtime->path().toLocal8Bit().constData(), 0700) != 0) {
+            std::fprintf(stderr, "cannot make a private runtime folder in %s\n",
+                         QDir::tempPath().toLocal8Bit().constData());
+            return 1;
+        }
+        setenv("XDG_RUNTIME_DIR", runtime->path().toLocal8Bit().constData(), 1);
     }
     GuardedApplication app(argc, argv);
     Prompter::Install(scripted());

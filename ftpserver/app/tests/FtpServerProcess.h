@@ -1,5 +1,5 @@
-// What the tests of the server program share: waiting for a condition, and starting the real
-// program on a temporary program tree.
+// What the tests of the server program share: waiting for a condition, starting the real program on
+// a temporary program tree, and finding the port it listens on.
 #pragma once
 
 #include "settings/QRVKEVIF.h"
@@ -7,9 +7,11 @@
 #include "tests/support/TempProgramTree.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
-#include <QTcpServer>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <set>
 
 // Polls done until it holds or timeoutMs has passed, running this thread's events meanwhile.
 inline bool MfWaitFor(const std::function<bool()>& done, int timeoutMs = 15000)
@@ -56,12 +59,41 @@ inline std::unique_ptr<QProcess> MfStartFtpServer(const TempProgramTree& tree, c
     return process;
 }
 
-// A TCP port that nothing listens on right now.
-inline int MfFreePort()
+// The TCP ports a process listens on, from its socket descriptors and the kernel's tables: how the
+// tests learn the port a server took when its settings ask for any free one (port 0).
+inline std::set<int> MfListeningPorts(qint64 pid)
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::Any, 0);
-    return probe.serverPort();
+    std::set<QString> inodes;
+    const QDir fds(QString("/proc/%1/fd").arg(pid));
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        const QString target = fd.symLinkTarget().section('/', -1);
+        if (target.startsWith("socket:[")) {
+            inodes.insert(target.mid(8).chopped(1));
+        }
+    }
+    std::set<int> ports;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile file(table);
+        if (!file.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        file.readLine();
+        while (!file.atEnd()) {
+            const QStringList fields = QString::fromLatin1(file.readLine()).simplified().split(' ');
+            if (fields.size() > 9 && fields[3] == "0A" && inodes.count(fields[9])) {
+                ports.insert(fields[1].section(':', -1).toInt(nullptr, 16));
+            }
+        }
+    }
+    return ports;
+}
+
+// Waits until the process listens on exactly one TCP port; that port, or 0.
+inline int MfWaitListening(const QProcess& process, int timeoutMs = 15000)
+{
+    std::set<int> ports;
+    MfWaitFor([&] { return (ports = MfListeningPorts(process.processId())).size() == 1; }, timeoutMs);
+    return ports.size() == 1 ? *ports.begin() : 0;
 }
 
 // Sets the user with the real QRVKFtpSetUser, the password given on its standard input; its exit code.

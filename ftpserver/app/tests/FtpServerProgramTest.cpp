@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
 const CString kName = QRVKFtpServerApp::kInstanceName;
 
 // Sends args[1] to the endpoint at args[0]; prints the answer or "refused".
@@ -40,48 +39,18 @@ const HelperRegistration askHelper("ftps-ask", [](const QStringList& args) {
     return 0;
 });
 
-// The TCP ports a process listens on, from its socket descriptors and the kernel's tables.
-std::set<int> listeningPorts(qint64 pid)
-{
-    std::set<QString> inodes;
-    const QDir fds(QString("/proc/%1/fd").arg(pid));
-    for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
-        const QString target = fd.symLinkTarget().section('/', -1);
-        if (target.startsWith("socket:[")) {
-            inodes.insert(target.mid(8).chopped(1));
-        }
-    }
-    std::set<int> ports;
-    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        QFile file(table);
-        if (!file.open(QIODevice::ReadOnly)) {
-            continue;
-        }
-        file.readLine();
-        while (!file.atEnd()) {
-            const QStringList fields = QString::fromLatin1(file.readLine()).simplified().split(' ');
-            if (fields.size() > 9 && fields[3] == "0A" && inodes.count(fields[9])) {
-                ports.insert(fields[1].section(':', -1).toInt(nullptr, 16));
-            }
-        }
-    }
-    return ports;
-}
-
 class FtpServerProgram : public ::testing::Test
 {
 protected:
     std::unique_ptr<QProcess> start(const QStringList& args = {}) { return MfStartFtpServer(m_tree, args); }
 
     // Waits until the program answers on its endpoint and listens; its control port, or 0.
-    int waitServing(QProcess& process)
+    static int waitServing(const QProcess& process)
     {
         if (!MfWaitFor([&] { return SingleInstance::IsRunning(kName, 200); })) {
             return 0;
         }
-        std::set<int> ports;
-        MfWaitFor([&] { return !(ports = listeningPorts(process.processId())).empty(); });
-        return ports.empty() ? 0 : *ports.begin();
+        return MfWaitListening(process);
     }
 
     static bool greets(int port)
@@ -92,10 +61,11 @@ protected:
                client.readLine().startsWith("220");
     }
 
+    // Any free port, taken by the program itself: no other test's server is in the way.
+    void SetUp() override { MfSetFtpControlPort(m_tree, 0); }
     void TearDown() override { SingleInstance::Send(kName, SingleInstance::kClose); }
 
     TempProgramTree m_tree;
-    const int m_port = MfFreePort();
 };
 
 } // namespace
@@ -106,11 +76,9 @@ TEST_F(FtpServerProgram, SingleInstanceCloseAndTakeOverAfterAKill)
     if (MfFtpServerProgram().isEmpty()) {
         GTEST_SKIP() << "QRVKFTPS_PROGRAM is not set";
     }
-    MfSetFtpControlPort(m_tree, m_port);
     const auto first = start();
     const int port = waitServing(*first);
-    // The control port of the system settings file.
-    ASSERT_EQ(port, m_port);
+    ASSERT_NE(port, 0);
     ASSERT_TRUE(greets(port));
 
     {
@@ -121,23 +89,6 @@ TEST_F(FtpServerProgram, SingleInstanceCloseAndTakeOverAfterAKill)
         EXPECT_EQ(second->exitCode(), 0);
         EXPECT_EQ(first->state(), QProcess::Running);
         EXPECT_TRUE(greets(port));
-    }
-
-    if (::geteuid() == 0) {
-        SCOPED_TRACE("a client of another user is refused and changes nothing");
-        auto client = std::make_unique<QProcess>();
-        client->start("setpriv",
-                      QStringList{QString("--reuid=%1").arg(kNobody), QString("--regid=%1").arg(kNobody),
-                                  "--clear-groups", "--", QCoreApplication::applicationFilePath(),
-                                  "--qrvk-helper=ftps-ask", SingleInstance::EndpointPath(kName).ToQString(),
-                                  SingleInstance::kClose});
-        ASSERT_TRUE(client->waitForFinished(15000));
-        EXPECT_EQ(QString::fromUtf8(client->readAllStandardOutput()).trimmed(), "refused");
-        QThread::msleep(300);
-        EXPECT_EQ(first->state(), QProcess::Running);
-        EXPECT_TRUE(greets(port));
-    } else {
-        std::fprintf(stderr, "not root: the client of another user is not tried\n");
     }
 
     {
@@ -161,7 +112,7 @@ TEST_F(FtpServerProgram, SingleInstanceCloseAndTakeOverAfterAKill)
     {
         SCOPED_TRACE("the system's request to end ends it as its own Exit does");
         const auto ended = start();
-        ASSERT_EQ(waitServing(*ended), port);
+        ASSERT_NE(waitServing(*ended), 0);
         ::kill(static_cast<pid_t>(ended->processId()), SIGTERM);
         ASSERT_TRUE(ended->waitForFinished(15000));
         EXPECT_EQ(ended->exitStatus(), QProcess::NormalExit);
@@ -173,15 +124,37 @@ TEST_F(FtpServerProgram, SingleInstanceCloseAndTakeOverAfterAKill)
     {
         SCOPED_TRACE("after kill -9 a new start takes over");
         const auto killed = start();
-        ASSERT_EQ(waitServing(*killed), port);
+        ASSERT_NE(waitServing(*killed), 0);
         killed->kill();
         killed->waitForFinished(5000);
         EXPECT_TRUE(QFile::exists(SingleInstance::EndpointPath(kName).ToQString()));
         const auto next = start();
-        EXPECT_EQ(waitServing(*next), port);
-        EXPECT_TRUE(greets(port));
+        const int nextPort = waitServing(*next);
+        ASSERT_NE(nextPort, 0);
+        EXPECT_TRUE(greets(nextPort));
         EXPECT_TRUE(SingleInstance::Send(kName, SingleInstance::kClose));
         ASSERT_TRUE(next->waitForFinished(15000));
         EXPECT_EQ(next->exitCode(), 0);
     }
+}
+
+TEST_F(FtpServerProgram, AClientOfAnotherUserIsRefusedAndChangesNothing)
+{
+    if (MfFtpServerProgram().isEmpty()) {
+        GTEST_SKIP() << "QRVKFTPS_PROGRAM is not set";
+    }
+    if (const QString unavailable = MfOtherUserUnavailable(); !unavailable.isEmpty()) {
+        GTEST_SKIP() << unavailable.toStdString();
+    }
+    const auto server = start();
+    const int port = waitServing(*server);
+    ASSERT_NE(port, 0);
+    HelperProcess client("ftps-ask",
+                         {SingleInstance::EndpointPath(kName).ToQString(), SingleInstance::kClose},
+                         HelperProcess::AsOtherUser{MfGetRuntimeFolder().ToQString()});
+    EXPECT_EQ(client.ReadLine(15000), "refused");
+    EXPECT_EQ(client.Wait(), 0);
+    QThread::msleep(300);
+    EXPECT_EQ(server->state(), QProcess::Running);
+    EXPECT_TRUE(greets(port));
 }

@@ -37,14 +37,15 @@ TEST(FtpServerDesktop, ShowsItsWindowWithoutATrayAndTakesAnUpload)
         GTEST_SKIP() << "needs an X server (run under xvfb-run) and QRVKFTPS_PROGRAM";
     }
     const TempProgramTree tree;
-    const int port = MfFreePort();
-    MfSetFtpControlPort(tree, port);
+    MfSetFtpControlPort(tree, 0);
     ASSERT_EQ(MfSetFtpUser(tree, "scanner", "s3cret"), 0);
     QProcessEnvironment env;
     env.insert("QT_QPA_PLATFORM", "xcb");
     const auto process = MfStartFtpServer(tree, {}, env);
     QProcess& server = *process;
     ASSERT_TRUE(MfWaitFor([] { return SingleInstance::IsRunning(kName, 200); }));
+    const int port = MfWaitListening(server);
+    ASSERT_NE(port, 0);
 
     // Started without "/Automation", as the main program starts it: with no tray it shows anyway.
     const QString caption = "Lumivane Tressory FTP Server";
