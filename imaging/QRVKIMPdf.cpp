@@ -52,17 +52,15 @@ public:
     {
     }
 
-    std::string Bytes() override
+    QByteArray Bytes() override
     {
-        QByteArray file;
+        QByteArray bytes;
         PdfPageImage frame;
-        if (ImageKit::ReadWholeFile(m_path.GetString(), file) != SUCCESS || ImageKit::CheckJpegWhole(file) != SUCCESS) {
-            throw MCException_UserError(m_error);
-        }
-        std::string bytes = file.toStdString();
-        file.clear();
-        if (!PdfPageEncoder::ReadJpegFrame(bytes, frame) || frame.widthPixels != m_width ||
-            frame.heightPixels != m_height || frame.components != m_components) {
+        if (ImageKit::ReadWholeFile(m_path.GetString(), bytes) != SUCCESS ||
+            !PdfPageEncoder::ReadJpegFrame(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                                           frame) ||
+            frame.widthPixels != m_width || frame.heightPixels != m_height || frame.components != m_components ||
+            ImageKit::CheckJpegWhole(bytes) != SUCCESS) {
             throw MCException_UserError(m_error);
         }
         return bytes;
@@ -85,14 +83,14 @@ public:
     {
     }
 
-    std::string Bytes() override
+    QByteArray Bytes() override
     {
         std::string bytes;
         if (!PdfPageEncoder::ReadG4Strip(m_path.GetString(), m_strip, bytes) ||
             !PdfPageEncoder::G4StripIsWhole(bytes, m_strip.width, m_strip.height)) {
             throw MCException_UserError(m_error);
         }
-        return bytes;
+        return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
     }
 
 private:
@@ -110,14 +108,14 @@ public:
     {
     }
 
-    std::string Bytes() override
+    QByteArray Bytes() override
     {
-        QByteArray file;
-        if (ImageKit::ReadWholeFile(m_path.GetString(), file) != SUCCESS || file.isEmpty()) {
+        QByteArray bytes;
+        if (ImageKit::ReadWholeFile(m_path.GetString(), bytes) != SUCCESS || bytes.isEmpty()) {
             throw MCException_UserError(m_error);
         }
         ::unlink(m_path.GetString());
-        return file.toStdString();
+        return bytes;
     }
 
 private:
@@ -239,12 +237,15 @@ bool QRVKIMPdf::mfAddJpegAsItIs(PdfDocument& document, const char* path, const s
     QByteArray head;
     checkToolkit(ImageKit::ReadFileHead(path, head, kJpegHeadBytes), path);
     PdfPageImage page;
-    if (!PdfPageEncoder::ReadJpegFrame(head.toStdString(), page)) {
+    const auto frameOf = [&] {
+        return PdfPageEncoder::ReadJpegFrame(std::string_view(head.constData(), static_cast<size_t>(head.size())), page);
+    };
+    if (!frameOf()) {
         if (head.size() < kJpegHeadBytes) {
             return false;
         }
         checkToolkit(ImageKit::ReadWholeFile(path, head), path);
-        if (!PdfPageEncoder::ReadJpegFrame(head.toStdString(), page)) {
+        if (!frameOf()) {
             return false;
         }
     }

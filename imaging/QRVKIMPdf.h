@@ -15,7 +15,6 @@
 
 #include <cstdint>
 
-class CString;
 class PdfDocument;
 struct PdfPageImage;
 struct struct_file_information;

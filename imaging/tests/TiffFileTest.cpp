@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 namespace {
 
 // The value after "<label>:" in each directory of tiffinfo's report, in page order.
@@ -169,6 +172,138 @@ TEST_F(TiffFileTest, MultipageAssemblyRefusesItsOwnSourceAndSkipsEmptyLists)
 
     QRVKIMImage::MfCreateMultipageTiff(local(target), &files);
     EXPECT_EQ(QRVKIMImage::MfGetNumOfPage(local(target)), 2);
+}
+
+// A one-page grey TIFF of samples of bits bits in format (libtiff SAMPLEFORMAT_*), uncompressed,
+// black on its left half and white on its right.
+bool writeSamplesTiff(const QString& file, int bits, uint16_t format)
+{
+    TIFF* tif = TIFFOpen(local(file), "w");
+    if (tif == nullptr) {
+        return false;
+    }
+    const int width = 16;
+    const int height = 8;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, format);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+    const size_t rowBytes = static_cast<size_t>(width * bits + 7) / 8;
+    std::vector<uint8_t> rows(rowBytes * height, 0);
+    for (int y = 0; y < height; ++y) {
+        for (int x = width / 2; x < width; ++x) {
+            uint8_t* row = rows.data() + y * rowBytes;
+            if (format == SAMPLEFORMAT_IEEEFP && bits == 32) {
+                const float one = 1.0f;
+                std::memcpy(row + x * 4, &one, 4);
+            } else if (format == SAMPLEFORMAT_IEEEFP) {
+                const double one = 1.0;
+                std::memcpy(row + x * 8, &one, 8);
+            } else {
+                for (int bit = x * bits; bit < (x + 1) * bits; ++bit) {
+                    row[bit / 8] |= static_cast<uint8_t>(0x80 >> (bit % 8));
+                }
+            }
+        }
+    }
+    const bool ok = TIFFWriteEncodedStrip(tif, 0, rows.data(), static_cast<tmsize_t>(rows.size())) >= 0;
+    TIFFClose(tif);
+    return ok;
+}
+
+TEST_F(TiffFileTest, SampleDepthsAreReadOrRefusedWithTheDepthText)
+{
+    const struct
+    {
+        const char* name;
+        int bits;
+        uint16_t format;
+        int32_t code;
+    } cases[] = {
+        {"16-bit grey", 16, SAMPLEFORMAT_UINT, 0},
+        {"2-bit grey", 2, SAMPLEFORMAT_UINT, 0},
+        {"12-bit grey", 12, SAMPLEFORMAT_UINT, ERROR_BITPERPIXEL},
+        {"32-bit grey", 32, SAMPLEFORMAT_UINT, ERROR_BITPERPIXEL},
+        {"32-bit float", 32, SAMPLEFORMAT_IEEEFP, ERROR_BITPERPIXEL},
+        {"64-bit float", 64, SAMPLEFORMAT_IEEEFP, ERROR_BITPERPIXEL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path("samples.tif");
+        ASSERT_TRUE(writeSamplesTiff(file, c.bits, c.format));
+        QRVKIMImage image;
+        if (c.code != 0) {
+            try {
+                image.mfDecompress(local(file), 1);
+                ADD_FAILURE() << "read";
+            } catch (const MCException_UserError& e) {
+                EXPECT_EQ(e.mfGetText().str(), "Bits per pixel not supported(" + local(file).toStdString() + ")");
+            }
+            continue;
+        }
+        // Grey deeper than 8 bits becomes 8-bit grey, as a 16-bit grey PNG does.
+        ASSERT_EQ(image.mfDecompress(local(file), 0).mfGetSts(), 0);
+        int bits = 0;
+        image.mfGetInfo(nullptr, &bits, 0);
+        EXPECT_EQ(bits, 8);
+        QRVKIMImage stored;
+        ASSERT_EQ(stored.mfDecompressNoFullColor(local(file), 0).mfGetSts(), 0);
+        EXPECT_EQ(stored.m_Bitmap.BitsPerPixel, 8);
+        EXPECT_TRUE(ImageKit::IsGray(stored.m_Bitmap));
+        EXPECT_TRUE(isBlack(stored.m_Bitmap.image, 1, 1));
+        EXPECT_TRUE(isWhite(stored.m_Bitmap.image, 14, 6));
+    }
+    QImage grey16(16, 8, QImage::Format_Grayscale16);
+    grey16.fill(0);
+    ASSERT_TRUE(grey16.save(path("grey16.png"), "PNG"));
+    QRVKIMImage png;
+    ASSERT_EQ(png.mfDecompressNoFullColor(local(path("grey16.png")), 0).mfGetSts(), 0);
+    EXPECT_EQ(png.m_Bitmap.BitsPerPixel, 8);
+}
+
+TEST_F(TiffFileTest, APageChainThatLoopsIsRefusedByEveryReaderAlike)
+{
+    const QString file = path("loop.tif");
+    ASSERT_TRUE(MfWriteTestTiff(file, {{64, 48, 8, COMPRESSION_NONE, 300, 300}, {64, 48, 8, COMPRESSION_NONE, 300, 300}}));
+    // The second page's link to a next page points back to the first.
+    QByteArray bytes = fileBytes(file);
+    ASSERT_TRUE(bytes.startsWith("II"));
+    const auto u32 = [&](qsizetype at) {
+        uint32_t v = 0;
+        std::memcpy(&v, bytes.constData() + at, 4);
+        return v;
+    };
+    const auto u16 = [&](qsizetype at) {
+        uint16_t v = 0;
+        std::memcpy(&v, bytes.constData() + at, 2);
+        return v;
+    };
+    const uint32_t first = u32(4);
+    const uint32_t second = u32(first + 2 + 12 * u16(first));
+    ASSERT_NE(second, 0u);
+    const qsizetype link = second + 2 + 12 * u16(second);
+    ASSERT_EQ(u32(link), 0u);
+    std::memcpy(bytes.data() + link, &first, 4);
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(bytes);
+    out.close();
+
+    struct_file_information info;
+    EXPECT_EQ(ImageKit::FileInfo(local(file), info, true), ERROR_FILE_FORMAT);
+    EXPECT_EQ(ImageKit::FileInfo(local(file), info, false), ERROR_FILE_FORMAT);
+    EXPECT_EQ(QRVKIMImage::MfIsImageFile(local(file)), 0);
+    QRVKIMImage thumbnail;
+    EXPECT_EQ(thumbnail.mfDecompressForSide(local(file), 128, 0).mfGetDtl(), ERROR_FILE_FORMAT);
+    QRVKIMImage viewer;
+    EXPECT_EQ(viewer.mfDecompressMultiPage(local(file), 1, 0).mfGetDtl(), ERROR_FILE_FORMAT);
+    struct_LEAD_Bitmap page;
+    EXPECT_EQ(ImageKit::Load(local(file), page, 0, nullptr), ERROR_FILE_FORMAT);
+    EXPECT_EQ(fileBytes(file), bytes);
 }
 
 } // namespace

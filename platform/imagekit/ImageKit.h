@@ -79,7 +79,8 @@ public:
     static int32_t ReadWholeFile(const char* path, QByteArray& out);
     // The first limit bytes of the file (all of it when it is shorter or limit is 0).
     static int32_t ReadFileHead(const char* path, QByteArray& out, qsizetype limit);
-    // SUCCESS when data is a JPEG whose markers lead to its end and whose every scan decodes without
-    // a report of damage (at 1/8 size: cheap); ERROR_FILE_READ for a cut or damaged one.
+    // SUCCESS when data is a JPEG whose every scan and marker up to its end decodes without a report
+    // of damage (at 1/8 size, so only the entropy decoding costs); ERROR_FILE_READ for a cut or
+    // damaged one.
     static int32_t CheckJpegWhole(const QByteArray& data);
 };

@@ -265,9 +265,6 @@ int32_t ImageKitCodecs::JpegDecode(const QByteArray& data, struct_LEAD_Bitmap& o
 
 int32_t ImageKitCodecs::JpegCheckWhole(const QByteArray& data)
 {
-    if (!JpegMarkersReachTheEnd(data)) {
-        return ERROR_FILE_READ;
-    }
     jpeg_decompress_struct c{};
     ErrorManager err;
     err.strict = true;
@@ -300,68 +297,11 @@ int32_t ImageKitCodecs::JpegCheckWhole(const QByteArray& data)
     while (c.output_scanline < c.output_height) {
         jpeg_read_scanlines(&c, row, 1);
     }
-    // Reads on to the end of the image, so damage in later scans or after the last row counts too.
+    // Reads the markers on to the end of the image: a file cut after its last row, or with anything
+    // but markers between its scans, is reported here.
     jpeg_finish_decompress(&c);
     jpeg_destroy_decompress(&c);
     return SUCCESS;
-}
-
-bool ImageKitCodecs::JpegMarkersReachTheEnd(const QByteArray& data)
-{
-    const auto* p = reinterpret_cast<const uint8_t*>(data.constData());
-    const size_t size = static_cast<size_t>(data.size());
-    if (size < 4 || p[0] != 0xFF || p[1] != 0xD8) {
-        return false;
-    }
-    size_t at = 2;
-    while (at + 2 <= size) {
-        if (p[at] != 0xFF) {
-            return false;
-        }
-        const uint8_t marker = p[at + 1];
-        if (marker == 0xFF) {
-            ++at; // fill byte
-            continue;
-        }
-        if (marker == 0xD9) {
-            return true;
-        }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-            at += 2;
-            continue;
-        }
-        if (at + 4 > size) {
-            return false;
-        }
-        const size_t length = (size_t(p[at + 2]) << 8) | p[at + 3];
-        if (length < 2 || length > size - at - 2) {
-            return false;
-        }
-        at += 2 + length;
-        if (marker != 0xDA) {
-            continue;
-        }
-        // Entropy-coded data runs to the next marker other than a stuffed zero or a restart.
-        for (;;) {
-            const void* ff = std::memchr(p + at, 0xFF, size - at);
-            if (ff == nullptr) {
-                return false;
-            }
-            at = static_cast<size_t>(static_cast<const uint8_t*>(ff) - p);
-            if (at + 1 >= size) {
-                return false;
-            }
-            const uint8_t next = p[at + 1];
-            if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
-                at += 2;
-            } else if (next == 0xFF) {
-                ++at;
-            } else {
-                break;
-            }
-        }
-    }
-    return false;
 }
 
 int32_t ImageKitCodecs::JpegEncode(QByteArray& out, const struct_LEAD_Bitmap& bitmap, int32_t quality)

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <exception>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -67,11 +68,13 @@ public:
     {
         try {
             const size_t at = static_cast<size_t>(m_index);
-            std::string fetched;
+            QByteArray fetched;
             if (m_impl.sources[at]) {
                 fetched = m_impl.prefetch ? m_impl.prefetch->Take(m_index) : m_impl.sources[at]->Bytes();
             }
-            const std::string& bytes = m_impl.sources[at] ? fetched : m_impl.data[at];
+            const std::string_view bytes =
+                m_impl.sources[at] ? std::string_view(fetched.constData(), static_cast<size_t>(fetched.size()))
+                                   : std::string_view(m_impl.data[at]);
             if (bytes.empty()) {
                 throw CInvalidArgException("PDF page image");
             }

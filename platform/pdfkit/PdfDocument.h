@@ -10,6 +10,8 @@
 
 #include "platform/mfc/CString.h"
 
+#include <QByteArray>
+
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -22,7 +24,7 @@ class PdfPageData
 {
 public:
     virtual ~PdfPageData() = default;
-    virtual std::string Bytes() = 0;
+    virtual QByteArray Bytes() = 0;
 };
 
 struct PdfPageImage

@@ -115,7 +115,7 @@ TIFF* openMemory(MemoryTiff& file, const char* mode, TiffOptions& options)
                              memorySize, noMap, noUnmap, options.options);
 }
 
-uint32_t bigEndian16(const std::string& bytes, size_t at)
+uint32_t bigEndian16(std::string_view bytes, size_t at)
 {
     return (static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) << 8) |
            static_cast<uint8_t>(bytes[at + 1]);
@@ -182,7 +182,7 @@ bool PdfPageEncoder::FromJpeg(std::string bytes, PdfPageImage& out)
     return true;
 }
 
-bool PdfPageEncoder::ReadJpegFrame(const std::string& bytes, PdfPageImage& out)
+bool PdfPageEncoder::ReadJpegFrame(std::string_view bytes, PdfPageImage& out)
 {
     if (bytes.size() < 4 || static_cast<uint8_t>(bytes[0]) != 0xFF ||
         static_cast<uint8_t>(bytes[1]) != 0xD8) {
@@ -326,17 +326,19 @@ std::vector<std::optional<TiffG4Strip>> PdfPageEncoder::TiffG4Strips(const char*
     return strips;
 }
 
-bool PdfPageEncoder::ReadG4Strip(const char* path, const TiffG4Strip& strip, std::string& out)
+namespace {
+
+// size bytes from offset of the file into out.
+bool readRange(const char* path, uint64_t offset, uint64_t size, std::string& out)
 {
     const int fd = path ? ::open(path, O_RDONLY | O_CLOEXEC) : -1;
     if (fd < 0) {
         return false;
     }
-    std::string bytes(static_cast<size_t>(strip.size), '\0');
+    std::string bytes(static_cast<size_t>(size), '\0');
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done,
-                                  static_cast<off_t>(strip.offset + done));
+        const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -347,6 +349,18 @@ bool PdfPageEncoder::ReadG4Strip(const char* path, const TiffG4Strip& strip, std
     }
     ::close(fd);
     if (done != bytes.size()) {
+        return false;
+    }
+    out = std::move(bytes);
+    return true;
+}
+
+} // namespace
+
+bool PdfPageEncoder::ReadG4Strip(const char* path, const TiffG4Strip& strip, std::string& out)
+{
+    std::string bytes;
+    if (!readRange(path, strip.offset, strip.size, bytes)) {
         return false;
     }
     if (strip.reverseBits) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Where a one-strip G4 page of a TIFF file lies, and what its PDF image needs.
@@ -36,7 +37,7 @@ public:
     // which the caller decodes and encodes again.
     static bool FromJpeg(std::string bytes, PdfPageImage& out);
     // The same without the data, from the start of a JPEG file (up to its frame header).
-    static bool ReadJpegFrame(const std::string& head, PdfPageImage& out);
+    static bool ReadJpegFrame(std::string_view head, PdfPageImage& out);
 
     // Every page of a TIFF file in order, opened once: the strip of each page that can pass through
     // (as FromTiffG4Strip says), none for the others. Empty when the file cannot be opened.

@@ -74,10 +74,10 @@ void PdfPagePrefetch::work()
     }
 }
 
-std::string PdfPagePrefetch::Take(int32_t index)
+QByteArray PdfPagePrefetch::Take(int32_t index)
 {
     if (index < 0 || static_cast<size_t>(index) >= m_sources.size() || !m_sources[static_cast<size_t>(index)]) {
-        return std::string();
+        return QByteArray();
     }
     std::unique_lock lock(m_lock);
     if (!m_claimed[static_cast<size_t>(index)]) {

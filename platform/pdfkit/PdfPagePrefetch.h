@@ -11,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -27,13 +26,13 @@ public:
 
     // The bytes of page index, waiting for a worker or reading them here when none has begun; raises
     // what the source raised.
-    std::string Take(int32_t index);
+    QByteArray Take(int32_t index);
 
 private:
     struct Fetched
     {
         bool done = false;
-        std::string bytes;
+        QByteArray bytes;
         std::exception_ptr error;
     };
 
