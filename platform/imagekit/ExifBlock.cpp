@@ -31,11 +31,12 @@ public:
         } else if (p[0] != 'M' || p[1] != 'M') {
             return;
         }
+        m_size = static_cast<size_t>(exif.size() - kTiffStart);
         m_valid = u16(2) == 42;
     }
 
-    bool Valid() const { return m_valid; }
-    size_t Size() const { return static_cast<size_t>(m_data.size() - kTiffStart); }
+    // The bytes from the TIFF header on; none until the header has been seen.
+    size_t Size() const { return m_size; }
     bool Fits(uint64_t at, uint64_t n) const { return at <= Size() && n <= Size() - at; }
 
     uint16_t u16(uint64_t at) const
@@ -57,8 +58,11 @@ public:
     // Calls visit(tag, type, count, entryOffset) for each entry of IFD0 that lies inside the block.
     template <typename Visit> void EachEntry(Visit visit) const
     {
+        if (!m_valid) {
+            return;
+        }
         const uint64_t ifd = u32(4);
-        if (!m_valid || !Fits(ifd, 2)) {
+        if (!Fits(ifd, 2)) {
             return;
         }
         const uint32_t count = u16(ifd);
@@ -73,6 +77,7 @@ public:
 
 private:
     const QByteArray& m_data;
+    size_t m_size = 0;
     bool m_little = false;
     bool m_valid = false;
 };
@@ -93,13 +98,16 @@ ExifFacts ExifBlock::Read(const QByteArray& exif)
 {
     ExifFacts facts;
     const Tiff tiff(exif);
+    // A damaged block may name a field twice: the first counts, here and in SetOrientation.
+    bool oriented = false;
     tiff.EachEntry([&](uint16_t tag, uint16_t type, uint32_t count, uint64_t entry) {
         if (count != 1) {
             return;
         }
-        if (tag == kTagOrientation && type == kTypeShort) {
+        if (tag == kTagOrientation && type == kTypeShort && !oriented) {
             const uint16_t value = tiff.u16(entry + 8);
             facts.orientation = value >= 1 && value <= 8 ? value : 1;
+            oriented = true;
         } else if (tag == kTagResolutionUnit && type == kTypeShort) {
             const uint16_t unit = tiff.u16(entry + 8);
             facts.unit = unit == 1 ? ResolutionUnit::None : unit == 3 ? ResolutionUnit::Centimetre
