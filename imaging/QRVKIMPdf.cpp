@@ -282,12 +282,7 @@ void QRVKIMPdf::mfAddPDFImage(PdfDocument& document, const char* path, int32_t q
         PdfPageImage page;
         if (static_cast<size_t>(n - 1) < strips.size() && strips[static_cast<size_t>(n - 1)]) {
             const TiffG4Strip& strip = *strips[static_cast<size_t>(n - 1)];
-            page.encoding = PdfPageImage::Encoding::CcittG4;
-            page.widthPixels = strip.width;
-            page.heightPixels = strip.height;
-            page.components = 1;
-            page.bitsPerComponent = 1;
-            page.blackIs1 = strip.blackIs1;
+            page = PdfPageEncoder::FromG4Strip(strip);
             page.source = std::make_shared<G4StripData>(path, strip);
             MfSetPageMedia(page, strip.xResolution, strip.yResolution);
         } else {

@@ -115,6 +115,18 @@ TIFF* openMemory(MemoryTiff& file, const char* mode, TiffOptions& options)
                              memorySize, noMap, noUnmap, options.options);
 }
 
+// The tags of a one-strip min-is-white G4 page.
+void setG4Page(TIFF* tif, int32_t width, int32_t height)
+{
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(height));
+}
+
 uint32_t bigEndian16(std::string_view bytes, size_t at)
 {
     return (static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) << 8) |
@@ -137,13 +149,7 @@ std::string PdfPageEncoder::EncodeG4(const uint8_t* rows, int32_t width, int32_t
         if (out.tif == nullptr) {
             throw CMemoryException();
         }
-        TIFFSetField(out.tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width));
-        TIFFSetField(out.tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height));
-        TIFFSetField(out.tif, TIFFTAG_BITSPERSAMPLE, 1);
-        TIFFSetField(out.tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(out.tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-        TIFFSetField(out.tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-        TIFFSetField(out.tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(height));
+        setG4Page(out.tif, width, height);
         // White-is-zero: the encoder codes 1 bits as black runs.
         std::string bits(static_cast<size_t>(stride) * static_cast<size_t>(height), '\0');
         for (int32_t y = 0; y < height; ++y) {
@@ -385,13 +391,7 @@ bool PdfPageEncoder::G4StripIsWhole(const std::string& strip, int32_t width, int
         TiffHandle out(TIFFClientOpenExt("page", "w", &file, memoryRead, memoryWrite, memorySeek, memoryClose,
                                          memorySize, noMap, noUnmap, options));
         if (out.tif != nullptr) {
-            TIFFSetField(out.tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width));
-            TIFFSetField(out.tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height));
-            TIFFSetField(out.tif, TIFFTAG_BITSPERSAMPLE, 1);
-            TIFFSetField(out.tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-            TIFFSetField(out.tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-            TIFFSetField(out.tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-            TIFFSetField(out.tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(height));
+            setG4Page(out.tif, width, height);
             whole = TIFFWriteRawStrip(out.tif, 0, const_cast<char*>(strip.data()),
                                       static_cast<tmsize_t>(strip.size())) >= 0 &&
                     TIFFWriteDirectory(out.tif) != 0;
@@ -409,6 +409,18 @@ bool PdfPageEncoder::G4StripIsWhole(const std::string& strip, int32_t width, int
     return whole && !reported;
 }
 
+PdfPageImage PdfPageEncoder::FromG4Strip(const TiffG4Strip& strip)
+{
+    PdfPageImage page;
+    page.encoding = PdfPageImage::Encoding::CcittG4;
+    page.widthPixels = strip.width;
+    page.heightPixels = strip.height;
+    page.components = 1;
+    page.bitsPerComponent = 1;
+    page.blackIs1 = strip.blackIs1;
+    return page;
+}
+
 bool PdfPageEncoder::FromTiffG4Strip(const char* path, int32_t page, PdfPageImage& out, int32_t& xResolution,
                                      int32_t& yResolution)
 {
@@ -421,12 +433,7 @@ bool PdfPageEncoder::FromTiffG4Strip(const char* path, int32_t page, PdfPageImag
     if (!ReadG4Strip(path, strip, raw)) {
         return false;
     }
-    out.encoding = PdfPageImage::Encoding::CcittG4;
-    out.widthPixels = strip.width;
-    out.heightPixels = strip.height;
-    out.components = 1;
-    out.bitsPerComponent = 1;
-    out.blackIs1 = strip.blackIs1;
+    out = FromG4Strip(strip);
     out.data = std::move(raw);
     xResolution = strip.xResolution;
     yResolution = strip.yResolution;

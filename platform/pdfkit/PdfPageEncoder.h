@@ -42,6 +42,8 @@ public:
     // Every page of a TIFF file in order, opened once: the strip of each page that can pass through
     // (as FromTiffG4Strip says), none for the others. Empty when the file cannot be opened.
     static std::vector<std::optional<TiffG4Strip>> TiffG4Strips(const char* path);
+    // The image of a strip's page, without its data.
+    static PdfPageImage FromG4Strip(const TiffG4Strip& strip);
     // The strip's bytes as the PDF stores them; false when the file no longer holds them.
     static bool ReadG4Strip(const char* path, const TiffG4Strip& strip, std::string& out);
     // Whether the strip decodes to all its rows without a report of damage (a strip that stops
