@@ -3,6 +3,7 @@
 #include "COMDLL/MCMemory.h"
 #include "QRVKDB/QRVKDBConnection.h"
 #include "QRVKDB/QRVKDBError.h"
+#include "QRVKDB/QRVKDBPlainSelect.h"
 #include "QRVKDB/QRVKDBStatement.h"
 #include "QRVKDB/QRVKDBTrans.h"
 #include "platform/com/Variant.h"
@@ -34,29 +35,6 @@ CString quotedName(const CString& name)
         }
     }
     return quoted + "\"";
-}
-
-// The text after the leading "SELECT" keyword, or npos when the statement does not start with it.
-size_t afterSelectKeyword(std::string_view sql)
-{
-    size_t i = 0;
-    while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) {
-        ++i;
-    }
-    constexpr std::string_view keyword = "select";
-    if (sql.size() - i < keyword.size()) {
-        return std::string_view::npos;
-    }
-    for (size_t k = 0; k < keyword.size(); ++k) {
-        if (std::tolower(static_cast<unsigned char>(sql[i + k])) != keyword[k]) {
-            return std::string_view::npos;
-        }
-    }
-    const size_t end = i + keyword.size();
-    if (end < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[end])) || sql[end] == '_')) {
-        return std::string_view::npos;
-    }
-    return end;
 }
 
 int64_t integerOf(double value)
@@ -186,6 +164,11 @@ void QRVKDBRecordset::mfOpenRecordset(const char* sql, int updatable)
                 mfFail("A recordset only reads: the statement must be a query.");
             }
             if (updatable) {
+                const size_t at = MfPlainSelectColumnsAt(text);
+                if (at == std::string_view::npos) {
+                    mfFail("An updatable recordset must be a plain select of one table: no DISTINCT, "
+                           "GROUP BY, aggregate, compound select, join or subquery among its columns.");
+                }
                 const int count = statement.mfColumnCount();
                 for (int i = 0; i < count; ++i) {
                     const char* columnTable = sqlite3_column_table_name(statement.mfHandle(), i);
@@ -195,10 +178,6 @@ void QRVKDBRecordset::mfOpenRecordset(const char* sql, int updatable)
                         mfFail("An updatable recordset must select columns of one table.");
                     }
                     table = columnTable;
-                }
-                const size_t at = afterSelectKeyword(text);
-                if (at == std::string_view::npos) {
-                    mfFail("An updatable recordset must select columns of one table.");
                 }
                 rowidSql = std::string(text.substr(0, at)) + " rowid," + std::string(text.substr(at));
             }

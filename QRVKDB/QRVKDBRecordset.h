@@ -28,7 +28,8 @@ public:
 
     // Runs the one read-only statement of sql and holds its rows, replacing what was held; the
     // first row is current. Outside a transaction it runs in one of its own. updatable asks for a
-    // SELECT whose every column comes from one table; other statements are refused then.
+    // plain SELECT of one table whose every column comes from it (QRVKDBPlainSelect.h); other
+    // statements are refused then, before they run.
     void mfOpenRecordset(const char* sql, int updatable);
     // Drops the rows, and with them an edit not yet written by mfUpdate.
     void mfClose();

@@ -7,8 +7,6 @@
 #include "platform/mfc/CObList.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <unordered_set>
 
 IMPLEMENT_SERIAL(MCObCollection, MCIdNamedObject, 1)
@@ -127,9 +125,9 @@ void MCObCollection::mfTakeContainer(std::unique_ptr<CObject> container)
         m_pList = static_cast<CObList*>(container.get());
         m_pArray = nullptr;
     } else {
-        std::fprintf(stderr, "MCObCollection: container of class %s is neither an object array nor a list\n",
-                     container->GetRuntimeClass()->m_lpszClassName);
-        std::abort();
+        throw CInvalidArgException(
+            CString::Formatted("a collection's container of class %s is neither an object array nor a list",
+                               container->GetRuntimeClass()->m_lpszClassName));
     }
     m_pContain = std::move(container);
 }

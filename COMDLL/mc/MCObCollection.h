@@ -25,7 +25,7 @@ public:
     // The collection the modules make: over a new object list, id 0, no name, owning.
     MCObCollection();
     // Takes the container, an object array (given a grow step of 500) or an object list. A null one
-    // raises CMemoryException; any other kind is a programming error and ends the process.
+    // raises CMemoryException, any other kind CInvalidArgException (the container is deleted).
     explicit MCObCollection(std::unique_ptr<CObject> container, uint32_t id = 0, const char* name = nullptr,
                             BOOL owning = true);
     // Empties the collection (deleting the items when owning) and deletes the container.

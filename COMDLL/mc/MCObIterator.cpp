@@ -5,10 +5,8 @@
 #include "COMDLL/mc/MCObSortedColIterator.h"
 #include "COMDLL/mc/MCObSortedCollection.h"
 #include "platform/mfc/CObArray.h"
+#include "platform/mfc/CException.h"
 #include "platform/mfc/CObList.h"
-
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -29,9 +27,8 @@ std::unique_ptr<MCObjectIterator> makeIterator(CObject* object)
     if (object->IsKindOf(RUNTIME_CLASS(MCObCollection))) {
         return makeIterator(static_cast<MCObCollection*>(object)->mfGetContain());
     }
-    std::fprintf(stderr, "MCObIterator: an object of class %s cannot be iterated\n",
-                 object->GetRuntimeClass()->m_lpszClassName);
-    std::abort();
+    throw CInvalidArgException(CString::Formatted("an object of class %s cannot be iterated",
+                                                  object->GetRuntimeClass()->m_lpszClassName));
 }
 
 } // namespace

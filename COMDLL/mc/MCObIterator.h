@@ -21,8 +21,7 @@ public:
     // The callback of mfEnumObject: 0 stops the walk.
     using EnumFunc = int (*)(CObject* object, void* userData);
 
-    // Anything an iterator cannot be made on (see MfIsIteration) is a programming error and ends the
-    // process.
+    // Anything an iterator cannot be made on (see MfIsIteration) raises CInvalidArgException.
     explicit MCObIterator(CObject* object = nullptr);
     MCObIterator(const MCObIterator& other);
     MCObIterator& operator=(const MCObIterator& other);

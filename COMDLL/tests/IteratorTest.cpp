@@ -1,3 +1,4 @@
+#include "COMDLL/MfCatchLadder.h"
 #include "COMDLL/mc/MCIdNamedObject.h"
 #include "COMDLL/mc/MCObCollection.h"
 #include "COMDLL/mc/MCObIterator.h"
@@ -6,6 +7,7 @@
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CObArray.h"
 #include "platform/mfc/CObList.h"
+#include "tests/support/ScriptedPrompter.h"
 
 #include <gtest/gtest.h>
 
@@ -383,4 +385,33 @@ TEST(IteratorSearch, EnumerationVisitsContainersBeforeTheirContentAndStopsAtZero
     Visit none;
     EXPECT_EQ(MCObIterator(&empty).mfEnumObject(record, &none, true), 1);
     EXPECT_TRUE(none.seen.empty());
+}
+
+// A container or object of the wrong class is a programming error the user can still recover from:
+// the catch ladder shows it, the wrong container is deleted, and the program goes on.
+TEST(IteratorWrongClass, RaisesInvalidArgumentShownInTheErrorBox)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> make;
+        const char* text;
+    } cases[] = {
+        {"collection over an id object",
+         [] { MCObCollection collection(std::make_unique<IteratorCountedItem>(4)); },
+         "Invalid argument: a collection's container of class IteratorCountedItem is neither an object "
+         "array nor a list"},
+        {"iterator over an id object",
+         [] {
+             IteratorCountedItem item(5);
+             MCObIterator iterator(&item);
+         },
+         "Invalid argument: an object of class IteratorCountedItem cannot be iterated"},
+    };
+    for (const auto& c : cases) {
+        TestPrompter().Clear();
+        EXPECT_FALSE(MfCatchLadder(c.make)) << c.name;
+        EXPECT_EQ(TestPrompter().ShownTexts(), QStringList{QString::fromUtf8(c.text)}) << c.name;
+        EXPECT_EQ(IteratorCountedItem::live, 0) << c.name;
+    }
 }

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdlib>
 #include <random>
 
@@ -225,10 +224,7 @@ TEST(TextNumbers, FormatAndParseAlikeUnderACommaDecimalLocale)
     };
     check();
     CommaDecimalLocale locale;
-    if (!locale.Active()) {
-        GTEST_SKIP() << "no comma-decimal locale could be made here";
-    }
-    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    ASSERT_TRUE(locale.Active());
     check();
 }
 

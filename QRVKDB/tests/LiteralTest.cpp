@@ -11,7 +11,7 @@
 TEST(SQLLiterals, TableUnderACommaDecimalLocale)
 {
     const CommaDecimalLocale locale;
-    ASSERT_TRUE(locale.Active()) << "the de_DE.UTF-8 locale is missing";
+    ASSERT_TRUE(locale.Active());
     char probe[32];
     std::snprintf(probe, sizeof probe, "%f", 0.1);
     ASSERT_STREQ(probe, "0,100000") << "the locale does not use a decimal comma";

@@ -186,6 +186,68 @@ TEST_F(RecordsetTest, UpdatableEditsAreWrittenToTheirRowOnly)
     EXPECT_EQ(TestDatabase::Scalar(m_path, "SELECT count(*) FROM T_BLOB"), "3");
 }
 
+// Rows are written back by rowid, so an updatable recordset must return each row of its table as
+// itself: a DISTINCT, a group, a compound, a join or a subquery column would let an edit land on
+// another row, or break the statement.
+TEST_F(RecordsetTest, UpdatableOnlyForAPlainSelectOfOneTableAndEditsReachTheirOwnRow)
+{
+    TestDatabase::Exec(m_path, "INSERT INTO T_PMASTER VALUES ('T_BLOB', 4.0)");
+    struct Case
+    {
+        const char* sql;
+        const char* after; // the table after editing the first row's STR_ATTR; null: refused
+    };
+    const Case cases[] = {
+        {"SELECT STR_ATTR FROM T_BLOB WHERE DBL_ID = 3", "1.0='attr' 2.0=NULL 3.0='edited'"},
+        {"SELECT * FROM T_BLOB ORDER BY DBL_ID DESC", "1.0='attr' 2.0=NULL 3.0='edited'"},
+        {"/* newest */ select all b.STR_ATTR from main.T_BLOB as b where b.DBL_ID > 1 order by 1;",
+         "1.0='attr' 2.0='edited' 3.0='00123'"},
+        {"SELECT STR_ATTR FROM T_BLOB WHERE DBL_ID = (SELECT min(DBL_ID) FROM T_BLOB)",
+         "1.0='edited' 2.0=NULL 3.0='00123'"},
+        {"SELECT \"STR_ATTR\" FROM [T_BLOB] WHERE STR_ATTR <> 'x UNION SELECT 1' -- GROUP BY\n",
+         "1.0='edited' 2.0=NULL 3.0='00123'"},
+        {"SELECT DISTINCT STR_ATTR FROM T_BLOB", nullptr},
+        {"SELECT NUM_KIND, STR_ATTR FROM T_BLOB GROUP BY NUM_KIND", nullptr},
+        {"SELECT NUM_KIND FROM T_BLOB GROUP BY NUM_KIND HAVING count(*) > 0", nullptr},
+        {"SELECT count(*) FROM T_BLOB", nullptr},
+        {"SELECT STR_ATTR, max(DBL_ID) FROM T_BLOB", nullptr},
+        {"SELECT STR_ATTR FROM T_BLOB WHERE DBL_ID = 1 UNION ALL SELECT STR_ATTR FROM T_BLOB", nullptr},
+        {"SELECT T_BLOB.STR_ATTR FROM T_BLOB JOIN T_PMASTER ON STR_TBLNAME = 'T_BLOB'", nullptr},
+        {"SELECT T_BLOB.STR_ATTR FROM T_PMASTER, T_BLOB", nullptr},
+        {"SELECT (SELECT STR_ATTR FROM T_BLOB WHERE DBL_ID = 3) AS STR_ATTR FROM T_BLOB", nullptr},
+        {"SELECT STR_ATTR FROM (SELECT * FROM T_BLOB ORDER BY DBL_ID DESC)", nullptr},
+        {"WITH b AS (SELECT * FROM T_BLOB) SELECT STR_ATTR FROM b", nullptr},
+    };
+    const char* const unchanged = "1.0='attr' 2.0=NULL 3.0='00123'";
+    const char* const table =
+        "SELECT group_concat(DBL_ID || '=' || quote(STR_ATTR), ' ') FROM (SELECT * FROM T_BLOB ORDER BY DBL_ID)";
+    for (const Case& c : cases) {
+        QRVKDBRecordset rs(m_connection);
+        if (!c.after) {
+            EXPECT_THROW(rs.mfOpenRecordset(c.sql, 1), COleDispatchException) << c.sql;
+            EXPECT_FALSE(rs.mfIsOpen()) << c.sql;
+            EXPECT_FALSE(m_connection->mfInTrans()) << c.sql;
+            // Read-only, the same statement reads as before.
+            EXPECT_NO_THROW(rs.mfOpenRecordset(c.sql, 0)) << c.sql;
+            EXPECT_FALSE(rs.mfEOF()) << c.sql;
+            continue;
+        }
+        try {
+            rs.mfOpenRecordset(c.sql, 1);
+        } catch (...) {
+            ADD_FAILURE() << "refused: " << c.sql;
+            continue;
+        }
+        rs.mfSetValue("STR_ATTR", "edited");
+        rs.mfUpdate();
+        rs.mfClose();
+        EXPECT_EQ(TestDatabase::Scalar(m_path, table), c.after) << c.sql;
+        TestDatabase::Exec(m_path, "UPDATE T_BLOB SET STR_ATTR = CASE DBL_ID WHEN 1 THEN 'attr' "
+                                   "WHEN 3 THEN '00123' END");
+        ASSERT_EQ(TestDatabase::Scalar(m_path, table), unchanged);
+    }
+}
+
 TEST_F(RecordsetTest, WhatCannotBeOpenedOrChangedIsRefused)
 {
     QRVKDBRecordset rs(m_connection);

@@ -123,8 +123,14 @@ void QRVKFtpServerDlg::mfRefresh()
                 m_list->setCurrentItem(item);
             }
         }
+        m_refreshFailed = false;
     } catch (...) {
-        // A list that cannot be filled now is filled by the next refresh.
+        // Shown once, not at every refresh the uploads keep causing (nor again while its box is
+        // open); the next refresh tries again, and one that fills the list clears the mark.
+        if (!m_refreshFailed) {
+            m_refreshFailed = true;
+            MfReportCurrentException();
+        }
     }
 }
 

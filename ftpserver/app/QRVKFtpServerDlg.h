@@ -35,6 +35,8 @@ public:
     // Adds the tray icon, starts the worker and fills the list; then shows the window in shown mode
     // or when there is no tray to reach the server from. False when the server does not listen.
     bool mfInitialize();
+    // Fills the list from the service. A failure is shown in the error box once until a refresh
+    // succeeds again.
     void mfRefresh();
     // The session number of the selected row, if it names a listed object.
     std::optional<double> mfGetSelectedSession() const;
@@ -71,6 +73,7 @@ private:
     std::unique_ptr<QRVKFtpService> m_service;
     const bool m_shownMode;
     bool m_ended = false;
+    bool m_refreshFailed = false;
     QTreeWidget* m_list;
     QPushButton* m_shutDown;
     std::unique_ptr<QSystemTrayIcon> m_tray;

@@ -45,7 +45,7 @@ public:
     int mfGetControlPort() const;
 
     // The session list, newest first, the listening socket last.
-    std::vector<QRVKFtpSessionInfo> mfGetSessions() const;
+    virtual std::vector<QRVKFtpSessionInfo> mfGetSessions() const;
     // A copy of one object's log, oldest entry first; empty when there is no such object.
     std::vector<CString> mfGetLog(double number) const;
     // The window's ShutDown: calls the session's stop, which only announces a change.

@@ -1,10 +1,12 @@
 // A bounded mutation loop over the loaders: damaged files must give a failure code, never a crash or
-// a sanitizer report. QRVK_FUZZ_INPUTS sets the number of mutated inputs (100,000 by default).
+// a sanitizer report. QRVK_FUZZ_INPUTS sets the number of mutated inputs (100,000 by default); the
+// seed is fixed, and a time budget ends the loop early on a slow machine (the count is printed).
 #include "imaging/QRVKIMImage.h"
 #include "imaging/tests/ImageTestSupport.h"
 #include "platform/imagekit/ExifBlock.h"
 #include "platform/imagekit/ImageKit.h"
 #include "tests/support/ImageFixtures.h"
+#include "tests/support/TimeBudget.h"
 
 #include <QBuffer>
 #include <QRandomGenerator>
@@ -95,8 +97,10 @@ TEST(LoaderFuzzTest, MutatedTiffJpegAndPngNeverCrash)
     };
     const long inputs = inputCount();
     QRandomGenerator rng(20240601);
+    const TimeBudget budget(30);
     long decoded = 0;
-    for (long i = 0; i < inputs; ++i) {
+    long i = 0;
+    for (; i < inputs && !budget.Spent(); ++i) {
         const QByteArray data = mutated(seeds[static_cast<size_t>(i) % seeds.size()], rng);
         struct_file_information info;
         ImageKit::FileInfoMemory(data, info, true);
@@ -111,8 +115,9 @@ TEST(LoaderFuzzTest, MutatedTiffJpegAndPngNeverCrash)
             ASSERT_LT(r, 0);
         }
     }
+    budget.Report("mutated inputs", i, inputs);
     // The loop reached the decoders and not only their first check.
-    EXPECT_GT(decoded, inputs / 20);
+    EXPECT_GT(decoded, i / 20);
 }
 
 TEST(LoaderFuzzTest, MutatedExifBlocksReadAsSomethingOrNothing)

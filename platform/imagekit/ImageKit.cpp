@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -686,6 +687,56 @@ int32_t ImageKit::Rotate(struct_LEAD_Bitmap& bitmap, int32_t hundredths)
     return bitmap.image.isNull() ? ERROR_NO_MEMORY : SUCCESS;
 }
 
+QImage ImageKitCodecs::SixteenColours(const struct_LEAD_Bitmap& bitmap)
+{
+    QList<QRgb> table = vgaTable();
+    if (ImageKit::IsGray(bitmap)) {
+        table.clear();
+        for (int i = 0; i < 16; ++i) {
+            table << qRgb(i * 17, i * 17, i * 17);
+        }
+    }
+    // Our own nearest-colour search: Qt's conversion with a colour table does not always pick the
+    // nearest entry.
+    const QImage source = bitmap.image.convertToFormat(QImage::Format_RGB32);
+    QImage result(source.size(), QImage::Format_Indexed8);
+    if (source.isNull() || result.isNull()) {
+        return QImage();
+    }
+    result.setColorTable(table);
+    result.setDotsPerMeterX(source.dotsPerMeterX());
+    result.setDotsPerMeterY(source.dotsPerMeterY());
+    const auto nearest = [&table](QRgb c) {
+        int best = 0;
+        int bestDistance = INT_MAX;
+        for (int i = 0; i < table.size(); ++i) {
+            const int r = qRed(c) - qRed(table[i]);
+            const int g = qGreen(c) - qGreen(table[i]);
+            const int b = qBlue(c) - qBlue(table[i]);
+            const int distance = r * r + g * g + b * b;
+            if (distance < bestDistance) {
+                best = i;
+                bestDistance = distance;
+            }
+        }
+        return static_cast<uint8_t>(best);
+    };
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* src = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        uint8_t* dst = result.scanLine(y);
+        QRgb last = 0;
+        uint8_t lastIndex = nearest(last);
+        for (int x = 0; x < source.width(); ++x) {
+            if (src[x] != last) {
+                last = src[x];
+                lastIndex = nearest(last);
+            }
+            dst[x] = lastIndex;
+        }
+    }
+    return result;
+}
+
 int32_t ImageKit::ChangeBits(struct_LEAD_Bitmap& bitmap, int32_t bits)
 {
     if (bitmap.IsEmpty()) {
@@ -716,13 +767,7 @@ int32_t ImageKit::ChangeBits(struct_LEAD_Bitmap& bitmap, int32_t bits)
         break;
     }
     case 4:
-        result = bitmap.image.convertToFormat(QImage::Format_Indexed8, IsGray(bitmap) ? [] {
-            QList<QRgb> t;
-            for (int i = 0; i < 16; ++i) {
-                t << qRgb(i * 17, i * 17, i * 17);
-            }
-            return t;
-        }() : vgaTable(), Qt::ThresholdDither);
+        result = ImageKitCodecs::SixteenColours(bitmap);
         break;
     case 8:
         result =

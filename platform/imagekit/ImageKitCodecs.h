@@ -30,6 +30,9 @@ public:
     static int32_t TiffEncode(QByteArray& file, const struct_LEAD_Bitmap& bitmap, int32_t format, bool append,
                               int32_t pageIndex, int32_t pageCount);
     static void TiffQuiet();
+    // The picture as indices into a 16-entry colour table, each pixel the entry nearest to it:
+    // sixteen greys for a grey picture, else the sixteen standard colours.
+    static QImage SixteenColours(const struct_LEAD_Bitmap& bitmap);
 
     static int32_t JpegInfo(const QByteArray& data, struct_file_information& info);
     // atLeast: the smallest size wanted; the decoder scales by 1/2, 1/4 or 1/8 while both edges stay

@@ -491,8 +491,12 @@ int32_t writePage(TIFF* tif, const struct_LEAD_Bitmap& bitmap, int32_t format, i
         TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, h);
         rowBytes = (w + 7) / 8;
     } else if (bits == 4 || bits == 8) {
-        const bool grey = source.format() == QImage::Format_Grayscale8 ||
-                          (source.format() == QImage::Format_Indexed8 && bits == 8 && isGreyRamp(source));
+        // Four bits hold an index into 16 colours: a picture with more gets the nearest of 16 first.
+        if (bits == 4 && (source.format() != QImage::Format_Indexed8 || source.colorCount() > 16)) {
+            source = ImageKitCodecs::SixteenColours(bitmap);
+        }
+        const bool grey = bits == 8 && (source.format() == QImage::Format_Grayscale8 ||
+                                        (source.format() == QImage::Format_Indexed8 && isGreyRamp(source)));
         if (source.format() != QImage::Format_Indexed8 && !grey) {
             source = source.convertToFormat(QImage::Format_Indexed8);
         }

@@ -21,11 +21,18 @@ bool holderIsDead(const QString& fileName)
     return ok && pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
+// The longest subscriber file name: "<pid>-<serial>.sock", a pid of 7 digits at most (the kernel's
+// limit) and a serial of 10.
+constexpr int kMaxSubscriberName = 7 + 1 + 10 + 5;
+
 } // namespace
 
 CString ExitBroadcast::SubscriberFolder(const CString& broadcastName)
 {
-    const CString folder = MfGetRuntimeFolder() + MfEndpointStem(broadcastName) + ".exit/";
+    const CString runtime = MfGetRuntimeFolder();
+    const int room =
+        kMaxEndpointPath - runtime.GetLength() - static_cast<int>(sizeof ".exit/" - 1) - kMaxSubscriberName;
+    const CString folder = runtime + MfEndpointStem(broadcastName, room) + ".exit/";
     MfEnsurePrivateFolder(folder);
     return folder;
 }

@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -15,6 +16,9 @@
 namespace {
 
 constexpr int kMaxPlainStem = 64;
+constexpr int kMaxHashDigits = 40;
+// Fewer hex digits than this could make two names meet.
+constexpr int kMinHashDigits = 16;
 
 bool isPlainName(const CString& name)
 {
@@ -70,12 +74,16 @@ CString MfGetRuntimeFolder()
     return folder + "/";
 }
 
-CString MfEndpointStem(const CString& name)
+CString MfEndpointStem(const CString& name, int room)
 {
-    if (isPlainName(name)) {
+    if (isPlainName(name) && name.GetLength() <= room) {
         return name;
+    }
+    const int digits = std::min(kMaxHashDigits, room - 1);
+    if (digits < kMinHashDigits) {
+        throw CFileException(CFileException::badPath, ENAMETOOLONG, name);
     }
     const QByteArray digest =
         QCryptographicHash::hash(QByteArray(name.GetString(), name.GetLength()), QCryptographicHash::Sha256);
-    return "~" + CString(digest.toHex().left(40).toStdString());
+    return "~" + CString(digest.toHex().left(digits).toStdString());
 }

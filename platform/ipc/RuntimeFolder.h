@@ -9,9 +9,14 @@
 // (accessDenied) when it exists but is not a directory of this user closed to everyone else.
 CString MfGetRuntimeFolder();
 
-// A file-name stem for an instance or broadcast name: the name itself when it is short and made of
-// letters, digits, "_", "-" and "." only, else "~" and a hash of it (a path, a long name).
-CString MfEndpointStem(const CString& name);
+// The longest path a local socket can listen at (the socket address's path field, less its NUL).
+inline constexpr int kMaxEndpointPath = 107;
+
+// A file-name stem for an instance or broadcast name, at most room bytes long: the name itself when
+// it fits and is made of letters, digits, "_", "-" and "." only, else "~" and a hash of it (a path,
+// a long name, a runtime folder so long that the name would not fit). Raises CFileException
+// (badPath) when room is too small for a hash that tells names apart.
+CString MfEndpointStem(const CString& name, int room = 64);
 
 // Creates folder (mode 0700) unless it exists, then checks it as MfGetRuntimeFolder does.
 void MfEnsurePrivateFolder(const CString& folder);

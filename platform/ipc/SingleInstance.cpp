@@ -52,14 +52,26 @@ SingleInstance::~SingleInstance()
     release();
 }
 
+namespace {
+
+// The instance's files in the runtime folder, without their extension (".lock" and ".sock" are as
+// long), named so that the socket's path fits.
+CString instanceFiles(const CString& instanceName)
+{
+    const CString folder = MfGetRuntimeFolder();
+    return folder + MfEndpointStem(instanceName, kMaxEndpointPath - folder.GetLength() - 5);
+}
+
+} // namespace
+
 CString SingleInstance::LockPath(const CString& instanceName)
 {
-    return MfGetRuntimeFolder() + MfEndpointStem(instanceName) + ".lock";
+    return instanceFiles(instanceName) + ".lock";
 }
 
 CString SingleInstance::EndpointPath(const CString& instanceName)
 {
-    return MfGetRuntimeFolder() + MfEndpointStem(instanceName) + ".sock";
+    return instanceFiles(instanceName) + ".sock";
 }
 
 bool SingleInstance::tryLock()

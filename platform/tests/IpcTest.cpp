@@ -303,6 +303,41 @@ TEST(SingleInstance, ALockHeldWithoutAnEndpointIsWaitedForThenTakenOnlyFromTheDe
     }
 }
 
+TEST(SingleInstance, EndpointsFitALongRuntimeFolderOrFailClearly)
+{
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    // A runtime folder of 50 bytes: with "/dossivar/" and these names the sockets' paths would pass
+    // the 107 bytes a local socket's address holds.
+    const QString runtime = base.path() + "/" + QString(49 - base.path().size(), 'r');
+    ASSERT_EQ(runtime.size(), 50);
+    ASSERT_EQ(::mkdir(runtime.toLocal8Bit().constData(), 0700), 0);
+    const EnvOverride env("XDG_RUNTIME_DIR", runtime.toLocal8Bit().constData());
+    const CString name = MfUniqueTestName("QRVKTEST_APP__8A63B644_6C09_11D4_88F7_00C04F16");
+    const CString broadcast = MfUniqueTestName("QRVKTEST_EXIT_7763F6E0");
+    EXPECT_LE(SingleInstance::EndpointPath(name).GetLength(), kMaxEndpointPath);
+
+    HelperProcess first("ipc-instance", {name.ToQString()});
+    ASSERT_EQ(first.ReadLine(), "first");
+    HelperProcess second("ipc-instance", {name.ToQString()});
+    EXPECT_EQ(second.ReadLine(), "running");
+    EXPECT_TRUE(SingleInstance::Send(name, SingleInstance::kClose));
+    EXPECT_EQ(first.ReadLine(), "close");
+
+    HelperProcess subscriber("ipc-subscriber", {broadcast.ToQString()});
+    ASSERT_EQ(subscriber.ReadLine(), "ready");
+    EXPECT_EQ(ExitBroadcast::Send(broadcast), 1);
+    EXPECT_EQ(subscriber.ReadLine(), "exit");
+
+    // A folder that leaves no room for an endpoint at all is an error that says so, at the claim.
+    const QString deeper = runtime + "/" + QString(60, 'd');
+    ASSERT_EQ(::mkdir(deeper.toLocal8Bit().constData(), 0700), 0);
+    const EnvOverride tooLong("XDG_RUNTIME_DIR", deeper.toLocal8Bit().constData());
+    SingleInstance instance(name);
+    EXPECT_THROW(instance.TryClaim(), CFileException);
+    EXPECT_THROW(ExitBroadcast(broadcast, [] {}), CFileException);
+}
+
 TEST(SingleInstance, ClientsOfAnotherUserAreRefused)
 {
     if (const QString unavailable = MfOtherUserUnavailable(); !unavailable.isEmpty()) {

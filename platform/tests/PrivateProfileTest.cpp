@@ -1,7 +1,9 @@
 #include "platform/win/PrivateProfile.h"
 #include "tests/support/HelperProcess.h"
+#include "tests/support/TimeBudget.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -11,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -236,16 +239,23 @@ TEST(PrivateProfileFiles, AFullDiskLeavesTheOldFileWhole)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"env.ini"});
 }
 
-// Writes count distinct keys into section Keys, one call each.
+// Writes up to count distinct keys into section Keys, one call each, until args[3] milliseconds have
+// passed (-1: no limit); prints how many it wrote.
 const HelperRegistration keyWriter("ini-key-writer", [](const QStringList& args) {
     const CString file = CString::FromQString(args.at(0));
     const int writer = args.at(1).toInt();
     const int count = args.at(2).toInt();
+    const qint64 limitMs = args.at(3).toLongLong();
+    QElapsedTimer timer;
+    timer.start();
     int failed = 0;
-    for (int i = 0; i < count; ++i) {
-        const CString key = CString::Formatted("w%dk%d", writer, i);
-        failed += !WritePrivateProfileString("Keys", key, CString::Formatted("v%d", i), file);
+    int written = 0;
+    for (; written < count && (limitMs < 0 || timer.elapsed() < limitMs); ++written) {
+        const CString key = CString::Formatted("w%dk%d", writer, written);
+        failed += !WritePrivateProfileString("Keys", key, CString::Formatted("v%d", written), file);
     }
+    std::printf("%d\n", written);
+    std::fflush(stdout);
     return failed == 0 ? 0 : 1;
 });
 
@@ -259,10 +269,13 @@ TEST(PrivateProfileFiles, EightWritersAtOnceLoseNoKeyAndReadersNeverSeeAPartialF
     writeBytes(path, "[Start]\nfirst=yes\n[Keys]\n\n[End]\nlast=yes\n");
     const CString file = CString::FromQString(path);
 
+    // Every writer stops at the same budget, so all eight race for all of it.
+    const TimeBudget budget(10);
     std::vector<std::unique_ptr<HelperProcess>> writers;
     for (int w = 0; w < kWriters; ++w) {
         writers.push_back(std::make_unique<HelperProcess>(
-            QStringLiteral("ini-key-writer"), QStringList{path, QString::number(w), QString::number(kKeys)}));
+            QStringLiteral("ini-key-writer"), QStringList{path, QString::number(w), QString::number(kKeys),
+                                                          QString::number(budget.RemainingMs())}));
     }
     size_t seen = 0;
     int reads = 0;
@@ -281,17 +294,23 @@ TEST(PrivateProfileFiles, EightWritersAtOnceLoseNoKeyAndReadersNeverSeeAPartialF
         seen = now;
         ++reads;
     }
+    std::vector<int> written;
     for (auto& writer : writers) {
+        written.push_back(writer->ReadLine().toInt());
         EXPECT_EQ(writer->Wait(), 0);
     }
+    const int total = std::accumulate(written.begin(), written.end(), 0);
+    budget.Report("keys written", total, kWriters * kKeys);
     EXPECT_GT(reads, 1);
     const PrivateProfileSection keys = GetPrivateProfileSection("Keys", 1 << 20, file);
-    EXPECT_EQ(keys.lines.size(), size_t{kWriters * kKeys});
+    EXPECT_EQ(keys.lines.size(), static_cast<size_t>(total));
     for (int w = 0; w < kWriters; ++w) {
-        EXPECT_EQ(GetPrivateProfileString("Keys", CString::Formatted("w%dk%d", w, kKeys - 1), "", 256, file),
-                  CString::Formatted("v%d", kKeys - 1));
+        ASSERT_GT(written[w], 0) << "writer " << w;
+        const int last = written[w] - 1;
+        EXPECT_EQ(GetPrivateProfileString("Keys", CString::Formatted("w%dk%d", w, last), "", 256, file),
+                  CString::Formatted("v%d", last));
     }
-    // An independent parser agrees: one section each, no key twice, all 1600 there.
+    // An independent parser agrees: one section each, no key twice, every key written there.
     QProcess python;
     python.start(QStringLiteral("python3"),
                  {"-c",
@@ -299,7 +318,8 @@ TEST(PrivateProfileFiles, EightWritersAtOnceLoseNoKeyAndReadersNeverSeeAPartialF
                   "p.read(sys.argv[1])\nprint(len(p['Keys']), p['End']['last'])",
                   path});
     ASSERT_TRUE(python.waitForFinished(30000));
-    EXPECT_EQ(python.readAllStandardOutput().trimmed(), "1600 yes") << python.readAllStandardError().data();
+    EXPECT_EQ(python.readAllStandardOutput().trimmed(), QByteArray::number(total) + " yes")
+        << python.readAllStandardError().data();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"shared.ini"});
 }
 

@@ -13,7 +13,7 @@
 TEST(CStringFormat, FormatsLikePrintfIndependentOfTheLocale)
 {
     auto locale = std::make_unique<CommaDecimalLocale>();
-    const bool comma = locale->Active();
+    ASSERT_TRUE(locale->Active());
     struct Case
     {
         CString got;
@@ -31,9 +31,6 @@ TEST(CStringFormat, FormatsLikePrintfIndependentOfTheLocale)
         {CString::Formatted("%lld", int64_t{4294967296}), "4294967296"},
     };
     locale.reset();
-    if (!comma) {
-        GTEST_LOG_(INFO) << "de_DE.UTF-8 could not be had here; the C locale was used";
-    }
     for (const Case& c : cases) {
         EXPECT_EQ(c.got, CString(c.expected));
     }

@@ -2,6 +2,8 @@
 
 #include <QProcess>
 
+#include <gtest/gtest.h>
+
 #include <clocale>
 #include <cstdlib>
 
@@ -13,13 +15,19 @@ CommaDecimalLocale::CommaDecimalLocale()
         m_active = true;
         return;
     }
-    if (!m_dir.isValid()) {
-        return;
+    if (m_dir.isValid()) {
+        const QString target = m_dir.path() + "/de_DE.UTF-8";
+        QProcess::execute("localedef", {"-i", "de_DE", "-f", "UTF-8", target});
+        setenv("LOCPATH", m_dir.path().toLocal8Bit().constData(), 1);
+        m_active = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
     }
-    const QString target = m_dir.path() + "/de_DE.UTF-8";
-    QProcess::execute("localedef", {"-i", "de_DE", "-f", "UTF-8", target});
-    setenv("LOCPATH", m_dir.path().toLocal8Bit().constData(), 1);
-    m_active = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    if (!m_active) {
+        ADD_FAILURE() << "no comma-decimal locale: de_DE.UTF-8 is not installed and localedef could not make "
+                         "it (its sources come with the package locales, which scripts/test installs)";
+    } else if (std::localeconv()->decimal_point != std::string(",")) {
+        ADD_FAILURE() << "de_DE.UTF-8 does not use a decimal comma here";
+        m_active = false;
+    }
 }
 
 CommaDecimalLocale::~CommaDecimalLocale()

@@ -1,5 +1,6 @@
 // A comma-decimal locale (de_DE.UTF-8) for one test's scope, so that tests can show numbers stay
-// locale-independent. Generated into a private folder when the system has not got it.
+// locale-independent. Generated into a private folder when the system has not got it; when it cannot
+// be had at all, the test fails and says what is missing: it never passes on the C locale.
 #pragma once
 
 #include <QTemporaryDir>
@@ -15,7 +16,8 @@ public:
     CommaDecimalLocale(const CommaDecimalLocale&) = delete;
     CommaDecimalLocale& operator=(const CommaDecimalLocale&) = delete;
 
-    // Whether the comma-decimal locale is in force.
+    // Whether the comma-decimal locale is in force; a test stops when not (ASSERT_TRUE), its failure
+    // already reported.
     bool Active() const { return m_active; }
 
 private:

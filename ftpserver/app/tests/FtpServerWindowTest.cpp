@@ -1,4 +1,5 @@
 // The server's windows offscreen, over a real service on loopback with real client connections.
+#include "COMDLL/MCException_UserError.h"
 #include "ftpserver/app/QRVKFtpLogDlg.h"
 #include "ftpserver/app/QRVKFtpServerDlg.h"
 #include "ftpserver/app/tests/FtpServerProcess.h"
@@ -52,16 +53,19 @@ protected:
         TestPrompter().Clear();
     }
 
-    std::unique_ptr<QRVKFtpServerDlg> makeWindow(bool shownMode)
+    QRVKFtpSettingsReader settingsReader() const
     {
         QRVKFtpSettings settings;
         settings.m_controlPort = 0;
         settings.m_rootFolder = CString::FromQString(m_root.path() + "/");
         settings.m_user = "scanner";
         settings.m_pass = MfFtpHashPassword("secret");
-        auto window = std::make_unique<QRVKFtpServerDlg>(
-            std::make_unique<QRVKFtpService>([settings] { return settings; }), shownMode);
-        return window;
+        return [settings] { return settings; };
+    }
+
+    std::unique_ptr<QRVKFtpServerDlg> makeWindow(bool shownMode)
+    {
+        return std::make_unique<QRVKFtpServerDlg>(std::make_unique<QRVKFtpService>(settingsReader()), shownMode);
     }
 
     QTreeWidget* sessionList(QRVKFtpServerDlg& window) { return window.findChild<QTreeWidget*>("1000"); }
@@ -69,7 +73,49 @@ protected:
     QTemporaryDir m_root;
 };
 
+// A real service whose session list can be made to fail, as a list that cannot be copied would.
+class FailingListService : public QRVKFtpService
+{
+public:
+    using QRVKFtpService::QRVKFtpService;
+    std::vector<QRVKFtpSessionInfo> mfGetSessions() const override
+    {
+        if (m_failing) {
+            throw MCException_UserError("The session list cannot be read.");
+        }
+        return QRVKFtpService::mfGetSessions();
+    }
+    bool m_failing = false;
+};
+
 } // namespace
+
+TEST_F(FtpServerWindow, ARefreshThatFailsIsShownOnceUntilOneSucceeds)
+{
+    auto owned = std::make_unique<FailingListService>(settingsReader());
+    FailingListService* service = owned.get();
+    QRVKFtpServerDlg window(std::move(owned), false);
+    ASSERT_TRUE(window.mfInitialize());
+    QTreeWidget* list = sessionList(window);
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+
+    const QStringList once{QStringLiteral("The session list cannot be read.")};
+    service->m_failing = true;
+    window.mfRefresh();
+    window.mfRefresh();
+    window.mfRefresh();
+    ASSERT_EQ(TestPrompter().ShownTexts(), once);
+    EXPECT_EQ(TestPrompter().Shown().back().caption, QStringLiteral("Error"));
+
+    service->m_failing = false;
+    window.mfRefresh();
+    EXPECT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(TestPrompter().ShownTexts(), once);
+    // A failure after a good refresh is news again.
+    service->m_failing = true;
+    window.mfRefresh();
+    EXPECT_EQ(TestPrompter().ShownTexts().size(), 2);
+}
 
 TEST_F(FtpServerWindow, ListsTwoClientsNewestFirstAndTheListenerLastAs0001)
 {

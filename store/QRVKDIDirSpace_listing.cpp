@@ -1,0 +1,131 @@
+// The documents and sub-folders of a space's folder. Names are kept exactly as the disk has them,
+// letter case and bytes that are no UTF-8 included, so every listed name opens the file it names.
+#include "store/QRVKDIDirSpace.h"
+
+#include "COMDLL/MfPath.h"
+#include "COMDLL/mc/MCArrayDWORD.h"
+#include "COMDLL/mc/MCArrayTCHARPATH.h"
+#include "platform/mfc/COleDateTime.h"
+#include "platform/win/PosixFile.h"
+
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kAttributeSystem = 0x04;
+constexpr DWORD kAttributeTemporary = 0x100;
+
+// The extensions of files that are never documents, in the order they are tested.
+constexpr const char* kNoTargetExtensions[] = {
+    ".mdb",
+    ".ldb",
+    ".tmp",
+    QRVKDIDirSpace::MMVCFILE_EXT,
+    QRVKDIDirSpace::MMDBFILE_EXT,
+    QRVKDIDirSpace::MMMASTERDBFILE_EXT,
+    QRVKDIDirSpace::MMINIFILE_EXT,
+    QRVKDIDirSpace::MMDIRLOCK_EXT,
+    QRVKDIDirSpace::kRetiredControlExt,
+};
+
+// The start of date's local day.
+double dayStart(COleDateTime& date)
+{
+    date = COleDateTime(date.GetYear(), date.GetMonth(), date.GetDay(), 0, 0, 0);
+    return date.m_dt;
+}
+
+} // namespace
+
+int QRVKDIDirSpace::mfIsNoTargetExt(const char* file, DWORD attributes)
+{
+    const CString name = MfPathGetFileName(CString(file));
+    const CString ext = MfPathGetExt(name);
+    if (!ext.IsEmpty()) {
+        for (const char* refused : kNoTargetExtensions) {
+            if (ext.CompareNoCase(refused) == 0) {
+                return 1;
+            }
+        }
+    }
+    if ((attributes & (FILE_ATTRIBUTE_HIDDEN | kAttributeSystem | kAttributeTemporary)) != 0) {
+        return 1;
+    }
+    return !name.IsEmpty() && name.GetAt(0) == '.' ? 1 : 0;
+}
+
+void QRVKDIDirSpace::mfFindFile(const char* pattern, MCArrayTCHARPATH& out, int append, COleDateTime* from,
+                                COleDateTime* to)
+{
+    // Both bounds are whole local days. The end is the next day's start, exclusive, so the last
+    // second of the day (23:59:59.5) is still in.
+    const double low = from ? dayStart(*from) : 0.0;
+    double high = 0.0;
+    if (to) {
+        high = dayStart(*to) + 1.0;
+        *to = COleDateTime(to->GetYear(), to->GetMonth(), to->GetDay(), 23, 59, 59);
+    }
+    if (!append) {
+        out.mfEmpty();
+    }
+    const std::string_view wanted(pattern ? pattern : "");
+    // A pattern comes from the user; it names files of this folder only.
+    if (wanted.empty() || wanted.find('/') != std::string_view::npos) {
+        return;
+    }
+    CString folder;
+    const std::vector<FindFileEntry> entries = MfFindFiles(MfPathAdd(mfGetDir(folder), CString(wanted)));
+    // Records go into out in small batches: a listing of a big folder then touches its memory once,
+    // in out's own block, instead of once more in a buffer as big.
+    constexpr size_t kBatch = 256;
+    std::vector<TCHARPATH> batch;
+    batch.reserve(kBatch);
+    const auto flush = [&] {
+        out.mfAdd(batch.data(), static_cast<int32_t>(batch.size()));
+        batch.clear();
+    };
+    for (const FindFileEntry& entry : entries) {
+        // Only regular files (through a link too) are documents: no folders, sockets, devices or
+        // links that lead nowhere.
+        if ((entry.attributes & FILE_ATTRIBUTE_ARCHIVE) == 0 ||
+            mfIsNoTargetExt(entry.name, entry.attributes)) {
+            continue;
+        }
+        const double date = MfFileTimeToOleDate(entry.mtime);
+        if ((from && date < low) || (to && date >= high)) {
+            continue;
+        }
+        const std::string& name = entry.name.str();
+        if (name.size() >= TCHARPATH::kPathField) {
+            continue;
+        }
+        TCHARPATH& record = batch.emplace_back();
+        std::memcpy(record.szPath, name.data(), name.size());
+        record.dSize = static_cast<double>(entry.size);
+        record.dTime = date;
+        record.dwAttributes = entry.attributes;
+        if (batch.size() == kBatch) {
+            flush();
+        }
+    }
+    flush();
+}
+
+void QRVKDIDirSpace::mfFindDir(MCArrayDWORD& out)
+{
+    out.mfEmpty();
+    if (mfIsMasterDirSpace()) {
+        return;
+    }
+    CString folder;
+    mfGetDir(folder);
+    for (const FindFileEntry& entry : MfFindFiles(MfPathAdd(folder, "*"))) {
+        // A link to a folder is not descended: searches and scans walk sub-folders by these ids,
+        // and a link could lead them in circles or out of the tree.
+        if (entry.IsDirectory() && !entry.symlink) {
+            out.mfAdd(MfGetDirSpaceId(MfPathAdd(folder, entry.name)));
+        }
+    }
+}
