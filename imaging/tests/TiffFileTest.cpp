@@ -6,6 +6,7 @@
 #include "platform/imagekit/ImageKit.h"
 #include "tests/support/ImageFixtures.h"
 
+#include <QColor>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -256,6 +257,33 @@ TEST_F(TiffFileTest, SampleDepthsAreReadOrRefusedWithTheDepthText)
         EXPECT_TRUE(ImageKit::IsGray(stored.m_Bitmap));
         EXPECT_TRUE(isBlack(stored.m_Bitmap.image, 1, 1));
         EXPECT_TRUE(isWhite(stored.m_Bitmap.image, 14, 6));
+    }
+    // A 2-bit palette page is colour, not the grey of its red channel.
+    {
+        const QString file = path("palette2.tif");
+        TIFF* tif = TIFFOpen(local(file), "w");
+        ASSERT_NE(tif, nullptr);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 8);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 2);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 2);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 2);
+        uint16_t red[4] = {65535, 0, 0, 65535};
+        uint16_t green[4] = {0, 65535, 0, 65535};
+        uint16_t blue[4] = {0, 0, 65535, 65535};
+        TIFFSetField(tif, TIFFTAG_COLORMAP, red, green, blue);
+        // Indexes 0 1 2 3 0 1 2 3 on both rows.
+        uint8_t rows[4] = {0x1B, 0x1B, 0x1B, 0x1B};
+        ASSERT_GE(TIFFWriteEncodedStrip(tif, 0, rows, sizeof rows), 0);
+        TIFFClose(tif);
+        QRVKIMImage image;
+        ASSERT_EQ(image.mfDecompressNoFullColor(local(file), 0).mfGetSts(), 0);
+        EXPECT_EQ(image.m_Bitmap.BitsPerPixel, 24);
+        EXPECT_EQ(QColor(image.m_Bitmap.image.pixel(0, 0)), QColor(255, 0, 0));
+        EXPECT_EQ(QColor(image.m_Bitmap.image.pixel(1, 1)), QColor(0, 255, 0));
+        EXPECT_EQ(QColor(image.m_Bitmap.image.pixel(2, 0)), QColor(0, 0, 255));
     }
     QImage grey16(16, 8, QImage::Format_Grayscale16);
     grey16.fill(0);
