@@ -1,4 +1,4 @@
-// A byte pointer with the design's piecewise copy and one-pass compare.
+// A byte pointer over large blocks: copies at most kCopyPiece bytes at a time, compares in one pass.
 #pragma once
 
 #include <cstddef>

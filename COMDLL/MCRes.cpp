@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-Q_LOGGING_CATEGORY(lcQrvkcm, "qrvk.qrvkcm", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcQrvkcm, "qrvk.qrvkcm", QtCriticalMsg)
 
 void MCRes::mfCheckFail(QObject* window)
 {

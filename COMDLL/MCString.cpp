@@ -40,7 +40,7 @@ Qt::Alignment alignment(uint32_t format)
     Qt::Alignment a = (format & DT_CENTER)  ? Qt::AlignHCenter
                       : (format & DT_RIGHT) ? Qt::AlignRight
                                             : Qt::AlignLeft;
-    // Vertical placement applies to single lines only, as in the design's drawing calls.
+    // Vertical placement applies to single lines only, as in the Windows text-drawing call.
     if ((format & DT_SINGLELINE) && (format & DT_VCENTER)) {
         a |= Qt::AlignVCenter;
     } else if ((format & DT_SINGLELINE) && (format & DT_BOTTOM)) {
@@ -128,7 +128,7 @@ void MCString::mfDrawText(CDC* dc, const CRect& rect, uint32_t format, bool vert
     flags |= (format & DT_SINGLELINE) ? Qt::TextSingleLine : 0;
     flags |= (format & DT_WORDBREAK) ? Qt::TextWordWrap : 0;
     flags |= (format & DT_NOPREFIX) ? 0 : Qt::TextShowMnemonic;
-    // Qt clips to the rectangle unless told otherwise, as the design's drawing does.
+    // Clipped to the rectangle unless DT_NOCLIP says otherwise, as Windows text drawing is.
     flags |= (format & DT_NOCLIP) ? Qt::TextDontClip : 0;
     dc->GetPainter()->drawText(rect.ToQRect(), flags, text);
 }

@@ -1,6 +1,6 @@
 // The file functions of the modules, over the platform's file layer: a move never replaces a
 // target, copies keep mode and time and are published whole. With throwError set a failure raises
-// CFileException (errno, the name the design gives), else the result is 0.
+// CFileException (errno and the name the caller passed), else the result is 0.
 #pragma once
 
 #include "platform/mfc/COleDateTime.h"

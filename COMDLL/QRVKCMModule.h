@@ -29,8 +29,8 @@ CString MfRLoadString(int id);
 // already shares them, so it only returns the library's resource module.
 const ResourceModule* MfInitQRVKCM();
 
-// Kept for the design's callers: the resource source is looked up per module, so there is nothing
-// to switch around a load.
+// Kept for the callers that switch resources around a load: the resource source is looked up per
+// module, so there is nothing to switch.
 class MCRHandleChanger
 {
 public:

@@ -7,10 +7,16 @@ namespace {
 
 struct Token
 {
-    enum Kind { Word, Name, Text, Symbol } kind;
+    enum Kind
+    {
+        Word,
+        Name,
+        Text,
+        Symbol
+    } kind;
     std::string_view text;
-    size_t end;   // offset just after the token
-    int depth;    // parentheses open around it
+    size_t end; // offset just after the token
+    int depth;  // parentheses open around it
 };
 
 bool isWordByte(char c)

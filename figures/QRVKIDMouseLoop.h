@@ -1,4 +1,4 @@
-// What the design ran as a modal mouse loop with the capture held: a state machine fed by the
+// What Windows ran as a modal mouse loop with the capture held: a state machine fed by the
 // window's own events, which it filters while it runs, so the window's event loop keeps going.
 // Its feedback is state, not pixels: it is painted over the window's own painting, last, each
 // time the window paints, and it is gone with the first paint after the loop ends.

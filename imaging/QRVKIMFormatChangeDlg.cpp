@@ -47,7 +47,7 @@ QLabel* staticText(QWidget* parent, const char* text, int x, int y, int w, int h
     return label;
 }
 
-// A drop-down list whose height is its closed height; the design's height is that of the open list.
+// A drop-down list whose height is its closed height; the dialog's layout gives the open list's.
 QComboBox* dropDownList(QWidget* parent, int id, int x, int y, int w)
 {
     auto* combo = new QComboBox(parent);

@@ -41,7 +41,7 @@ public:
 
     // Loading (callers load into an empty object).
     virtual MCRes mfDecompress(QRVKIMImage& source, int bThrow);
-    // A device image (the DDB of the design) with its palette dropped: there are no palettes here.
+    // A device image (a Windows device-dependent bitmap) with its palette dropped: Qt has no palettes.
     virtual MCRes mfDecompress(const QPixmap& pixmap, int bThrow);
     virtual MCRes mfDecompress(MCMemory* memory, int bThrow);
     virtual MCRes mfDecompress(const char* folder, const char* name, int bThrow);

@@ -4,8 +4,8 @@
 #include "COMDLL/mc/MCObListIterator.h"
 #include "COMDLL/mc/MCObSortedColIterator.h"
 #include "COMDLL/mc/MCObSortedCollection.h"
-#include "platform/mfc/CObArray.h"
 #include "platform/mfc/CException.h"
+#include "platform/mfc/CObArray.h"
 #include "platform/mfc/CObList.h"
 
 namespace {

@@ -1,5 +1,5 @@
-// How the system orders and matches names (the design's case-insensitive, locale-aware string
-// comparison): ordered by the user's locale with case ignored, equal when they are equal under
+// How the system orders and matches names (a case-insensitive, locale-aware string comparison):
+// ordered by the user's locale with case ignored, equal when they are equal under
 // simple Unicode case folding. Sorted collections, merges and name searches all go through here,
 // so one sorted walk always keeps equal names together.
 #pragma once

@@ -1,7 +1,6 @@
 #include "COMDLL/MCString.h"
 #include "platform/mfc/CDC.h"
 
-#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 
@@ -82,9 +81,23 @@ TEST(DrawText, VerticalTextStandsOneCharacterUnderTheOther)
     font.setPixelSize(20);
     painter.setFont(font);
     CDC dc(&painter, false, CRect(0, 0, 10, 10));
-    const QFontMetrics metrics(font);
-    EXPECT_EQ(text.mfGetDrawSize(&dc, true),
-              CSize(metrics.horizontalAdvance(QString::fromUtf8("あ")), 3 * metrics.height()));
-    EXPECT_EQ(text.mfGetDrawSize(&dc, false),
-              CSize(metrics.horizontalAdvance(text.ToQString()), metrics.height()));
+    // DejaVu Sans at 20 pixels: lines 24 pixels high, "Wi li" 42 wide. A vertical text is one line
+    // per character, each as wide as the measuring character "あ" (whose width depends on the
+    // Japanese font installed), whatever the characters are.
+    const int hiragana = MCString("あ").mfGetDrawSize(&dc, false).cx;
+    ASSERT_GT(hiragana, 0);
+    const struct
+    {
+        const char* text;
+        bool vertical;
+        CSize size;
+    } cases[] = {
+        {"Wi li", false, CSize(42, 24)},
+        {"日本語", true, CSize(hiragana, 72)},
+        {"W", true, CSize(hiragana, 24)},
+        {"WWWW", true, CSize(hiragana, 96)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MCString(c.text).mfGetDrawSize(&dc, c.vertical), c.size) << c.text;
+    }
 }

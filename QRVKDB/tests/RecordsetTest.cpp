@@ -219,8 +219,8 @@ TEST_F(RecordsetTest, UpdatableOnlyForAPlainSelectOfOneTableAndEditsReachTheirOw
         {"WITH b AS (SELECT * FROM T_BLOB) SELECT STR_ATTR FROM b", nullptr},
     };
     const char* const unchanged = "1.0='attr' 2.0=NULL 3.0='00123'";
-    const char* const table =
-        "SELECT group_concat(DBL_ID || '=' || quote(STR_ATTR), ' ') FROM (SELECT * FROM T_BLOB ORDER BY DBL_ID)";
+    const char* const table = "SELECT group_concat(DBL_ID || '=' || quote(STR_ATTR), ' ') FROM (SELECT * "
+                              "FROM T_BLOB ORDER BY DBL_ID)";
     for (const Case& c : cases) {
         QRVKDBRecordset rs(m_connection);
         if (!c.after) {

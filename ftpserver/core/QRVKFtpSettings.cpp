@@ -16,7 +16,9 @@ int MfFtpServicePort()
     servent* found = nullptr;
     char buffer[1024];
     if (::getservbyname_r("ftp", "tcp", &entry, buffer, sizeof buffer, &found) != 0 || !found) {
-        return 0;
+        // Without a services database (a minimal system) 0 would listen on any free port, where no
+        // scanner looks.
+        return kFtpWellKnownPort;
     }
     return ntohs(static_cast<uint16_t>(found->s_port));
 }

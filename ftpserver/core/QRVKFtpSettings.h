@@ -33,7 +33,9 @@ struct QRVKFtpSettings
 // Reads the settings afresh; called at start, at every USER and PASS and at every login.
 using QRVKFtpSettingsReader = std::function<QRVKFtpSettings()>;
 
-// The port of the service "ftp" over "tcp" in the services database, 0 when it has none.
+// The port of the service "ftp" over "tcp" in the services database, the well-known port when the
+// database has none.
+constexpr int kFtpWellKnownPort = 21;
 int MfFtpServicePort();
 
 // The server's settings from the system settings file of the program folder, with their defaults:

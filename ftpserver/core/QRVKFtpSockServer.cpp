@@ -9,16 +9,15 @@
 #include "ftpserver/core/QRVKFtpStrings.h"
 
 #include "COMDLL/MfCatchLadder.h"
+#include "platform/mfc/MfUnknownText.h"
 
 #include <QNetworkProxy>
-#include <QStringDecoder>
 #include <QTcpSocket>
 
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <iconv.h>
 #include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -53,34 +52,6 @@ std::vector<CString> splitTrimmed(const CString& text, char separator)
         }
         start = end + 1;
     }
-}
-
-bool isValidUtf8(const QByteArray& bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(bytes);
-    return !decoder.hasError();
-}
-
-// Names from older scanners come in Shift_JIS; anything else that is no valid UTF-8 is refused.
-std::optional<QByteArray> fromShiftJis(const QByteArray& bytes)
-{
-    iconv_t cd = ::iconv_open("UTF-8", "SHIFT_JIS");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        return std::nullopt;
-    }
-    QByteArray out(bytes.size() * 3 + 4, '\0');
-    char* in = const_cast<char*>(bytes.constData());
-    size_t inLeft = static_cast<size_t>(bytes.size());
-    char* to = out.data();
-    size_t outLeft = static_cast<size_t>(out.size());
-    const size_t result = ::iconv(cd, &in, &inLeft, &to, &outLeft);
-    ::iconv_close(cd);
-    if (result == static_cast<size_t>(-1) || inLeft != 0) {
-        return std::nullopt;
-    }
-    out.resize(out.size() - static_cast<qsizetype>(outLeft));
-    return out;
 }
 
 bool hasControlCharacter(const QByteArray& line)
@@ -270,16 +241,15 @@ void QRVKFtpSockServer::mfTakeLine(QByteArray line)
         mfNotify();
         return;
     }
-    if (!isValidUtf8(line)) {
-        const auto converted = fromShiftJis(line);
-        if (!converted) {
-            mfReply(501);
-            mfNotify();
-            return;
-        }
-        line = *converted;
+    // Names from older scanners come in Shift_JIS; a line that is neither it nor UTF-8 is refused.
+    std::optional<CString> decoded =
+        MfDecodeUnknownText(std::string_view(line.constData(), static_cast<size_t>(line.size())));
+    if (!decoded) {
+        mfReply(501);
+        mfNotify();
+        return;
     }
-    CString text(line.toStdString());
+    CString text = std::move(*decoded);
     text.Trim();
     const CString error = MfCatchToText([&] { mfDispatch(text); });
     if (!error.IsEmpty()) {

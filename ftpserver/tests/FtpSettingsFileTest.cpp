@@ -54,7 +54,7 @@ protected:
 TEST_F(FtpSettingsFile, DefaultsNeedNoFile)
 {
     const QRVKFtpSettings settings = MfReadFtpSettings();
-    EXPECT_EQ(settings.m_controlPort, MfFtpServicePort());
+    EXPECT_EQ(settings.m_controlPort, 21);
     EXPECT_EQ(settings.m_transPort, 0);
     EXPECT_EQ(settings.m_pass, CString());
     EXPECT_TRUE(settings.m_userLines.empty());
@@ -69,12 +69,7 @@ TEST_F(FtpSettingsFile, PortsTakeDecimalNumbersOnly)
         const char* value;
         int port;
     };
-    const Case cases[] = {{"2121", 2121},
-                          {" 0 ", 0},
-                          {"", MfFtpServicePort()},
-                          {"ftp", MfFtpServicePort()},
-                          {"70000", MfFtpServicePort()},
-                          {"21x", MfFtpServicePort()}};
+    const Case cases[] = {{"2121", 2121}, {" 0 ", 0}, {"", 21}, {"ftp", 21}, {"70000", 21}, {"21x", 21}};
     for (const Case& c : cases) {
         Write(QRVKEVKey::FtpControlPort, c.value);
         EXPECT_EQ(MfReadFtpSettings().m_controlPort, c.port) << c.value;

@@ -177,7 +177,7 @@ TEST_F(PdfTest, DecodedPagesTakeTheFormTheirDepthAsks)
     const Case cases[] = {
         {"1-bit packbits, 0 is black",
          [](const QString& p) {
-             TiffPageSpec page{96, 64, 1, COMPRESSION_PACKBITS, 200, 200};
+             TiffPageLayout page{96, 64, 1, COMPRESSION_PACKBITS, 200, 200};
              page.minIsBlack = true;
              return MfWriteTestTiff(p, {page});
          },

@@ -27,9 +27,9 @@ protected:
 
 TEST_F(RotateFileTest, EveryPageOfAMixedDepthTiffTurnsAndKeepsItsDepth)
 {
-    const std::vector<TiffPageSpec> layouts = {{64, 48, 1, COMPRESSION_CCITTFAX4, 204, 98},
-                                             {40, 30, 8, COMPRESSION_PACKBITS, 300, 300},
-                                             {20, 12, 24, COMPRESSION_NONE, 100, 100}};
+    const std::vector<TiffPageLayout> layouts = {{64, 48, 1, COMPRESSION_CCITTFAX4, 204, 98},
+                                                 {40, 30, 8, COMPRESSION_PACKBITS, 300, 300},
+                                                 {20, 12, 24, COMPRESSION_NONE, 100, 100}};
     const QString file = path("mixed.tif");
     ASSERT_TRUE(MfWriteTestTiff(file, layouts));
     ASSERT_EQ(::chmod(local(file), 0640), 0);
@@ -57,7 +57,7 @@ TEST_F(RotateFileTest, EveryPageOfAMixedDepthTiffTurnsAndKeepsItsDepth)
     for (int n = 1; n <= 3; ++n) {
         SCOPED_TRACE(n);
         image.mfSetPage(n);
-        const TiffPageSpec& layout = layouts[static_cast<size_t>(n - 1)];
+        const TiffPageLayout& layout = layouts[static_cast<size_t>(n - 1)];
         EXPECT_EQ(image.m_Bitmap.BitsPerPixel, layout.bits);
         EXPECT_EQ(image.m_Bitmap.XResolution, layout.ydpi);
         EXPECT_EQ(image.m_Bitmap.YResolution, layout.xdpi);

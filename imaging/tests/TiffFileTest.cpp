@@ -32,7 +32,7 @@ QStringList tiffinfoValues(const QString& report, const QString& label)
 struct RoundTrip
 {
     const char* name;
-    TiffPageSpec source;
+    TiffPageLayout source;
     int format;
     const char* compression;
     const char* bitsPerSample;
@@ -89,11 +89,11 @@ TEST_F(TiffFileTest, PagesSavedAtTheirDepthReadBackByTiffinfo)
 
 TEST_F(TiffFileTest, ThreePagesAppendedOneByOne)
 {
-    const TiffPageSpec layouts[] = {{64, 48, 1, COMPRESSION_NONE, 204, 98},
-                                  {40, 30, 8, COMPRESSION_NONE, 300, 300},
-                                  {20, 12, 24, COMPRESSION_NONE, 100, 100}};
+    const TiffPageLayout layouts[] = {{64, 48, 1, COMPRESSION_NONE, 204, 98},
+                                      {40, 30, 8, COMPRESSION_NONE, 300, 300},
+                                      {20, 12, 24, COMPRESSION_NONE, 100, 100}};
     const QString target = path("appended.tif");
-    for (const TiffPageSpec& layout : layouts) {
+    for (const TiffPageLayout& layout : layouts) {
         const QString source = path("page.tif");
         ASSERT_TRUE(MfWriteTestTiff(source, {layout}));
         struct_LEAD_Bitmap page;
@@ -115,7 +115,7 @@ TEST_F(TiffFileTest, ThreePagesAppendedOneByOne)
     EXPECT_EQ(QRVKIMImage::MfGetNumOfPage(local(target)), 3);
     for (int n = 1; n <= 3; ++n) {
         image.mfSetPage(n);
-        const TiffPageSpec& layout = layouts[n - 1];
+        const TiffPageLayout& layout = layouts[n - 1];
         EXPECT_EQ(image.mfGetNowPage(), n);
         EXPECT_EQ(image.m_Bitmap.BitsPerPixel, layout.bits);
         EXPECT_EQ(image.m_Bitmap.Width(), layout.width);
@@ -129,14 +129,14 @@ TEST_F(TiffFileTest, ThreePagesAppendedOneByOne)
 
 TEST_F(TiffFileTest, ReadsTilesMinIsBlackAndOtherCompressions)
 {
-    const TiffPageSpec layouts[] = {
+    const TiffPageLayout layouts[] = {
         {40, 36, 1, COMPRESSION_NONE, 300, 300, true},
         {40, 36, 8, COMPRESSION_LZW, 300, 300, true},
         {40, 36, 24, COMPRESSION_ADOBE_DEFLATE, 300, 300},
         {40, 36, 1, COMPRESSION_CCITTFAX3, 200, 100, false, true},
         {40, 36, 1, COMPRESSION_PACKBITS, 300, 300, false, true},
     };
-    for (const TiffPageSpec& layout : layouts) {
+    for (const TiffPageLayout& layout : layouts) {
         SCOPED_TRACE(layout.compression);
         const QString file = path("read.tif");
         ASSERT_TRUE(MfWriteTestTiff(file, {layout}));

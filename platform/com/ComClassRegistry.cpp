@@ -17,7 +17,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-Q_LOGGING_CATEGORY(lcComRegistry, "qrvk.com.registry", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcComRegistry, "qrvk.com.registry", QtCriticalMsg)
 
 namespace {
 

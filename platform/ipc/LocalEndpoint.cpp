@@ -13,7 +13,7 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcIpc, "qrvk.ipc", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcIpc, "qrvk.ipc", QtCriticalMsg)
 
 // A peer that sends nothing is dropped after this long.
 constexpr int kCommandTimeoutMs = 5000;

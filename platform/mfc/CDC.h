@@ -1,6 +1,6 @@
-// The drawing context every "DC" of the design becomes: a painter on a screen widget, a QImage or a
+// The drawing context every Windows "DC" becomes: a painter on a screen widget, a QImage or a
 // printer, whether it prints, and the device rectangle. It keeps the pen, brush, raster operation and
-// background mode that the design's drawing calls select, and draws with Windows geometry (a line
+// background mode that the Windows drawing calls select, and draws with Windows geometry (a line
 // leaves out its end pixel, a rectangle's right and bottom edges are exclusive).
 //
 // The painter is borrowed: it must outlive the context and stay active while the context draws.

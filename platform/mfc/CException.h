@@ -1,5 +1,5 @@
 // The class library's exception family. Exceptions are thrown by value and caught by reference;
-// the design's "delete the exception object" has nothing left to do (Delete is kept for its callers).
+// deleting an exception object after a catch has nothing left to do (Delete is kept for its callers).
 #pragma once
 
 #include "platform/mfc/CObject.h"

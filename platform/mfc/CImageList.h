@@ -1,4 +1,4 @@
-// An image list as the design uses it: images of one size, each with its transparency already
+// An image list as the controls use it: images of one size, each with its transparency already
 // applied (a mask colour or a mask image becomes the alpha channel), drawn through a CDC.
 #pragma once
 

@@ -13,7 +13,7 @@ constexpr int PS_NULL = 5;
 struct CPen
 {
     int style = PS_SOLID;
-    // 0 and 1 are both one device pixel, as on the screen of the design.
+    // 0 and 1 are both one device pixel, as on a Windows screen.
     int width = 1;
     COLORREF color = 0;
 

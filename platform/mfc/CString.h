@@ -108,7 +108,7 @@ public:
     int Insert(int index, std::string_view text);
     int Delete(int index, int count = 1);
 
-    // ASCII letters only, as the design's "single-byte letters".
+    // ASCII letters only: the single-byte letters of the Windows code pages.
     CString& MakeUpper();
     CString& MakeLower();
     CString& TrimLeft();

@@ -1,4 +1,4 @@
-// The Windows integer types the design's interfaces and stored layouts are written in, with their
+// The Windows integer types the system's interfaces and stored layouts are written in, with their
 // Windows widths (long, DWORD, BOOL and int are 32-bit).
 #pragma once
 
@@ -13,7 +13,7 @@ using BOOL = int32_t;
 using HRESULT = int32_t;
 using COLORREF = uint32_t;
 
-// Answers of the message boxes, as the design compares them.
+// Answers of the message boxes, with their Windows values.
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;

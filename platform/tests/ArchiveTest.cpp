@@ -310,8 +310,13 @@ TEST(Archive, TruncatedMutatedAndRandomInputRaisesArchiveExceptionsOnly)
         } catch (const CArchiveException&) {
         }
     };
+    // Every cut leaves out bytes the tree needs: a reader that hands back what it read so far loses data.
     for (size_t cut = 0; cut < valid.size(); ++cut) {
-        attempt(std::vector<uint8_t>(valid.begin(), valid.begin() + static_cast<long>(cut)));
+        auto file = fileOver(std::vector<uint8_t>(valid.begin(), valid.begin() + static_cast<long>(cut)));
+        CArchive ar(file.get(), CArchive::load);
+        CObject* read = nullptr;
+        EXPECT_THROW(read = ar.ReadObject(RUNTIME_CLASS(TestNode)), CArchiveException) << "cut at " << cut;
+        delete read;
     }
     std::mt19937 random(20261215);
     for (int round = 0; round < 20000; ++round) {

@@ -1,5 +1,5 @@
-#include "platform/mfc/MfcTypes.h"
 #include "platform/win/Prompter.h"
+#include "platform/mfc/MfcTypes.h"
 #include "platform/win/QtPrompter.h"
 
 #include <QAbstractButton>
@@ -28,9 +28,9 @@ TEST(ConsolePrompter, WritesTheBoxAndAnswersWhatChangesNothing)
     ConsolePrompter console;
     for (const Case& c : cases) {
         ::testing::internal::CaptureStderr();
-        const int answer = console.MessageBox(
-            PromptRequest{QStringLiteral("Overwrite \u00e9t\u00e9.tif?"), QStringLiteral("Confirmation"),
-                          PromptIcon::Question, c.buttons});
+        const int answer = console.MessageBox(PromptRequest{QStringLiteral("Overwrite \u00e9t\u00e9.tif?"),
+                                                            QStringLiteral("Confirmation"),
+                                                            PromptIcon::Question, c.buttons});
         const std::string written = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(answer, c.answer) << static_cast<int>(c.buttons);
         EXPECT_EQ(written, "Confirmation: Overwrite \u00e9t\u00e9.tif?\n");

@@ -43,7 +43,8 @@ bool readWithLibtiff(const QString& path, int width, int height, FourBitPage& pa
     const bool ok = page.bits == 4 && (grey || TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b) == 1);
     if (ok) {
         for (int i = 0; i < 16; ++i) {
-            page.palette.push_back(grey ? qRgb(i * 17, i * 17, i * 17) : qRgb(r[i] >> 8, g[i] >> 8, b[i] >> 8));
+            page.palette.push_back(grey ? qRgb(i * 17, i * 17, i * 17)
+                                        : qRgb(r[i] >> 8, g[i] >> 8, b[i] >> 8));
         }
         std::vector<uint8_t> line(static_cast<size_t>(TIFFScanlineSize(tif)));
         for (int y = 0; y < height; ++y) {

@@ -1,4 +1,4 @@
-// Synchronisation objects in the form the design uses them: events with auto or manual reset, and
+// Synchronisation objects in their Windows form: events with auto or manual reset, and
 // critical sections that the same thread may enter again.
 #pragma once
 

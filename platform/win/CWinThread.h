@@ -36,7 +36,7 @@ public:
     // The thread's serial (MfCurrentThreadSerial inside it); 0 before it has started.
     uint32_t GetThreadSerial() const;
 
-    // Kept for the design's callers; the object is never deleted by its thread here.
+    // Kept for the callers that set it; the object is never deleted by its thread here.
     BOOL m_bAutoDelete = 0;
 
 private:

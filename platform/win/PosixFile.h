@@ -12,7 +12,7 @@
 #include <sys/types.h>
 #include <vector>
 
-// Attributes as the design tests them, synthesised from the POSIX state.
+// Windows file attributes, synthesised from the POSIX state.
 constexpr uint32_t FILE_ATTRIBUTE_READONLY = 0x01;
 constexpr uint32_t FILE_ATTRIBUTE_HIDDEN = 0x02;
 constexpr uint32_t FILE_ATTRIBUTE_DIRECTORY = 0x10;

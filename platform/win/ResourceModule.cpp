@@ -6,7 +6,7 @@
 #include <QLoggingCategory>
 #include <QResource>
 
-Q_LOGGING_CATEGORY(lcResources, "qrvk.resources", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcResources, "qrvk.resources", QtCriticalMsg)
 
 namespace {
 

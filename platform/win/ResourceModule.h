@@ -1,5 +1,5 @@
 // A module's string table: compiled in, with an optional resource file "<MODULE>LC.rcc" in the
-// program folder that is looked up first (it stands where the design's resource library was).
+// program folder that is looked up first (it stands where a Windows resource library was).
 //
 // Inside the resource file the module's strings are the file ":/<MODULE>LC/strings.txt", one
 // string a line: the decimal id, a tab, the UTF-8 text with "\n", "\t" and "\\" escaped.

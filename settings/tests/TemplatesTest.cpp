@@ -5,13 +5,13 @@
 #include "tests/support/TempProgramTree.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace {
 
@@ -19,11 +19,6 @@ CString builtTemplates()
 {
     const char* dir = std::getenv("QRVK_TEMPLATE_DIR");
     return dir ? CString(dir) + "/" : CString();
-}
-
-CString templateOf(std::string_view keyPath)
-{
-    return builtTemplates() + CString(MfQRVKEVKindOf(keyPath)) + ".ini";
 }
 
 TEST(Templates, EveryShippedTemplateParsesWithAnIndependentReader)
@@ -49,34 +44,23 @@ TEST(Templates, EveryShippedTemplateParsesWithAnIndependentReader)
               "3\n5\n1\n0\n"); // sections of env, system, fold, QRVKMA
 }
 
-TEST(Templates, TheTemplatesHoldWhatTheCatalogueSays)
+// The fixtures are written by hand: a key, section or value that changes in the generated templates
+// is a change of what every new installation starts with, and has to be made there too.
+TEST(Templates, TheTemplatesAreTheHandWrittenOnes)
 {
-    int withoutDefault = 0;
-    for (const QRVKEVKeyInfo& info : kQRVKEVKeys) {
-        const CString stored =
-            GetPrivateProfileString(MfQRVKEVSectionOf(info.keyPath), MfQRVKEVKeyOf(info.keyPath), "<missing>",
-                                    256, templateOf(info.keyPath));
-        if (info.templateValue) {
-            EXPECT_EQ(stored, info.templateValue) << info.keyPath;
-        } else {
-            EXPECT_EQ(stored, "<missing>") << info.keyPath;
-        }
-        if (info.defaultKind == QRVKEVDefault::None) {
-            ++withoutDefault;
-            EXPECT_FALSE(stored.IsEmpty()) << info.keyPath;
-            EXPECT_NE(stored, "<missing>") << info.keyPath;
-        }
-    }
-    EXPECT_EQ(withoutDefault, 4); // UndoTimes, ThumbnailKeepSizeMin and Max, AutoCreate
-    for (const QRVKEVSectionInfo& info : kQRVKEVSections) {
-        std::vector<CString> expected;
-        for (const std::string_view line : MfQRVKEVTemplateLines(info.templateLines)) {
-            expected.emplace_back(line);
-        }
-        EXPECT_EQ(
-            GetPrivateProfileSection(MfQRVKEVSectionOf(info.keyPath), 30000, templateOf(info.keyPath)).lines,
-            expected)
-            << info.keyPath;
+    ASSERT_FALSE(builtTemplates().IsEmpty());
+    const char* source = std::getenv("QRVK_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    for (const char* kind : kQRVKEVTemplateKinds) {
+        const auto read = [](const QString& path) {
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+            return file.readAll().toStdString();
+        };
+        const QString name = QString::fromUtf8(kind) + ".ini";
+        EXPECT_EQ(read(builtTemplates().ToQString() + name),
+                  read(QString::fromUtf8(source) + "/settings/tests/data/templates/" + name))
+            << kind;
     }
 }
 

@@ -43,7 +43,7 @@ QImage MfTestPattern(int width, int height, int bits)
     return mono;
 }
 
-bool MfWriteTestTiff(const QString& path, const std::vector<TiffPageSpec>& pages)
+bool MfWriteTestTiff(const QString& path, const std::vector<TiffPageLayout>& pages)
 {
     TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
     if (!tif) {
@@ -51,7 +51,7 @@ bool MfWriteTestTiff(const QString& path, const std::vector<TiffPageSpec>& pages
     }
     bool ok = true;
     for (size_t p = 0; p < pages.size() && ok; ++p) {
-        const TiffPageSpec& s = pages[p];
+        const TiffPageLayout& s = pages[p];
         const QImage image = MfTestPattern(s.width, s.height, s.bits);
         TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, s.width);
         TIFFSetField(tif, TIFFTAG_IMAGELENGTH, s.height);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-struct TiffPageSpec
+struct TiffPageLayout
 {
     int width = 64;
     int height = 48;
@@ -29,7 +29,7 @@ struct TiffPageSpec
 QImage MfTestPattern(int width, int height, int bits);
 
 // Writes every page into one TIFF file; returns false when libtiff fails.
-bool MfWriteTestTiff(const QString& path, const std::vector<TiffPageSpec>& pages);
+bool MfWriteTestTiff(const QString& path, const std::vector<TiffPageLayout>& pages);
 
 // The APP1 payload ("Exif\0\0" and the TIFF structure) holding DateTimeOriginal = date.
 std::string MfExifBlock(const char* date);

@@ -29,7 +29,8 @@ TEST(FtpServerSettings, PortsTakeOnlyPortNumbersOtherwiseTheirDefault)
 {
     const TempProgramTree tree;
     QRVKEVIF::MfSetTemplatePath(tree.Location("Template"));
-    const int service = MfFtpServicePort();
+    // The FTP service's well-known port, also where no services database names it.
+    const int service = 21;
     const QRVKFtpSettings none = MfReadFtpServerSettings();
     EXPECT_EQ(none.m_controlPort, service);
     EXPECT_EQ(none.m_transPort, 0);

@@ -65,7 +65,8 @@ protected:
 
     std::unique_ptr<QRVKFtpServerDlg> makeWindow(bool shownMode)
     {
-        return std::make_unique<QRVKFtpServerDlg>(std::make_unique<QRVKFtpService>(settingsReader()), shownMode);
+        return std::make_unique<QRVKFtpServerDlg>(std::make_unique<QRVKFtpService>(settingsReader()),
+                                                  shownMode);
     }
 
     QTreeWidget* sessionList(QRVKFtpServerDlg& window) { return window.findChild<QTreeWidget*>("1000"); }
