@@ -35,9 +35,9 @@ std::string exifResolution(double x, double y, int unit, bool bigEndian = false)
     return MfExifBlock(fields);
 }
 
-TiffPageSpec tiffPage(int xdpi, int ydpi, uint16_t unit)
+TiffPageLayout tiffPage(int xdpi, int ydpi, uint16_t unit)
 {
-    TiffPageSpec page{kWidth, kHeight, 8, COMPRESSION_PACKBITS, xdpi, ydpi};
+    TiffPageLayout page{kWidth, kHeight, 8, COMPRESSION_PACKBITS, xdpi, ydpi};
     page.resolutionUnit = unit;
     return page;
 }
