@@ -38,6 +38,10 @@ function(qrvk_test name)
     if(T_LABELS)
         list(APPEND props LABELS "${T_LABELS}")
     endif()
+    # Tests on the X server share its one screen and keyboard focus: they run one at a time.
+    if("x11" IN_LIST T_LABELS)
+        list(APPEND props RESOURCE_LOCK x11-screen)
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
 

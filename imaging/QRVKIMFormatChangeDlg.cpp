@@ -6,6 +6,7 @@
 #include "COMDLL/MfPath.h"
 #include "COMDLL/mc/MCObIterator.h"
 #include "COMDLL/mc/MCStringObject.h"
+#include "imaging/QRVKIMDialogKit.h"
 #include "imaging/QRVKIMImage.h"
 #include "imaging/QRVKIMModule.h"
 #include "imaging/QRVKIMPdf.h"
@@ -13,7 +14,6 @@
 #include "settings/QRVKEVIF.h"
 #include "settings/QRVKEVKeys.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -34,79 +34,28 @@ Remembered& remembered()
     return values;
 }
 
-// Dialog units of the template to pixels, at the usual 8-point dialog font's base units.
-QRect dialogUnits(int x, int y, int w, int h)
-{
-    return QRect(x * 3 / 2, y * 13 / 8, w * 3 / 2, h * 13 / 8);
-}
-
-QLabel* staticText(QWidget* parent, const char* text, int x, int y, int w, int h)
-{
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setGeometry(dialogUnits(x, y, w, h));
-    return label;
-}
-
-// A drop-down list whose height is its closed height; the dialog's layout gives the open list's.
-QComboBox* dropDownList(QWidget* parent, int id, int x, int y, int w)
-{
-    auto* combo = new QComboBox(parent);
-    combo->setObjectName(QString::number(id));
-    combo->setGeometry(dialogUnits(x, y, w, 12));
-    return combo;
-}
-
-void addItem(QComboBox* combo, int id)
-{
-    combo->addItem(MfQRVKIMGetString(id).ToQString(), id);
-}
-
-// The item data of the selection, -1 when nothing is selected.
-int selectedValue(const QComboBox* combo)
-{
-    return combo->currentIndex() < 0 ? -1 : combo->currentData().toInt();
-}
-
-void selectValue(QComboBox* combo, int value)
-{
-    const int index = combo->findData(value);
-    if (index >= 0) {
-        combo->setCurrentIndex(index);
-    }
-}
-
-// Shows the wait cursor while it lives.
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 } // namespace
 
 QRVKIMFormatChangeDlg::QRVKIMFormatChangeDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QString::number(IDD));
     setWindowTitle(QStringLiteral("Format Change"));
-    setFixedSize(dialogUnits(0, 0, 125, 107).size());
+    setFixedSize(MfDialogUnits(this, 0, 0, 125, 107).size());
 
-    staticText(this, "Format", 8, 4, 67, 8);
-    m_cmbFormat = dropDownList(this, IDC_FORMAT, 7, 14, 112);
-    staticText(this, "Bit Depth", 8, 33, 60, 9);
-    m_cmbColorDepth = dropDownList(this, IDC_BITDEPTH, 7, 43, 112);
-    staticText(this, "Compression", 8, 60, 68, 9);
-    m_cmbCompression = dropDownList(this, IDC_COMPRESSION, 7, 71, 112);
+    MfStaticText(this, "Format", 8, 4, 67, 8);
+    m_cmbFormat = MfDropDownList(this, IDC_FORMAT, 7, 14, 112);
+    MfStaticText(this, "Bit Depth", 8, 33, 60, 9);
+    m_cmbColorDepth = MfDropDownList(this, IDC_BITDEPTH, 7, 43, 112);
+    MfStaticText(this, "Compression", 8, 60, 68, 9);
+    m_cmbCompression = MfDropDownList(this, IDC_COMPRESSION, 7, 71, 112);
 
     m_btnOK = new QPushButton(QStringLiteral("OK"), this);
     m_btnOK->setObjectName(QStringLiteral("1"));
-    m_btnOK->setGeometry(dialogUnits(5, 90, 50, 14));
+    m_btnOK->setGeometry(MfDialogUnits(this, 5, 90, 50, 14));
     m_btnOK->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("2"));
-    cancel->setGeometry(dialogUnits(68, 90, 50, 14));
+    cancel->setGeometry(MfDialogUnits(this, 68, 90, 50, 14));
     connect(m_btnOK, &QPushButton::clicked, this, &QRVKIMFormatChangeDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &QRVKIMFormatChangeDlg::reject);
 
@@ -124,21 +73,21 @@ void QRVKIMFormatChangeDlg::mfSetup(MCObCollection* sources)
 void QRVKIMFormatChangeDlg::OnInitDialog()
 {
     for (const int id : {QRVKIM_IDS_TIFF, QRVKIM_IDS_PNG, QRVKIM_IDS_BMP, QRVKIM_IDS_JPEG, QRVKIM_IDS_PDF}) {
-        addItem(m_cmbFormat, id);
+        MfAddIdsItem(m_cmbFormat, id);
     }
-    selectValue(m_cmbFormat, QRVKIM_IDS_PNG);
+    MfSelectValue(m_cmbFormat, QRVKIM_IDS_PNG);
     QRVKIMImage::MfSetJpegCompressionCombo(*m_cmbCompression);
     mfSetState();
 
     const Remembered& last = remembered();
     if (last.format != -1) {
-        selectValue(m_cmbFormat, last.format);
+        MfSelectValue(m_cmbFormat, last.format);
     }
     if (last.depth != -1) {
-        selectValue(m_cmbColorDepth, last.depth);
+        MfSelectValue(m_cmbColorDepth, last.depth);
     }
     if (last.quality != -1) {
-        selectValue(m_cmbCompression, last.quality);
+        MfSelectValue(m_cmbCompression, last.quality);
     }
     mfSetState();
 }
@@ -156,16 +105,16 @@ void QRVKIMFormatChangeDlg::mfSetState()
 
 void QRVKIMFormatChangeDlg::mfSetColorDepthCombo()
 {
-    int kept = selectedValue(m_cmbColorDepth);
+    int kept = MfSelectedValue(m_cmbColorDepth);
     if (kept == -1) {
         kept = QRVKIM_IDS_24BIT;
     }
     m_cmbColorDepth->clear();
     m_cmbColorDepth->setEnabled(true);
-    switch (selectedValue(m_cmbFormat)) {
+    switch (MfSelectedValue(m_cmbFormat)) {
     case QRVKIM_IDS_JPEG:
-        addItem(m_cmbColorDepth, QRVKIM_IDS_8BIT);
-        addItem(m_cmbColorDepth, QRVKIM_IDS_24BIT);
+        MfAddIdsItem(m_cmbColorDepth, QRVKIM_IDS_8BIT);
+        MfAddIdsItem(m_cmbColorDepth, QRVKIM_IDS_24BIT);
         if (kept == QRVKIM_IDS_1BIT) {
             kept = QRVKIM_IDS_24BIT;
         }
@@ -173,9 +122,9 @@ void QRVKIMFormatChangeDlg::mfSetColorDepthCombo()
     case QRVKIM_IDS_TIFF:
     case QRVKIM_IDS_BMP:
     case QRVKIM_IDS_PNG:
-        addItem(m_cmbColorDepth, QRVKIM_IDS_1BIT);
-        addItem(m_cmbColorDepth, QRVKIM_IDS_8BIT);
-        addItem(m_cmbColorDepth, QRVKIM_IDS_24BIT);
+        MfAddIdsItem(m_cmbColorDepth, QRVKIM_IDS_1BIT);
+        MfAddIdsItem(m_cmbColorDepth, QRVKIM_IDS_8BIT);
+        MfAddIdsItem(m_cmbColorDepth, QRVKIM_IDS_24BIT);
         break;
     default:
         m_cmbColorDepth->setEnabled(false);
@@ -186,25 +135,18 @@ void QRVKIMFormatChangeDlg::mfSetColorDepthCombo()
 
 void QRVKIMFormatChangeDlg::mfSetCompressionCombo()
 {
-    const int format = selectedValue(m_cmbFormat);
-    const bool enabled = format == QRVKIM_IDS_JPEG || format == QRVKIM_IDS_PDF;
-    m_cmbCompression->setEnabled(enabled);
-    if (!enabled) {
-        m_cmbCompression->setCurrentIndex(-1);
-    } else if (m_cmbCompression->currentIndex() < 0 && m_cmbCompression->count() > 0) {
-        m_cmbCompression->setCurrentIndex(0);
-    }
+    MfSetQualityState(m_cmbCompression, MfSelectedValue(m_cmbFormat));
 }
 
 void QRVKIMFormatChangeDlg::accept()
 {
-    const WaitCursor wait;
+    const QRVKIMWaitCursor wait;
     MfCatchLadder([this] {
         mfSaveSingleFile();
         Remembered& last = remembered();
-        last.format = selectedValue(m_cmbFormat);
-        last.depth = selectedValue(m_cmbColorDepth);
-        last.quality = selectedValue(m_cmbCompression);
+        last.format = MfSelectedValue(m_cmbFormat);
+        last.depth = MfSelectedValue(m_cmbColorDepth);
+        last.quality = MfSelectedValue(m_cmbCompression);
         QDialog::accept();
     });
 }
@@ -224,9 +166,9 @@ CString QRVKIMFormatChangeDlg::MfGetFreeTarget(const CString& source, const CStr
 
 void QRVKIMFormatChangeDlg::mfSaveSingleFile()
 {
-    const int format = selectedValue(m_cmbFormat);
-    const int quality = selectedValue(m_cmbCompression);
-    const int depth = selectedValue(m_cmbColorDepth);
+    const int format = MfSelectedValue(m_cmbFormat);
+    const int quality = MfSelectedValue(m_cmbCompression);
+    const int depth = MfSelectedValue(m_cmbColorDepth);
     const CString ext = QRVKIMImage::MfGetExtIDS(format);
     if (!m_pSources) {
         return;

@@ -36,9 +36,14 @@ CSize QRVKIMImage::MfCalcImageRect(CSize box, CSize size)
     if (size.cx <= 0 || size.cy <= 0) {
         return CSize();
     }
-    const double scale =
-        std::min(static_cast<double>(box.cx) / size.cx, static_cast<double>(box.cy) / size.cy);
-    return CSize(static_cast<int32_t>(size.cx * scale), static_cast<int32_t>(size.cy * scale));
+    // In whole numbers: a scale in floating point can leave the fitted edge one pixel short
+    // (196 x (128 / 196) is just below 128).
+    const int64_t byWidth = int64_t(box.cx) * size.cy;
+    const int64_t byHeight = int64_t(box.cy) * size.cx;
+    if (byWidth <= byHeight) {
+        return CSize(box.cx, static_cast<int32_t>(byWidth / size.cx));
+    }
+    return CSize(static_cast<int32_t>(byHeight / size.cy), box.cy);
 }
 
 MCRes QRVKIMImage::mfResize(int side, int)

@@ -28,7 +28,8 @@ void QRVKDDDataObject::mfAttachDataObject(const QMimeData* data)
     }
     // A copy: a drop's data and the clipboard's are only valid while their event or owner lasts.
     m_data = std::make_unique<QMimeData>();
-    for (const QString& format : {QRVKDDDataSource::MfGetFormat(), QStringLiteral("text/uri-list"), kGnomeFiles, kKdeCut}) {
+    for (const QString& format :
+         {QRVKDDDataSource::MfGetFormat(), QStringLiteral("text/uri-list"), kGnomeFiles, kKdeCut}) {
         if (data->hasFormat(format)) {
             m_data->setData(format, data->data(format));
         }
@@ -60,7 +61,8 @@ void QRVKDDDataObject::mfGetData(MCObCollection& out) const
     if (!mfHasFormat()) {
         return;
     }
-    std::vector<std::unique_ptr<CObject>> objects = MfReadDragData(m_data->data(QRVKDDDataSource::MfGetFormat()));
+    std::vector<std::unique_ptr<CObject>> objects =
+        MfReadDragData(m_data->data(QRVKDDDataSource::MfGetFormat()));
     for (std::unique_ptr<CObject>& object : objects) {
         out.mfAdd(object.release());
     }

@@ -33,7 +33,9 @@ Qt::DropActions actionsOf(int32_t effects)
 
 } // namespace
 
-QRVKDDDataSource::QRVKDDDataSource(int32_t purpose) : m_purpose(purpose) {}
+QRVKDDDataSource::QRVKDDDataSource(int32_t purpose) : m_purpose(purpose)
+{
+}
 
 QRVKDDDataSource::~QRVKDDDataSource() = default;
 
@@ -103,8 +105,8 @@ int32_t QRVKDDDataSource::mfDoDragDrop(QWidget* window, int32_t allowedEffects, 
     mm_NowDragOwner = window;
     g_deleteFlag = 0;
     const Qt::DropActions allowed = actionsOf(allowedEffects);
-    const Qt::DropAction preferred = allowed & Qt::MoveAction && !(allowed & Qt::CopyAction) ? Qt::MoveAction
-                                                                                             : Qt::CopyAction;
+    const Qt::DropAction preferred =
+        allowed & Qt::MoveAction && !(allowed & Qt::CopyAction) ? Qt::MoveAction : Qt::CopyAction;
     const Qt::DropAction done = drag->exec(allowed, preferred);
     mm_NowDragOwner = nullptr;
     return done == Qt::IgnoreAction ? 0 : static_cast<int32_t>(done) & allowedEffects;

@@ -30,8 +30,8 @@ Bindings& bindings()
 {
     static Bindings* instance = [] {
         auto* b = new Bindings;
-        for (const CRuntimeClass* figure : {RUNTIME_CLASS(QRVKIDDrawLine), RUNTIME_CLASS(QRVKIDDrawRect),
-                                            RUNTIME_CLASS(QRVKIDDrawImage)}) {
+        for (const CRuntimeClass* figure :
+             {RUNTIME_CLASS(QRVKIDDrawLine), RUNTIME_CLASS(QRVKIDDrawRect), RUNTIME_CLASS(QRVKIDDrawImage)}) {
             QRVKDDClassBinding binding;
             binding.cls = figure;
             binding.kinds = {QRVKDD_KIND_FIGURES};
@@ -40,7 +40,9 @@ Bindings& bindings()
         QRVKDDClassBinding folders;
         folders.cls = RUNTIME_CLASS(MCStringObject);
         folders.kinds = {QRVKDD_KIND_FOLDERS, QRVKDD_KIND_MANAGEDFOLDERS};
-        folders.fileOf = [](const CObject& object) { return static_cast<const MCStringObject&>(object).m_str; };
+        folders.fileOf = [](const CObject& object) {
+            return static_cast<const MCStringObject&>(object).m_str;
+        };
         b->list.push_back(std::move(folders));
         return b;
     }();
@@ -89,7 +91,8 @@ int32_t readHeader(CArchive& ar)
     int32_t kind = 0;
     ar.Read(magic, sizeof magic);
     ar >> version >> kind;
-    if (std::memcmp(magic, kMagic, sizeof magic) != 0 || version != kQRVKDDFormatVersion || !validKind(kind)) {
+    if (std::memcmp(magic, kMagic, sizeof magic) != 0 || version != kQRVKDDFormatVersion ||
+        !validKind(kind)) {
         return 0;
     }
     return kind;
@@ -133,7 +136,8 @@ QByteArray MfWriteDragData(int32_t kind, const std::vector<const CObject*>& obje
         ar << kQRVKDDFormatVersion << kind;
         ar.WriteCount(static_cast<uint32_t>(objects.size()));
         for (const CObject* object : objects) {
-            const QRVKDDClassBinding* binding = object ? bindingOf(allowed, object->GetRuntimeClass()) : nullptr;
+            const QRVKDDClassBinding* binding =
+                object ? bindingOf(allowed, object->GetRuntimeClass()) : nullptr;
             if (!binding) {
                 refuse(CArchiveException::badClass);
             }

@@ -28,7 +28,8 @@
 #include <vector>
 
 // The data kinds.
-enum : int32_t {
+enum : int32_t
+{
     QRVKDD_KIND_RECORDS = 1,
     QRVKDD_KIND_FIGURES = 2,
     QRVKDD_KIND_KEYWORDS = 3,

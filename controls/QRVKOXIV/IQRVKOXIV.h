@@ -27,7 +27,8 @@ class QMimeData;
 #define CLSID_QRVKOXIVPropPage "{FE418DF1-C454-44B9-8430-AE2E32302C87}"
 
 // Dispatch ids of _DQRVKOXIV (properties, then methods).
-enum : DISPID {
+enum : DISPID
+{
     DISPID_QRVKOXIV_SelectedNameColor = 1,
     DISPID_QRVKOXIV_SelectedFrameColor = 2,
     DISPID_QRVKOXIV_FrameSize = 3,
@@ -72,7 +73,8 @@ enum : DISPID {
 };
 
 // Dispatch ids of _DQRVKOXIVEvents.
-enum : DISPID {
+enum : DISPID
+{
     DISPID_QRVKOXIVEV_GetItemName = 1,
     DISPID_QRVKOXIVEV_ChangeSelected = 2,
     DISPID_QRVKOXIVEV_ShowContextMenu = 3,
@@ -109,25 +111,40 @@ public:
     virtual void ShowContextMenu(int32_t screenX, int32_t screenY) {}
     // A changed, non-empty, trimmed name was committed; bOk comes FALSE and is not read back.
     virtual void EndOfLabelEdit(int32_t id1, double id2, int32_t showImage, const CString& newval,
-                                VARIANT_BOOL& bOk) {}
+                                VARIANT_BOOL& bOk)
+    {
+    }
     // A drag of the selection begins with 1 (copy) or 3 (copy or move); the host runs it.
     virtual void BeginDrag(int32_t drEffect) {}
     // During a drag over the control: drEffect comes preset to the key state, bOk FALSE.
     virtual void IsPasteData(const QMimeData* data, int32_t keyState, int32_t& drEffect, int32_t x, int32_t y,
-                             VARIANT_BOOL& bOk) {}
+                             VARIANT_BOOL& bOk)
+    {
+    }
     virtual void IsCopyData(VARIANT_BOOL& bOk) {}
     virtual void IsDeleteData(VARIANT_BOOL& bOk) {}
     virtual void DrawItemIcon(CDC* dc, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t id1,
-                              double id2, int32_t showImage) {}
+                              double id2, int32_t showImage)
+    {
+    }
     virtual void DrawItem(CDC* dc, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t id1,
-                          double id2, int32_t showImage) {}
+                          double id2, int32_t showImage)
+    {
+    }
     virtual void DrawItemPrint(CDC* dc, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t id1,
-                               double id2, int32_t showImage) {}
+                               double id2, int32_t showImage)
+    {
+    }
     virtual void DrawItemIconPrint(CDC* dc, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                                   int32_t id1, double id2, int32_t showImage) {}
+                                   int32_t id1, double id2, int32_t showImage)
+    {
+    }
     virtual void RealizePallete(CDC* dc) {}
     // Data dropped at the client point; bRetval comes FALSE.
-    virtual void OnDrop(const QMimeData* data, int32_t dropEffect, int32_t x, int32_t y, VARIANT_BOOL& bRetval) {}
+    virtual void OnDrop(const QMimeData* data, int32_t dropEffect, int32_t x, int32_t y,
+                        VARIANT_BOOL& bRetval)
+    {
+    }
     // At a mouse-down: may the control take the focus? bSetFocus comes TRUE.
     virtual void IsSetFocus(VARIANT_BOOL& bSetFocus) {}
     virtual void Click() {}
@@ -208,7 +225,8 @@ public:
     virtual void AddItem(int32_t id1, double id2, int32_t imageCount, int32_t firstImage) = 0;
     virtual VARIANT_BOOL SetItemPropertys(int32_t id1, double id2, int32_t imageCount, int32_t showImage) = 0;
     virtual VARIANT_BOOL SelectItem(int32_t id1, double id2, VARIANT_BOOL bSelect) = 0;
-    virtual VARIANT_BOOL GetItemPropertys(int32_t id1, double id2, int32_t& imageCount, int32_t& showImage) = 0;
+    virtual VARIANT_BOOL GetItemPropertys(int32_t id1, double id2, int32_t& imageCount,
+                                          int32_t& showImage) = 0;
     virtual void InternalEndOfEdit(VARIANT_BOOL Editable, const CString& newval) = 0;
     virtual void DoLabelEdit(int32_t id1, double id2) = 0;
     virtual void Refresh() = 0;
@@ -222,8 +240,8 @@ public:
     virtual void EnsureVisible(int32_t id1, double id2) = 0;
     virtual void ReplaceItem(int32_t id1, double id2, int32_t newId1, double newId2, int32_t imageCount,
                              int32_t showImage) = 0;
-    virtual void AddItemAfter(int32_t id1, double id2, int32_t imageCount, int32_t showImage, int32_t beforeId1,
-                              double beforeId2) = 0;
+    virtual void AddItemAfter(int32_t id1, double id2, int32_t imageCount, int32_t showImage,
+                              int32_t beforeId1, double beforeId2) = 0;
     // Empties the host's array and appends one record per selected item, in display order.
     virtual void GetSelectedsList(MCArrayTOBJECT* list) = 0;
     virtual void AboutBox() = 0;

@@ -11,7 +11,9 @@
 #include <QKeyEvent>
 #include <QStyle>
 
-CQRVKOXLabelEdit::CQRVKOXLabelEdit(QWidget* parent) : QLineEdit(parent) {}
+CQRVKOXLabelEdit::CQRVKOXLabelEdit(QWidget* parent) : QLineEdit(parent)
+{
+}
 
 CQRVKOXLabelEdit::~CQRVKOXLabelEdit() = default;
 

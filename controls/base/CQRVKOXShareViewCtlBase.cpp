@@ -22,7 +22,8 @@ namespace {
 // The stock events' Shift argument: 1 Shift, 2 Ctrl, 4 Alt.
 int16_t stockShift(Qt::KeyboardModifiers modifiers)
 {
-    return static_cast<int16_t>((modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
+    return static_cast<int16_t>((modifiers & Qt::ShiftModifier ? 1 : 0) |
+                                (modifiers & Qt::ControlModifier ? 2 : 0) |
                                 (modifiers & Qt::AltModifier ? 4 : 0));
 }
 
@@ -85,14 +86,19 @@ CQRVKOXShareViewCtlBase::CQRVKOXShareViewCtlBase(QWidget* parent)
     viewport()->setMouseTracking(true);
     viewport()->setAcceptDrops(true);
     setAcceptDrops(true);
-    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this](int action) {
-        MfCatchLadder([&] { onScrollAction(action); });
-    });
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            [this](int action) { MfCatchLadder([&] { onScrollAction(action); }); });
     verticalScrollBar()->installEventFilter(this);
     // At creation the bar shows when it is to be kept; the subclass's answer is known only once
     // it is constructed.
     QMetaObject::invokeMethod(
-        this, [this] { MfCatchLadder([this] { if (mfIsEveryVScroll()) mfHideVertScroll(); }); },
+        this,
+        [this] {
+            MfCatchLadder([this] {
+                if (mfIsEveryVScroll())
+                    mfHideVertScroll();
+            });
+        },
         Qt::QueuedConnection);
 }
 
@@ -307,7 +313,8 @@ void CQRVKOXShareViewCtlBase::mouseDoubleClickEvent(QMouseEvent* event)
         }
         const CPoint point = clientPoint(event);
         mfFireDblClick();
-        mfOnMouseDownSelect(MfKeyState(event->buttons(), event->modifiers()), point.x, point.y, WM_LBUTTONDBLCLK);
+        mfOnMouseDownSelect(MfKeyState(event->buttons(), event->modifiers()), point.x, point.y,
+                            WM_LBUTTONDBLCLK);
     });
 }
 
@@ -416,7 +423,8 @@ void CQRVKOXShareViewCtlBase::keyPressEvent(QKeyEvent* event)
         default:
             break;
         }
-        int16_t keyCode = static_cast<int16_t>(event->nativeVirtualKey() ? event->nativeVirtualKey() : event->key());
+        int16_t keyCode =
+            static_cast<int16_t>(event->nativeVirtualKey() ? event->nativeVirtualKey() : event->key());
         mfFireKeyDown(keyCode, stockShift(event->modifiers()));
         if (!event->text().isEmpty() && event->text()[0].unicode() < 0x8000) {
             int16_t ascii = static_cast<int16_t>(event->text()[0].unicode());
@@ -428,7 +436,8 @@ void CQRVKOXShareViewCtlBase::keyPressEvent(QKeyEvent* event)
 void CQRVKOXShareViewCtlBase::keyReleaseEvent(QKeyEvent* event)
 {
     MfCatchLadder([&] {
-        int16_t keyCode = static_cast<int16_t>(event->nativeVirtualKey() ? event->nativeVirtualKey() : event->key());
+        int16_t keyCode =
+            static_cast<int16_t>(event->nativeVirtualKey() ? event->nativeVirtualKey() : event->key());
         mfFireKeyUp(keyCode, stockShift(event->modifiers()));
     });
 }
@@ -475,7 +484,17 @@ void CQRVKOXShareViewCtlBase::mfDoLabelEdit(int32_t id1, double id2)
     if (!mfFindItem(id1, id2, &index)) {
         return;
     }
-    if (mfScrollItemIntoView(m_items[static_cast<size_t>(index)])) {
+    bool scrolled = mfScrollItemIntoView(m_items[static_cast<size_t>(index)]);
+    // A cell that is only partly in view may have its name outside it, and the editor with it: the
+    // whole cell comes into view (its top when it is taller than the client area).
+    const CRect cell = m_items[static_cast<size_t>(index)].rcItem;
+    const int top = cell.top - mfGetScrollPos(1);
+    const int height = mfGetClientSize().cy;
+    if (top < 0 || top + cell.Height() > height) {
+        scrolled = mfSetVertScrollPos(cell.Height() > height || top < 0 ? cell.top : cell.bottom - height) ||
+                   scrolled;
+    }
+    if (scrolled) {
         mfInvalidate(nullptr);
         viewport()->repaint();
     }

@@ -140,7 +140,10 @@ protected:
     virtual CRect mfGetDropRect() { return CRect(); }
     // The host's answer whether the data may be dropped at the point; effect comes preset to the
     // key state and is the drag's answer when the host agrees.
-    virtual bool mfAskPaste(const QMimeData* data, uint32_t keyState, int32_t& effect, int x, int y) { return false; }
+    virtual bool mfAskPaste(const QMimeData* data, uint32_t keyState, int32_t& effect, int x, int y)
+    {
+        return false;
+    }
     virtual bool mfDoDrop(const QMimeData* data, int32_t effect, int x, int y) { return false; }
     virtual void mfRealizePalette(CDC* pDC) {}
     // Where the editor opens for an item: its name box in layout coordinates (the cell by default).

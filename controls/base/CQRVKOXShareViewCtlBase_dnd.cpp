@@ -185,8 +185,9 @@ void CQRVKOXShareViewCtlBase::updateDragScroll(uint32_t keyState, CPoint point)
     m_dragScrollKeys = keyState;
     m_dragScrollPoint = point;
     const CSize client = mfGetClientSize();
-    const bool inBand = point.x >= 0 && point.x < client.cx &&
-                        ((point.y >= -5 && point.y < 2) || (point.y >= client.cy - 2 && point.y < client.cy + 5));
+    const bool inBand =
+        point.x >= 0 && point.x < client.cx &&
+        ((point.y >= -5 && point.y < 2) || (point.y >= client.cy - 2 && point.y < client.cy + 5));
     if (!inBand) {
         m_dragScroll.reset();
         return;
@@ -194,9 +195,8 @@ void CQRVKOXShareViewCtlBase::updateDragScroll(uint32_t keyState, CPoint point)
     OnDragScroll(keyState, point);
     if (!m_dragScroll) {
         // While the drag rests in the band the platform sends no moves: the scroll repeats by itself.
-        m_dragScroll = m_clock->mfStartTicker(kDragScrollIntervalMs, [this] {
-            OnDragScroll(m_dragScrollKeys, m_dragScrollPoint);
-        });
+        m_dragScroll = m_clock->mfStartTicker(kDragScrollIntervalMs,
+                                              [this] { OnDragScroll(m_dragScrollKeys, m_dragScrollPoint); });
     }
 }
 

@@ -96,7 +96,8 @@ void CQRVKOXShareViewCtlBase::mfInvalidateAll(const CRect* rect)
 
 void CQRVKOXShareViewCtlBase::mfDropOffscreenIfClean()
 {
-    const bool dirty = std::any_of(m_items.begin(), m_items.end(), [](const VIEWITEM& item) { return item.bRedraw; });
+    const bool dirty =
+        std::any_of(m_items.begin(), m_items.end(), [](const VIEWITEM& item) { return item.bRedraw; });
     if (!dirty) {
         mfDropOffscreen();
     }
@@ -244,7 +245,8 @@ void CQRVKOXShareViewCtlBase::paintOverlays(QPainter& painter)
         pen.setStyle(Qt::DotLine);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(band->left, band->top, std::max(band->Width() - 1, 0), std::max(band->Height() - 1, 0));
+        painter.drawRect(band->left, band->top, std::max(band->Width() - 1, 0),
+                         std::max(band->Height() - 1, 0));
         painter.restore();
     }
     if (!m_drawnFeedback.empty()) {

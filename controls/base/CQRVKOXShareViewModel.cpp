@@ -193,8 +193,8 @@ bool CQRVKOXShareViewModel::mfIsSelected(int32_t id1, double id2) const
 
 int CQRVKOXShareViewModel::mfGetSelectedCount() const
 {
-    return static_cast<int>(
-        std::count_if(m_items.begin(), m_items.end(), [](const VIEWITEM& item) { return item.nSelect != 0; }));
+    return static_cast<int>(std::count_if(m_items.begin(), m_items.end(),
+                                          [](const VIEWITEM& item) { return item.nSelect != 0; }));
 }
 
 VIEWITEM CQRVKOXShareViewModel::mfGetSingleSelected() const
@@ -320,7 +320,8 @@ void CQRVKOXShareViewModel::mfOnMouseDownSelect(uint32_t flags, int x, int y, ui
         if (shift) {
             int anchor = -1;
             for (size_t i = 0; i < m_items.size(); ++i) {
-                if (m_items[i].nSelect != 0 && (anchor < 0 || m_items[i].nSelect > m_items[static_cast<size_t>(anchor)].nSelect)) {
+                if (m_items[i].nSelect != 0 &&
+                    (anchor < 0 || m_items[i].nSelect > m_items[static_cast<size_t>(anchor)].nSelect)) {
                     anchor = static_cast<int>(i);
                 }
             }
@@ -345,8 +346,9 @@ void CQRVKOXShareViewModel::mfOnMouseDownSelect(uint32_t flags, int x, int y, ui
     continueAfterDragQuestion(before, index, hit, flags, CPoint(x, y), false, false);
 }
 
-void CQRVKOXShareViewModel::continueAfterDragQuestion(const SelectionMark& before, int index, VIEWITEM identity,
-                                                      uint32_t flags, CPoint point, bool ctrl, bool ctrlDrag)
+void CQRVKOXShareViewModel::continueAfterDragQuestion(const SelectionMark& before, int index,
+                                                      VIEWITEM identity, uint32_t flags, CPoint point,
+                                                      bool ctrl, bool ctrlDrag)
 {
     // The items may have changed while the press was watched: go on with the same item or not at all.
     if (index >= static_cast<int>(m_items.size()) ||
@@ -761,6 +763,14 @@ bool CQRVKOXShareViewModel::mfScrollItemIntoView(VIEWITEM& item)
     setVertPos(std::min(item.rcItem.top, m_nVScrollMax));
     mfApplyVertScroll();
     return true;
+}
+
+bool CQRVKOXShareViewModel::mfSetVertScrollPos(int pos)
+{
+    const int before = m_nVScrollPos;
+    setVertPos(pos);
+    mfApplyVertScroll();
+    return m_nVScrollPos != before;
 }
 
 void CQRVKOXShareViewModel::mfOnFocusChange()

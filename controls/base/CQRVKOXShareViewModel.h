@@ -33,7 +33,8 @@ constexpr int VK_UP = 38;
 constexpr int VK_RIGHT = 39;
 constexpr int VK_DOWN = 40;
 // Scroll requests.
-enum : int {
+enum : int
+{
     SB_LINEUP = 0,
     SB_LINEDOWN = 1,
     SB_PAGEUP = 2,
@@ -129,6 +130,9 @@ public:
     virtual VIEWITEM mfGetFirstVisibleItem() const;
     virtual bool mfEnsureItemVisible(int32_t id1, double id2);
     virtual bool mfScrollItemIntoView(VIEWITEM& item);
+    // Sets the vertical position (kept in the bar's range) without moving the window content;
+    // true when it changed.
+    bool mfSetVertScrollPos(int pos);
     void mfOnFocusChange();
 
     // Hooks of the subclasses.

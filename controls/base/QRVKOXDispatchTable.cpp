@@ -13,7 +13,8 @@ void QRVKOXDispatchTable::mfAdd(const char* name, DISPID id, size_t argCount, Me
 DISPID QRVKOXDispatchTable::mfGetIDOfName(std::string_view name) const
 {
     for (const Entry& entry : m_entries) {
-        if (entry.name.size() == name.size() && strncasecmp(entry.name.data(), name.data(), name.size()) == 0) {
+        if (entry.name.size() == name.size() &&
+            strncasecmp(entry.name.data(), name.data(), name.size()) == 0) {
             return entry.id;
         }
     }

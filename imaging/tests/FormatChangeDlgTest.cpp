@@ -61,10 +61,7 @@ protected:
     void SetUp() override
     {
         // The quality choices come from the program folder's system file.
-        QFile system(tree.ProgramFolder().ToQString() + "system.ini");
-        ASSERT_TRUE(system.open(QIODevice::WriteOnly));
-        system.write("[JpegCompressions]\nBEST=2\nGOOD=20\nSMALL=80\n");
-        system.close();
+        writeJpegQualities(tree.ProgramFolder().ToQString());
         TestPrompter().Clear();
     }
 

@@ -46,6 +46,9 @@ TEST(GeometryTest, FittingAndFraming)
     }
     EXPECT_EQ(QRVKIMImage::MfCalcImageRect(CSize(128, 128), CSize(64, 32)), CSize(128, 64));
     EXPECT_EQ(QRVKIMImage::MfCalcImageRect(CSize(100, 100), CSize(400, 300)), CSize(100, 75));
+    // The limiting edge fills the box exactly, also where a scale in floating point falls short.
+    EXPECT_EQ(QRVKIMImage::MfCalcImageRect(CSize(128, 128), CSize(157, 196)), CSize(102, 128));
+    EXPECT_EQ(QRVKIMImage::MfCalcImageRect(CSize(128, 128), CSize(196, 157)), CSize(128, 102));
 
     const struct
     {

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 #include <tiffio.h>
 
 #include <vector>
@@ -47,7 +49,6 @@ inline QByteArray withDamagedScan(QByteArray jpeg)
     }
     return jpeg;
 }
-
 
 // One line of `pdfimages -list` per image: page, width, height, colour, components, bits, encoding.
 struct ListedImage
@@ -108,3 +109,10 @@ inline QImage rendered(const QString& pdf, int page, const QString& folder)
     return QImage(prefix + ".png");
 }
 
+// The JPEG quality choices of the dialogs, in the tree's system file: BEST=2, GOOD=20, SMALL=80.
+inline void writeJpegQualities(const QString& programFolder)
+{
+    QFile system(programFolder + "system.ini");
+    ASSERT_TRUE(system.open(QIODevice::WriteOnly));
+    system.write("[JpegCompressions]\nBEST=2\nGOOD=20\nSMALL=80\n");
+}

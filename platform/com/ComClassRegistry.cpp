@@ -251,7 +251,8 @@ std::optional<PluginMetadata> readPluginFile(const CString& path, const CString&
     if (data.value(QLatin1String("IID")).toString() != QLatin1String(QRVK_COM_FACTORY_IID)) {
         return std::nullopt;
     }
-    std::optional<PluginMetadata> parsed = parseMetadata(data.value(QLatin1String("MetaData")).toObject(), library);
+    std::optional<PluginMetadata> parsed =
+        parseMetadata(data.value(QLatin1String("MetaData")).toObject(), library);
     if (!parsed) {
         qCWarning(lcComRegistry) << "malformed class metadata in" << path.ToQString();
     }
@@ -277,7 +278,8 @@ std::optional<CString> MfCanonicalClsid(const CString& text)
         } else if (!std::isxdigit(static_cast<unsigned char>(c))) {
             return std::nullopt;
         } else {
-            canonical[static_cast<size_t>(i)] = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            canonical[static_cast<size_t>(i)] =
+                static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         }
     }
     return CString(std::move(canonical));

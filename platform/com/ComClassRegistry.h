@@ -56,12 +56,17 @@ class QPluginLoader;
 #include <utility>
 #include <vector>
 
-enum class ComClassKind { Object, Control, Page };
+enum class ComClassKind
+{
+    Object,
+    Control,
+    Page
+};
 
 struct ComClassInfo
 {
-    CString clsid;   // upper-case, with braces
-    CString progId;  // may be empty
+    CString clsid;  // upper-case, with braces
+    CString progId; // may be empty
     CString name;
     ComClassKind kind = ComClassKind::Object;
     // Further values the registry file records for the class, sorted by key.
@@ -109,8 +114,8 @@ private:
     struct Entry
     {
         ComClassInfo info;
-        std::shared_ptr<IComClassFactory> factory;  // in-process registrations
-        CString path;                               // plugin file, for plugins
+        std::shared_ptr<IComClassFactory> factory; // in-process registrations
+        CString path;                              // plugin file, for plugins
     };
 
     ComClassRegistry() = default;

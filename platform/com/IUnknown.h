@@ -27,7 +27,8 @@ constexpr DISPID DISPID_REFRESH = -550;
 constexpr DISPID DISPID_ABOUTBOX = -552;
 
 // How a member is reached through Invoke.
-enum : uint16_t {
+enum : uint16_t
+{
     DISPATCH_METHOD = 0x1,
     DISPATCH_PROPERTYGET = 0x2,
     DISPATCH_PROPERTYPUT = 0x4,

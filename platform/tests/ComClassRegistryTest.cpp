@@ -42,8 +42,8 @@ protected:
 
 TEST_F(ComClassRegistryTest, PlainObjectsAreMadeByClassIdOrProgIdAndLiveByTheirReferences)
 {
-    for (const char* name : {CLSID_TESTCOUNTER, "{6a3c1f0e-2b7d-4e59-9c1a-0d4f8e2b7a11}", "QRVKTest.Counter.1",
-                             "qrvktest.counter.1"}) {
+    for (const char* name : {CLSID_TESTCOUNTER, "{6a3c1f0e-2b7d-4e59-9c1a-0d4f8e2b7a11}",
+                             "QRVKTest.Counter.1", "qrvktest.counter.1"}) {
         ITestCounter* counter = MfCreateInstance<ITestCounter>(name);
         const int live = counter->LiveCount();
         EXPECT_EQ(counter->Increment(), 1) << name;
@@ -97,7 +97,8 @@ TEST_F(ComClassRegistryTest, WhatAClassCannotGiveIsACOMErrorOfItsOwn)
         {"empty name", [] { MfCoCreateInstance(""); }, REGDB_E_CLASSNOTREG},
         {"control made as object", [] { MfCoCreateInstance(CLSID_TESTCONTROL); }, REGDB_E_CLASSNOTREG},
         {"object made as control", [&] { MfCreateControl(CLSID_TESTCOUNTER, &parent); }, REGDB_E_CLASSNOTREG},
-        {"object without the interface", [] { MfCreateInstance<ITestControl>(CLSID_TESTCOUNTER); }, E_NOINTERFACE},
+        {"object without the interface", [] { MfCreateInstance<ITestControl>(CLSID_TESTCOUNTER); },
+         E_NOINTERFACE},
         {"control without the interface", [&] { MfCreateControl<ITestCounter>(CLSID_TESTCONTROL, &parent); },
          E_NOINTERFACE},
     };
@@ -166,10 +167,11 @@ TEST_F(ComClassRegistryTest, RegisteringWritesTheSameBytesEveryTimeAndUnregister
     ASSERT_EQ(ComClassRegistry::Instance().RegisterServer(kPlugin), S_OK);
     EXPECT_EQ(readFile(file), once);
 
-    for (const char* line : {"[CLSID/" CLSID_TESTCOUNTER "]", "ProgID=QRVKTest.Counter.1", "Name=Test Counter",
-                             "[ProgID/QRVKTest.Control.1]", "CLSID=" CLSID_TESTCONTROL, "MiscStatus=131473",
-                             "[TypeLib/{6A3C1F0E-2B7D-4E59-9C1A-0D4F8E2B7A1F}]", "Help=Test Control Module",
-                             "InprocServer=QRVKTestComPlugin.so", "[CLSID/{00000000-0000-0000-0000-0000000000AA}]"}) {
+    for (const char* line :
+         {"[CLSID/" CLSID_TESTCOUNTER "]", "ProgID=QRVKTest.Counter.1", "Name=Test Counter",
+          "[ProgID/QRVKTest.Control.1]", "CLSID=" CLSID_TESTCONTROL, "MiscStatus=131473",
+          "[TypeLib/{6A3C1F0E-2B7D-4E59-9C1A-0D4F8E2B7A1F}]", "Help=Test Control Module",
+          "InprocServer=QRVKTestComPlugin.so", "[CLSID/{00000000-0000-0000-0000-0000000000AA}]"}) {
         EXPECT_TRUE(once.contains(line)) << line;
     }
 
@@ -254,10 +256,10 @@ QJsonObject metadataOf(const char* json)
 TEST_F(ComClassRegistryTest, StandInsComeBeforeThePluginsForTheirScope)
 {
     {
-        const ScopedComClasses standIn(
-            metadataOf(R"({"classes":[{"clsid":")" CLSID_TESTCOUNTER R"(","progid":"QRVKTest.Counter.1",)"
-                       R"("name":"Stand-in","kind":"object"}]})"),
-            std::make_shared<StandInFactory>());
+        const ScopedComClasses standIn(metadataOf(R"({"classes":[{"clsid":")" CLSID_TESTCOUNTER
+                                                  R"(","progid":"QRVKTest.Counter.1",)"
+                                                  R"("name":"Stand-in","kind":"object"}]})"),
+                                       std::make_shared<StandInFactory>());
         ITestCounter* counter = MfCreateInstance<ITestCounter>("QRVKTest.Counter.1");
         EXPECT_EQ(counter->Increment(), 100);
         counter->Release();
@@ -284,8 +286,9 @@ TEST(ComClassMetadata, MalformedDeclarationsAreRefused)
         R"({"classes":[{"clsid":")" CLSID_TESTCOUNTER R"(","kind":"object"}],"typelibs":[{"libid":"x"}]})",
     };
     for (const char* json : malformed) {
-        EXPECT_THROW(ComClassRegistry::Instance().AddFactory(metadataOf(json), std::make_shared<StandInFactory>()),
-                     CInvalidArgException)
+        EXPECT_THROW(
+            ComClassRegistry::Instance().AddFactory(metadataOf(json), std::make_shared<StandInFactory>()),
+            CInvalidArgException)
             << json;
     }
 }

@@ -39,16 +39,22 @@ ResourceModule::ResourceModule(CString name, std::initializer_list<std::pair<con
 
 void ResourceModule::loadOnce() const
 {
-    if (m_loaded) {
+    const CString folder = MfGetProgramFolder();
+    if (m_loaded && folder == m_loadedFolder) {
         return;
     }
+    if (m_loaded) {
+        // Another program folder (tests make several): its resource file, or none, holds now.
+        forget();
+    }
     m_loaded = true;
+    m_loadedFolder = folder;
     const auto nameAt = m_builtIn.find(m_lcFileNameId);
     CString fileName = nameAt != m_builtIn.end() ? nameAt->second : m_name + "LC.dll";
     if (fileName.Right(4).CompareNoCase(".dll") == 0) {
         fileName = fileName.Left(fileName.GetLength() - 4) + ".rcc";
     }
-    const CString path = MfGetProgramFolder() + fileName;
+    const CString path = folder + fileName;
     if (!QFile::exists(path.ToQString())) {
         return;
     }
@@ -80,6 +86,11 @@ void ResourceModule::loadOnce() const
     }
 }
 
+ResourceModule::~ResourceModule()
+{
+    forget();
+}
+
 std::optional<CString> ResourceModule::LoadString(int id) const
 {
     const std::lock_guard lock(m_mutex);
@@ -87,6 +98,14 @@ std::optional<CString> ResourceModule::LoadString(int id) const
     if (const auto at = m_override.find(id); at != m_override.end()) {
         return at->second;
     }
+    if (const auto at = m_builtIn.find(id); at != m_builtIn.end()) {
+        return at->second;
+    }
+    return std::nullopt;
+}
+
+std::optional<CString> ResourceModule::LoadBuiltInString(int id) const
+{
     if (const auto at = m_builtIn.find(id); at != m_builtIn.end()) {
         return at->second;
     }
@@ -103,6 +122,11 @@ bool ResourceModule::HasResourceFile() const
 void ResourceModule::Reload()
 {
     const std::lock_guard lock(m_mutex);
+    forget();
+}
+
+void ResourceModule::forget() const
+{
     if (m_hasFile) {
         QResource::unregisterResource(m_registeredFile.ToQString(),
                                       QStringLiteral("/%1LC").arg(m_name.ToQString()));

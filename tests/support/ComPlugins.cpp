@@ -25,8 +25,8 @@ void MfInstallPlugin(const TempProgramTree& tree, const QString& fileName)
             return;
         }
     }
-    FAIL() << "plugin " << fileName.toStdString() << " is not built (QRVK_PLUGIN_DIRS="
-           << folders.join(u':').toStdString() << ")";
+    FAIL() << "plugin " << fileName.toStdString()
+           << " is not built (QRVK_PLUGIN_DIRS=" << folders.join(u':').toStdString() << ")";
 }
 
 ScopedComClasses::ScopedComClasses(const QJsonObject& metadata, std::shared_ptr<IComClassFactory> factory)

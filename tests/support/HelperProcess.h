@@ -54,10 +54,12 @@ public:
     HelperProcess(const HelperProcess&) = delete;
     HelperProcess& operator=(const HelperProcess&) = delete;
 
-    // Reads one line the helper printed (without its newline); empty after timeoutMs.
-    QString ReadLine(int timeoutMs = 10000);
+    // Reads one line the helper printed (without its newline); empty after timeoutMs. The default is
+    // generous because it is only reached when something is wrong or the machine is overloaded: a
+    // helper's start (a sanitized program with its application object) can take seconds then.
+    QString ReadLine(int timeoutMs = 60000);
     // Waits for the helper's end; its exit code, or -1 when it did not end in time or crashed.
-    int Wait(int timeoutMs = 30000);
+    int Wait(int timeoutMs = 60000);
     void Kill();
     qint64 Pid() const { return m_process->processId(); }
     QProcess& Process() { return *m_process; }

@@ -119,7 +119,10 @@ void shareLoadedLibraries()
         },
         &loaded);
     for (const QString& library : loaded) {
-        reachableCopy(library);
+        // A plug-in loaded from a folder since removed is not what a new process loads at its start.
+        if (QFileInfo::exists(library)) {
+            reachableCopy(library);
+        }
     }
 }
 

@@ -52,7 +52,10 @@ class TestDragRecord : public CObject
     DECLARE_SERIAL(TestDragRecord)
 public:
     TestDragRecord() = default;
-    TestDragRecord(int16_t space, double key, CString name) : m_space(space), m_key(key), m_name(std::move(name)) {}
+    TestDragRecord(int16_t space, double key, CString name)
+        : m_space(space), m_key(key), m_name(std::move(name))
+    {
+    }
     void Serialize(CArchive& ar) override
     {
         if (ar.IsStoring()) {
@@ -90,7 +93,8 @@ void registerTestRecords()
             };
             binding.fileOf = [kind = kind](const CObject& o) {
                 const auto& record = static_cast<const TestDragRecord&>(o);
-                return kind == QRVKDD_KIND_RECORDS ? g_here->folders[record.m_space] + record.m_name : CString();
+                return kind == QRVKDD_KIND_RECORDS ? g_here->folders[record.m_space] + record.m_name
+                                                   : CString();
             };
             binding.bind = [](CObject& o, const CString& folder) {
                 const int16_t id = g_here->idOf(folder);
@@ -167,7 +171,8 @@ TEST_F(DragDataTest, RecordsAndKeywordsArriveWithTheirKindAndAreBoundToTheReceiv
         } expected[] = {{17, 1.0, "report.pdf"}, {21, 2.5, "請求書.tif"}, {17, 7.0, "page 2.jpg"}};
         for (int i = 0; i < 3; ++i) {
             const auto* record = static_cast<TestDragRecord*>((*got)[i]);
-            EXPECT_EQ(record->GetRuntimeClass(), c.keyword ? RUNTIME_CLASS(TestDragKeyword) : RUNTIME_CLASS(TestDragRecord));
+            EXPECT_EQ(record->GetRuntimeClass(),
+                      c.keyword ? RUNTIME_CLASS(TestDragKeyword) : RUNTIME_CLASS(TestDragRecord));
             EXPECT_EQ(record->m_space, expected[i].space);
             EXPECT_EQ(record->m_key, expected[i].key);
             EXPECT_EQ(record->m_name, expected[i].name);
@@ -223,7 +228,8 @@ TEST_F(DragDataTest, TheShellsFileListsNameTheRecordsFiles)
     source.mfCacheData(QRVKDD_KIND_RECORDS);
     const std::unique_ptr<QMimeData> mime(source.mfCreateMimeData());
 
-    const QList<QUrl> urls{QUrl::fromLocalFile("/data/scans/report.pdf"), QUrl::fromLocalFile("/data/invoices/a b#.tif")};
+    const QList<QUrl> urls{QUrl::fromLocalFile("/data/scans/report.pdf"),
+                           QUrl::fromLocalFile("/data/invoices/a b#.tif")};
     EXPECT_EQ(mime->urls(), urls);
     EXPECT_EQ(mime->data("x-special/gnome-copied-files"),
               "copy\n" + urls[0].toEncoded() + "\n" + urls[1].toEncoded());
@@ -245,9 +251,15 @@ TEST_F(DragDataTest, ForeignFileListsAreReadAndCutMarksSeen)
         bool cut;
     };
     const Case cases[] = {
-        {"text/uri-list", "file:///tmp/a.pdf\r\nfile:///tmp/b%20c.tif\r\n", {"/tmp/a.pdf", "/tmp/b c.tif"}, false},
+        {"text/uri-list",
+         "file:///tmp/a.pdf\r\nfile:///tmp/b%20c.tif\r\n",
+         {"/tmp/a.pdf", "/tmp/b c.tif"},
+         false},
         {"text/uri-list", "https://example.org/x.pdf\r\n", {}, false},
-        {"x-special/gnome-copied-files", "cut\nfile:///tmp/a.pdf\nfile:///tmp/%E6%97%A5.tif", {"/tmp/a.pdf", "/tmp/日.tif"}, true},
+        {"x-special/gnome-copied-files",
+         "cut\nfile:///tmp/a.pdf\nfile:///tmp/%E6%97%A5.tif",
+         {"/tmp/a.pdf", "/tmp/日.tif"},
+         true},
         {"x-special/gnome-copied-files", "copy\nfile:///tmp/a.pdf", {"/tmp/a.pdf"}, false},
     };
     for (const Case& c : cases) {
@@ -325,7 +337,7 @@ TEST_F(DragDataTest, DataThatIsNotWhatASourceOfOursWritesIsRefusedWhole)
         HandMadeData d(QRVKDD_KIND_RECORDS);
         d.ar().WriteCount(1);
         d.ar() << CString("/data/scans/");
-        d.ar().WriteObject(line.get());  // a figure where records belong
+        d.ar().WriteObject(line.get()); // a figure where records belong
         cases.push_back({"class of another kind", d.bytes()});
     }
     {
@@ -334,7 +346,7 @@ TEST_F(DragDataTest, DataThatIsNotWhatASourceOfOursWritesIsRefusedWhole)
         d.ar() << CString();
         d.ar().WriteObject(line.get());
         d.ar() << CString();
-        d.ar().WriteObject(line.get());  // the same object again: a back reference
+        d.ar().WriteObject(line.get()); // the same object again: a back reference
         cases.push_back({"shared object", d.bytes()});
     }
     {

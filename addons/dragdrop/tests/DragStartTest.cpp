@@ -45,12 +45,18 @@ TEST(DragStart, APressBecomesADragOnlyWhenTheMouseMovesFarEnoughBeforeTheRelease
     const Case cases[] = {
         {"released without moving", {{QEvent::MouseButtonRelease, {10, 10}}}, false, 0, 1},
         {"small moves, then released",
-         {{QEvent::MouseMove, {11, 10}}, {QEvent::MouseMove, {10, 11}}, {QEvent::MouseButtonRelease, {11, 11}}},
-         false, 0, 1},
+         {{QEvent::MouseMove, {11, 10}},
+          {QEvent::MouseMove, {10, 11}},
+          {QEvent::MouseButtonRelease, {11, 11}}},
+         false,
+         0,
+         1},
         {"moved beyond the distance", {{QEvent::MouseMove, {10 + distance, 10}}}, true, 0, 0},
         {"moved beyond, later moves reach the window",
          {{QEvent::MouseMove, {10, 10 + distance}}, {QEvent::MouseMove, {10, 20 + distance}}},
-         true, 1, 0},
+         true,
+         1,
+         0},
         {"still undecided", {{QEvent::MouseMove, {11, 11}}}, std::nullopt, 0, 0},
     };
     for (const Case& c : cases) {

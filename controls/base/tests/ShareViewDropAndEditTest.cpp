@@ -50,15 +50,33 @@ TEST_F(ShownView, TheHostsAnswerDecidesTheEffectAndTheHighlight)
     };
     const Case cases[] = {
         {"refused", [](int32_t&) { return false; }, 0, false},
-        {"refused with an effect", [](int32_t& e) { e = 1; return false; }, 0, false},
+        {"refused with an effect",
+         [](int32_t& e) {
+             e = 1;
+             return false;
+         },
+         0, false},
         {"accepted, effect untouched", [](int32_t&) { return true; }, MK_LBUTTON | MK_CONTROL, true},
-        {"accepted with no effect", [](int32_t& e) { e = 0; return true; }, 0, false},
-        {"accepted as a move", [](int32_t& e) { e = 2; return true; }, 2, true},
+        {"accepted with no effect",
+         [](int32_t& e) {
+             e = 0;
+             return true;
+         },
+         0, false},
+        {"accepted as a move",
+         [](int32_t& e) {
+             e = 2;
+             return true;
+         },
+         2, true},
     };
     QMimeData data;
     for (const Case& c : cases) {
         // An earlier accepted point leaves its highlight, which the answer now decides about.
-        view.pasteAnswer = [](int32_t& e) { e = 1; return true; };
+        view.pasteAnswer = [](int32_t& e) {
+            e = 1;
+            return true;
+        };
         ASSERT_EQ(view.OnDragOver(&data, MK_LBUTTON, CPoint(75, 60)), 1);
         view.pasteQuestions.clear();
         view.pasteAnswer = c.answer;
@@ -78,7 +96,10 @@ TEST_F(ShownView, TheHostsAnswerDecidesTheEffectAndTheHighlight)
 
 TEST_F(ShownView, TheDropHighlightIsPaintedOnTheScreenOnlyNeverIntoTheBitmap)
 {
-    view.pasteAnswer = [](int32_t& e) { e = 1; return true; };
+    view.pasteAnswer = [](int32_t& e) {
+        e = 1;
+        return true;
+    };
     QMimeData data;
     view.OnDragOver(&data, MK_LBUTTON, CPoint(75, 60));
     const QImage screen = view.viewport()->grab().toImage();
@@ -264,6 +285,14 @@ TEST_F(ShownView, ANewEditReplacesAnOpenOneWithoutAReport)
     EXPECT_EQ(view.mfGetScrollPos(1), 280);
     EXPECT_TRUE(view.viewport()->rect().contains(far->geometry().topLeft()));
     QTest::keyClick(far, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    // An item half in view at the bottom comes up until all of it shows, editor included.
+    view.mfOnVScroll(SB_THUMBTRACK, 20);
+    QLineEdit* half = openEditor(view, 109.0);
+    ASSERT_TRUE(half);
+    EXPECT_EQ(view.mfGetScrollPos(1), 40);
+    EXPECT_LE(half->geometry().top(), 120 - 40);
+    QTest::keyClick(half, Qt::Key_Escape);
 }
 
 namespace {

@@ -14,8 +14,7 @@ namespace {
 class FakeView : public CQRVKOXShareViewModel
 {
 public:
-    explicit FakeView(int count, CSize client = CSize(150, 400))
-        : m_client(client)
+    explicit FakeView(int count, CSize client = CSize(150, 400)) : m_client(client)
     {
         for (int i = 0; i < count; ++i) {
             mfAddItem(MfMakeViewItem(1, 100.0 + i));
@@ -35,7 +34,10 @@ public:
     void mfUpdateWindow() override { ++updates; }
     void mfScrollWindow(int dx, int dy) override { scrolled.push_back(dy); }
     void mfApplyVertScroll() override {}
-    void mfWatchDragStart(CPoint, std::function<void(bool)> answer) override { dragQuestion = std::move(answer); }
+    void mfWatchDragStart(CPoint, std::function<void(bool)> answer) override
+    {
+        dragQuestion = std::move(answer);
+    }
     void mfTrackRubberBand(CPoint start, std::function<void(CRect)> answer) override
     {
         bandStart = start;
@@ -135,8 +137,13 @@ void run(FakeView& view, const std::string& script)
         const bool onEmpty = step.size() == 2 && step[1] == 'e';
         const auto target = [&] { return onEmpty ? empty : view.at(std::stoi(step.substr(1))); };
         if (step == "L" || step == "R" || step == "U" || step == "D") {
-            view.mfOnArrowKey(step == "L" ? VK_LEFT : step == "R" ? VK_RIGHT : step == "U" ? VK_UP : VK_DOWN, false);
-        } else if (step.size() == 2 && step[0] == 'S' && std::string("LRUD").find(step[1]) != std::string::npos) {
+            view.mfOnArrowKey(step == "L"   ? VK_LEFT
+                              : step == "R" ? VK_RIGHT
+                              : step == "U" ? VK_UP
+                                            : VK_DOWN,
+                              false);
+        } else if (step.size() == 2 && step[0] == 'S' &&
+                   std::string("LRUD").find(step[1]) != std::string::npos) {
             const char a = step[1];
             view.mfOnArrowKey(a == 'L' ? VK_LEFT : a == 'R' ? VK_RIGHT : a == 'U' ? VK_UP : VK_DOWN, true);
         } else if (step == "A") {
@@ -342,10 +349,8 @@ TEST(ShareViewLayout, TheGridIsCentredAndANarrowWindowHasOneColumnAtTheLeft)
         CRect fifth;
     };
     const Case cases[] = {
-        {150, 3, 0, CRect(50, 40, 100, 80)},
-        {175, 3, 12, CRect(62, 40, 112, 80)},
-        {40, 1, 0, CRect(0, 160, 50, 200)},
-        {99, 1, 24, CRect(24, 160, 74, 200)},
+        {150, 3, 0, CRect(50, 40, 100, 80)}, {175, 3, 12, CRect(62, 40, 112, 80)},
+        {40, 1, 0, CRect(0, 160, 50, 200)},  {99, 1, 24, CRect(24, 160, 74, 200)},
         {100, 2, 0, CRect(0, 80, 50, 120)},
     };
     for (const Case& c : cases) {

@@ -6,8 +6,8 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -64,7 +64,8 @@ TEST_F(PaintedView, AOneRowScrollAsksOnlyForTheExposedRowAndKeepsTheRestFromTheB
     // The bitmap shows rows 1 to 3 now, as a full repaint would.
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
-            EXPECT_EQ(bitmapAt(column, row), TestItemView::colourOf(103 + row * 3 + column)) << column << "," << row;
+            EXPECT_EQ(bitmapAt(column, row), TestItemView::colourOf(103 + row * 3 + column))
+                << column << "," << row;
         }
     }
 
@@ -164,8 +165,9 @@ namespace {
 // A page of a printer: a painter on an image with the device size as the printer's.
 struct FakePrinterPage
 {
-    explicit FakePrinterPage(CSize size) : image(size.ToQSize(), QImage::Format_RGB32), painter(&image),
-                                           dc(&painter, true, CRect(0, 0, size.cx, size.cy))
+    explicit FakePrinterPage(CSize size)
+        : image(size.ToQSize(), QImage::Format_RGB32), painter(&image),
+          dc(&painter, true, CRect(0, 0, size.cx, size.cy))
     {
         image.fill(Qt::white);
     }
@@ -206,7 +208,8 @@ TEST(ShareViewPrinting, TenRowsAtFourPerPagePrintAsThreePagesTheLastWithRowsNine
             view.drawn.clear();
             view.mfPreparePrintDC(&sheet.dc, page);
             view.mfPrintPage(&sheet.dc, page);
-            EXPECT_EQ(view.drawn, c.printed[static_cast<size_t>(page - 1)]) << c.device.cy << " page " << page;
+            EXPECT_EQ(view.drawn, c.printed[static_cast<size_t>(page - 1)])
+                << c.device.cy << " page " << page;
         }
     }
     // The last page of the first case: rows 9 and 10 fill its top half, the rest stays white.
@@ -251,7 +254,8 @@ TEST(ShareViewPrinting, APdfPrinterGetsOnePagePerPrintPage)
     info.start("pdfinfo", {file});
     ASSERT_TRUE(info.waitForFinished(30000));
     const QString out = QString::fromUtf8(info.readAllStandardOutput());
-    EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(pages)))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(pages))))
+        << out.toStdString();
     // A4 at 150 dpi: two rows of 620 device pixels a page, so five pages; the last holds row 10 at
     // its top and nothing below.
     EXPECT_EQ(pages, 5);
@@ -259,7 +263,8 @@ TEST(ShareViewPrinting, APdfPrinterGetsOnePagePerPrintPage)
         return;
     }
     QProcess render;
-    render.start("pdftoppm", {"-r", "30", "-f", "5", "-l", "5", "-png", "-singlefile", file, dir.filePath("last")});
+    render.start("pdftoppm",
+                 {"-r", "30", "-f", "5", "-l", "5", "-png", "-singlefile", file, dir.filePath("last")});
     ASSERT_TRUE(render.waitForFinished(30000));
     const QImage last(dir.filePath("last.png"));
     ASSERT_FALSE(last.isNull());

@@ -17,14 +17,16 @@ constexpr DISPID kTestDispidInternalEndOfEdit = 17;
 class TestItemView : public CQRVKOXShareViewCtlBase
 {
 public:
-    explicit TestItemView(CSize cell = CSize(50, 40), QWidget* parent = nullptr) : CQRVKOXShareViewCtlBase(parent), m_cell(cell)
+    explicit TestItemView(CSize cell = CSize(50, 40), QWidget* parent = nullptr)
+        : CQRVKOXShareViewCtlBase(parent), m_cell(cell)
     {
         setFrameShape(QFrame::NoFrame);
-        m_dispatch.mfAdd("InternalEndOfEdit", kTestDispidInternalEndOfEdit, 2, [this](std::vector<Variant>& args) {
-            endCalls.emplace_back(args[0].boolVal() != 0, args[1].bstrVal());
-            mfInternalEndOfEdit(args[0].boolVal() != 0, args[1].bstrVal());
-            return Variant();
-        });
+        m_dispatch.mfAdd("InternalEndOfEdit", kTestDispidInternalEndOfEdit, 2,
+                         [this](std::vector<Variant>& args) {
+                             endCalls.emplace_back(args[0].boolVal() != 0, args[1].bstrVal());
+                             mfInternalEndOfEdit(args[0].boolVal() != 0, args[1].bstrVal());
+                             return Variant();
+                         });
     }
 
     // Items 0 .. count-1 with id2 = 100 + i.

@@ -8,7 +8,8 @@
 #define CLSID_TESTPAGE "{6A3C1F0E-2B7D-4E59-9C1A-0D4F8E2B7A13}"
 
 // Dispatch ids of the counter.
-enum : DISPID {
+enum : DISPID
+{
     DISPID_TESTCOUNTER_INCREMENT = 1,
     // Raises what its argument names: "class" a CException with the text of the second argument,
     // "dispatch" a dispatch exception 300, "com" a COM error, "memory" std::bad_alloc, "other" an int.

@@ -1,0 +1,17 @@
+// The icon list control on the item view base: its identity, its about box and the end of its
+// in-place name editor; the control's own cells and members build on it.
+#pragma once
+
+#include "controls/base/CQRVKOXShareViewCtlBase.h"
+
+class CQRVKOXILIconListBox : public CQRVKOXShareViewCtlBase
+{
+    Q_OBJECT
+public:
+    explicit CQRVKOXILIconListBox(QWidget* parent = nullptr);
+
+    void AboutBox();
+
+protected:
+    CString mfLoadString(int id) override;
+};

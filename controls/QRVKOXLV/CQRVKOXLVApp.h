@@ -1,0 +1,7 @@
+// The report list library as a module: its strings (its resource library named by string 211) and its start.
+#pragma once
+
+class QRVKOXControlModule;
+
+// The module of the library, made at its first use.
+QRVKOXControlModule& MfQRVKOXLVModule();
