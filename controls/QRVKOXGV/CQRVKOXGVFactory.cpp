@@ -3,8 +3,7 @@
 #include "controls/QRVKOXGV/CQRVKOXGVApp.h"
 #include "controls/QRVKOXGV/CQRVKOXGVImageView.h"
 #include "controls/QRVKOXGV/IQRVKOXGV.h"
-#include "controls/base/CQRVKOXPropPage.h"
-#include "controls/base/QRVKOXControlModule.h"
+#include "controls/base/QRVKOXControlFactory.h"
 
 #include <QObject>
 
@@ -16,13 +15,8 @@ class CQRVKOXGVFactory : public QObject, public IComClassFactory
 public:
     IComControl* CreateControl(const CString& clsid, QWidget* parent) override
     {
-        if (clsid == CLSID_QRVKOXGV) {
-            return new CQRVKOXGVImageView(parent);
-        }
-        if (clsid == CLSID_QRVKOXGVPropPage) {
-            return new CQRVKOXPropPage(parent, MfQRVKOXGVModule().mfLoadString(200));
-        }
-        return nullptr;
+        return MfCreateControlOrPage<CQRVKOXGVImageView>(clsid, parent, CLSID_QRVKOXGV,
+                                                         CLSID_QRVKOXGVPropPage, MfQRVKOXGVModule());
     }
 };
 

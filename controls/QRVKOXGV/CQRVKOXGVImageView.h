@@ -2,28 +2,11 @@
 // control's own drawing and members build on it.
 #pragma once
 
-#include "controls/base/QRVKOXDispatchTable.h"
-#include "platform/com/ComClassFactory.h"
+#include "controls/base/CQRVKOXWindowControl.h"
 
-#include <QWidget>
-
-class CQRVKOXGVImageView : public QWidget, public IComControl
+class CQRVKOXGVImageView : public CQRVKOXWindowControl
 {
     Q_OBJECT
 public:
     explicit CQRVKOXGVImageView(QWidget* parent = nullptr);
-
-    uint32_t AddRef() override { return 1; }
-    uint32_t Release() override { return 1; }
-    QWidget* GetWidget() override { return this; }
-    DISPID GetIDOfName(std::string_view name) override { return m_dispatch.mfGetIDOfName(name); }
-    Variant Invoke(DISPID id, uint16_t flags, std::vector<Variant>& args) override
-    {
-        return m_dispatch.mfInvoke(id, args);
-    }
-
-    void AboutBox();
-
-protected:
-    QRVKOXDispatchTable m_dispatch;
 };

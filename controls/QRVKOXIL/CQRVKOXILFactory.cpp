@@ -3,8 +3,7 @@
 #include "controls/QRVKOXIL/CQRVKOXILApp.h"
 #include "controls/QRVKOXIL/CQRVKOXILIconListBox.h"
 #include "controls/QRVKOXIL/IQRVKOXIL.h"
-#include "controls/base/CQRVKOXPropPage.h"
-#include "controls/base/QRVKOXControlModule.h"
+#include "controls/base/QRVKOXControlFactory.h"
 
 #include <QObject>
 
@@ -16,13 +15,8 @@ class CQRVKOXILFactory : public QObject, public IComClassFactory
 public:
     IComControl* CreateControl(const CString& clsid, QWidget* parent) override
     {
-        if (clsid == CLSID_QRVKOXIL) {
-            return new CQRVKOXILIconListBox(parent);
-        }
-        if (clsid == CLSID_QRVKOXILPropPage) {
-            return new CQRVKOXPropPage(parent, MfQRVKOXILModule().mfLoadString(200));
-        }
-        return nullptr;
+        return MfCreateControlOrPage<CQRVKOXILIconListBox>(clsid, parent, CLSID_QRVKOXIL,
+                                                           CLSID_QRVKOXILPropPage, MfQRVKOXILModule());
     }
 };
 

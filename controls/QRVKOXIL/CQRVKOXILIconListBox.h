@@ -9,9 +9,4 @@ class CQRVKOXILIconListBox : public CQRVKOXShareViewCtlBase
     Q_OBJECT
 public:
     explicit CQRVKOXILIconListBox(QWidget* parent = nullptr);
-
-    void AboutBox();
-
-protected:
-    CString mfLoadString(int id) override;
 };

@@ -3,8 +3,7 @@
 #include "controls/QRVKOXIV/CQRVKOXIVApp.h"
 #include "controls/QRVKOXIV/CQRVKOXIVImageView.h"
 #include "controls/QRVKOXIV/IQRVKOXIV.h"
-#include "controls/base/CQRVKOXPropPage.h"
-#include "controls/base/QRVKOXControlModule.h"
+#include "controls/base/QRVKOXControlFactory.h"
 
 #include <QObject>
 
@@ -16,13 +15,8 @@ class CQRVKOXIVFactory : public QObject, public IComClassFactory
 public:
     IComControl* CreateControl(const CString& clsid, QWidget* parent) override
     {
-        if (clsid == CLSID_QRVKOXIV) {
-            return new CQRVKOXIVImageView(parent);
-        }
-        if (clsid == CLSID_QRVKOXIVPropPage) {
-            return new CQRVKOXPropPage(parent, MfQRVKOXIVModule().mfLoadString(200));
-        }
-        return nullptr;
+        return MfCreateControlOrPage<CQRVKOXIVImageView>(clsid, parent, CLSID_QRVKOXIV,
+                                                         CLSID_QRVKOXIVPropPage, MfQRVKOXIVModule());
     }
 };
 

@@ -9,9 +9,4 @@ class CQRVKOXIVImageView : public CQRVKOXShareViewCtlBase
     Q_OBJECT
 public:
     explicit CQRVKOXIVImageView(QWidget* parent = nullptr);
-
-    void AboutBox();
-
-protected:
-    CString mfLoadString(int id) override;
 };

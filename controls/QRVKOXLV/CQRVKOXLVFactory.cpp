@@ -3,8 +3,7 @@
 #include "controls/QRVKOXLV/CQRVKOXLVApp.h"
 #include "controls/QRVKOXLV/CQRVKOXLVImageList.h"
 #include "controls/QRVKOXLV/IQRVKOXLV.h"
-#include "controls/base/CQRVKOXPropPage.h"
-#include "controls/base/QRVKOXControlModule.h"
+#include "controls/base/QRVKOXControlFactory.h"
 
 #include <QObject>
 
@@ -16,13 +15,8 @@ class CQRVKOXLVFactory : public QObject, public IComClassFactory
 public:
     IComControl* CreateControl(const CString& clsid, QWidget* parent) override
     {
-        if (clsid == CLSID_QRVKOXLV) {
-            return new CQRVKOXLVImageList(parent);
-        }
-        if (clsid == CLSID_QRVKOXLVPropPage) {
-            return new CQRVKOXPropPage(parent, MfQRVKOXLVModule().mfLoadString(200));
-        }
-        return nullptr;
+        return MfCreateControlOrPage<CQRVKOXLVImageList>(clsid, parent, CLSID_QRVKOXLV,
+                                                         CLSID_QRVKOXLVPropPage, MfQRVKOXLVModule());
     }
 };
 

@@ -5,6 +5,7 @@
 #include "COMDLL/MfMessageBox.h"
 #include "addons/dragdrop/QRVKDDDataSource.h"
 #include "controls/base/CQRVKOXLabelEdit.h"
+#include "controls/base/QRVKOXControlModule.h"
 #include "platform/mfc/ColorRef.h"
 
 #include <QApplication>
@@ -42,7 +43,7 @@ CPoint clientPoint(const QMouseEvent* event)
 
 } // namespace
 
-// The key state of the design's mouse and drag messages.
+// The MK_ key state of a mouse or drag event.
 uint32_t MfKeyState(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
 {
     return (buttons & Qt::LeftButton ? MK_LBUTTON : 0) | (buttons & Qt::RightButton ? MK_RBUTTON : 0) |
@@ -124,8 +125,31 @@ void CQRVKOXShareViewCtlBase::mfSetForeColor(COLORREF color)
     viewport()->update();
 }
 
+void CQRVKOXShareViewCtlBase::mfJoinModule(const QRVKOXControlModule& module, DISPID internalEndOfEditId)
+{
+    m_pModule = &module;
+    m_dispatch.mfAdd("AboutBox", DISPID_ABOUTBOX, 0, [this](std::vector<Variant>&) {
+        AboutBox();
+        return Variant();
+    });
+    m_dispatch.mfAdd("InternalEndOfEdit", internalEndOfEditId, 2, [this](std::vector<Variant>& args) {
+        mfInternalEndOfEdit(args[0].boolVal() != VARIANT_FALSE, args[1].bstrVal());
+        return Variant();
+    });
+}
+
+void CQRVKOXShareViewCtlBase::AboutBox()
+{
+    if (m_pModule) {
+        m_pModule->mfAboutBox();
+    }
+}
+
 CString CQRVKOXShareViewCtlBase::mfLoadString(int id)
 {
+    if (m_pModule) {
+        return m_pModule->mfLoadString(id);
+    }
     return id == 201 ? CString("\"Name\" cannot be the blank.") : CString();
 }
 

@@ -5,7 +5,7 @@
 // The subclass gives the cell size and paints one item (mfRecalcLayout, mfDrawItem); everything the
 // host decides arrives through the subclass's hooks, which fire its events.
 //
-// The design's modal loops are state here: a press waits for the drag watch of the drag-and-drop
+// No modal loops: a press waits for the drag watch of the drag-and-drop
 // library, the rubber band is a rectangle the widget keeps while the button is held, and the drag
 // outlines (exclusive-or outlines of the selection) are painted last, over the off-screen bitmap's
 // copy, in every paint.
@@ -29,6 +29,7 @@
 
 class CDC;
 class QMimeData;
+class QRVKOXControlModule;
 
 // Stock colours that stand for system colours (OLE_COLOR with the top bit set).
 constexpr COLORREF QRVK_SYSCOLOR_WINDOW = 0x80000005;
@@ -62,10 +63,15 @@ public:
     COLORREF mfGetForeColor() const { return m_foreColor; }
     void mfSetForeColor(COLORREF color);
 
+    // The control library's module: its strings, and the members every item view answers by name
+    // (AboutBox, and InternalEndOfEdit under its dispatch id in the control's interface).
+    void mfJoinModule(const QRVKOXControlModule& module, DISPID internalEndOfEditId);
+    void AboutBox();
+
     // The clock of the repeating actions; tests give a manual one.
     void mfSetClock(QRVKOXClock* clock) { m_clock = clock ? clock : &MfSystemClock(); }
 
-    // Painting (the design's OnDraw and its parts).
+    // Painting: OnDraw and its parts.
     virtual void OnDraw(CDC* pDC, const CRect& rcBounds, const CRect& rcInvalid);
     virtual void mfFillBackground(CDC* pDC, const CRect& rect);
     virtual void mfDrawItems(CDC* pDC, const CRect& rcBounds, const CRect& rcInvalid);
@@ -150,7 +156,7 @@ protected:
     virtual CRect mfGetNameBox(const VIEWITEM& item) { return item.rcItem; }
     // The host applies a committed new name.
     virtual void mfFireEndOfLabelEdit(const VIEWITEM& item, const CString& newval) {}
-    // The control's string (201: the refusal of a blank name).
+    // The control's string (201: the refusal of a blank name), from its module once joined.
     virtual CString mfLoadString(int id);
     // Stock events.
     virtual void mfFireClick() {}
@@ -194,6 +200,7 @@ private:
     void closeEditor();
     CRect feedbackBounds(CPoint at) const;
 
+    const QRVKOXControlModule* m_pModule = nullptr;
     COLORREF m_backColor = QRVK_SYSCOLOR_WINDOW;
     COLORREF m_foreColor = QRVK_SYSCOLOR_WINDOWTEXT;
     QRVKOXClock* m_clock;

@@ -4,7 +4,7 @@
 // scrolling, the watches of a press) are virtual, so tests run it on a fake, and the control base
 // (CQRVKOXShareViewCtlBase) answers them with its widget.
 //
-// Presses that the design decided in modal loops (is this press a drag? which rectangle does the
+// Presses that other platforms decide in modal loops (is this press a drag? which rectangle does the
 // rubber band give?) are asked of the window with a continuation: the selection logic goes on when
 // the window answers, so the window's event loop never stops.
 #pragma once

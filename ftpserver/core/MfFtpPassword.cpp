@@ -46,7 +46,7 @@ bool MfFtpCheckPassword(const CString& plain, const CString& stored)
 {
     // Only hashes of the modern "$id$" form are taken: an empty value, a plain text or the
     // historic DES form never log in.
-    if (stored.GetLength() < 4 || stored.GetAt(0) != '$') {
+    if (!MfFtpIsPasswordHash(stored)) {
         return false;
     }
     auto scratch = std::make_unique<CryptScratch>();
@@ -55,4 +55,9 @@ bool MfFtpCheckPassword(const CString& plain, const CString& stored)
         return false;
     }
     return sameInConstantTime(std::string(hash), stored.str());
+}
+
+bool MfFtpIsPasswordHash(const CString& stored)
+{
+    return stored.GetLength() >= 4 && stored.GetAt(0) == '$';
 }

@@ -11,3 +11,7 @@ CString MfFtpHashPassword(const CString& plain);
 // undecodable stored value never matches, so such a user cannot log in. The comparison takes the
 // same time wherever the texts differ.
 bool MfFtpCheckPassword(const CString& plain, const CString& stored);
+
+// True when the stored value has the form of a hash (a check against it costs what any check costs);
+// an empty value, a plain text or the historic DES form does not.
+bool MfFtpIsPasswordHash(const CString& stored);

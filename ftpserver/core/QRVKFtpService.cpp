@@ -3,6 +3,8 @@
 #include "ftpserver/core/QRVKFtpSockListener.h"
 #include "ftpserver/core/QRVKFtpSockServer.h"
 
+#include <QDeadlineTimer>
+
 #include <algorithm>
 
 QRVKFtpService::QRVKFtpService(QRVKFtpSettingsReader reader, QObject* parent)
@@ -26,6 +28,18 @@ bool QRVKFtpService::mfStart()
     if (m_listener) {
         return true;
     }
+    const QRVKFtpSettings settings = mfReadSettings();
+    const int workers =
+        settings.m_workerThreads > 0 ? settings.m_workerThreads : std::max(2, QThread::idealThreadCount());
+    for (int i = 0; i < workers; ++i) {
+        auto thread = std::make_unique<QThread>();
+        thread->setObjectName(QStringLiteral("QRVKFtpWorker%1").arg(i));
+        thread->start();
+        auto* worker = new QObject;
+        worker->moveToThread(thread.get());
+        m_workers.push_back(worker);
+        m_workerThreads.push_back(std::move(thread));
+    }
     m_thread.start();
     auto* listener = new QRVKFtpSockListener(this);
     listener->moveToThread(&m_thread);
@@ -42,13 +56,22 @@ void QRVKFtpService::mfStop()
     if (!m_listener) {
         return;
     }
+    // No arrival after this; then each worker ends its sessions on its own thread.
     QRVKFtpSockListener* listener = m_listener;
-    // The listener owns the sessions: deleting it on its thread ends every connection there.
     QMetaObject::invokeMethod(
         listener, [listener] { delete listener; }, Qt::BlockingQueuedConnection);
     m_listener = nullptr;
     m_thread.quit();
     m_thread.wait();
+    for (size_t i = 0; i < m_workers.size(); ++i) {
+        QObject* worker = m_workers[i];
+        QMetaObject::invokeMethod(
+            worker, [worker] { delete worker; }, Qt::BlockingQueuedConnection);
+        m_workerThreads[i]->quit();
+        m_workerThreads[i]->wait();
+    }
+    m_workers.clear();
+    m_workerThreads.clear();
 }
 
 bool QRVKFtpService::mfIsRunning() const
@@ -61,21 +84,123 @@ int QRVKFtpService::mfGetControlPort() const
     return m_controlPort;
 }
 
-double QRVKFtpService::mfRegister(QRVKFtpSockBase* object)
+double QRVKFtpService::mfRegister(QRVKFtpSockBase* object, double number)
 {
     std::lock_guard lock(m_lock);
-    m_sessionCount += 1;
-    m_sessionList.push_back(object);
-    return m_sessionCount;
+    if (number == 0) {
+        m_sessionCount += 1;
+        m_sessionList.push_back(Entry{object, m_sessionCount});
+        return m_sessionCount;
+    }
+    for (Entry& entry : m_sessionList) {
+        if (entry.m_number == number && !entry.m_object) {
+            entry.m_object = object;
+            return number;
+        }
+    }
+    // Not admitted through the listening socket: listed all the same, outside the caps.
+    m_sessionList.push_back(Entry{object, number});
+    return number;
 }
 
 void QRVKFtpService::mfUnregister(QRVKFtpSockBase* object)
 {
     {
         std::lock_guard lock(m_lock);
-        std::erase(m_sessionList, object);
+        std::erase_if(m_sessionList, [object](const Entry& entry) { return entry.m_object == object; });
     }
     mfAnnounceChange();
+}
+
+bool QRVKFtpService::mfCounts(const Entry& entry) const
+{
+    return entry.m_worker >= 0 && !entry.m_facts.m_ending && !entry.m_chosen;
+}
+
+QRVKFtpService::Arrival QRVKFtpService::mfAdmit(const CString& peer)
+{
+    const QRVKFtpSettings settings = mfReadSettings();
+    Arrival arrival;
+    std::lock_guard lock(m_lock);
+    if (m_workers.empty()) {
+        return arrival;
+    }
+    int sessions = 0;
+    int waitingFromPeer = 0;
+    std::vector<int> load(m_workers.size(), 0);
+    Entry* longestIdle = nullptr;
+    for (Entry& entry : m_sessionList) {
+        if (!mfCounts(entry)) {
+            continue;
+        }
+        ++sessions;
+        ++load[static_cast<size_t>(entry.m_worker)];
+        if (!entry.m_facts.m_loggedIn && entry.m_peer == peer) {
+            ++waitingFromPeer;
+        }
+        if (entry.m_object && entry.m_facts.m_stored && entry.m_idleSince >= 0 &&
+            (!longestIdle || entry.m_idleSince < longestIdle->m_idleSince)) {
+            longestIdle = &entry;
+        }
+    }
+    // One host may not fill the server with connections that never log in.
+    if (settings.m_maxUnauthenticatedPerAddress > 0 &&
+        waitingFromPeer >= settings.m_maxUnauthenticatedPerAddress) {
+        arrival.m_outcome = Arrival::Outcome::TooManyFromAddress;
+        return arrival;
+    }
+    if (sessions >= settings.m_maxSessions) {
+        // A scanner that never says QUIT leaves a session that has stored behind: the one idle
+        // longest makes room. Sessions at work, or that never stored, are not cut off.
+        if (!longestIdle) {
+            return arrival;
+        }
+        longestIdle->m_chosen = true;
+        --load[static_cast<size_t>(longestIdle->m_worker)];
+        auto* session = static_cast<QRVKFtpSockServer*>(longestIdle->m_object);
+        // Posted under the lock: the session cannot be unlisted, and so not destroyed, meanwhile.
+        QMetaObject::invokeMethod(
+            session, [session] { session->mfEndForArrival(); }, Qt::QueuedConnection);
+    }
+    const auto worker = static_cast<int>(std::min_element(load.begin(), load.end()) - load.begin());
+    m_sessionCount += 1;
+    Entry entry;
+    entry.m_number = m_sessionCount;
+    entry.m_peer = peer;
+    entry.m_worker = worker;
+    m_sessionList.push_back(std::move(entry));
+    arrival.m_outcome = Arrival::Outcome::Admitted;
+    arrival.m_number = m_sessionCount;
+    arrival.m_worker = m_workers[static_cast<size_t>(worker)];
+    return arrival;
+}
+
+void QRVKFtpService::mfForgetArrival(double number)
+{
+    std::lock_guard lock(m_lock);
+    std::erase_if(m_sessionList,
+                  [number](const Entry& entry) { return entry.m_number == number && !entry.m_object; });
+}
+
+bool QRVKFtpService::mfReportSession(double number, const SessionFacts& facts)
+{
+    std::lock_guard lock(m_lock);
+    for (Entry& entry : m_sessionList) {
+        if (entry.m_number != number) {
+            continue;
+        }
+        if (entry.m_chosen && !facts.m_ending) {
+            return false;
+        }
+        if (!facts.m_idle) {
+            entry.m_idleSince = -1;
+        } else if (entry.m_idleSince < 0) {
+            entry.m_idleSince = QDeadlineTimer::current().deadline();
+        }
+        entry.m_facts = facts;
+        return true;
+    }
+    return false;
 }
 
 void QRVKFtpService::mfAnnounceChange()
@@ -91,16 +216,17 @@ std::vector<QRVKFtpSessionInfo> QRVKFtpService::mfGetSessions() const
     std::vector<QRVKFtpSessionInfo> rows;
     std::lock_guard lock(m_lock);
     for (auto it = m_sessionList.rbegin(); it != m_sessionList.rend(); ++it) {
-        const QRVKFtpSockBase* object = *it;
+        const QRVKFtpSockBase* object = it->m_object;
+        if (!object) {
+            continue;
+        }
         QRVKFtpSessionInfo row;
         row.m_number = object->m_sessionNumber;
         row.m_deletable = object->m_deletable;
         row.m_dataHost = object->m_dataHost;
         row.m_dataPort = object->m_dataPort;
         row.m_status = object->m_errorText.IsEmpty() ? object->m_lastMessage : object->m_errorText;
-        if (const auto* session = qobject_cast<const QRVKFtpSockServer*>(object)) {
-            row.m_peer = session->mfGetPeerText();
-        }
+        row.m_peer = it->m_peer;
         rows.push_back(std::move(row));
     }
     return rows;
@@ -109,9 +235,9 @@ std::vector<QRVKFtpSessionInfo> QRVKFtpService::mfGetSessions() const
 std::vector<CString> QRVKFtpService::mfGetLog(double number) const
 {
     std::lock_guard lock(m_lock);
-    for (const QRVKFtpSockBase* object : m_sessionList) {
-        if (object->m_sessionNumber == number) {
-            return {object->m_log.begin(), object->m_log.end()};
+    for (const Entry& entry : m_sessionList) {
+        if (entry.m_object && entry.m_number == number) {
+            return {entry.m_object->m_log.begin(), entry.m_object->m_log.end()};
         }
     }
     return {};
@@ -120,8 +246,9 @@ std::vector<CString> QRVKFtpService::mfGetLog(double number) const
 void QRVKFtpService::mfStopSession(double number)
 {
     std::lock_guard lock(m_lock);
-    for (QRVKFtpSockBase* object : m_sessionList) {
-        if (object->m_sessionNumber == number && object->m_deletable) {
+    for (const Entry& entry : m_sessionList) {
+        QRVKFtpSockBase* object = entry.m_object;
+        if (object && entry.m_number == number && object->m_deletable) {
             QMetaObject::invokeMethod(
                 object, [object] { object->mfStop(); }, Qt::QueuedConnection);
             return;

@@ -1,6 +1,8 @@
-// The FTP receiving server as the program sees it: one worker thread whose event loop owns the
-// listening socket and every connection, started and stopped from the user-interface thread, with a
-// snapshot of the session list and logs for the window and a refresh announcement.
+// The FTP receiving server as the program sees it: a thread that owns the listening socket and a
+// small pool of worker threads, each with its own event loop, over which the sessions are spread
+// (each session with its data connections and files on one of them for its whole life); started and
+// stopped from the user-interface thread. The session list, the caps on arrivals and the window's
+// snapshot are one view under one lock.
 #pragma once
 
 #include "ftpserver/core/QRVKFtpSettings.h"
@@ -11,6 +13,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -51,14 +54,43 @@ public:
     // The window's ShutDown: calls the session's stop, which only announces a change.
     void mfStopSession(double number);
 
-    // For the socket objects, on the worker thread.
+    // For the socket objects, on their threads.
     QRVKFtpSettings mfReadSettings() const;
     std::recursive_mutex& mfLock() const { return m_lock; }
-    double mfRegister(QRVKFtpSockBase* object);
+    // Lists an object: the listening socket takes the next number (0), a session the one its
+    // arrival was given.
+    double mfRegister(QRVKFtpSockBase* object, double number = 0);
     void mfUnregister(QRVKFtpSockBase* object);
     void mfAnnounceChange();
-    // Every listed object, the listening socket included; call under mfLock.
-    const std::vector<QRVKFtpSockBase*>& mfGetSessionList() const { return m_sessionList; }
+
+    // What the listening socket does with a client that arrives.
+    struct Arrival
+    {
+        enum class Outcome
+        {
+            Admitted,
+            TooManySessions,
+            TooManyFromAddress
+        };
+        Outcome m_outcome = Outcome::TooManySessions;
+        double m_number = 0;         // the admitted session's number
+        QObject* m_worker = nullptr; // the worker thread's context the session is to be made in
+    };
+    // Decides an arrival from the address against the caps: a full server ends the session that
+    // has stored and been idle longest (it is told on its own thread) and admits the arrival.
+    Arrival mfAdmit(const CString& peer);
+    // An admitted arrival that no session could be made of.
+    void mfForgetArrival(double number);
+    // A session's state as the caps weigh it, reported on its own thread whenever it changes. False
+    // once the session has been chosen to end for an arrival: it then takes no further command.
+    struct SessionFacts
+    {
+        bool m_loggedIn = false;
+        bool m_stored = false;
+        bool m_idle = false;   // waiting for the client's next command, holding no data connection
+        bool m_ending = false; // ending on its own; no longer counted
+    };
+    bool mfReportSession(double number, const SessionFacts& facts);
 
 signals:
     // The session list or a shown field changed; emitted on the worker thread, once until the list
@@ -66,13 +98,28 @@ signals:
     void mfRefresh();
 
 private:
+    // One listed object, or an admitted session being made on its worker (no object yet).
+    struct Entry
+    {
+        QRVKFtpSockBase* m_object = nullptr;
+        double m_number = 0;
+        CString m_peer;
+        int m_worker = -1; // -1 for the listening socket
+        SessionFacts m_facts;
+        qint64 m_idleSince = -1; // monotonic ms; -1 while not idle
+        bool m_chosen = false;   // chosen to end for an arrival
+    };
+    bool mfCounts(const Entry& entry) const;
+
     QRVKFtpSettingsReader m_reader;
-    QThread m_thread;
+    QThread m_thread; // the listening socket's
     QRVKFtpSockListener* m_listener = nullptr;
+    std::vector<std::unique_ptr<QThread>> m_workerThreads;
+    std::vector<QObject*> m_workers; // each lives on its thread and owns the sessions made there
     std::atomic<int> m_controlPort{0};
 
     mutable std::recursive_mutex m_lock;
-    std::vector<QRVKFtpSockBase*> m_sessionList;
+    std::vector<Entry> m_sessionList; // in number order
     double m_sessionCount = 0;
     mutable std::atomic<bool> m_refreshPending{false};
 };

@@ -16,11 +16,15 @@ struct QRVKFtpSettings
     std::vector<CString> m_userLines; // the further users, "name,hash" a line
     CString m_rootFolder;             // FtpRootFolder
 
-    // Limits of the server itself.
+    // Limits of the server itself, so that no one client or host can lock the others out.
     int m_maxSessions = 64;
-    int m_maxLoginFailures = 3; // failed PASS commands before the session is closed
-    int m_loginDelayMs = 1000;  // added to the answer of each further failed PASS
-    int m_passiveWaitMs = 5000; // how long a transfer waits for its data connection
+    // Connections from one address that may be waiting to log in at once; 0 = no limit.
+    int m_maxUnauthenticatedPerAddress = 8;
+    int m_loginLimitMs = 60000;  // a connection not logged in this long after it came is closed
+    int m_idleLimitMs = 300000;  // a logged-in session this long without a command is closed
+    int m_maxLoginFailures = 3;  // failed PASS commands before the session is closed
+    int m_loginDelayMs = 1000;   // added to the answer of each further failed PASS
+    int m_passiveWaitMs = 5000;  // how long a transfer waits for its data connection
     int m_stallLimitMs = 900000; // a transfer that moves nothing this long has failed
     // How long an upload whose end was announced waits for its client to be heard from again before
     // it takes its name all the same: a killed client closes both connections, but the second close
@@ -28,6 +32,9 @@ struct QRVKFtpSettings
     int m_completionWaitMs = 250;
     // An upload is on the disk before it takes its name and the client hears it arrived.
     bool m_syncUploads = true;
+    // Threads the sessions are spread over, each session on one of them for its whole life;
+    // 0 = as many as the machine has cores.
+    int m_workerThreads = 0;
 };
 
 // Reads the settings afresh; called at start, at every USER and PASS and at every login.

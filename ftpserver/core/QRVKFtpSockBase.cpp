@@ -27,11 +27,11 @@ struct ShownLock
 
 } // namespace
 
-QRVKFtpSockBase::QRVKFtpSockBase(QRVKFtpService* service, bool deletable, QObject* parent)
+QRVKFtpSockBase::QRVKFtpSockBase(QRVKFtpService* service, bool deletable, QObject* parent, double number)
     : QObject(parent), m_service(service), m_deletable(deletable)
 {
     if (m_service) {
-        m_sessionNumber = m_service->mfRegister(this);
+        m_sessionNumber = m_service->mfRegister(this, number);
     }
 }
 

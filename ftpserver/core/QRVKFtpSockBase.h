@@ -18,9 +18,9 @@ public:
     // A log keeps at most this many entries, the oldest removed first.
     static constexpr int kMaxLogEntries = 51;
 
-    // service: the server this object is listed in (it then gets a session number), or none for
-    // the data connections, whose messages are never shown.
-    QRVKFtpSockBase(QRVKFtpService* service, bool deletable, QObject* parent = nullptr);
+    // service: the server this object is listed in (it then gets a session number: the one given,
+    // or else the next), or none for the data connections, whose messages are never shown.
+    QRVKFtpSockBase(QRVKFtpService* service, bool deletable, QObject* parent = nullptr, double number = 0);
     ~QRVKFtpSockBase() override;
 
     void mfSetMessage(const CString& text);

@@ -1,14 +1,16 @@
 #include "ftpserver/core/QRVKFtpSockData.h"
 
+#include "platform/win/PosixFile.h"
+
 #include <QDeadlineTimer>
 #include <QSocketNotifier>
 #include <QTcpSocket>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -20,6 +22,34 @@ namespace {
 constexpr qint64 kBlock = 256 * 1024;
 constexpr qint64 kHighWater = 1024 * 1024;
 constexpr qint64 kWritebackStep = 8 * 1024 * 1024;
+// Blocks taken from one upload per wake-up, so that a fast client leaves the other sessions of its
+// thread their turn.
+constexpr int kBlocksPerWake = 16;
+// Names tried beside a target: "<name>.<n>.tmp" for the temporary file, "<base>.<n><ext>" for an
+// upload whose name another one took meanwhile.
+constexpr int kMaxNumberedNames = 100000;
+
+// Uploads in every thread give their files names one at a time, so that what a name held when
+// looked at is still what it holds when it is replaced.
+std::mutex g_publishing;
+
+bool sameFile(const struct stat& info, dev_t device, ino_t inode)
+{
+    return info.st_dev == device && info.st_ino == inode;
+}
+
+// "<base>.<n><ext>" beside path: scan.pdf gives scan.1.pdf, a name without an extension scan.1.
+CString numberedName(const CString& path, int n)
+{
+    const std::string& text = path.str();
+    const size_t slash = text.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    size_t dot = text.rfind('.');
+    if (dot == std::string::npos || dot <= nameStart) {
+        dot = text.size();
+    }
+    return CString(text.substr(0, dot)) + CString::Formatted(".%d", n) + CString(text.substr(dot));
+}
 
 // Opens without following a final link and without blocking on a FIFO; only regular files pass.
 int openRegular(const CString& path, int flags, mode_t mode = 0)
@@ -44,9 +74,8 @@ int openRegular(const CString& path, int flags, mode_t mode = 0)
 
 QRVKFtpSockData::QRVKFtpSockData(QTcpSocket* socket, const QRVKFtpSettings& limits, QObject* parent)
     : QRVKFtpSockBase(nullptr, true, parent), m_socket(socket), m_stallLimitMs(limits.m_stallLimitMs),
-      m_sync(limits.m_syncUploads), m_syncOwner(std::make_shared<SyncOwner>())
+      m_sync(limits.m_syncUploads)
 {
-    m_syncOwner->m_data = this;
     m_socket->setParent(this);
     // A coarse check of the last activity: restarting a timer for every block would cost more.
     m_stall.setInterval(std::max(1, std::min(limits.m_stallLimitMs / 4, 1000)));
@@ -59,11 +88,7 @@ QRVKFtpSockData::QRVKFtpSockData(QTcpSocket* socket, const QRVKFtpSettings& limi
 
 QRVKFtpSockData::~QRVKFtpSockData()
 {
-    {
-        // A sync still running finds nobody to tell.
-        const std::lock_guard<std::mutex> guard(m_syncOwner->m_lock);
-        m_syncOwner->m_data = nullptr;
-    }
+    // A sync still running finds nobody to tell (m_pool).
     mfAbort();
 }
 
@@ -95,17 +120,22 @@ void QRVKFtpSockData::mfReceiveFile(const CString& realPath, std::function<bool(
     m_mode = Mode::Receive;
     m_busy = true;
     m_target = realPath;
-    m_temporary = realPath + ".tmp";
     m_clientStillThere = std::move(clientStillThere);
-    // A fresh file of our own: whatever had the temporary name (a link, a second name of another
-    // file) is replaced, never written through.
-    if (::unlink(m_temporary.GetString()) != 0 && errno != ENOENT) {
-        mfSetError(errno, CString(std::strerror(errno)));
-        m_temporary.Empty();
-        mfFail();
-        return;
+    struct stat before
+    {
+    };
+    if (::lstat(m_target.GetString(), &before) == 0) {
+        m_targetBefore = FileIdentity{before.st_dev, before.st_ino};
     }
-    m_fd = openRegular(m_temporary, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    // A fresh file of its own, never another's: whatever has a name already (another upload's
+    // temporary file, a leftover, a link) is left as it is, and the next free name is taken.
+    for (int n = 0; n < kMaxNumberedNames; ++n) {
+        m_temporary = n == 0 ? realPath + ".tmp" : realPath + CString::Formatted(".%d.tmp", n);
+        m_fd = openRegular(m_temporary, O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (m_fd >= 0 || errno != EEXIST) {
+            break;
+        }
+    }
     if (m_fd < 0) {
         mfSetError(errno, CString(std::strerror(errno)));
         m_temporary.Empty();
@@ -145,7 +175,7 @@ void QRVKFtpSockData::mfOnRawReadable()
     if (m_block.size() != kBlock) {
         m_block = QByteArray(kBlock, Qt::Uninitialized);
     }
-    for (;;) {
+    for (int blocks = 0; blocks < kBlocksPerWake; ++blocks) {
         const ssize_t n = ::recv(m_rawFd, m_block.data(), static_cast<size_t>(kBlock), MSG_DONTWAIT);
         if (n > 0) {
             mfMoved();
@@ -172,6 +202,8 @@ void QRVKFtpSockData::mfOnRawReadable()
         mfFinish(false);
         return;
     }
+    // More may be waiting, perhaps less than wakes the notifier: taken after the others' turn.
+    QMetaObject::invokeMethod(this, &QRVKFtpSockData::mfOnRawReadable, Qt::QueuedConnection);
 }
 
 void QRVKFtpSockData::mfFail()
@@ -346,8 +378,8 @@ void QRVKFtpSockData::mfComplete()
     }
     // A sync may take long on a busy disk: it runs beside the event loop, so that the other
     // sessions go on meanwhile, and its end comes back here as a call.
-    QThreadPool::globalInstance()->start(
-        [fd = std::exchange(m_fd, -1), owner = m_syncOwner] {
+    m_pool.mfRun(
+        [fd = std::exchange(m_fd, -1)] {
             int error = 0;
             if (::fsync(fd) != 0) {
                 error = errno;
@@ -355,12 +387,9 @@ void QRVKFtpSockData::mfComplete()
             if (::close(fd) != 0 && error == 0) {
                 error = errno;
             }
-            const std::lock_guard<std::mutex> guard(owner->m_lock);
-            if (QRVKFtpSockData* data = owner->m_data) {
-                QMetaObject::invokeMethod(
-                    data, [data, error] { data->mfSynced(error); }, Qt::QueuedConnection);
-            }
-        });
+            return error;
+        },
+        [this](int error) { mfSynced(error); });
 }
 
 void QRVKFtpSockData::mfSynced(int error)
@@ -376,16 +405,33 @@ void QRVKFtpSockData::mfSynced(int error)
     mfFinish(true);
 }
 
-bool QRVKFtpSockData::mfCommit()
+bool QRVKFtpSockData::mfCommit(CString& publishedAs)
 {
     if (m_mode != Mode::Done || m_temporary.IsEmpty()) {
         return false;
     }
     const CString temporary = m_temporary;
-    // Whatever happens, the received bytes stay: under the name, or under the temporary name.
+    // Whatever happens, the received bytes stay: under a name, or under the temporary name.
     m_temporary.Empty();
-    if (::rename(temporary.GetString(), m_target.GetString()) != 0) {
-        mfSetError(errno, CString(std::strerror(errno)));
+    const std::lock_guard<std::mutex> guard(g_publishing);
+    struct stat now
+    {
+    };
+    int error = 0;
+    if (::lstat(m_target.GetString(), &now) != 0) {
+        error = MfRenameNoReplace(temporary.GetString(), m_target.GetString());
+    } else if (m_targetBefore && sameFile(now, m_targetBefore->m_device, m_targetBefore->m_inode)) {
+        error = ::rename(temporary.GetString(), m_target.GetString()) == 0 ? 0 : errno;
+    } else {
+        error = EEXIST;
+    }
+    publishedAs = m_target;
+    for (int n = 1; error == EEXIST && n < kMaxNumberedNames; ++n) {
+        publishedAs = numberedName(m_target, n);
+        error = MfRenameNoReplace(temporary.GetString(), publishedAs.GetString());
+    }
+    if (error != 0) {
+        mfSetError(error, CString(std::strerror(error)));
         return false;
     }
     return true;

@@ -1,9 +1,10 @@
-// One data connection: sends a listing or a file, or receives an upload into "<name>.tmp" beside its
-// target; the session renames it into place (mfCommit) once the whole transfer has succeeded. A
-// stall, a broken connection or a client that went away is a failure: the temporary file is deleted
-// and the target stays as it was.
+// One data connection: sends a listing or a file, or receives an upload into a temporary file of its
+// own beside its target ("<name>.tmp", or "<name>.<n>.tmp" while that is taken); the session gives it
+// its name (mfCommit) once the whole transfer has succeeded. A stall, a broken connection or a client
+// that went away is a failure: the temporary file is deleted and the target stays as it was.
 #pragma once
 
+#include "ftpserver/core/QRVKFtpPoolTask.h"
 #include "ftpserver/core/QRVKFtpSettings.h"
 #include "ftpserver/core/QRVKFtpSockBase.h"
 
@@ -12,7 +13,8 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
+#include <optional>
+#include <sys/types.h>
 
 class QSocketNotifier;
 class QTcpSocket;
@@ -31,9 +33,13 @@ public:
     // clientStillThere is asked when the data ends: an upload whose client has gone is not complete.
     void mfReceiveFile(const CString& realPath, std::function<bool()> clientStillThere);
     void mfFail();
-    // After an upload finished well: gives the received file its name. False when it could not; the
-    // bytes then stay under the temporary name.
-    bool mfCommit();
+    // After an upload finished well: gives the received file its name. It replaces a file of that
+    // name only if that file was there when the upload began (an ordinary overwrite); a file another
+    // upload published meanwhile stays, and this one takes the first free "<base>.<n><ext>" beside
+    // it. publishedAs is the path taken. False when no name could be given; the bytes then stay
+    // under the temporary name.
+    bool mfCommit(CString& publishedAs);
+    const CString& mfGetTarget() const { return m_target; }
     // Ends the transfer without announcing it; an upload's temporary file, if not committed, is deleted.
     void mfAbort();
     void mfStop() override;
@@ -50,11 +56,11 @@ private:
         Syncing, // all received; the file is being made durable
         Done
     };
-    // Who a sync on a pool thread reports to; cleared when the object goes.
-    struct SyncOwner
+    // Which file had the target's name when the upload began.
+    struct FileIdentity
     {
-        std::mutex m_lock;
-        QRVKFtpSockData* m_data = nullptr;
+        dev_t m_device = 0;
+        ino_t m_inode = 0;
     };
 
     void mfPump();
@@ -82,7 +88,7 @@ private:
     int m_stallLimitMs;
     QByteArray m_block; // one receive buffer for the whole upload
     bool m_sync;
-    std::shared_ptr<SyncOwner> m_syncOwner;
+    QRVKFtpPoolTask m_pool{this};
     qint64 m_unsynced = 0;
     Mode m_mode = Mode::None;
     int m_fd = -1;
@@ -91,6 +97,7 @@ private:
     QByteArray m_bytes;
     qint64 m_bytesOffset = 0;
     CString m_target;
+    std::optional<FileIdentity> m_targetBefore;
     CString m_temporary;
     std::function<bool()> m_clientStillThere;
 };

@@ -1,10 +1,13 @@
-// The listening socket of the server (session number 1): accepts control connections, ends the
-// idle sessions that have stored, caps the number of sessions and owns every session it made.
+// The listening socket of the server (session number 1), on a thread of its own: weighs each
+// arrival against the caps (the service decides, under its lock) and hands the admitted connection
+// to a worker thread, where its session is made and lives; a refused one hears "421" and is closed.
 #pragma once
 
 #include "ftpserver/core/QRVKFtpSockBase.h"
 
-#include <QTcpServer>
+#include <memory>
+
+class QRVKFtpAcceptServer;
 
 class QRVKFtpSockListener : public QRVKFtpSockBase
 {
@@ -18,8 +21,8 @@ public:
     int mfGetListenPort() const { return m_port; }
 
 private:
-    void mfOnConnectionPending();
+    void mfOnConnectionPending(qintptr descriptor);
 
-    QTcpServer m_server;
+    std::unique_ptr<QRVKFtpAcceptServer> m_server;
     int m_port = 0;
 };

@@ -15,6 +15,7 @@
 #include <QTcpSocket>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -54,6 +55,73 @@ std::vector<CString> splitTrimmed(const CString& text, char separator)
     }
 }
 
+// PORT's argument: exactly six decimal numbers 0-255, the last two a port other than 0.
+bool parsePortFields(const std::vector<CString>& fields, CString& host, int& port)
+{
+    if (fields.size() != 6) {
+        return false;
+    }
+    int values[6] = {};
+    for (size_t i = 0; i < 6; ++i) {
+        const std::string_view text = fields[i];
+        const char* end = text.data() + text.size();
+        const auto [stop, error] = std::from_chars(text.data(), end, values[i]);
+        if (text.empty() || text.front() == '-' || error != std::errc() || stop != end || values[i] > 255) {
+            return false;
+        }
+    }
+    host = CString::Formatted("%d.%d.%d.%d", values[0], values[1], values[2], values[3]);
+    port = values[4] * 256 + values[5];
+    return port != 0;
+}
+
+// The first stored hash among the users, or none.
+CString anyPasswordHash(const QRVKFtpSettings& settings)
+{
+    if (MfFtpIsPasswordHash(settings.m_pass)) {
+        return settings.m_pass;
+    }
+    for (const CString& line : settings.m_userLines) {
+        const int comma = line.Find(',');
+        CString hash = comma < 0 ? CString() : line.Mid(comma + 1);
+        hash.Trim();
+        if (MfFtpIsPasswordHash(hash)) {
+            return hash;
+        }
+    }
+    return CString();
+}
+
+// The control connection outlives its session for a moment: the replies already written go out,
+// then the end of this side, and what the client still sends is taken and dropped until it closes
+// too, so that it sees an orderly end after the last reply (a close with unread input would reset
+// the connection, and a client may lose the reply it has not read yet).
+void closeAfterReplies(QTcpSocket* socket, QObject* session, QObject* keeper)
+{
+    socket->disconnect(session);
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    socket->setParent(keeper);
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    auto endThisSide = [socket] {
+        if (socket->bytesToWrite() == 0) {
+            ::shutdown(static_cast<int>(socket->socketDescriptor()), SHUT_WR);
+        }
+    };
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, endThisSide);
+    socket->flush();
+    endThisSide();
+    socket->readAll();
+    QTimer::singleShot(QRVKFtpSockServer::kCloseLingerMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+}
+
 bool hasControlCharacter(const QByteArray& line)
 {
     for (const char c : line) {
@@ -70,20 +138,30 @@ bool hasControlCharacter(const QByteArray& line)
 const QRVKFtpCommand<QRVKFtpSockServer::Handler>* QRVKFtpSockServer::mfGetCommandTable()
 {
     static const QRVKFtpCommand<Handler> table[] = {
-        {"USER", 0, 2, 0, &QRVKFtpSockServer::mfCmdUSER},  {"PASS", 0, 2, 0, &QRVKFtpSockServer::mfCmdPASS},
-        {"PWD", 0, 0, 0, &QRVKFtpSockServer::mfCmdPWD},    {"XPWD", 0, 0, 0, &QRVKFtpSockServer::mfCmdXPWD},
-        {"CWD", 0, -1, 0, &QRVKFtpSockServer::mfCmdCWD},   {"NLST", 2, -1, 0, &QRVKFtpSockServer::mfCmdNLST},
-        {"LIST", 0, -1, 0, &QRVKFtpSockServer::mfCmdLIST}, {"PORT", 0, 2, 0, &QRVKFtpSockServer::mfCmdPORT},
-        {"PASV", 0, 0, 0, &QRVKFtpSockServer::mfCmdPASV},  {"MODE", 0, 2, 0, &QRVKFtpSockServer::mfCmdMODE},
-        {"STRU", 0, 2, 0, &QRVKFtpSockServer::mfCmdSTRU},  {"RETR", 0, -1, 0, &QRVKFtpSockServer::mfCmdRETR},
-        {"STOR", 0, -1, 0, &QRVKFtpSockServer::mfCmdSTOR}, {"TYPE", 0, 2, 3, &QRVKFtpSockServer::mfCmdTYPE},
-        {"QUIT", 0, 2, 0, &QRVKFtpSockServer::mfCmdQUIT},  {nullptr, 0, 0, 0, nullptr},
+        {"USER", 0, 2, 0, &QRVKFtpSockServer::mfCmdUSER},
+        {"PASS", 0, 2, 0, &QRVKFtpSockServer::mfCmdPASS},
+        {"PWD", 0, 0, 0, &QRVKFtpSockServer::mfCmdPWD},
+        {"XPWD", 0, 0, 0, &QRVKFtpSockServer::mfCmdXPWD},
+        {"CWD", 0, -1, 0, &QRVKFtpSockServer::mfCmdCWD},
+        {"NLST", 2, -1, 0, &QRVKFtpSockServer::mfCmdNLST},
+        {"LIST", 0, -1, 0, &QRVKFtpSockServer::mfCmdLIST},
+        {"PORT", 0, 2, 0, &QRVKFtpSockServer::mfCmdPORT},
+        {"PASV", 0, 0, 0, &QRVKFtpSockServer::mfCmdPASV},
+        {"MODE", 0, 2, 0, &QRVKFtpSockServer::mfCmdMODE},
+        {"STRU", 0, 2, 0, &QRVKFtpSockServer::mfCmdSTRU},
+        {"RETR", 0, -1, 0, &QRVKFtpSockServer::mfCmdRETR},
+        {"STOR", 0, -1, 0, &QRVKFtpSockServer::mfCmdSTOR},
+        {"TYPE", 0, 2, 3, &QRVKFtpSockServer::mfCmdTYPE},
+        {"QUIT", 0, 2, 0, &QRVKFtpSockServer::mfCmdQUIT},
+        {"NOOP", 0, 0, 0, &QRVKFtpSockServer::mfCmdNOOP},
+        {nullptr, 0, 0, 0, nullptr},
     };
     return table;
 }
 
-QRVKFtpSockServer::QRVKFtpSockServer(QRVKFtpService* service, QTcpSocket* control, QObject* parent)
-    : QRVKFtpSockBase(service, true, parent), m_control(control)
+QRVKFtpSockServer::QRVKFtpSockServer(QRVKFtpService* service, QTcpSocket* control, QObject* parent,
+                                     double number)
+    : QRVKFtpSockBase(service, true, parent, number), m_control(control)
 {
     m_control->setParent(this);
     m_control->setReadBufferSize(kControlReadBuffer);
@@ -91,8 +169,11 @@ QRVKFtpSockServer::QRVKFtpSockServer(QRVKFtpService* service, QTcpSocket* contro
     m_control->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_peer = QRVKFtpSockPassive::mfPlainAddress(m_control->peerAddress());
     m_local = QRVKFtpSockPassive::mfPlainAddress(m_control->localAddress());
-    m_peerText = CString::FromQString(m_peer.toString());
     m_limits = m_service->mfReadSettings();
+    m_limitTimer.setSingleShot(true);
+    // A coarse timer may fire a twentieth early: a limit is a promise to the client, too.
+    m_limitTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_limitTimer, &QTimer::timeout, this, &QRVKFtpSockServer::mfOnLimit);
     m_waitTimer.setSingleShot(true);
     connect(&m_waitTimer, &QTimer::timeout, this, [this] {
         if (m_connecting) {
@@ -126,6 +207,9 @@ QRVKFtpSockServer::~QRVKFtpSockServer()
 
 void QRVKFtpSockServer::mfGreet()
 {
+    // The limit counts from the arrival, not from the last byte: a trickle of bytes does not stretch it.
+    m_limitTimer.start(m_limits.m_loginLimitMs);
+    mfReport();
     mfReply(220);
     mfNotify();
     mfProcessInput();
@@ -137,6 +221,8 @@ void QRVKFtpSockServer::mfEnd()
         return;
     }
     m_state = State::Ended;
+    mfReport();
+    m_limitTimer.stop();
     m_waitTimer.stop();
     if (m_received) {
         mfSettleReceived(mfClientHeardCompletion());
@@ -146,13 +232,54 @@ void QRVKFtpSockServer::mfEnd()
     }
     mfCloseDataConnection();
     mfDeletePassive();
-    m_control->disconnect(this);
-    if (m_control->state() == QAbstractSocket::ConnectedState) {
-        m_control->flush();
-        m_control->disconnectFromHost();
-    }
+    closeAfterReplies(m_control, this, parent());
+    m_control = nullptr;
     mfNotify();
     deleteLater();
+}
+
+void QRVKFtpSockServer::mfEndWith(int lookup)
+{
+    if (m_state == State::Ended) {
+        return;
+    }
+    mfReply(lookup);
+    mfEnd();
+}
+
+void QRVKFtpSockServer::mfEndForArrival()
+{
+    mfEndWith(420);
+}
+
+void QRVKFtpSockServer::mfOnLimit()
+{
+    if (!m_loggedIn) {
+        mfEndWith(422);
+    } else if (m_state == State::Idle) {
+        mfEndWith(423);
+    }
+}
+
+bool QRVKFtpSockServer::mfReport(bool atWork)
+{
+    QRVKFtpService::SessionFacts facts;
+    facts.m_loggedIn = m_loggedIn;
+    facts.m_stored = m_stored;
+    facts.m_idle = !atWork && mfIsIdle();
+    facts.m_ending = m_state == State::Ended;
+    return m_service->mfReportSession(mfGetSessionNumber(), facts);
+}
+
+void QRVKFtpSockServer::mfRest()
+{
+    if (!mfReport()) {
+        mfEndForArrival();
+        return;
+    }
+    if (m_loggedIn) {
+        m_limitTimer.start(m_limits.m_idleLimitMs);
+    }
 }
 
 bool QRVKFtpSockServer::mfIsIdle() const
@@ -167,7 +294,7 @@ void QRVKFtpSockServer::mfStop()
 
 bool QRVKFtpSockServer::mfIsControlConnected() const
 {
-    if (m_state == State::Ended || m_control->state() != QAbstractSocket::ConnectedState) {
+    if (m_state == State::Ended || !m_control || m_control->state() != QAbstractSocket::ConnectedState) {
         return false;
     }
     // The socket may already hold the client's close that the event loop has not seen yet.
@@ -230,6 +357,23 @@ void QRVKFtpSockServer::mfProcessInput()
 }
 
 void QRVKFtpSockServer::mfTakeLine(QByteArray line)
+{
+    const ReplyBatch batch(*this);
+    // The idle limit is for the time between commands; a command at work is not idle.
+    if (m_loggedIn) {
+        m_limitTimer.stop();
+    }
+    if (!mfReport(true)) {
+        mfEndForArrival();
+        return;
+    }
+    mfRunLine(std::move(line));
+    if (m_state == State::Idle) {
+        mfRest();
+    }
+}
+
+void QRVKFtpSockServer::mfRunLine(QByteArray line)
 {
     mfClearError();
     while (!line.isEmpty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
@@ -331,10 +475,24 @@ void QRVKFtpSockServer::mfReply(int code, const CString& value1, const CString& 
         CString shown = line;
         mfSetMessage(shown.TrimRight("\r\n"));
     }
-    if (m_control->state() == QAbstractSocket::ConnectedState) {
+    if (m_control && m_control->state() == QAbstractSocket::ConnectedState) {
         m_control->write(out.data(), static_cast<qint64>(out.size()));
         // The client waits for each reply; it goes now, not after the work that follows it.
-        m_control->flush();
+        if (m_replyBatches == 0) {
+            m_control->flush();
+        }
+    }
+}
+
+QRVKFtpSockServer::ReplyBatch::ReplyBatch(QRVKFtpSockServer& session) : m_session(session)
+{
+    ++m_session.m_replyBatches;
+}
+
+QRVKFtpSockServer::ReplyBatch::~ReplyBatch()
+{
+    if (--m_session.m_replyBatches == 0 && m_session.m_control) {
+        m_session.m_control->flush();
     }
 }
 
@@ -404,15 +562,9 @@ CString QRVKFtpSockServer::mfResolvePath(const CString& path) const
 void QRVKFtpSockServer::mfCmdUSER(const QRVKFtpArgs& args)
 {
     m_userName = args.m_arg1;
-    CString password;
-    if (m_userName.IsEmpty()) {
-        mfReply(501);
-    } else if (!mfGetUserPassword(m_userName, password)) {
-        mfReply(532, m_userName);
-    } else {
-        // Always a password, also for a user without one: USER alone never logs in.
-        mfReply(331);
-    }
+    // Every name is asked for its password, known or not, with or without one: the replies tell
+    // nobody which names the server knows, and USER alone never logs in.
+    mfReply(m_userName.IsEmpty() ? 501 : 331);
     mfNotify();
 }
 
@@ -429,11 +581,29 @@ void QRVKFtpSockServer::mfCmdPASS(const QRVKFtpArgs& args)
         return;
     }
     CString stored;
-    if (mfGetUserPassword(m_userName, stored) && MfFtpCheckPassword(args.m_arg1, stored)) {
+    const bool known = mfGetUserPassword(m_userName, stored);
+    // An unknown name, or one without a usable password, costs a check against a hash the server
+    // holds, as a wrong password does: how long the answer takes tells nothing either.
+    const bool usable = known && MfFtpIsPasswordHash(stored);
+    const CString against = usable ? stored : anyPasswordHash(m_service->mfReadSettings());
+    // The check takes long on purpose; the other sessions of this thread go on meanwhile.
+    m_state = State::LoginCheck;
+    m_pool.mfRun([plain = args.m_arg1, against] { return MfFtpCheckPassword(plain, against); },
+                 [this, usable](bool matches) { mfLoginChecked(usable && matches); });
+}
+
+void QRVKFtpSockServer::mfLoginChecked(bool ok)
+{
+    if (m_state != State::LoginCheck) {
+        return;
+    }
+    const ReplyBatch batch(*this);
+    if (ok) {
         m_loginFailures = 0;
         mfReply(230);
         mfLogin();
         mfNotify();
+        mfCommandDone();
         return;
     }
     mfLoginFailed();
@@ -443,11 +613,11 @@ void QRVKFtpSockServer::mfLoginFailed()
 {
     // Each further failure waits longer before its answer; too many end the session.
     ++m_loginFailures;
-    m_state = State::LoginDelay;
     QTimer::singleShot(m_limits.m_loginDelayMs * m_loginFailures, this, [this] {
         if (m_state == State::Ended) {
             return;
         }
+        const ReplyBatch batch(*this);
         mfReply(530);
         mfNotify();
         if (m_loginFailures >= m_limits.m_maxLoginFailures) {
@@ -539,17 +709,14 @@ void QRVKFtpSockServer::mfCmdPORT(const QRVKFtpArgs& args)
     if (!mfIsLoggedIn()) {
         return;
     }
-    const std::vector<CString> fields = splitTrimmed(args.m_arg1, ',');
-    if (fields.size() < 6) {
+    CString host;
+    int port = 0;
+    // A field out of range is malformed, not a number to cut down to size: nothing connects.
+    if (!parsePortFields(splitTrimmed(args.m_arg1, ','), host, port)) {
         mfReply(501);
         mfNotify();
         return;
     }
-    CString host;
-    for (int i = 0; i < 4; ++i) {
-        host += (i ? "." : "") + (fields[i].IsEmpty() ? CString("0") : fields[i]);
-    }
-    const int port = (std::atoi(fields[4]) & 0xff) * 256 + (std::atoi(fields[5]) & 0xff);
     // The data connection only ever goes to the client itself.
     const QHostAddress address(host.ToQString());
     if (address.isNull() || address != m_peer) {
@@ -605,8 +772,15 @@ void QRVKFtpSockServer::mfCmdPASV(const QRVKFtpArgs& args)
 
 void QRVKFtpSockServer::mfCmdQUIT(const QRVKFtpArgs&)
 {
+    // The client is done: the connection closes once the reply has gone, and whatever it sent
+    // after QUIT is not answered.
     mfCloseDataConnection();
-    mfReply(221);
+    mfEndWith(221);
+}
+
+void QRVKFtpSockServer::mfCmdNOOP(const QRVKFtpArgs& args)
+{
+    mfReply(200, args.m_command);
     mfNotify();
 }
 
@@ -696,6 +870,7 @@ void QRVKFtpSockServer::mfOnDataFailed()
     if (m_state != State::OpeningData) {
         return;
     }
+    const ReplyBatch batch(*this);
     m_waitTimer.stop();
     mfReply(425);
     mfNotify();
@@ -751,6 +926,7 @@ void QRVKFtpSockServer::mfOnTransferDone(bool ok)
     if (m_state != State::Transferring) {
         return;
     }
+    const ReplyBatch batch(*this);
     if (ok && m_pendingKind == TransferKind::Stor) {
         m_received = m_data;
         m_data = nullptr;
@@ -815,8 +991,14 @@ void QRVKFtpSockServer::mfSettleReceived(bool keep)
     if (!received) {
         return;
     }
-    if (keep && !received->mfCommit()) {
+    CString publishedAs;
+    if (keep && !received->mfCommit(publishedAs)) {
         mfSetError(received->mfGetErrorCode(), received->mfGetErrorText());
+        mfNotify();
+    } else if (keep && publishedAs != received->mfGetTarget()) {
+        mfSetMessage(CString::Formatted("Another upload took %s meanwhile: stored as %s",
+                                        mfGetVirtualPath(received->mfGetTarget()),
+                                        mfGetVirtualPath(publishedAs)));
         mfNotify();
     }
     received->mfAbort();
@@ -849,6 +1031,10 @@ void QRVKFtpSockServer::mfCommandDone()
         return;
     }
     m_state = State::Idle;
+    mfRest();
+    if (m_state == State::Ended) {
+        return;
+    }
     // The next command is read from the event loop, so a long pipeline never nests.
     QMetaObject::invokeMethod(this, &QRVKFtpSockServer::mfProcessInput, Qt::QueuedConnection);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ftpserver/core/QRVKFtpCommand.h"
+#include "ftpserver/core/QRVKFtpPoolTask.h"
 #include "ftpserver/core/QRVKFtpSettings.h"
 #include "ftpserver/core/QRVKFtpSockBase.h"
 
@@ -26,19 +27,23 @@ public:
 
     using Handler = void (QRVKFtpSockServer::*)(const QRVKFtpArgs&);
 
-    // Takes over the accepted control connection.
-    QRVKFtpSockServer(QRVKFtpService* service, QTcpSocket* control, QObject* parent);
+    // How long a closed control connection still takes (and drops) what the client sends, so that
+    // the close reaches it as an orderly end after the last reply rather than as a reset.
+    static constexpr int kCloseLingerMs = 2000;
+
+    // Takes over the accepted control connection; number is the one its arrival was given.
+    QRVKFtpSockServer(QRVKFtpService* service, QTcpSocket* control, QObject* parent, double number = 0);
     ~QRVKFtpSockServer() override;
 
     // Sends the greeting and starts reading commands.
     void mfGreet();
-    // Closes the connection and deletes the session later; a running transfer fails cleanly.
+    // Closes the connection after the replies sent so far and deletes the session later; a running
+    // transfer fails cleanly.
     void mfEnd();
-    bool mfIsEnding() const { return m_state == State::Ended; }
+    // Ends the session with "421" to make room for an arrival; the service chose it while idle.
+    void mfEndForArrival();
     // Not in the middle of a command and holding no data connection or passive listener.
     bool mfIsIdle() const;
-    bool mfHasStored() const { return m_stored; }
-    CString mfGetPeerText() const { return m_peerText; }
     void mfStop() override;
 
     // The texts a command row takes from a line (split at blanks; -1 takes the rest of the line).
@@ -56,7 +61,7 @@ private:
     enum class State
     {
         Idle,
-        LoginDelay,
+        LoginCheck, // the password is checked off the event loop, then the answer may wait
         OpeningData,
         Transferring,
         Ended
@@ -68,9 +73,26 @@ private:
         Stor
     };
 
+    // The replies of one step go out together at its end, after the session's state was reported,
+    // so that whatever a client does on a reply finds the session as the reply left it.
+    struct ReplyBatch
+    {
+        explicit ReplyBatch(QRVKFtpSockServer& session);
+        ~ReplyBatch();
+        QRVKFtpSockServer& m_session;
+    };
+
     void mfOnReadable();
     void mfProcessInput();
     void mfTakeLine(QByteArray line);
+    void mfRunLine(QByteArray line);
+    // Reports the session's state to the service (atWork: a command is starting); false when the
+    // session was chosen to end.
+    bool mfReport(bool atWork = false);
+    // Between commands: the idle limit runs (the login limit runs from the arrival on).
+    void mfRest();
+    void mfOnLimit();
+    void mfEndWith(int lookup);
     bool mfDispatch(const CString& line);
     void mfOnUnknownCommand(const CString& word);
 
@@ -81,6 +103,7 @@ private:
     bool mfCheckLoggedIn(const QRVKFtpArgs& args);
     CString mfGetVirtualPath(const CString& folder) const;
     CString mfResolvePath(const CString& path) const;
+    void mfLoginChecked(bool ok);
     void mfLoginFailed();
 
     void mfCmdUSER(const QRVKFtpArgs& args);
@@ -98,6 +121,7 @@ private:
     void mfCmdSTOR(const QRVKFtpArgs& args);
     void mfCmdTYPE(const QRVKFtpArgs& args);
     void mfCmdQUIT(const QRVKFtpArgs& args);
+    void mfCmdNOOP(const QRVKFtpArgs& args);
 
     // The transfer commands run in steps: open the data connection, then move the data.
     void mfRunTransfer(TransferKind kind, const QRVKFtpArgs& args);
@@ -116,9 +140,9 @@ private:
     QTcpSocket* m_control;
     QHostAddress m_peer; // IPv4-mapped addresses as plain IPv4
     QHostAddress m_local;
-    CString m_peerText;
     QByteArray m_input;
     bool m_discarding = false;
+    int m_replyBatches = 0;
     State m_state = State::Idle;
 
     int m_transferType = 0; // 0 ASCII, 1 binary; transfers copy bytes unchanged either way
@@ -133,6 +157,8 @@ private:
     int m_loginFailures = 0;
 
     QRVKFtpSettings m_limits;
+    QTimer m_limitTimer; // the login limit until logged in, then the idle limit between commands
+    QRVKFtpPoolTask m_pool{this};
     QPointer<QRVKFtpSockData> m_data;
     // An upload that was announced and waits for its client to be heard from.
     QPointer<QRVKFtpSockData> m_received;

@@ -82,15 +82,15 @@ QString url(int port, const QString& name)
     return QString("ftp://127.0.0.1:%1/%2").arg(port).arg(QString::fromUtf8(QUrl::toPercentEncoding(name)));
 }
 
-QStringList curlArgs(bool passive)
+// source: the client's own loopback address (as each scanner of an office has its own).
+QStringList curlArgs(bool passive, const QString& source = "127.0.0.1")
 {
     QStringList args{"-sS", "--user", QString("%1:%2").arg(kFtpUser, kFtpPass), "--max-time", "120"};
+    args << "--interface" << source;
     if (passive) {
         args << "--disable-epsv";
     } else {
-        args << "-P"
-             << "127.0.0.1"
-             << "--disable-eprt";
+        args << "-P" << source << "--disable-eprt";
     }
     return args;
 }
@@ -185,7 +185,8 @@ TEST(FtpConcurrent, TwentySessionsUploadAtOnce)
         writePattern(local, 5 * 1024 * 1024, 100 + i);
         auto process = std::make_unique<QProcess>();
         process->setProcessChannelMode(QProcess::MergedChannels);
-        process->start("curl", curlArgs(i % 2 == 0)
+        // Twenty scanners: twenty addresses, each well inside what one address may hold at once.
+        process->start("curl", curlArgs(i % 2 == 0, QString("127.0.0.%1").arg(10 + i))
                                    << "-T" << local << url(server.Port(), QString("part %1.pdf").arg(i)));
         clients.push_back(std::move(process));
     }
@@ -199,6 +200,44 @@ TEST(FtpConcurrent, TwentySessionsUploadAtOnce)
             << i;
     }
     EXPECT_EQ(QDir(server.Root()).entryList(QDir::Files | QDir::Hidden).size(), kClients);
+}
+
+// Anyone who reaches the port can open connections and never log in: they do not lock the scanners
+// out, and they are closed once the login limit has passed.
+TEST(FtpConcurrent, ConnectionsThatNeverLogInLockNobodyOut)
+{
+    // Long enough for curl's login (a slow check on purpose) on a loaded machine.
+    constexpr int kLimitMs = 4000;
+    FtpTestServer server([](QRVKFtpSettings& s) { s.m_loginLimitMs = kLimitMs; });
+    std::vector<std::unique_ptr<FtpRawClient>> idle;
+    int greeted = 0;
+    for (int i = 0; i < 64; ++i) {
+        idle.push_back(std::make_unique<FtpRawClient>(server.Port(), "127.0.0.2"));
+        const int code = MfReplyCode(idle.back()->Reply());
+        EXPECT_TRUE(code == 220 || code == 421) << code;
+        if (code == 220) {
+            ++greeted;
+        } else {
+            EXPECT_TRUE(idle.back()->WaitClosed());
+            idle.pop_back();
+        }
+    }
+    EXPECT_EQ(greeted, 8);
+    const QString local = server.Outside() + "/scan.bin";
+    writePattern(local, 300000, 5);
+    QString output;
+    EXPECT_EQ(run("curl", curlArgs(true) << "-T" << local << url(server.Port(), "scan.pdf"), &output), 0)
+        << output.toStdString();
+    EXPECT_TRUE(sameFiles(local, server.Root() + "/scan.pdf"));
+    for (const auto& client : idle) {
+        EXPECT_EQ(client->Reply(kLimitMs + 5000),
+                  "421 No login within the time limit, closing control connection.\r\n");
+        EXPECT_TRUE(client->WaitClosed());
+    }
+    // The address may come again.
+    FtpRawClient again(server.Port(), "127.0.0.2");
+    EXPECT_EQ(MfReplyCode(again.Reply()), 220);
+    EXPECT_TRUE(again.Login());
 }
 
 } // namespace

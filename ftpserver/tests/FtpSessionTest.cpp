@@ -12,9 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -81,9 +84,8 @@ TEST(FtpSession, CommandsAfterLoginGiveTheirReplies)
         {"PORT 1,2,3", "501 Syntax error in parameters or arguments.\r\n"},
         {"PORT 127,0,0,3,4,1", "501 Syntax error in parameters or arguments.\r\n"},
         {"PORT 127,0,0,1,4,1", "200 PORT command successful.\r\n"},
-        {"QUIT", "221 Goodbye.\r\n"},
-        // QUIT alone does not end the session.
-        {"PWD", "257 \"/\" is current directory.\r\n"},
+        {"NOOP", "200 NOOP command successful.\r\n"},
+        {"noop", "200 noop command successful.\r\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(client.Command(c.command), c.reply) << c.command;
@@ -126,7 +128,8 @@ TEST(FtpSession, LoginNeedsTheCheckedPassword)
         {"nopass", "anything", 331, 530},
         // A value that is no hash never logs in, not even with its own text.
         {"plain", "plaintext", 331, 530},
-        {"unknown", "x", 530, 530},
+        // An unknown name is asked for its password like any other: the replies tell no names.
+        {"unknown", "x", 331, 530},
     };
     for (const LoginCase& c : cases) {
         FtpRawClient client(server.Port());
@@ -137,13 +140,52 @@ TEST(FtpSession, LoginNeedsTheCheckedPassword)
     }
     FtpRawClient client(server.Port());
     client.Reply();
-    EXPECT_EQ(client.Command("USER unknown%s"), "530 User unknown%s access denied.\r\n");
+    EXPECT_EQ(client.Command("USER unknown%s"), "331 Password required for unknown%s.\r\n");
     // USER alone never grants access.
     EXPECT_EQ(client.Command(std::string("USER ") + kFtpUser),
               "331 Password required for Administrator.\r\n");
     EXPECT_EQ(client.Command("PWD"), "257 \"\" is current directory.\r\n");
     EXPECT_EQ(MfReplyCode(client.Command("CWD /")), 530);
     EXPECT_EQ(MfReplyCode(client.Command("PASS")), 501);
+}
+
+// Whether a name is known must not show: not in the reply to USER, not in the reply to PASS, not in
+// how long PASS takes. The added wait is off here, so what is timed is the password check alone.
+TEST(FtpSession, UnknownNamesAreAnsweredLikeKnownOnes)
+{
+    FtpTestServer server([](QRVKFtpSettings& s) {
+        s.m_loginDelayMs = 0;
+        s.m_maxLoginFailures = 1000;
+    });
+    FtpRawClient client(server.Port());
+    client.Reply();
+    auto withoutName = [](std::string reply, const std::string& name) {
+        const size_t at = reply.find(name);
+        return at == std::string::npos ? reply : reply.replace(at, name.size(), "<name>");
+    };
+    // Seconds one PASS takes.
+    auto passTime = [&](const std::string& name) {
+        EXPECT_EQ(withoutName(client.Command("USER " + name), name), "331 Password required for <name>.\r\n")
+            << name;
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(client.Command("PASS wrong"), "530 Login incorrect.\r\n") << name;
+        return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    };
+    // A name no user has, and a user whose password is unusable, against the known user's check:
+    // tried in turns, so that the machine's load falls on both alike.
+    for (const char* name : {"nobody-here", "nopass"}) {
+        std::vector<double> ratios;
+        for (int i = 0; i < 7; ++i) {
+            const double known = passTime(kFtpUser);
+            ratios.push_back(passTime(name) / known);
+        }
+        std::sort(ratios.begin(), ratios.end());
+        const double median = ratios[ratios.size() / 2];
+        EXPECT_GT(median, 0.5) << name;
+        EXPECT_LT(median, 2.0) << name;
+    }
+    EXPECT_TRUE(client.Login());
 }
 
 TEST(FtpSession, DefaultUserWithoutPasswordCannotLogIn)
@@ -177,6 +219,93 @@ TEST(FtpSession, FailedLoginsWaitLongerAndEndTheSession)
     FtpRawClient next(server.Port());
     EXPECT_EQ(MfReplyCode(next.Reply()), 220);
     EXPECT_TRUE(next.Login());
+}
+
+TEST(FtpSession, NoopAnswersAndQuitEndsTheConnection)
+{
+    FtpTestServer server;
+    struct Case
+    {
+        const char* what;
+        bool login;
+        std::string sentWithQuit; // sent in the same segment, after QUIT
+        std::string sentLater;    // sent once the client has read "221"
+    };
+    const Case cases[] = {
+        {"before login", false, "", ""},
+        {"after login", true, "", ""},
+        {"with a command after it", true, "PWD\r\n", ""},
+        {"with a command after the reply", true, "", "PWD\r\n"},
+    };
+    for (const Case& c : cases) {
+        FtpRawClient client(server.Port());
+        client.Reply();
+        EXPECT_EQ(client.Command("NOOP"), "200 NOOP command successful.\r\n") << c.what;
+        if (c.login) {
+            ASSERT_TRUE(client.Login()) << c.what;
+            EXPECT_EQ(client.Command("NOOP"), "200 NOOP command successful.\r\n") << c.what;
+        }
+        client.Send("QUIT\r\n" + c.sentWithQuit);
+        EXPECT_EQ(client.Reply(), "221 Goodbye.\r\n") << c.what;
+        client.Send(c.sentLater);
+        // An orderly close after the reply, not a reset; nothing else is answered.
+        std::string rest;
+        EXPECT_EQ(client.WaitEnd(rest), 0) << c.what;
+        EXPECT_EQ(rest, "") << c.what;
+    }
+    EXPECT_TRUE(MfTestEventually([&] { return server.Service().mfGetSessions().size() == 1; }));
+}
+
+// Each field of PORT is a decimal number 0-255 and the port is not 0; anything else is malformed and
+// refused before anything connects. Most arguments here name the listener's port when their fields
+// are cut to their low eight bits or read as far as they are digits.
+TEST(FtpSession, MalformedPortArgumentsAreRefusedAndNothingConnects)
+{
+    FtpTestServer server;
+    writeFile(server.Root() + "/a.pdf", "data");
+    int port = 0;
+    const int listener = MfTestListen("127.0.0.1", port);
+    ASSERT_GE(listener, 0);
+    const std::string hi = std::to_string(port / 256);
+    const std::string lo = std::to_string(port % 256);
+    const std::string cases[] = {
+        "127,0,0,1," + hi + "," + std::to_string(port % 256 + 256),
+        "127,0,0,1," + std::to_string(port / 256 + 256) + "," + lo,
+        "127,0,0,300," + hi + "," + lo,
+        "383,0,0,1," + hi + "," + lo,
+        "127,0,0,1," + hi + "x," + lo,
+        "127,0,0,1,x," + lo,
+        "127,0,0,1,+" + hi + "," + lo,
+        "127,0,0,1," + hi + ".0," + lo,
+        "127,0,0,1," + hi + ",-" + lo,
+        "127,0,0,1,-1," + lo,
+        "127,,0,1," + hi + "," + lo,
+        "127,0,0,1," + hi + "," + lo + ",7",
+        "1,2,3",
+        "-1",
+        "127,0,0,1,0,0",
+    };
+    FtpRawClient client(server.Port());
+    client.Reply();
+    ASSERT_TRUE(client.Login());
+    for (const std::string& argument : cases) {
+        EXPECT_EQ(client.Command("PORT " + argument), "501 Syntax error in parameters or arguments.\r\n")
+            << argument;
+        EXPECT_EQ(MfReplyCode(client.Command("RETR a.pdf")), 425) << argument;
+    }
+    EXPECT_LT(MfTestAccept(listener, 200), 0) << "a refused PORT connected";
+    // The listener counts what does connect: the well-formed argument.
+    EXPECT_EQ(client.Command("PORT 127,0,0,1," + hi + "," + lo), "200 PORT command successful.\r\n");
+    client.Send("RETR a.pdf\r\n");
+    const int data = MfTestAccept(listener, 5000);
+    EXPECT_GE(data, 0);
+    EXPECT_EQ(MfReplyCode(client.Reply()), 150);
+    QByteArray received;
+    EXPECT_TRUE(MfTestReadAll(data, received));
+    EXPECT_EQ(MfReplyCode(client.Reply()), 226);
+    EXPECT_EQ(received, QByteArray("data"));
+    ::close(data);
+    ::close(listener);
 }
 
 TEST(FtpSession, PipelinedCommandsAreAllAnswered)
@@ -226,20 +355,6 @@ TEST(FtpSession, SessionsAreCapped)
     EXPECT_EQ(MfReplyCode(first.Command("PWD")), 257);
 }
 
-// Polls until the condition holds; false after timeoutMs.
-template <class F> bool eventually(F condition, int timeoutMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        if (condition()) {
-            return true;
-        }
-        QThread::msleep(10);
-    }
-    return condition();
-}
-
 TEST(FtpSession, SessionListAndLogShowWhatHappened)
 {
     FtpTestServer server;
@@ -252,7 +367,7 @@ TEST(FtpSession, SessionListAndLogShowWhatHappened)
     first.Reply();
     FtpRawClient second(server.Port());
     second.Reply();
-    EXPECT_TRUE(eventually([&] { return refreshes > 0; }));
+    EXPECT_TRUE(MfTestEventually([&] { return refreshes > 0; }));
 
     const std::vector<QRVKFtpSessionInfo> rows = server.Service().mfGetSessions();
     ASSERT_EQ(rows.size(), 3u);
@@ -287,9 +402,11 @@ TEST(FtpSession, SessionListAndLogShowWhatHappened)
     EXPECT_TRUE(server.Service().mfGetLog(12345).empty());
 }
 
-TEST(FtpSession, ASessionThatStoredEndsWhenTheNextClientArrives)
+// Scanners that never send QUIT leave sessions behind: when the server is full, the session that
+// has stored and been idle longest makes room for the next arrival; below the cap nobody is ended.
+TEST(FtpSession, AFullServerEndsTheStoredSessionIdleLongest)
 {
-    FtpTestServer server;
+    FtpTestServer server([](QRVKFtpSettings& s) { s.m_maxSessions = 3; });
     FtpRawClient bystander(server.Port());
     bystander.Reply();
     FtpRawClient before(server.Port());
@@ -297,15 +414,28 @@ TEST(FtpSession, ASessionThatStoredEndsWhenTheNextClientArrives)
     // STOR before login still counts as having stored.
     EXPECT_EQ(MfReplyCode(before.Command("STOR x.pdf")), 530);
     FtpRawClient stored(server.Port());
-    stored.Reply();
+    EXPECT_EQ(MfReplyCode(stored.Reply()), 220);
     ASSERT_TRUE(stored.Login());
     EXPECT_EQ(MfReplyCode(stored.Command("STOR x.pdf")), 425);
+    // Below the cap the arrival of "stored" ended nobody.
+    EXPECT_FALSE(before.WaitUnread(300));
+
+    FtpRawClient fourth(server.Port());
+    EXPECT_EQ(MfReplyCode(fourth.Reply()), 220);
+    EXPECT_EQ(before.Reply(), "421 Closing this idle session to make room for another client.\r\n");
     EXPECT_TRUE(before.WaitClosed());
-    FtpRawClient arrival(server.Port());
-    EXPECT_EQ(MfReplyCode(arrival.Reply()), 220);
+    EXPECT_EQ(MfReplyCode(stored.Command("PWD")), 257);
+    FtpRawClient fifth(server.Port());
+    EXPECT_EQ(MfReplyCode(fifth.Reply()), 220);
+    EXPECT_EQ(MfReplyCode(stored.Reply()), 421);
     EXPECT_TRUE(stored.WaitClosed());
-    EXPECT_EQ(MfReplyCode(bystander.Command("PWD")), 257);
-    EXPECT_TRUE(eventually([&] { return server.Service().mfGetSessions().size() == 3; }));
+    // No session that has stored is left to make room.
+    FtpRawClient sixth(server.Port());
+    EXPECT_EQ(sixth.Reply(), "421 Too many sessions, closing control connection.\r\n");
+    for (FtpRawClient* client : {&bystander, &fourth, &fifth}) {
+        EXPECT_EQ(MfReplyCode(client->Command("PWD")), 257);
+    }
+    EXPECT_TRUE(MfTestEventually([&] { return server.Service().mfGetSessions().size() == 4; }));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
 #include <map>
 #include <netinet/in.h>
@@ -249,6 +250,29 @@ bool FtpRawClient::WaitClosed(int timeoutMs)
 {
     QByteArray rest;
     return m_fd >= 0 && MfTestReadAll(m_fd, rest, timeoutMs);
+}
+
+int FtpRawClient::WaitEnd(std::string& rest, int timeoutMs)
+{
+    rest += m_buffer;
+    m_buffer.clear();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (m_fd < 0 || left.count() <= 0 || !waitFor(m_fd, POLLIN, static_cast<int>(left.count()))) {
+            return -1;
+        }
+        char buffer[4096];
+        const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+        if (n == 0) {
+            return 0;
+        }
+        if (n < 0) {
+            return errno;
+        }
+        rest.append(buffer, static_cast<size_t>(n));
+    }
 }
 
 bool FtpRawClient::WaitUnread(int timeoutMs)

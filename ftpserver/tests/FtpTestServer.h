@@ -9,10 +9,12 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 // Passwords of the users the server knows.
 inline constexpr const char* kFtpUser = "Administrator";
@@ -72,6 +74,9 @@ public:
     int OpenPassive(const char* source = nullptr);
     // Whether the server has closed the connection (reads and drops what is left).
     bool WaitClosed(int timeoutMs = 5000);
+    // How the server ended the connection: 0 for an orderly close (a read returned 0), the error for
+    // a reset, -1 when it did not end in time. What still came is appended to rest.
+    int WaitEnd(std::string& rest, int timeoutMs = 5000);
     // Waits until the server has sent something, reading none of it.
     bool WaitUnread(int timeoutMs = 10000);
     // Closes this end; with unread bytes waiting the system resets the connection, as for a killed
@@ -91,3 +96,16 @@ bool MfTestSendAll(int fd, const QByteArray& bytes);
 // Reads until the peer closes; false when it did not close in time.
 bool MfTestReadAll(int fd, QByteArray& out, int timeoutMs = 10000);
 int MfReplyCode(const std::string& reply);
+
+// Polls until the condition holds; false when it still does not after timeoutMs.
+template <class F> bool MfTestEventually(F condition, int timeoutMs = 5000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}

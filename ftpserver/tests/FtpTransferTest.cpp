@@ -45,19 +45,6 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-// Polls until the condition holds; false after timeoutMs.
-template <class F> bool eventually(F condition, int timeoutMs = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) {
-            return true;
-        }
-        QThread::msleep(10);
-    }
-    return condition();
-}
-
 QStringList entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden | QDir::System,
@@ -98,7 +85,8 @@ TEST(FtpTransfer, UploadTakesItsNameOnlyWhenComplete)
     EXPECT_EQ(t.client.Reply(), "150 Opening ASCII mode data connection for '/'.\r\n");
     const QByteArray bytes = pattern(3 * 1024 * 1024);
     ASSERT_TRUE(MfTestSendAll(t.data, bytes.left(1024 * 1024)));
-    EXPECT_TRUE(eventually([&] { return QFileInfo(server.Root() + "/scan.pdf.tmp").size() == 1024 * 1024; }));
+    EXPECT_TRUE(
+        MfTestEventually([&] { return QFileInfo(server.Root() + "/scan.pdf.tmp").size() == 1024 * 1024; }));
     // The earlier file stays as it was while the upload runs.
     EXPECT_EQ(readFile(server.Root() + "/scan.pdf"), QByteArray("old contents"));
     ASSERT_TRUE(MfTestSendAll(t.data, bytes.mid(1024 * 1024)));
@@ -181,10 +169,86 @@ TEST(FtpTransfer, AnAnnouncedUploadTakesItsNameOnceTheClientIsHeardFrom)
             break;
         }
         const QByteArray expected = c.kept ? upload : QByteArray("earlier");
-        EXPECT_TRUE(eventually([&] {
-            return entries(server.Root()) == QStringList{"scan.pdf"} && readFile(server.Root() + "/scan.pdf") == expected;
+        EXPECT_TRUE(MfTestEventually([&] {
+            return entries(server.Root()) == QStringList{"scan.pdf"} &&
+                   readFile(server.Root() + "/scan.pdf") == expected;
         })) << c.what;
     }
+}
+
+// Two uploads of one name at once (two scanners counting their pages alike): each writes a temporary
+// file of its own; the first to finish takes the name (replacing only a file that was there before
+// both began), the other the first free numbered name beside it. Neither is ever a mix or a part.
+TEST(FtpTransfer, SameNameUploadsAtOnceEachArriveWhole)
+{
+    FtpTestServer server;
+    constexpr qsizetype kSize = 4 * 1024 * 1024;
+    constexpr qsizetype kHalf = kSize / 2;
+    const QString name = server.Root() + "/scan.pdf";
+    const QString numbered = server.Root() + "/scan.1.pdf";
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        if (round % 2 == 1) {
+            writeFile(name, "there before both began");
+        }
+        const QByteArray contents[2] = {pattern(kSize, 2 * round + 1), pattern(kSize, 2 * round + 2)};
+        Transfer uploads[2] = {Transfer(server), Transfer(server)};
+        for (Transfer& t : uploads) {
+            t.client.Send("STOR scan.pdf\r\n");
+            ASSERT_EQ(MfReplyCode(t.client.Reply()), 150);
+        }
+        for (qsizetype offset : {qsizetype(0), kHalf}) {
+            for (int i = 0; i < 2; ++i) {
+                ASSERT_TRUE(MfTestSendAll(uploads[i].data, contents[i].mid(offset, kHalf)));
+            }
+        }
+        const int first = round % 3 == 0 ? 1 : 0;
+        for (const int i : {first, 1 - first}) {
+            uploads[i].CloseData();
+            EXPECT_EQ(uploads[i].client.Reply(), "226 Transfer complete.\r\n");
+            EXPECT_EQ(MfReplyCode(uploads[i].client.Command("PWD")), 257);
+            // Whole from the moment it has the name, also while the other one is still open.
+            EXPECT_TRUE(readFile(name) == contents[first]) << "under the name after upload " << i;
+        }
+        EXPECT_TRUE(readFile(numbered) == contents[1 - first]);
+        EXPECT_EQ(entries(server.Root()), (QStringList{"scan.1.pdf", "scan.pdf"}));
+        bool logged = false;
+        for (const QRVKFtpSessionInfo& row : server.Service().mfGetSessions()) {
+            for (const CString& entry : server.Service().mfGetLog(row.m_number)) {
+                logged = logged || entry.Find("/scan.pdf meanwhile: stored as /scan.1.pdf") >= 0;
+            }
+        }
+        EXPECT_TRUE(logged);
+        QFile::remove(name);
+        QFile::remove(numbered);
+    }
+}
+
+// A name already taken beside the target (a leftover temporary file, a folder, a file put there
+// meanwhile) is never written through, replaced or deleted: the upload takes the next free one.
+TEST(FtpTransfer, NamesInUseBesideAnUploadAreLeftAlone)
+{
+    FtpTestServer server;
+    writeFile(server.Root() + "/scan.pdf.tmp", "left over from an earlier run");
+    QDir().mkpath(server.Root() + "/scan.pdf.1.tmp");
+    const QByteArray upload = pattern(500000, 9);
+    Transfer t(server);
+    t.client.Send("STOR scan.pdf\r\n");
+    ASSERT_EQ(MfReplyCode(t.client.Reply()), 150);
+    ASSERT_TRUE(MfTestSendAll(t.data, upload.left(1000)));
+    EXPECT_TRUE(
+        MfTestEventually([&] { return QFileInfo(server.Root() + "/scan.pdf.2.tmp").size() == 1000; }));
+    // Another program puts a file under the name while the upload runs: it stays.
+    writeFile(server.Root() + "/scan.pdf", "put there meanwhile");
+    ASSERT_TRUE(MfTestSendAll(t.data, upload.mid(1000)));
+    t.CloseData();
+    EXPECT_EQ(t.client.Reply(), "226 Transfer complete.\r\n");
+    EXPECT_EQ(MfReplyCode(t.client.Command("PWD")), 257);
+    EXPECT_EQ(entries(server.Root()),
+              (QStringList{"scan.1.pdf", "scan.pdf", "scan.pdf.1.tmp", "scan.pdf.tmp"}));
+    EXPECT_TRUE(readFile(server.Root() + "/scan.1.pdf") == upload);
+    EXPECT_EQ(readFile(server.Root() + "/scan.pdf"), QByteArray("put there meanwhile"));
+    EXPECT_EQ(readFile(server.Root() + "/scan.pdf.tmp"), QByteArray("left over from an earlier run"));
 }
 
 TEST(FtpTransfer, BrokenOrStalledUploadsFailAndLeaveTheTargetAlone)
@@ -197,7 +261,7 @@ TEST(FtpTransfer, BrokenOrStalledUploadsFailAndLeaveTheTargetAlone)
         t.client.Send("STOR keep.pdf\r\n");
         EXPECT_EQ(MfReplyCode(t.client.Reply()), 150);
         ASSERT_TRUE(MfTestSendAll(t.data, pattern(200000)));
-        EXPECT_TRUE(eventually([&] { return QFileInfo::exists(server.Root() + "/keep.pdf.tmp"); }));
+        EXPECT_TRUE(MfTestEventually([&] { return QFileInfo::exists(server.Root() + "/keep.pdf.tmp"); }));
         const linger reset{1, 0};
         ::setsockopt(t.data, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
         t.CloseData();
@@ -242,19 +306,19 @@ TEST(FtpTransfer, ASlowButSteadyUploadIsNoStall)
 TEST(FtpTransfer, UploadThatCannotBeWrittenFailsCleanly)
 {
     FtpTestServer server;
-    // A folder where the temporary file would go: it cannot be made.
-    QDir().mkpath(server.Root() + "/locked/x.pdf.tmp");
     QDir().mkpath(server.Root() + "/folder");
-    for (const char* command : {"STOR locked/x.pdf", "STOR folder", "STOR /", "STOR .."}) {
+    // A name the file system takes, but no temporary name beside it (each is longer than a name may be).
+    const std::string longName = std::string(250, 'n') + ".pdf";
+    for (const std::string command :
+         {"STOR " + longName, std::string("STOR folder"), std::string("STOR /"), std::string("STOR ..")}) {
         Transfer t(server);
-        t.client.Send(std::string(command) + "\r\n");
+        t.client.Send(command + "\r\n");
         EXPECT_EQ(MfReplyCode(t.client.Reply()), 150) << command;
         MfTestSendAll(t.data, "data");
         t.CloseData();
         EXPECT_EQ(t.client.Reply(), "500 Transfer is failed.\r\n") << command;
     }
-    EXPECT_EQ(entries(server.Root()), (QStringList{"folder", "locked"}));
-    EXPECT_EQ(entries(server.Root() + "/locked"), QStringList{"x.pdf.tmp"});
+    EXPECT_EQ(entries(server.Root()), (QStringList{"folder"}));
     EXPECT_TRUE(entries(server.Root() + "/folder").isEmpty());
     EXPECT_FALSE(QFileInfo::exists(server.Root() + ".tmp"));
 }
@@ -272,11 +336,11 @@ TEST(FtpTransfer, ClientKilledHalfwayLeavesNoFileUnderTheName)
                             QString("%1:%2").arg(kFtpUser, kFtpPass)});
         ASSERT_TRUE(curl.waitForStarted());
         const QString temporary = server.Root() + "/" + name + ".tmp";
-        ASSERT_TRUE(eventually([&] { return QFileInfo(temporary).size() > 100000; }, 10000))
+        ASSERT_TRUE(MfTestEventually([&] { return QFileInfo(temporary).size() > 100000; }, 10000))
             << name.toStdString();
         ::kill(static_cast<pid_t>(curl.processId()), SIGKILL);
         curl.waitForFinished();
-        EXPECT_TRUE(eventually([&] { return !QFileInfo::exists(temporary); })) << name.toStdString();
+        EXPECT_TRUE(MfTestEventually([&] { return !QFileInfo::exists(temporary); })) << name.toStdString();
     }
     EXPECT_EQ(entries(server.Root()), QStringList{"existing.pdf"});
     EXPECT_EQ(readFile(server.Root() + "/existing.pdf"), QByteArray("the earlier one"));
