@@ -176,8 +176,9 @@ TEST_F(TiffFileTest, MultipageAssemblyRefusesItsOwnSourceAndSkipsEmptyLists)
 }
 
 // A one-page grey TIFF of samples of bits bits in format (libtiff SAMPLEFORMAT_*), uncompressed,
-// black on its left half and white on its right.
-bool writeSamplesTiff(const QString& file, int bits, uint16_t format)
+// black on its left half and white on its right; with cut, PackBits in two strips, of which the
+// second holds only half its rows (libtiff reads an uncompressed strip on past its byte count).
+bool writeSamplesTiff(const QString& file, int bits, uint16_t format, bool cut = false)
 {
     TIFF* tif = TIFFOpen(local(file), "w");
     if (tif == nullptr) {
@@ -190,9 +191,9 @@ bool writeSamplesTiff(const QString& file, int bits, uint16_t format)
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
     TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, format);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, cut ? COMPRESSION_PACKBITS : COMPRESSION_NONE);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, cut ? height / 2 : height);
     const size_t rowBytes = static_cast<size_t>(width * bits + 7) / 8;
     std::vector<uint8_t> rows(rowBytes * height, 0);
     for (int y = 0; y < height; ++y) {
@@ -211,7 +212,20 @@ bool writeSamplesTiff(const QString& file, int bits, uint16_t format)
             }
         }
     }
-    const bool ok = TIFFWriteEncodedStrip(tif, 0, rows.data(), static_cast<tmsize_t>(rows.size())) >= 0;
+    bool ok = true;
+    if (cut) {
+        // Each row one literal run of PackBits: its length less one, then its bytes.
+        for (int strip = 0; strip < 2; ++strip) {
+            std::string packed;
+            for (int y = strip * height / 2; y < (strip + 1) * height / 2 - strip * height / 4; ++y) {
+                packed += static_cast<char>(rowBytes - 1);
+                packed.append(reinterpret_cast<const char*>(rows.data() + y * rowBytes), rowBytes);
+            }
+            ok = ok && TIFFWriteRawStrip(tif, strip, packed.data(), static_cast<tmsize_t>(packed.size())) >= 0;
+        }
+    } else {
+        ok = TIFFWriteEncodedStrip(tif, 0, rows.data(), static_cast<tmsize_t>(rows.size())) >= 0;
+    }
     TIFFClose(tif);
     return ok;
 }
@@ -332,6 +346,55 @@ TEST_F(TiffFileTest, APageChainThatLoopsIsRefusedByEveryReaderAlike)
     struct_LEAD_Bitmap page;
     EXPECT_EQ(ImageKit::Load(local(file), page, 0, nullptr), ERROR_FILE_FORMAT);
     EXPECT_EQ(fileBytes(file), bytes);
+}
+
+// Damaged pages that the row reader leaves to libtiff's colour reader: each is refused with its
+// own text, at once, and stays as it was.
+TEST_F(TiffFileTest, DamagedPagesOfTheColourReaderAreRefusedAtOnce)
+{
+    // From the loaders' mutation loop: 60,417 samples per pixel, so that one strip of 16 rows is
+    // a gigabyte of samples, from 48 bytes of PackBits data.
+    const QByteArray claimsTooManySamples = QByteArray::fromHex(
+        "49492a0038000000f500f5fff500f5fff500f5fff500f5fff500f5fff500f5fff500f5fff500f5ffe9ffe9ffe9ffe9ff"
+        "e9ffe9ffe9ffe9ff0e000001030001000000180400000101010001000000100000000201030001000000080000000301"
+        "030001000000058000000601030001000000010000001101040001000000080000001201030001000000010000001501"
+        "03000100000001ec00001601030001000000550100001701040001000000300000001a01050001000000e60000001b01"
+        "050001000000ee0000001c010300010000000100000028010300010000000200000000000000c8000000010000006400"
+        "0000c8000000010000006400000001000000");
+    ASSERT_EQ(claimsTooManySamples.size(), 258);
+    ASSERT_TRUE(writeSamplesTiff(path("cut16.tif"), 16, SAMPLEFORMAT_UINT, true));
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        int32_t code;
+        const char* text;
+    } cases[] = {
+        {"60,417 samples per pixel", claimsTooManySamples, ERROR_BITPERPIXEL, "Bits per pixel not supported"},
+        {"16-bit grey, second strip cut in half", fileBytes(path("cut16.tif")), ERROR_FILE_READ,
+         "Error reading file         "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path("damaged.tif");
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(c.bytes);
+        out.close();
+
+        struct_LEAD_Bitmap page;
+        EXPECT_EQ(ImageKit::Load(local(file), page, 0, nullptr), c.code);
+        QRVKIMImage thumbnail;
+        EXPECT_EQ(thumbnail.mfDecompressForSide(local(file), 128, 0).mfGetDtl(), c.code);
+        QRVKIMImage viewer;
+        try {
+            viewer.mfDecompress(local(file), 1);
+            ADD_FAILURE() << "read";
+        } catch (const MCException_UserError& e) {
+            EXPECT_EQ(e.mfGetText().str(), std::string(c.text) + "(" + local(file).toStdString() + ")");
+        }
+        EXPECT_EQ(fileBytes(file), c.bytes);
+    }
 }
 
 } // namespace

@@ -194,6 +194,10 @@ PageFacts factsOf(TIFF* tif)
     return f;
 }
 
+// Colour, alpha and a few extra channels. A damaged count of tens of thousands makes every strip
+// gigabytes of samples that libtiff would allocate and clear, from a file of a few bytes.
+constexpr uint16_t kMaxSamplesPerPixel = 16;
+
 // Sample layouts that no reader of ours turns into pixels: such a page is refused with the depth's
 // text, whatever its compression.
 bool samplesUnreadable(TIFF* tif, const PageFacts& f)
@@ -201,7 +205,8 @@ bool samplesUnreadable(TIFF* tif, const PageFacts& f)
     uint16_t sampleFormat = SAMPLEFORMAT_UINT;
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
     const bool supportedBits = f.bps == 1 || f.bps == 2 || f.bps == 4 || f.bps == 8 || f.bps == 16;
-    return !supportedBits || (sampleFormat != SAMPLEFORMAT_UINT && sampleFormat != SAMPLEFORMAT_VOID);
+    return !supportedBits || f.spp == 0 || f.spp > kMaxSamplesPerPixel ||
+           (sampleFormat != SAMPLEFORMAT_UINT && sampleFormat != SAMPLEFORMAT_VOID);
 }
 
 QList<QRgb> paletteOf(TIFF* tif, int bps)
@@ -372,20 +377,22 @@ int32_t decodeDirect(TIFF* tif, const PageFacts& f, struct_LEAD_Bitmap& out)
 
 int32_t decodeRgba(TIFF* tif, const PageFacts& f, struct_LEAD_Bitmap& out)
 {
+    if (samplesUnreadable(tif, f)) {
+        return ERROR_BITPERPIXEL;
+    }
+    char message[1024] = {};
+    if (!TIFFRGBAImageOK(tif, message)) {
+        return ERROR_COMPRESSION;
+    }
     std::vector<uint32_t> raster;
     try {
         raster.resize(static_cast<size_t>(f.width) * f.height);
     } catch (const std::bad_alloc&) {
         return ERROR_NO_MEMORY;
     }
-    char message[1024] = {};
-    if (samplesUnreadable(tif, f)) {
-        return ERROR_BITPERPIXEL;
-    }
-    if (!TIFFRGBAImageOK(tif, message)) {
-        return ERROR_COMPRESSION;
-    }
-    if (!TIFFReadRGBAImageOriented(tif, f.width, f.height, raster.data(), ORIENTATION_TOPLEFT, 0)) {
+    // A strip or tile that does not decode fails the page, as it does in the row reader: a damaged
+    // page is never shown as read.
+    if (!TIFFReadRGBAImageOriented(tif, f.width, f.height, raster.data(), ORIENTATION_TOPLEFT, 1)) {
         return ERROR_FILE_READ;
     }
     const bool grey = f.storedBits == 8;
