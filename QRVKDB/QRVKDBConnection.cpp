@@ -245,6 +245,7 @@ void QRVKDBConnection::mfOpen(const char* connectString, const char* user, const
     m_strConnectString = CString(connectString);
     m_strPath = path;
     m_strUser = CString(user);
+    mfApplyStatementHook();
     // The password opens nothing here; it is not kept.
     static_cast<void>(password);
 }
@@ -274,6 +275,7 @@ void QRVKDBConnection::mfReOpen()
     sqlite3_close_v2(m_db);
     m_db = fresh;
     m_bInTrans = 0;
+    mfApplyStatementHook();
 }
 
 void QRVKDBConnection::mfExecute(const char* sql)
@@ -401,6 +403,38 @@ BOOL QRVKDBConnection::mfTakeUpdateLock(DWORD timeoutMs)
 BOOL QRVKDBConnection::mfHoldsUpdateLock() const
 {
     return m_db && sqlite3_txn_state(m_db, "main") == SQLITE_TXN_WRITE;
+}
+
+void QRVKDBConnection::mfSetStatementHook(StatementHook hook)
+{
+    m_statementHook = std::move(hook);
+    mfApplyStatementHook();
+}
+
+void QRVKDBConnection::mfApplyStatementHook()
+{
+    if (!m_db) {
+        return;
+    }
+    if (!m_statementHook) {
+        sqlite3_trace_v2(m_db, 0, nullptr, nullptr);
+        return;
+    }
+    sqlite3_trace_v2(
+        m_db, SQLITE_TRACE_STMT,
+        [](unsigned, void* context, void*, void* text) {
+            const char* sql = static_cast<const char*>(text);
+            // A statement of a trigger is reported as a comment naming the trigger.
+            if (sql && !(sql[0] == '-' && sql[1] == '-')) {
+                // Nothing may unwind through SQLite.
+                try {
+                    static_cast<QRVKDBConnection*>(context)->m_statementHook(sql);
+                } catch (...) {
+                }
+            }
+            return 0;
+        },
+        this);
 }
 
 std::shared_ptr<MCObCollection> QRVKDBConnection::mfGetTransUserCollection()

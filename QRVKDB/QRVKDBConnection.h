@@ -9,6 +9,7 @@
 #include "platform/mfc/CString.h"
 #include "platform/mfc/MfcTypes.h"
 
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -85,6 +86,13 @@ public:
     // After a failure SQLite may have ended the transaction itself; the flag follows it.
     void mfFollowAutocommit();
 
+    // Called with the text of each statement as it starts to run on this connection, the layer's
+    // own BEGIN, COMMIT and ROLLBACK included; statements that are only prepared (to check their
+    // shape) and the statements of triggers are not reported. Kept across a reopen; an empty
+    // function removes it. For diagnostics and for tests that count what an operation runs.
+    using StatementHook = std::function<void(const char* sql)>;
+    void mfSetStatementHook(StatementHook hook);
+
     // The change buckets of the current transaction: [0] inserted, [1] updated, [2] deleted, each
     // an owning collection. Made on demand; shared, so a holder keeps them past the next begin.
     std::shared_ptr<MCObCollection> mfGetTransUserCollection();
@@ -112,6 +120,8 @@ private:
     void mfRun(const char* sql, bool refuseRows);
     // Tries BEGIN IMMEDIATE every kLockPollMs until it succeeds or timeoutMs has passed.
     BOOL mfPollBeginImmediate(DWORD timeoutMs);
+    // Points SQLite's statement trace of the handle at the hook, or turns it off.
+    void mfApplyStatementHook();
 
     std::shared_ptr<QRVKDBConnectionRegistry> m_registry;
     DWORD m_dwThreadId;
@@ -121,4 +131,5 @@ private:
     CString m_strPath;
     std::shared_ptr<MCObCollection> m_pTransUserCollection;
     CString m_strUser;
+    StatementHook m_statementHook;
 };

@@ -11,13 +11,16 @@ function(qrvk_sources var)
     set(${var} ${found} PARENT_SCOPE)
 endfunction()
 
-# qrvk_test(<name> SOURCES <folder> LIBS <targets...> [LABELS <labels...>] [ENV <VAR=value...>])
-# One test program per module, run by ctest case by case.
+# qrvk_test(<name> SOURCES <folder> LIBS <targets...> [LABELS <labels...>] [ENV <VAR=value...>] [TSAN])
+# One test program per module, run by ctest case by case. TSAN marks a program whose threads are
+# worth a ThreadSanitizer run: its tests carry the label "tsan", and in a build configured with
+# -DQRVK_TSAN=ON the target qrvk_tsan_tests builds it (and only what it needs); scripts/test runs
+# those programs there with "ctest -L tsan".
 function(qrvk_test name)
     if(NOT QRVK_TESTS)
         return()
     endif()
-    cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+    cmake_parse_arguments(T "TSAN" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
     qrvk_sources(files ${T_SOURCES})
     add_executable(${name} ${files})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests"
@@ -29,6 +32,16 @@ function(qrvk_test name)
     if(QRVK_SANITIZE)
         list(APPEND env "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
             "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0")
+    endif()
+    if(QRVK_TSAN)
+        list(APPEND env
+            "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/tests/support/tsan.supp")
+    endif()
+    if(T_TSAN)
+        list(APPEND T_LABELS tsan)
+        if(TARGET qrvk_tsan_tests)
+            add_dependencies(qrvk_tsan_tests ${name})
+        endif()
     endif()
     # ENVIRONMENT is repeated per variable: a list would be flattened on its way through discovery.
     set(props)

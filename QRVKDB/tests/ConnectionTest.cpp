@@ -2,6 +2,7 @@
 #include "COMDLL/mc/MCStringObject.h"
 #include "QRVKDB/QRVKDBConnection.h"
 #include "QRVKDB/QRVKDBError.h"
+#include "QRVKDB/QRVKDBRecordset.h"
 #include "QRVKDB/QRVKDBTrans.h"
 #include "QRVKDB/tests/TestDatabase.h"
 #include "platform/mfc/CException.h"
@@ -14,7 +15,9 @@
 #include <QFile>
 
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -345,4 +348,45 @@ TEST(ConnectionReopen, SeesOtherWritersAndRefusesInsideATransaction)
     std::filesystem::rename(path.str(), (path + ".moved").str());
     EXPECT_THROW(c->mfReOpen(), CComError);
     EXPECT_TRUE(c->mfIsOpened());
+}
+
+TEST(ConnectionStatementHook, ReportsEachStatementThatRunsOnce)
+{
+    TestDatabase db;
+    db.Create(kSchema);
+    ConnectionRef c(QRVKDBConnection::MfOpenAndAttachDB(db.ConnectString(), "Admin", "", 0));
+    std::vector<std::string> seen;
+    c->mfSetStatementHook([&](const char* sql) { seen.emplace_back(sql); });
+
+    c->mfExecute("INSERT INTO t VALUES (2.0, 'two')");
+    {
+        QRVKDBTrans scope(c.get());
+        scope.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, 1);
+        // Checked for its shape first, then run once with the row ids.
+        QRVKDBRecordset rs(c.get());
+        rs.mfOpenRecordset("SELECT * FROM t WHERE DBL_ID = 2.0", 1);
+        rs.mfSetValue("STR_NAME", "deux");
+        rs.mfUpdate();
+        scope.mfCommitTrans();
+    }
+    // A statement refused before it runs is not reported.
+    EXPECT_THROW(c->mfExecute("INSERT INTO t VALUES (3.0, 'x'); DROP TABLE t"), CComError);
+    const std::vector<std::string> expected = {"INSERT INTO t VALUES (2.0, 'two')", "BEGIN IMMEDIATE",
+                                               "SELECT rowid, * FROM t WHERE DBL_ID = 2.0",
+                                               "UPDATE \"t\" SET \"STR_NAME\"=? WHERE rowid=?", "COMMIT"};
+    EXPECT_EQ(seen, expected);
+
+    // A hook that throws cannot unwind through SQLite; the statement still runs.
+    c->mfSetStatementHook([](const char*) { throw CInvalidArgException("hook"); });
+    EXPECT_NO_THROW(c->mfExecute("INSERT INTO t VALUES (4.0, 'four')"));
+    EXPECT_EQ(TestDatabase::Scalar(db.Path(), "SELECT count(*) FROM t"), "3");
+
+    // Kept across a reopen; an empty hook removes it.
+    seen.clear();
+    c->mfSetStatementHook([&](const char* sql) { seen.emplace_back(sql); });
+    c->mfReOpen();
+    c->mfExecute("DELETE FROM t WHERE DBL_ID = 4.0");
+    c->mfSetStatementHook({});
+    c->mfExecute("DELETE FROM t WHERE DBL_ID = 2.0");
+    EXPECT_EQ(seen, std::vector<std::string>{"DELETE FROM t WHERE DBL_ID = 4.0"});
 }

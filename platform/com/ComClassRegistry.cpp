@@ -65,6 +65,18 @@ bool isValueKey(const CString& key)
     return !key.IsEmpty() && isProgId(key);
 }
 
+// The ProgID without its version that a class may declare beside its own ("VersionIndependentProgID"
+// among its values); hosts may create the class by either.
+CString versionIndependentProgId(const ComClassInfo& info)
+{
+    for (const auto& [key, value] : info.values) {
+        if (key == "VersionIndependentProgID" && isProgId(value)) {
+            return value;
+        }
+    }
+    return CString();
+}
+
 CString jsonText(const QJsonObject& object, const char* key)
 {
     return CString::FromQString(object.value(QLatin1String(key)).toString());
@@ -350,8 +362,14 @@ std::optional<ComClassRegistry::Entry> ComClassRegistry::findEntry(const CString
         return std::nullopt;
     }
     const auto matches = [&](const Entry& entry) {
-        return clsid ? entry.info.clsid == *clsid
-                     : !entry.info.progId.IsEmpty() && entry.info.progId.CompareNoCase(clsidOrProgId) == 0;
+        if (clsid) {
+            return entry.info.clsid == *clsid;
+        }
+        if (!entry.info.progId.IsEmpty() && entry.info.progId.CompareNoCase(clsidOrProgId) == 0) {
+            return true;
+        }
+        const CString independent = versionIndependentProgId(entry.info);
+        return !independent.IsEmpty() && independent.CompareNoCase(clsidOrProgId) == 0;
     };
     for (auto it = m_inProcess.rbegin(); it != m_inProcess.rend(); ++it) {
         for (const Entry& entry : it->second) {
@@ -522,6 +540,10 @@ HRESULT ComClassRegistry::RegisterServer(const CString& pluginFileName)
         if (!info.progId.IsEmpty()) {
             keys["ProgID"] = info.progId.GetString();
             sections["ProgID/" + std::string(info.progId.GetString())] = {{"CLSID", info.clsid.GetString()}};
+        }
+        if (const CString independent = versionIndependentProgId(info); !independent.IsEmpty()) {
+            sections["ProgID/" + std::string(independent.GetString())] = {{"CLSID", info.clsid.GetString()},
+                                                                         {"CurVer", info.progId.GetString()}};
         }
     }
     const CString file = folder + kRegistryFileName;

@@ -19,6 +19,7 @@
 //                          "name": "Lumivane Tressory Image View Control",
 //                          "kind": "control",                 // "object", "control" or "page"
 //                          "values": { "MiscStatus": "131473" } } ],   // optional registry values
+//     A class's "VersionIndependentProgID" value is a second ProgID it is created by.
 //           "typelibs": [ { "libid": "{...}", "version": "1.0", "name": "...", "help": "..." } ] }
 //     A plugin whose metadata is malformed (a class id not of the form {8-4-4-4-12}, a ProgID with
 //     blanks, "=", "[" or "]", a text with a line break) is left out, and its registration fails.

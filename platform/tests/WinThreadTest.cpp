@@ -1,3 +1,4 @@
+#include "platform/win/CEvent.h"
 #include "platform/win/CWinThread.h"
 #include "platform/win/ThreadSerial.h"
 
@@ -72,4 +73,30 @@ TEST(WinThread, BodyStepsExitCodesAndFailures)
             EXPECT_EQ(thread.m_serialInside, thread.GetThreadSerial());
         }
     }
+}
+
+// A thread held on an event: a bounded wait reports that it still runs, and does not end it.
+TEST(WinThread, BoundedWaitReportsARunningThreadWithoutEndingIt)
+{
+    class HeldThread : public CWinThread
+    {
+    public:
+        ~HeldThread() override { WaitForEnd(); }
+        BOOL InitInstance() override { return 1; }
+        int Run() override
+        {
+            m_release.Lock();
+            return 5;
+        }
+        CEvent m_release;
+    };
+    HeldThread thread;
+    EXPECT_TRUE(thread.WaitForEnd(0)); // never started
+    ASSERT_TRUE(thread.CreateThread());
+    EXPECT_FALSE(thread.WaitForEnd(50));
+    EXPECT_TRUE(thread.IsRunning());
+    thread.m_release.SetEvent();
+    EXPECT_TRUE(thread.WaitForEnd(10000));
+    EXPECT_EQ(thread.GetExitCode(), 5);
+    EXPECT_TRUE(thread.WaitForEnd(INFINITE));
 }

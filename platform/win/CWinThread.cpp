@@ -1,6 +1,9 @@
 #include "platform/win/CWinThread.h"
 
+#include "platform/win/CEvent.h"
 #include "platform/win/ThreadSerial.h"
+
+#include <chrono>
 
 #include <system_error>
 
@@ -61,6 +64,16 @@ void CWinThread::WaitForEnd()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_ended.wait(lock, [this] { return !m_running; });
+}
+
+bool CWinThread::WaitForEnd(uint32_t timeoutMs)
+{
+    if (timeoutMs == INFINITE) {
+        WaitForEnd();
+        return true;
+    }
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !m_running; });
 }
 
 bool CWinThread::IsRunning() const

@@ -30,6 +30,8 @@ public:
 
     // Blocks until the thread has ended; at once when it never started.
     void WaitForEnd();
+    // Waits up to timeoutMs (INFINITE: no limit); true when the thread has ended (or never started).
+    bool WaitForEnd(uint32_t timeoutMs);
     // True from CreateThread until the body has returned.
     bool IsRunning() const;
     int GetExitCode() const;

@@ -1,0 +1,57 @@
+// The shell's file operation: copies, moves, links or deletes a list of files and folders. The work
+// runs on a worker thread while the calling thread shows the progress dialog (unless told not to),
+// answers the worker's questions with the prompter and keeps its owner window disabled; Cancel stops
+// the worker between two files.
+//
+// What users' documents depend on: a copy keeps mode and modification time and never follows a
+// symbolic link; nothing is copied or moved into itself; a move across file systems deletes its
+// source only after the whole copy succeeded (a failed copy is removed again); a name taken at the
+// target is replaced only when the user agrees (or SFEXECOPT_DONTPROMPTUSER says so), or a free name
+// is chosen (SFEXECOPT_AUTORENAME); a folder or file that a live directory space holds is not moved
+// or deleted; a delete with SFEXECOPT_ALLOWUNDO goes to the trash.
+#pragma once
+
+#include "QRVKOXFV/QRVKOXFVLib.h"
+
+#include "platform/mfc/CString.h"
+
+#include <map>
+#include <vector>
+
+class QRVKSFFileOperation
+{
+public:
+    enum class Kind
+    {
+        Copy,
+        Move,
+        Link,
+        Delete
+    };
+
+    struct Outcome
+    {
+        bool aborted = false; // the user cancelled or said Cancel to a question
+        bool failed = false;  // some element could not be done
+        // The elements that got a name other than their own at the target: source path -> new path.
+        std::map<CString, CString> mappings;
+    };
+
+    // sources: absolute paths; target: the folder to copy, move or link into (unused for Delete);
+    // options: SF_EXECOPT bits; owner: the window whose top-level window waits meanwhile.
+    QRVKSFFileOperation(Kind kind, std::vector<CString> sources, CString target, uint32_t options,
+                        OLE_HANDLE owner);
+
+    Outcome mfRun();
+
+    // The path an element ends at: its own for a delete, else the target joined with its name, or the
+    // new name it was given.
+    CString mfResultPath(const CString& source, const Outcome& outcome) const;
+
+private:
+    Kind m_kind;
+    std::vector<CString> m_sources;
+    CString m_target;
+    uint32_t m_options;
+    OLE_HANDLE m_owner;
+};

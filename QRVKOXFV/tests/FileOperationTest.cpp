@@ -1,0 +1,503 @@
+#include "QRVKOXFV/tests/FolderFixtures.h"
+
+#include "platform/com/TaskMemory.h"
+#include "platform/mfc/CException.h"
+#include "platform/mfc/COleDataObject.h"
+#include "platform/mfc/COleDataSource.h"
+#include "platform/win/ShellFileDrop.h"
+#include "store/tests/StoreFixtures.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScriptedPrompter.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int32_t kQuietly = SFEXECOPT_DONTPROMPTUSER | SFEXECOPT_DONTPROGRESS;
+// What the main program passes for a replicate: no questions, no progress, free names.
+constexpr int32_t kReplicate = SFEXECOPT_DONTPROMPTUSER | SFEXECOPT_DONTPROGRESS | SFEXECOPT_AUTORENAME;
+
+// A collection of the folders at paths, as the main program builds one for a file command.
+CComPtr<IQRVKSFFolderContents> collectionOf(const std::vector<QString>& paths, OLE_HANDLE window = 0)
+{
+    CComPtr<IQRVKSFFolderContents> contents = NewContents();
+    contents->Create(nullptr, window);
+    for (const QString& path : paths) {
+        contents->Add(FolderAt(path, window));
+    }
+    return contents;
+}
+
+int32_t statusOf(IQRVKSFFolderContents* contents)
+{
+    int32_t status = -1;
+    contents->get_Status(0, &status);
+    return status;
+}
+
+// The element's destination, as callers read it: its last junction.
+CComPtr<IQRVKSFFolder> destinationOf(IQRVKSFFolderContents* contents, int32_t index)
+{
+    IDispatch* item = nullptr;
+    contents->get_Item(index, &item);
+    const auto element = CComPtr<IDispatch>::Adopt(item);
+    return JunctionOf(dynamic_cast<IQRVKSFFolder*>(item), -1);
+}
+
+struct stat statOf(const QString& path)
+{
+    struct stat st
+    {
+    };
+    EXPECT_EQ(::lstat(path.toLocal8Bit().constData(), &st), 0) << path.toStdString();
+    return st;
+}
+
+void setTimeAndMode(const QString& path, time_t mtime, mode_t mode)
+{
+    const struct timespec times[2] = {{mtime, 0}, {mtime, 123456789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.toLocal8Bit().constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+    ASSERT_EQ(::chmod(path.toLocal8Bit().constData(), mode), 0);
+}
+
+std::string linkText(const QString& path)
+{
+    char buffer[4096] = {};
+    const ssize_t n = ::readlink(path.toLocal8Bit().constData(), buffer, sizeof buffer - 1);
+    return n < 0 ? std::string() : std::string(buffer, static_cast<size_t>(n));
+}
+
+// The copy at to keeps what the original at from had: kind, mode, modification time, contents,
+// link targets; links stay links.
+void expectSameTree(const QString& from, const QString& to)
+{
+    const struct stat a = statOf(from);
+    const struct stat b = statOf(to);
+    EXPECT_EQ(a.st_mode, b.st_mode) << to.toStdString();
+    EXPECT_EQ(a.st_mtim.tv_sec, b.st_mtim.tv_sec) << to.toStdString();
+    EXPECT_EQ(a.st_mtim.tv_nsec, b.st_mtim.tv_nsec) << to.toStdString();
+    if (S_ISLNK(a.st_mode)) {
+        EXPECT_EQ(linkText(from), linkText(to)) << to.toStdString();
+    } else if (S_ISREG(a.st_mode)) {
+        EXPECT_EQ(ReadFile(from), ReadFile(to));
+    } else if (S_ISDIR(a.st_mode)) {
+        const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        const QStringList names = QDir(from).entryList(all, QDir::Name);
+        EXPECT_EQ(names, QDir(to).entryList(all, QDir::Name)) << to.toStdString();
+        for (const QString& name : names) {
+            expectSameTree(from + "/" + name, to + "/" + name);
+        }
+    }
+}
+
+// A folder of documents with the modes, times and links a copy must keep.
+QString makeDocuments(TempTree& tree, const QString& name)
+{
+    const QString root = tree.MakeFolder(name);
+    tree.MakeFile(name + "/scan.tif", "tiff bytes");
+    tree.MakeFile(name + "/inner/note.txt", "note");
+    ::symlink("scan.tif", (root + "/link to scan").toLocal8Bit().constData());
+    ::symlink("/", (root + "/link to root").toLocal8Bit().constData()); // never followed
+    setTimeAndMode(root + "/scan.tif", 1000000000, 0640);
+    setTimeAndMode(root + "/inner/note.txt", 1100000000, 0600);
+    setTimeAndMode(root + "/inner", 1200000000, 0750);
+    setTimeAndMode(root, 1300000000, 0755);
+    return root;
+}
+
+bool sameDevice(const QString& a, const QString& b)
+{
+    return statOf(a).st_dev == statOf(b).st_dev;
+}
+
+} // namespace
+
+TEST(FileOperation, ReplicateWithAutoRenameKeepsModesTimesAndLinks)
+{
+    TempTree tree;
+    const QString source = makeDocuments(tree, "NewFolder");
+    const QString target = tree.MakeFolder("target");
+    tree.MakeFile("target/NewFolder/already.txt", "there before");
+
+    for (const char* expected : {"NewFolder (2)", "NewFolder (3)"}) {
+        CComPtr<IQRVKSFFolderContents> contents = collectionOf({source});
+        ASSERT_EQ(
+            contents->Action(SFCMDID_REPLICATE, kReplicate, Variant::FromBstr(CString::FromQString(target))),
+            S_OK);
+        EXPECT_EQ(statusOf(contents), static_cast<int32_t>(SFRESULT_OK));
+        const CComPtr<IQRVKSFFolder> copy = destinationOf(contents, 1);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(PathOf(copy).ToQString(), target + "/" + expected);
+        expectSameTree(source, target + "/" + expected);
+    }
+    EXPECT_EQ(ReadFile(target + "/NewFolder/already.txt"), "there before");
+    EXPECT_EQ(QDir(target + "/NewFolder").entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 1);
+
+    // A file keeps its extension at the end of its new name; a hidden one has none.
+    tree.MakeFile("target/scan.tif", "other");
+    tree.MakeFile("docs/.profile", "hidden");
+    tree.MakeFile("target/.profile", "hidden too");
+    CComPtr<IQRVKSFFolderContents> files = collectionOf({source + "/scan.tif", tree.Path("docs/.profile")});
+    files->Action(SFCMDID_REPLICATE, kReplicate, Variant::FromBstr(CString::FromQString(target)));
+    EXPECT_EQ(statusOf(files), static_cast<int32_t>(SFRESULT_OK));
+    EXPECT_EQ(PathOf(destinationOf(files, 1)).ToQString(), target + "/scan (2).tif");
+    EXPECT_EQ(PathOf(destinationOf(files, 2)).ToQString(), target + "/.profile (2)");
+    EXPECT_EQ(ReadFile(target + "/scan.tif"), "other");
+
+    // A target that is no text is refused before anything happens.
+    EXPECT_EQ(files->Action(SFCMDID_REPLICATE, kReplicate, Variant::FromI4(1)), S_FALSE);
+}
+
+TEST(FileOperation, CopyOrMoveIntoItselfIsRefused)
+{
+    TempTree tree;
+    const QString folder = makeDocuments(tree, "A");
+    const QString inside = tree.MakeFolder("A/inner/deeper");
+    ::symlink(inside.toLocal8Bit().constData(), tree.Path("way in").toLocal8Bit().constData());
+    struct Case
+    {
+        SF_CMDID command;
+        QString target;
+    };
+    const Case cases[] = {
+        {SFCMDID_REPLICATE, inside},
+        {SFCMDID_REPLICATE, folder},
+        {SFCMDID_MOVE, inside},
+        {SFCMDID_MOVE, folder},
+        {SFCMDID_REPLICATE, tree.Path("way in")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        CComPtr<IQRVKSFFolderContents> contents = collectionOf({folder});
+        contents->Action(c.command, kQuietly | SFEXECOPT_NOERRORUI,
+                         Variant::FromBstr(CString::FromQString(c.target)));
+        EXPECT_EQ(statusOf(contents), static_cast<int32_t>(SFRESULT_ERROR));
+        EXPECT_TRUE(QDir(inside).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+        EXPECT_EQ(ReadFile(folder + "/scan.tif"), "tiff bytes");
+    }
+    TestPrompter().Clear();
+    CComPtr<IQRVKSFFolderContents> shown = collectionOf({folder});
+    shown->Action(SFCMDID_REPLICATE, kQuietly, Variant::FromBstr(CString::FromQString(inside)));
+    ASSERT_EQ(TestPrompter().ShownTexts().size(), 1);
+    EXPECT_EQ(TestPrompter().ShownTexts()[0],
+              "Cannot copy " + folder + ": The destination folder is the source folder or lies inside it.");
+}
+
+// Across file systems a move is a copy, and the source goes only once the whole copy is there.
+TEST(FileOperation, MoveAcrossFileSystemsKeepsTimesAndDeletesTheSourceLast)
+{
+    TempTree tree;
+    if (::access("/dev/shm", W_OK) != 0 || sameDevice(tree.Root(), "/dev/shm")) {
+        GTEST_SKIP() << "no writable /dev/shm on a file system of its own";
+    }
+    QTemporaryDir other("/dev/shm/qrvk-move-XXXXXX");
+    const QString source = makeDocuments(tree, "Scans");
+    const QString reference = tree.Path("reference");
+    ASSERT_EQ(std::system(("cp -a '" + source + "' '" + reference + "'").toLocal8Bit().constData()), 0);
+
+    CComPtr<IQRVKSFFolderContents> contents = collectionOf({source});
+    contents->Action(SFCMDID_MOVE, kQuietly, Variant::FromBstr(CString::FromQString(other.path())));
+    EXPECT_EQ(statusOf(contents), static_cast<int32_t>(SFRESULT_OK));
+    EXPECT_FALSE(QFileInfo::exists(source));
+    expectSameTree(reference, other.path() + "/Scans");
+    EXPECT_EQ(PathOf(destinationOf(contents, 1)).ToQString(), other.path() + "/Scans");
+
+    // A folder whose copy cannot be finished (a pipe cannot be copied) stays whole where it was,
+    // and no half copy is left at the target.
+    const QString stuck = makeDocuments(tree, "Stuck");
+    ASSERT_EQ(::mkfifo((stuck + "/inner/pipe").toLocal8Bit().constData(), 0600), 0);
+    TestPrompter().Clear();
+    CComPtr<IQRVKSFFolderContents> failing = collectionOf({stuck});
+    failing->Action(SFCMDID_MOVE, kQuietly, Variant::FromBstr(CString::FromQString(other.path())));
+    EXPECT_EQ(statusOf(failing), static_cast<int32_t>(SFRESULT_ERROR));
+    EXPECT_TRUE(QFileInfo(stuck + "/inner/pipe").exists());
+    EXPECT_EQ(ReadFile(stuck + "/scan.tif"), "tiff bytes");
+    EXPECT_FALSE(QFileInfo::exists(other.path() + "/Stuck"));
+    ASSERT_EQ(TestPrompter().ShownTexts().size(), 1);
+    EXPECT_TRUE(TestPrompter().ShownTexts()[0].startsWith("Cannot move " + stuck + ": "));
+    EXPECT_EQ(ValidityOf(destinationOf(failing, 1)), 0);
+}
+
+// A managed folder that a directory space holds (here in another process) is neither deleted,
+// moved nor renamed; once the holder has gone it may be.
+TEST(FileOperation, HeldManagedFolderIsNotDeletedMovedOrRenamed)
+{
+#if defined(__SANITIZE_THREAD__)
+    // Qt starts helper processes with a raw clone that ThreadSanitizer does not see; afterwards it
+    // loses track of this process's locks and reports races that are none.
+    GTEST_SKIP() << "needs a helper process";
+#endif
+    TempTree tree;
+    const QString managed = makeDocuments(tree, "Managed");
+    const QString target = tree.MakeFolder("elsewhere");
+    auto holder = std::make_unique<SpaceHolder>(CString::FromQString(managed + "/inner"));
+
+    TestPrompter().Clear();
+    CComPtr<IQRVKSFFolderContents> remove = collectionOf({managed});
+    remove->Action(SFCMDID_DELETE, kQuietly, Variant());
+    EXPECT_EQ(statusOf(remove), static_cast<int32_t>(SFRESULT_ERROR));
+    CComPtr<IQRVKSFFolderContents> move = collectionOf({managed});
+    move->Action(SFCMDID_MOVE, kQuietly, Variant::FromBstr(CString::FromQString(target)));
+    EXPECT_EQ(statusOf(move), static_cast<int32_t>(SFRESULT_ERROR));
+    const QStringList expected = {"Cannot remove " + managed + ": Access is denied.",
+                                  "Cannot move " + managed + ": Access is denied."};
+    EXPECT_EQ(TestPrompter().ShownTexts(), expected);
+    try {
+        FolderAt(managed)->put_Name(CString("Renamed"));
+        ADD_FAILURE() << "renamed";
+    } catch (const COleDispatchException& e) {
+        EXPECT_EQ(e.m_strDescription.ToQString(),
+                  "File = QRVKSFFolder(757) \nCannot rename " + managed + ": Access is denied.\n");
+    }
+    // The database of a held folder is not deleted on its own either.
+    const QString database =
+        tree.MakeFile("Managed/inner/.qrvk.qrvkinfo.00AE722F_3939_47ED_AD8C_0BA7F7F8A42B");
+    CComPtr<IQRVKSFFolderContents> file = collectionOf({database});
+    file->Action(SFCMDID_DELETE, kQuietly | SFEXECOPT_NOERRORUI, Variant());
+    EXPECT_EQ(statusOf(file), static_cast<int32_t>(SFRESULT_ERROR));
+    EXPECT_TRUE(QFileInfo::exists(database));
+    EXPECT_EQ(ReadFile(managed + "/scan.tif"), "tiff bytes");
+    EXPECT_TRUE(QFileInfo::exists(managed + "/inner/note.txt"));
+
+    // A holder that died leaves a stale lock, which no longer protects anything.
+    holder->KillHard();
+    holder.reset();
+    CComPtr<IQRVKSFFolderContents> again = collectionOf({managed});
+    again->Action(SFCMDID_DELETE, kQuietly, Variant());
+    EXPECT_EQ(statusOf(again), static_cast<int32_t>(SFRESULT_OK));
+    EXPECT_FALSE(QFileInfo::exists(managed));
+}
+
+TEST(FileOperation, DeleteGivesEachElementAnEmptyDestinationOrATrashCopy)
+{
+    TempTree tree;
+    const QString one = makeDocuments(tree, "one");
+    const QString two = tree.MakeFolder("two");
+    CComPtr<IQRVKSFFolderContents> contents = collectionOf({one, two});
+    contents->Action(SFCMDID_DELETE, kQuietly, Variant());
+    EXPECT_EQ(statusOf(contents), static_cast<int32_t>(SFRESULT_OK));
+    for (int32_t i = 1; i <= 2; ++i) {
+        const CComPtr<IQRVKSFFolder> gone = destinationOf(contents, i);
+        ASSERT_TRUE(gone);
+        EXPECT_EQ(NameOf(gone).str(), "");
+        EXPECT_EQ(ValidityOf(gone), 0);
+    }
+    EXPECT_FALSE(QFileInfo::exists(one));
+    EXPECT_FALSE(QFileInfo::exists(two));
+    // The links inside went as links: what they pointed to is still there.
+    EXPECT_TRUE(QFileInfo::exists("/"));
+
+    const ScopedEnv data("XDG_DATA_HOME", tree.Path("data"));
+    const QString kept = makeDocuments(tree, "kept");
+    CComPtr<IQRVKSFFolderContents> undoable = collectionOf({kept});
+    undoable->Action(SFCMDID_DELETE, kQuietly | SFEXECOPT_ALLOWUNDO, Variant());
+    EXPECT_EQ(statusOf(undoable), static_cast<int32_t>(SFRESULT_OK));
+    EXPECT_FALSE(QFileInfo::exists(kept));
+    EXPECT_EQ(ReadFile(tree.Path("data/Trash/files/kept/scan.tif")), "tiff bytes");
+    EXPECT_TRUE(QFileInfo::exists(tree.Path("data/Trash/info/kept.trashinfo")));
+
+    // An element that is not there is a failure of the whole operation.
+    CComPtr<IQRVKSFFolderContents> missing = collectionOf({tree.MakeFolder("soon gone")});
+    QDir().rmdir(tree.Path("soon gone"));
+    missing->Action(SFCMDID_DELETE, kQuietly | SFEXECOPT_NOERRORUI, Variant());
+    EXPECT_EQ(statusOf(missing), static_cast<int32_t>(SFRESULT_ERROR));
+}
+
+// Without SFEXECOPT_DONTPROMPTUSER the user decides: a delete is confirmed, a taken name is
+// replaced, kept or the operation cancelled.
+TEST(FileOperation, QuestionsDecideWhatHappens)
+{
+    TempTree tree;
+    const QString folder = tree.MakeFolder("folder");
+    TestPrompter().Clear();
+    TestPrompter().PlanAnswers({IDNO});
+    CComPtr<IQRVKSFFolderContents> contents = collectionOf({folder});
+    contents->Action(SFCMDID_DELETE, SFEXECOPT_DONTPROGRESS, Variant());
+    EXPECT_EQ(statusOf(contents), static_cast<int32_t>(SFRESULT_ABORT));
+    EXPECT_TRUE(QFileInfo::exists(folder));
+    EXPECT_EQ(TestPrompter().ShownTexts(), QStringList{"Are you sure you want to delete \"folder\"?"});
+
+    struct Case
+    {
+        int answer;
+        QByteArray content;
+        SF_RESULT status;
+    };
+    const Case cases[] = {
+        {IDNO, "old", SFRESULT_OK}, {IDCANCEL, "old", SFRESULT_ABORT}, {IDYES, "new", SFRESULT_OK}};
+    for (const Case& c : cases) {
+        tree.MakeFile("target/page.txt", "old");
+        const QString source = tree.MakeFile("source/page.txt", "new");
+        TestPrompter().Clear();
+        TestPrompter().PlanAnswers({c.answer});
+        CComPtr<IQRVKSFFolderContents> copy = collectionOf({source});
+        copy->Action(SFCMDID_REPLICATE, SFEXECOPT_DONTPROGRESS,
+                     Variant::FromBstr(CString::FromQString(tree.Path("target"))));
+        EXPECT_EQ(statusOf(copy), static_cast<int32_t>(c.status)) << c.answer;
+        EXPECT_EQ(ReadFile(tree.Path("target/page.txt")), c.content);
+        EXPECT_EQ(
+            TestPrompter().ShownTexts(),
+            QStringList{"The destination folder already contains \"page.txt\".\nDo you want to replace it?"});
+    }
+}
+
+// The operation runs while the progress dialog shows and the owner's window waits; a question
+// arrives in the middle of it.
+TEST(FileOperation, OwnerWindowWaitsWhileTheProgressShows)
+{
+    class ObservingPrompter : public ScriptedPrompter
+    {
+    public:
+        int MessageBox(const PromptRequest& request) override
+        {
+            ownerEnabled = owner->isEnabled();
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                progressShown = progressShown || (widget->objectName() == "5000" && widget->isVisible());
+            }
+            return ScriptedPrompter::MessageBox(request);
+        }
+        QWidget* owner = nullptr;
+        bool ownerEnabled = true;
+        bool progressShown = false;
+    };
+    TempTree tree;
+    tree.MakeFile("target/page.txt", "old");
+    const QString source = tree.MakeFile("source/page.txt", "new");
+    QWidget owner;
+    QWidget child(&owner);
+    owner.show();
+    auto prompter = std::make_shared<ObservingPrompter>();
+    prompter->owner = &owner;
+    prompter->PlanAnswers({IDYES});
+    Prompter::Install(prompter);
+    CComPtr<IQRVKSFFolderContents> contents = collectionOf({source}, MfGetWindowHandle(&child));
+    contents->Action(SFCMDID_REPLICATE, 0, Variant::FromBstr(CString::FromQString(tree.Path("target"))));
+    Prompter::Install(std::shared_ptr<Prompter>(&TestPrompter(), [](Prompter*) {}));
+    EXPECT_FALSE(prompter->ownerEnabled);
+    EXPECT_TRUE(prompter->progressShown);
+    EXPECT_TRUE(owner.isEnabled());
+    EXPECT_EQ(statusOf(contents), static_cast<int32_t>(SFRESULT_OK));
+    EXPECT_EQ(ReadFile(tree.Path("target/page.txt")), "new");
+}
+
+TEST(FileOperation, CopyCutAndPasteThroughTheClipboard)
+{
+    TempTree tree;
+    const QString a = tree.MakeFile("from/a.pdf", "a");
+    const QString b = tree.MakeFile("from/b.pdf", "b");
+    CComPtr<IQRVKSFFolder> into = FolderAt(tree.MakeFolder("into"));
+
+    CComPtr<IQRVKSFFolderContents> copied = collectionOf({a, b});
+    ASSERT_EQ(copied->Action(SFCMDID_COPY, 0, Variant()), S_OK);
+    const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(offered, nullptr);
+    EXPECT_EQ(MfGetFileDropPaths(*offered),
+              (std::vector<CString>{CString::FromQString(a), CString::FromQString(b)}));
+    EXPECT_EQ(MfGetPreferredDropEffect(*offered), DROPEFFECT_COPY);
+
+    CComPtr<IQRVKSFFolderContents> paste = NewContents();
+    paste->Create(into, 0);
+    ASSERT_EQ(paste->Action(SFCMDID_PASTE, SFEXECOPT_DONTPROGRESS, Variant()), S_OK);
+    EXPECT_EQ(statusOf(paste), static_cast<int32_t>(SFRESULT_OK));
+    EXPECT_EQ(ReadFile(tree.Path("into/a.pdf")), "a");
+    EXPECT_TRUE(QFileInfo::exists(a)); // copied, not moved
+    int32_t count = 0;
+    paste->get_Count(&count);
+    EXPECT_EQ(count, 2); // the pasted files became its elements
+
+    // A cut offers the files for moving.
+    CComPtr<IQRVKSFFolderContents> cut = collectionOf({a});
+    ASSERT_EQ(cut->Action(SFCMDID_CUT, 0, Variant()), S_OK);
+    EXPECT_EQ(MfGetPreferredDropEffect(*QGuiApplication::clipboard()->mimeData()), DROPEFFECT_MOVE);
+    CComPtr<IQRVKSFFolderContents> pasteMove = NewContents();
+    pasteMove->Create(FolderAt(tree.MakeFolder("moved")), 0);
+    pasteMove->Action(SFCMDID_PASTE, SFEXECOPT_DONTPROGRESS, Variant());
+    EXPECT_EQ(statusOf(pasteMove), static_cast<int32_t>(SFRESULT_OK));
+    EXPECT_FALSE(QFileInfo::exists(a));
+    EXPECT_EQ(ReadFile(tree.Path("moved/a.pdf")), "a");
+
+    // A drop's data object, passed by reference, with the drop's move effect.
+    COleDataSource source;
+    MfSetFileDropData(source.GetMimeData(), {CString::FromQString(b)}, DROPEFFECT_NONE);
+    COleDataObject object;
+    object.Attach(&source.GetMimeData());
+    CComPtr<IQRVKSFFolderContents> dropped = NewContents();
+    dropped->Create(FolderAt(tree.MakeFolder("dropped")), 0);
+    dropped->Action(SFCMDID_PASTE, DROPEFFECT_MOVE | SFEXECOPT_DONTPROGRESS,
+                    Variant::FromByRef(static_cast<CObject*>(&object)));
+    EXPECT_EQ(statusOf(dropped), static_cast<int32_t>(SFRESULT_OK));
+    EXPECT_FALSE(QFileInfo::exists(b));
+    EXPECT_EQ(ReadFile(tree.Path("dropped/b.pdf")), "b");
+
+    // A drag start fills the caller's source and leaves the clipboard alone.
+    COleDataSource dragged;
+    CComPtr<IQRVKSFFolderContents> drag = collectionOf({tree.Path("dropped/b.pdf")});
+    EXPECT_EQ(drag->Action(SFCMDID_COPY, 1, Variant()), S_FALSE); // no source given
+    ASSERT_EQ(drag->Action(SFCMDID_COPY, 1, Variant::FromByRef(static_cast<CObject*>(&dragged))), S_OK);
+    EXPECT_EQ(MfGetFileDropPaths(dragged.GetMimeData()),
+              std::vector<CString>{CString::FromQString(tree.Path("dropped/b.pdf"))});
+    EXPECT_EQ(MfGetPreferredDropEffect(*QGuiApplication::clipboard()->mimeData()), DROPEFFECT_MOVE);
+
+    // Refusals: nothing with a path to copy; no owner to paste into; no files to paste.
+    CComPtr<IQRVKSFFolderContents> virtualOnly = NewContents();
+    CComPtr<IQRVKSFFolder> made = NewFolder();
+    made->Create(CString("virtual"), 0, 0, 0, 0);
+    virtualOnly->Add(made);
+    try {
+        virtualOnly->Action(SFCMDID_COPY, 0, Variant());
+        ADD_FAILURE() << "copied nothing";
+    } catch (const COleDispatchException& e) {
+        EXPECT_EQ(e.m_wCode, 7);
+        EXPECT_EQ(e.m_strDescription.str(),
+                  "There is insufficient memory to perform the requested operation.");
+    }
+    EXPECT_EQ(NewContents()->Action(SFCMDID_PASTE, 0, Variant()), S_FALSE);
+    QGuiApplication::clipboard()->clear();
+    CComPtr<IQRVKSFFolderContents> nothing = NewContents();
+    nothing->Create(into, 0);
+    EXPECT_EQ(nothing->Action(SFCMDID_PASTE, 0, Variant()), S_FALSE);
+}
+
+TEST(FileOperation, DropOnAFolderFollowsTheKeys)
+{
+    TempTree tree;
+    const QString page = tree.MakeFile("from/page.tif", "page");
+    CComPtr<IQRVKSFFolder> folder = FolderAt(tree.MakeFolder("into"));
+    COleDataSource source;
+    MfSetFileDropData(source.GetMimeData(), {CString::FromQString(page)}, DROPEFFECT_NONE);
+    COleDataObject object;
+    object.Attach(&source.GetMimeData());
+
+    int32_t effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    ASSERT_EQ(folder->DoDrop(object.GetIDataObject(false), 0x8 /* Ctrl */, 0, 0, &effect), S_OK);
+    EXPECT_EQ(effect, static_cast<int32_t>(DROPEFFECT_COPY));
+    EXPECT_TRUE(QFileInfo::exists(page));
+    EXPECT_EQ(ReadFile(tree.Path("into/page.tif")), "page");
+
+    CComPtr<IQRVKSFFolder> second = FolderAt(tree.MakeFolder("second"));
+    effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    ASSERT_EQ(second->DoDrop(object.GetIDataObject(false), 0, 0, 0, &effect), S_OK);
+    EXPECT_EQ(effect, static_cast<int32_t>(DROPEFFECT_MOVE)); // the same file system: moved
+    EXPECT_FALSE(QFileInfo::exists(page));
+    EXPECT_EQ(ReadFile(tree.Path("second/page.tif")), "page");
+
+    // A document takes no drop.
+    try {
+        FolderAt(tree.Path("second/page.tif"))->DoDrop(object.GetIDataObject(false), 0, 0, 0, &effect);
+        ADD_FAILURE() << "dropped on a file";
+    } catch (const COleDispatchException& e) {
+        EXPECT_TRUE(e.m_strDescription.str().starts_with("File = QRVKSFFolder(1716) \n"));
+    }
+}

@@ -1,0 +1,266 @@
+#include "store/QRVKDIContentsBaseOnDB.h"
+
+#include "COMDLL/mc/MCObCollection.h"
+#include "QRVKDB/QRVKDBConnection.h"
+#include "QRVKDB/QRVKDBRecordset.h"
+#include "platform/mfc/CArchive.h"
+#include "platform/mfc/CException.h"
+#include "store/QRVKDIContentsBaseOnDBSimplePrime.h"
+#include "store/QRVKDIDirSpace.h"
+
+IMPLEMENT_SERIAL(QRVKDIContentsBaseOnDB, QRVKDIContentsBase, 1)
+
+QRVKDIContentsBaseOnDB::QRVKDIContentsBaseOnDB(WORD dirSpace) : QRVKDIContentsBase(dirSpace)
+{
+}
+
+QRVKDIContentsBaseOnDB::~QRVKDIContentsBaseOnDB() = default;
+
+void QRVKDIContentsBaseOnDB::Serialize(CArchive& ar)
+{
+    QRVKDIContentsBase::Serialize(ar);
+    __mfExecFieldFunc(MMFLD_SERIALIZE, &ar, nullptr, nullptr, nullptr, nullptr);
+}
+
+void QRVKDIContentsBaseOnDB::mfBeginFieldUpdate()
+{
+    if (m_pSnapshot) {
+        return;
+    }
+    std::unique_ptr<QRVKDIContentsBaseOnDB> snapshot = mfNewEmptyRecord();
+    if (!snapshot) {
+        throw CMemoryException();
+    }
+    snapshot->mfCopyFields(this);
+    m_pSnapshot = std::move(snapshot);
+}
+
+int QRVKDIContentsBaseOnDB::mfDoUpdateSQL()
+{
+    CString sql;
+    mfGetUpdateSQL(sql);
+    if (sql.IsEmpty()) {
+        return 0;
+    }
+    try {
+        mfExecuteOwn(sql);
+    } catch (...) {
+        // The row keeps its old values; so does the record.
+        if (m_pSnapshot) {
+            mfCopyFields(m_pSnapshot.get());
+        }
+        throw;
+    }
+    m_pSnapshot.reset();
+    mfAddUpdateRecord(this);
+    return 1;
+}
+
+int QRVKDIContentsBaseOnDB::mfDoInsertSQL()
+{
+    CString sql;
+    mfExecuteOwn(mfGetInsertSQL(sql));
+    mfAddInsertRecord(this);
+    return 1;
+}
+
+int QRVKDIContentsBaseOnDB::mfDoDeleteSQL()
+{
+    CString sql;
+    mfExecuteOwn(mfGetDeleteSQL(sql));
+    mfAddDeleteRecord(this);
+    return 1;
+}
+
+void QRVKDIContentsBaseOnDB::mfAttachData(QRVKDBRecordset* recordset)
+{
+    __mfExecFieldFunc(MMFLD_ATTACH, nullptr, recordset, nullptr, nullptr, nullptr);
+}
+
+void QRVKDIContentsBaseOnDB::mfCopyFields(QRVKDIContentsBaseOnDB* source)
+{
+    if (source && source != this) {
+        __mfExecFieldFunc(MMFLD_COPY, nullptr, nullptr, nullptr, source, nullptr);
+    }
+}
+
+CString& QRVKDIContentsBaseOnDB::mfGetUpdateSQL(CString& out)
+{
+    out.Empty();
+    return out;
+}
+
+CString& QRVKDIContentsBaseOnDB::mfGetInsertSQL(CString& out)
+{
+    CString table;
+    out = "INSERT INTO " + mfGetTableName(table) + "(" + mfFieldText(MMFLD_INSERTFIELDS, nullptr) +
+          ") VALUES(" + mfFieldText(MMFLD_INSERTVALUES, nullptr) + ")";
+    return out;
+}
+
+CString& QRVKDIContentsBaseOnDB::mfGetDeleteSQL(CString& out)
+{
+    return out;
+}
+
+void QRVKDIContentsBaseOnDB::mfAddUpdateRecord(QRVKDIContentsBaseOnDB* record)
+{
+    mfRecordChange(record, kUpdatedBucket);
+}
+
+void QRVKDIContentsBaseOnDB::mfAddInsertRecord(QRVKDIContentsBaseOnDB* record)
+{
+    mfRecordChange(record, kInsertedBucket);
+}
+
+void QRVKDIContentsBaseOnDB::mfAddDeleteRecord(QRVKDIContentsBaseOnDB* record)
+{
+    mfRecordChange(record, kDeletedBucket);
+}
+
+void QRVKDIContentsBaseOnDB::__mfExecFieldFunc(MMFLD_FUNC_ENUM, CArchive*, QRVKDBRecordset*, CString*,
+                                               CObject*, QRVKDIDirSpace*)
+{
+}
+
+CString& QRVKDIContentsBaseOnDB::mfGetTableName(CString& out) const
+{
+    out.Empty();
+    return out;
+}
+
+std::unique_ptr<QRVKDIContentsBaseOnDB> QRVKDIContentsBaseOnDB::mfNewEmptyRecord() const
+{
+    return nullptr;
+}
+
+void QRVKDIContentsBaseOnDB::mfLoadRecords(MCObCollection& out, const char* where, const char* orderBy,
+                                           int append)
+{
+    if (!append) {
+        out.mfEmpty();
+    }
+    CString table;
+    CString sql = "SELECT  * FROM " + mfGetTableName(table);
+    if (where && *where) {
+        sql += " WHERE ";
+        sql += where;
+    }
+    // Rows come in the order they were written unless the caller asks for another.
+    sql += " ORDER BY ";
+    sql += orderBy && *orderBy ? orderBy : "rowid";
+
+    QRVKDIDirSpacePtr space;
+    QRVKDBRecordset recordset(mfConnectionOf(space));
+    recordset.mfOpenRecordset(sql, 0);
+    for (; !recordset.mfEOF(); recordset.mfMoveNext()) {
+        std::unique_ptr<QRVKDIContentsBaseOnDB> record = mfNewEmptyRecord();
+        if (!record) {
+            throw CMemoryException();
+        }
+        record->mfAttachData(&recordset);
+        out.mfAdd(record.get());
+        record.release();
+    }
+}
+
+MCObCollection* QRVKDIContentsBaseOnDB::mfGetTransUserCollection(int n)
+{
+    QRVKDIDirSpacePtr space;
+    const std::shared_ptr<MCObCollection> buckets = mfConnectionOf(space)->mfGetTransUserCollection();
+    // The connection keeps the buckets until its next transaction begins.
+    CObject* bucket = (*buckets)[n];
+    return bucket && bucket->IsKindOf(RUNTIME_CLASS(MCObCollection)) ? static_cast<MCObCollection*>(bucket)
+                                                                     : nullptr;
+}
+
+QRVKDBConnection* QRVKDIContentsBaseOnDB::mfConnectionOf(QRVKDIDirSpacePtr& space)
+{
+    space = mfGetDirSpaceObject();
+    return space->mfGetConnection();
+}
+
+void QRVKDIContentsBaseOnDB::mfExecuteOwn(const CString& sql)
+{
+    QRVKDIDirSpacePtr space;
+    mfConnectionOf(space)->mfExecute(sql);
+}
+
+CString QRVKDIContentsBaseOnDB::mfFieldText(MMFLD_FUNC_ENUM job, CObject* other)
+{
+    CString text;
+    __mfExecFieldFunc(job, nullptr, nullptr, &text, other, nullptr);
+    return text.Mid(1);
+}
+
+namespace {
+
+// What a recorder does with the copy when the record's key is found in a bucket.
+struct Step
+{
+    enum Kind
+    {
+        Replace,
+        Merge,
+        Drop
+    } kind;
+    // Replace: the bucket that receives the copy (the found entry goes).
+    int target;
+};
+
+// [recorder][bucket where the key was found], the buckets searched in the order 0, 1, 2.
+constexpr Step kSteps[3][3] = {
+    // insert: again inserted; inserted over an update (nothing new); deleted and inserted again
+    {{Step::Replace, 0}, {Step::Drop, 0}, {Step::Replace, 1}},
+    // update: still a new row; updated again; a deleted row stays deleted
+    {{Step::Merge, 0}, {Step::Replace, 1}, {Step::Drop, 0}},
+    // delete: whatever it was, deleted
+    {{Step::Replace, 2}, {Step::Replace, 2}, {Step::Drop, 0}},
+};
+
+} // namespace
+
+void QRVKDIContentsBaseOnDB::mfRecordChange(QRVKDIContentsBaseOnDB* record, int kind)
+{
+    if (!record) {
+        return;
+    }
+    std::unique_ptr<QRVKDIContentsBaseOnDB> copy = record->mfNewEmptyRecord();
+    if (!copy) {
+        throw CMemoryException();
+    }
+    copy->mfSetDirSpace(record->mfGetDirSpace());
+    copy->mfCopyFields(record);
+
+    MCObCollection* buckets[3] = {mfGetTransUserCollection(kInsertedBucket),
+                                  mfGetTransUserCollection(kUpdatedBucket),
+                                  mfGetTransUserCollection(kDeletedBucket)};
+    for (MCObCollection* bucket : buckets) {
+        if (!bucket) {
+            throw CInvalidArgException("the connection's change buckets are not collections");
+        }
+    }
+    // Links have no key of their own: every change of one is listed.
+    auto* keyed = record->IsKindOf(RUNTIME_CLASS(QRVKDIContentsBaseOnDBSimplePrime))
+                      ? static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(record)
+                      : nullptr;
+    if (keyed) {
+        for (int found = 0; found < 3; ++found) {
+            QRVKDIContentsBaseOnDBSimplePrime* entry = keyed->mfGetSamePrimarykeyObject(buckets[found]);
+            if (!entry) {
+                continue;
+            }
+            const Step step = kSteps[kind][found];
+            if (step.kind == Step::Merge) {
+                entry->mfCopyFields(copy.get());
+            } else if (step.kind == Step::Replace) {
+                buckets[step.target]->mfAdd(copy.get());
+                copy.release();
+                buckets[found]->mfRemove(entry, true);
+            }
+            return;
+        }
+    }
+    buckets[kind]->mfAdd(copy.get());
+    copy.release();
+}

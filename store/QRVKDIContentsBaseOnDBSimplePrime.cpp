@@ -1,0 +1,232 @@
+#include "store/QRVKDIContentsBaseOnDBSimplePrime.h"
+
+#include "COMDLL/mc/MCArrayDOUBLE.h"
+#include "COMDLL/mc/MCObCollection.h"
+#include "COMDLL/mc/MfNameOrder.h"
+#include "QRVKDB/QRVKDBConnection.h"
+#include "QRVKDB/QRVKDBRecordset.h"
+#include "QRVKDB/QRVKDBTrans.h"
+#include "platform/mfc/CException.h"
+#include "store/QRVKDIDirSpace.h"
+
+IMPLEMENT_SERIAL(QRVKDIContentsBaseOnDBSimplePrime, QRVKDIContentsBaseOnDB, 1)
+
+QRVKDIContentsBaseOnDBSimplePrime::QRVKDIContentsBaseOnDBSimplePrime(WORD dirSpace)
+    : QRVKDIContentsBaseOnDB(dirSpace)
+{
+}
+
+CString& QRVKDIContentsBaseOnDBSimplePrime::mfGetUpdateSQL(CString& out)
+{
+    const CString assignments = mfFieldText(MMFLD_UPDATESET, m_pSnapshot.get());
+    if (assignments.IsEmpty()) {
+        out.Empty();
+        return out;
+    }
+    CString table;
+    CString condition;
+    out = "UPDATE " + mfGetTableName(table) + " SET " + assignments + " WHERE " +
+          mfGetPrimaryCondition(condition);
+    return out;
+}
+
+CString& QRVKDIContentsBaseOnDBSimplePrime::mfGetDeleteSQL(CString& out)
+{
+    CString table;
+    CString condition;
+    out += "DELETE FROM " + mfGetTableName(table) + " WHERE " + mfGetPrimaryCondition(condition);
+    return out;
+}
+
+int QRVKDIContentsBaseOnDBSimplePrime::mfIsEqualRecord(const QRVKDIContentsBaseOnDBSimplePrime* other) const
+{
+    if (!other) {
+        return 0;
+    }
+    if (other == this) {
+        return 1;
+    }
+    CString table;
+    CString otherTable;
+    return other->mfGetDirSpace() == mfGetDirSpace() &&
+           mfGetTableName(table) == other->mfGetTableName(otherTable) &&
+           other->mfGetPrimaryKey() == mfGetPrimaryKey();
+}
+
+QRVKDIContentsBaseOnDBSimplePrime*
+QRVKDIContentsBaseOnDBSimplePrime::mfGetSamePrimarykeyObject(MCObCollection* records) const
+{
+    if (!records) {
+        return nullptr;
+    }
+    for (int32_t i = 0; i < records->mfGetEntry(); ++i) {
+        CObject* item = (*records)[i];
+        if (item->IsKindOf(RUNTIME_CLASS(QRVKDIContentsBaseOnDBSimplePrime))) {
+            auto* record = static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(item);
+            if (mfIsEqualRecord(record)) {
+                return record;
+            }
+        }
+    }
+    return nullptr;
+}
+
+QRVKDIContentsBaseOnDBSimplePrime*
+QRVKDIContentsBaseOnDBSimplePrime::mfGetSameNameObject(MCObCollection* records) const
+{
+    CString name;
+    if (!records || !mfGetCompareName(name)) {
+        return nullptr;
+    }
+    CString table;
+    mfGetTableName(table);
+    for (int32_t i = 0; i < records->mfGetEntry(); ++i) {
+        CObject* item = (*records)[i];
+        if (!item->IsKindOf(RUNTIME_CLASS(QRVKDIContentsBaseOnDBSimplePrime))) {
+            continue;
+        }
+        auto* record = static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(item);
+        CString otherTable;
+        CString otherName;
+        if (record->mfGetDirSpace() == mfGetDirSpace() && record->mfGetTableName(otherTable) == table &&
+            record->mfGetCompareName(otherName) && MfIsSameName(otherName, name)) {
+            return record;
+        }
+    }
+    return nullptr;
+}
+
+int QRVKDIContentsBaseOnDBSimplePrime::mfLoad()
+{
+    CString table;
+    CString condition;
+    const CString sql =
+        "SELECT  * FROM " + mfGetTableName(table) + " WHERE " + mfGetPrimaryCondition(condition);
+    QRVKDIDirSpacePtr space;
+    QRVKDBRecordset recordset(mfConnectionOf(space));
+    recordset.mfOpenRecordset(sql, 0);
+    if (recordset.mfEOF()) {
+        return 0;
+    }
+    // Read into a new record first, so a failure part-way leaves this one as it was.
+    std::unique_ptr<QRVKDIContentsBaseOnDB> row = mfNewEmptyRecord();
+    if (!row) {
+        throw CMemoryException();
+    }
+    row->mfAttachData(&recordset);
+    mfCopyFields(row.get());
+    return 1;
+}
+
+double QRVKDIContentsBaseOnDBSimplePrime::mfGetAutoPrimaryKey()
+{
+    CString table;
+    if (mfGetTableName(table).IsEmpty()) {
+        throw CInvalidArgException("a record without a table has no key seed");
+    }
+    QRVKDIDirSpacePtr space;
+    QRVKDBConnection* const connection = mfConnectionOf(space);
+    // Read and written under the writer lock, so no other thread or process can draw the same key;
+    // inside the caller's transaction, whose rollback takes the key back with its rows.
+    QRVKDBTrans scope(connection);
+    scope.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, 1);
+
+    CString name;
+    QRVKDBRecordset seed(connection);
+    seed.mfOpenRecordset("SELECT STR_TBLNAME, DBL_SEED FROM T_PMASTER WHERE STR_TBLNAME = " +
+                             QRVKDBConnection::mfGetSQLStrVal(table, name),
+                         1);
+    double key = 1.0;
+    if (seed.mfEOF()) {
+        seed.mfAddNew();
+        seed.mfSetValue("STR_TBLNAME", table.GetString());
+    } else {
+        double last = 0;
+        seed.mfGetValue("DBL_SEED", last);
+        key = last + 1;
+    }
+    seed.mfSetValue("DBL_SEED", key);
+    seed.mfUpdate();
+    scope.mfCommitTrans();
+    return key;
+}
+
+CString& QRVKDIContentsBaseOnDBSimplePrime::mfGetPrimaryCondition(CString& out) const
+{
+    CString literal;
+    mfGetPrimaryKeyFieldName(out);
+    out += " = ";
+    out += QRVKDBConnection::mfGetSQLStrVal(mfGetPrimaryKey(), literal);
+    return out;
+}
+
+void QRVKDIContentsBaseOnDBSimplePrime::mfGetItemId(int32_t& dirSpace, double& key) const
+{
+    dirSpace = mfGetDirSpace();
+    key = mfGetPrimaryKey();
+}
+
+CString& QRVKDIContentsBaseOnDBSimplePrime::mfGetPrimaryKeyFieldName(CString& out) const
+{
+    out.Empty();
+    return out;
+}
+
+double QRVKDIContentsBaseOnDBSimplePrime::mfGetPrimaryKey() const
+{
+    return 0.0;
+}
+
+void QRVKDIContentsBaseOnDBSimplePrime::mfSetAutoPrimaryKey()
+{
+}
+
+void QRVKDIContentsBaseOnDBSimplePrime::mfSetPrimaryKey(double)
+{
+}
+
+BYTE QRVKDIContentsBaseOnDBSimplePrime::mfGetLinkKind() const
+{
+    return 0;
+}
+
+int QRVKDIContentsBaseOnDBSimplePrime::mfGetCompareName(CString& out) const
+{
+    out.Empty();
+    return 0;
+}
+
+void QRVKDIContentsBaseOnDBSimplePrime::mfLoadRecordsByKeys(MCObCollection& out, const MCArrayDOUBLE& keys,
+                                                            int append)
+{
+    if (!append) {
+        out.mfEmpty();
+    }
+    if (keys.mfGetEntry() == 0) {
+        return;
+    }
+    std::unique_ptr<QRVKDIContentsBaseOnDB> loader = mfNewEmptyRecord();
+    if (!loader) {
+        throw CMemoryException();
+    }
+    CString column;
+    mfGetPrimaryKeyFieldName(column);
+    // The list grows with its keys: a key of any size fits.
+    CString list;
+    int32_t inList = 0;
+    const auto load = [&] {
+        loader->mfLoadRecords(out, CString::Formatted("%s in (%s)", column.GetString(), list.GetString()),
+                              nullptr, 1);
+        list.Empty();
+        inList = 0;
+    };
+    for (int32_t i = 0; i < keys.mfGetEntry(); ++i) {
+        list.AppendFormat(inList == 0 ? "%.f" : ",%.f", keys[i]);
+        if (++inList == kKeysPerLoad) {
+            load();
+        }
+    }
+    if (inList > 0) {
+        load();
+    }
+}
