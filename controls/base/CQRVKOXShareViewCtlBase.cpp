@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMetaObject>
@@ -80,7 +81,9 @@ COLORREF MfTranslateColor(COLORREF color)
 CQRVKOXShareViewCtlBase::CQRVKOXShareViewCtlBase(QWidget* parent)
     : QAbstractScrollArea(parent), m_clock(&MfSystemClock())
 {
-    setFocusPolicy(Qt::StrongFocus);
+    // A press takes the focus only when the host allows it (mousePressEvent), so Qt must not give it
+    // to a click first.
+    setFocusPolicy(Qt::TabFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -125,6 +128,11 @@ void CQRVKOXShareViewCtlBase::mfSetForeColor(COLORREF color)
     viewport()->update();
 }
 
+int CQRVKOXShareViewCtlBase::mfGetTextHeight() const
+{
+    return qRound(QFontMetricsF(font()).height());
+}
+
 void CQRVKOXShareViewCtlBase::mfJoinModule(const QRVKOXControlModule& module, DISPID internalEndOfEditId)
 {
     m_pModule = &module;
@@ -133,7 +141,7 @@ void CQRVKOXShareViewCtlBase::mfJoinModule(const QRVKOXControlModule& module, DI
         return Variant();
     });
     m_dispatch.mfAdd("InternalEndOfEdit", internalEndOfEditId, 2, [this](std::vector<Variant>& args) {
-        mfInternalEndOfEdit(args[0].boolVal() != VARIANT_FALSE, args[1].bstrVal());
+        mfInternalEndOfEdit(MfArgBool(args[0]), MfArgText(args[1]));
         return Variant();
     });
 }
@@ -316,7 +324,7 @@ void CQRVKOXShareViewCtlBase::mousePressEvent(QMouseEvent* event)
                 mfFireMouseDown(stockButton(event->button()), shift, point.x, point.y);
                 m_leftPressedInside = true;
             }
-            mfOnMouseDownSelect(flags, point.x, point.y, WM_LBUTTONDOWN);
+            mfOnLeftButtonDown(flags, point);
         } else if (event->button() == Qt::RightButton) {
             mfFireMouseDown(stockButton(event->button()), shift, point.x, point.y);
             if (mfAskSetFocus()) {
@@ -335,11 +343,19 @@ void CQRVKOXShareViewCtlBase::mouseDoubleClickEvent(QMouseEvent* event)
         if (event->button() != Qt::LeftButton || m_bandActive) {
             return;
         }
-        const CPoint point = clientPoint(event);
-        mfFireDblClick();
-        mfOnMouseDownSelect(MfKeyState(event->buttons(), event->modifiers()), point.x, point.y,
-                            WM_LBUTTONDBLCLK);
+        mfOnLeftDoubleClick(MfKeyState(event->buttons(), event->modifiers()), clientPoint(event));
     });
+}
+
+void CQRVKOXShareViewCtlBase::mfOnLeftButtonDown(uint32_t flags, CPoint point)
+{
+    mfOnMouseDownSelect(flags, point.x, point.y, WM_LBUTTONDOWN);
+}
+
+void CQRVKOXShareViewCtlBase::mfOnLeftDoubleClick(uint32_t flags, CPoint point)
+{
+    mfFireDblClick();
+    mfOnMouseDownSelect(flags, point.x, point.y, WM_LBUTTONDBLCLK);
 }
 
 void CQRVKOXShareViewCtlBase::mouseReleaseEvent(QMouseEvent* event)
@@ -525,7 +541,9 @@ void CQRVKOXShareViewCtlBase::mfDoLabelEdit(int32_t id1, double id2)
     closeEditor();
     VIEWITEM& item = m_items[static_cast<size_t>(index)];
     m_editItem = item;
-    mfInvalidateItem(item);
+    if (mfRepaintsEditedItem()) {
+        mfInvalidateItem(item);
+    }
     const CString name = mfGetItemName(m_editItem);
     CRect box = mfGetNameBox(m_editItem);
     box.OffsetRect(-mfGetScrollPos(0), -mfGetScrollPos(1));
@@ -537,6 +555,7 @@ void CQRVKOXShareViewCtlBase::mfInternalEndOfEdit(bool editable, const CString& 
 {
     m_pEditor = nullptr;
     const VIEWITEM edited = m_editItem;
+    bool renamed = false;
     if (editable) {
         const CString current = mfGetItemName(edited);
         MCString trimmed(newval);
@@ -545,8 +564,11 @@ void CQRVKOXShareViewCtlBase::mfInternalEndOfEdit(bool editable, const CString& 
             MfPutErrorMsg(mfLoadString(201));
         } else if (trimmed.Compare(current) != 0) {
             mfFireEndOfLabelEdit(edited, trimmed);
+            renamed = true;
         }
     }
     m_editItem = VIEWITEM();
-    mfRedrawItem(edited.id1, edited.id2);
+    if (renamed || mfRepaintsEditedItem()) {
+        mfRedrawItem(edited.id1, edited.id2);
+    }
 }
