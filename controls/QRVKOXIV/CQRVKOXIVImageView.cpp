@@ -197,11 +197,7 @@ void CQRVKOXIVImageView::SetFont(const QFont& newFont)
 void CQRVKOXIVImageView::SetBorderStyle(int16_t value)
 {
     m_borderStyle = value;
-    if (value == 0) {
-        setFrameStyle(QFrame::NoFrame);
-    } else {
-        setFrameStyle(m_appearance != 0 ? QFrame::StyledPanel | QFrame::Sunken : QFrame::Box | QFrame::Plain);
-    }
+    mfApplyBorderStyle(m_borderStyle, m_appearance);
     changedLook();
 }
 
@@ -413,8 +409,8 @@ void CQRVKOXIVImageView::EnsureVisible(int32_t id1, double id2)
     }
 }
 
-void CQRVKOXIVImageView::ReplaceItem(int32_t id1, double id2, int32_t newId1, double newId2, int32_t imageCount,
-                                     int32_t showImage)
+void CQRVKOXIVImageView::ReplaceItem(int32_t id1, double id2, int32_t newId1, double newId2,
+                                     int32_t imageCount, int32_t showImage)
 {
     mfReplaceItem(MfMakeViewItem(newId1, newId2, imageCount, showImage), id1, id2);
     relayoutAll();

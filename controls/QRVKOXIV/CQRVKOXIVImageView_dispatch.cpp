@@ -27,14 +27,14 @@ void CQRVKOXIVImageView::registerMembers()
     using C = CQRVKOXIVImageView;
     QRVKOXDispatchTable& d = m_dispatch;
 
-    d.mfAddColorProperty("SelectedNameColor", DISPID_QRVKOXIV_SelectedNameColor, this, &C::GetSelectedNameColor,
-                         &C::SetSelectedNameColor);
-    d.mfAddColorProperty("SelectedFrameColor", DISPID_QRVKOXIV_SelectedFrameColor, this, &C::GetSelectedFrameColor,
-                         &C::SetSelectedFrameColor);
+    d.mfAddColorProperty("SelectedNameColor", DISPID_QRVKOXIV_SelectedNameColor, this,
+                         &C::GetSelectedNameColor, &C::SetSelectedNameColor);
+    d.mfAddColorProperty("SelectedFrameColor", DISPID_QRVKOXIV_SelectedFrameColor, this,
+                         &C::GetSelectedFrameColor, &C::SetSelectedFrameColor);
     d.mfAddShortProperty("FrameSize", DISPID_QRVKOXIV_FrameSize, this, &C::GetFrameSize, &C::SetFrameSize);
     d.mfAddShortProperty("NameMgn", DISPID_QRVKOXIV_NameMgn, this, &C::GetNameMgn, &C::SetNameMgn);
-    d.mfAddShortProperty("ThumbnailFrameType", DISPID_QRVKOXIV_ThumbnailFrameType, this, &C::GetThumbnailFrameType,
-                         &C::SetThumbnailFrameType);
+    d.mfAddShortProperty("ThumbnailFrameType", DISPID_QRVKOXIV_ThumbnailFrameType, this,
+                         &C::GetThumbnailFrameType, &C::SetThumbnailFrameType);
     d.mfAddShortProperty("NameFrameType", DISPID_QRVKOXIV_NameFrameType, this, &C::GetNameFrameType,
                          &C::SetNameFrameType);
     d.mfAddShortProperty("ThumbnailSize", DISPID_QRVKOXIV_ThumbnailSize, this, &C::GetThumbnailSize,
@@ -64,9 +64,8 @@ void CQRVKOXIVImageView::registerMembers()
     d.mfAddLongProperty("ImageCountArrowRepeatInterval", DISPID_QRVKOXIV_ImageCountArrowRepeatInterval, this,
                         &C::GetImageCountArrowRepeatInterval, &C::SetImageCountArrowRepeatInterval);
     d.mfAddLongProperty("SelectedCount", DISPID_QRVKOXIV_SelectedCount, this, &C::GetSelectedCount);
-    d.mfAddProperty("IsSelected", DISPID_QRVKOXIV_IsSelected, 2, [this](V& a) {
-        return boolOf(GetIsSelected(MfArgI4(a[0]), MfArgR8(a[1])));
-    });
+    d.mfAddProperty("IsSelected", DISPID_QRVKOXIV_IsSelected, 2,
+                    [this](V& a) { return boolOf(GetIsSelected(MfArgI4(a[0]), MfArgR8(a[1]))); });
     d.mfAddColorProperty("BackColor", -501, this, &C::GetBackColor, &C::SetBackColor);
     d.mfAddColorProperty("ForeColor", -513, this, &C::GetForeColor, &C::SetForeColor);
     d.mfAddProperty(
@@ -78,11 +77,13 @@ void CQRVKOXIVImageView::registerMembers()
             }
             SetFont(chosen);
         });
-    d.mfAddProperty("hWnd", -515, 0, [this](V&) { return Variant::FromI4(static_cast<int32_t>(MfGetWindowHandle(this))); });
+    d.mfAddProperty("hWnd", -515, 0,
+                    [this](V&) { return Variant::FromI4(static_cast<int32_t>(MfGetWindowHandle(this))); });
     d.mfAddShortProperty("BorderStyle", -504, this, &C::GetBorderStyle, &C::SetBorderStyle);
     d.mfAddShortProperty("Appearance", -520, this, &C::GetAppearance, &C::SetAppearance);
 
-    d.mfAdd("SelectAll", DISPID_QRVKOXIV_SelectAll, 1, [this](V& a) { return boolOf(SelectAll(argFlag(a[0]))); });
+    d.mfAdd("SelectAll", DISPID_QRVKOXIV_SelectAll, 1,
+            [this](V& a) { return boolOf(SelectAll(argFlag(a[0]))); });
     d.mfAdd("AddItem", DISPID_QRVKOXIV_AddItem, 4, [this](V& a) {
         AddItem(MfArgI4(a[0]), MfArgR8(a[1]), MfArgI4(a[2]), MfArgI4(a[3]));
         return Variant();
@@ -90,9 +91,8 @@ void CQRVKOXIVImageView::registerMembers()
     d.mfAdd("SetItemPropertys", DISPID_QRVKOXIV_SetItemPropertys, 4, [this](V& a) {
         return boolOf(SetItemPropertys(MfArgI4(a[0]), MfArgR8(a[1]), MfArgI4(a[2]), MfArgI4(a[3])));
     });
-    d.mfAdd("SelectItem", DISPID_QRVKOXIV_SelectItem, 3, [this](V& a) {
-        return boolOf(SelectItem(MfArgI4(a[0]), MfArgR8(a[1]), argFlag(a[2])));
-    });
+    d.mfAdd("SelectItem", DISPID_QRVKOXIV_SelectItem, 3,
+            [this](V& a) { return boolOf(SelectItem(MfArgI4(a[0]), MfArgR8(a[1]), argFlag(a[2]))); });
     d.mfAdd("GetItemPropertys", DISPID_QRVKOXIV_GetItemPropertys, 4, [this](V& a) {
         int32_t count = 0;
         int32_t shown = 0;
@@ -152,7 +152,8 @@ void CQRVKOXIVImageView::registerMembers()
         return Variant();
     });
     d.mfAdd("AddItemAfter", DISPID_QRVKOXIV_AddItemAfter, 6, [this](V& a) {
-        AddItemAfter(MfArgI4(a[0]), MfArgR8(a[1]), MfArgI4(a[2]), MfArgI4(a[3]), MfArgI4(a[4]), MfArgR8(a[5]));
+        AddItemAfter(MfArgI4(a[0]), MfArgR8(a[1]), MfArgI4(a[2]), MfArgI4(a[3]), MfArgI4(a[4]),
+                     MfArgR8(a[5]));
         return Variant();
     });
     d.mfAdd("GetSelectedsList", DISPID_QRVKOXIV_GetSelectedsList, 1, [this](V& a) {

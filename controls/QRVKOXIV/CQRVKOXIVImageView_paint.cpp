@@ -111,7 +111,8 @@ CRect CQRVKOXIVImageView::mfGetPictureBox(const CRect& cell) const
 CRect CQRVKOXIVImageView::mfGetNameBoxOf(const CRect& cell) const
 {
     const int top = cell.top + m_frameSize + m_nameMgn + m_thumbnailSize;
-    CRect box(cell.left + m_frameSize, top, cell.left + m_frameSize + m_thumbnailSize, top + mfGetTextHeight());
+    CRect box(cell.left + m_frameSize, top, cell.left + m_frameSize + m_thumbnailSize,
+              top + mfGetTextHeight());
     if (m_thumbnailFrameType != 0) {
         box.OffsetRect(0, 2);
     }
@@ -164,9 +165,8 @@ CRect CQRVKOXIVImageView::mfGetPageNumberBox(const CRect& cell) const
 void CQRVKOXIVImageView::mfRecalcLayout()
 {
     const int frame = m_thumbnailFrameType != 0 ? 2 : 0;
-    const int name = m_viewName != VARIANT_FALSE
-                         ? m_nameMgn + mfGetTextHeight() + (m_nameFrameType != 0 ? 2 : 0)
-                         : 0;
+    const int name =
+        m_viewName != VARIANT_FALSE ? m_nameMgn + mfGetTextHeight() + (m_nameFrameType != 0 ? 2 : 0) : 0;
     const int strip = showsStrip() ? kStripRoom : 0;
     int picture = m_thumbnailSize;
     if (m_ajustWindowSize != VARIANT_FALSE) {
@@ -206,10 +206,10 @@ void CQRVKOXIVImageView::drawIcon(CDC* pDC, int id, const CRect& box)
 void CQRVKOXIVImageView::drawPageStrip(CDC* pDC, const CRect& cell, const VIEWITEM& item)
 {
     const bool pressedHere = m_nPressedArrow != 0 && item.SameIdentity(m_arrowItem);
-    const int prev = item.showImage < 2                         ? kPrevDisabled
+    const int prev = item.showImage < 2                    ? kPrevDisabled
                      : pressedHere && m_nPressedArrow == 1 ? kPrevPressed
                                                            : kPrevNormal;
-    const int next = item.showImage >= item.imageCount           ? kNextDisabled
+    const int next = item.showImage >= item.imageCount     ? kNextDisabled
                      : pressedHere && m_nPressedArrow == 2 ? kNextPressed
                                                            : kNextNormal;
     drawIcon(pDC, prev, mfGetPrevArrow(cell));
@@ -224,7 +224,8 @@ void CQRVKOXIVImageView::drawPageStrip(CDC* pDC, const CRect& cell, const VIEWIT
     mfDraw3dFrame(pDC, box, m_imageCountTextFrameType);
 }
 
-void CQRVKOXIVImageView::drawName(CDC* pDC, const CRect& cell, const VIEWITEM& item, bool selected, bool focused)
+void CQRVKOXIVImageView::drawName(CDC* pDC, const CRect& cell, const VIEWITEM& item, bool selected,
+                                  bool focused)
 {
     const bool printing = pDC->IsPrinting();
     const CRect box = mfGetNameBoxOf(cell);
@@ -294,8 +295,8 @@ void CQRVKOXIVImageView::mfDrawItem(CDC* pDC, const CRect& cell, VIEWITEM& item)
             m_sink->DrawItemPrint(pDC, picture.left, picture.top, picture.right, picture.bottom, item.id1,
                                   item.id2, item.showImage);
         } else {
-            m_sink->DrawItem(pDC, picture.left, picture.top, picture.right, picture.bottom, item.id1, item.id2,
-                             item.showImage);
+            m_sink->DrawItem(pDC, picture.left, picture.top, picture.right, picture.bottom, item.id1,
+                             item.id2, item.showImage);
         }
         pDC->RestoreDC(-1);
     }

@@ -83,9 +83,8 @@ void CQRVKOXPropPage::show(Bound& bound, const Variant& value)
     }
     case QRVKOXPageField::FrameList:
         // A value outside the list shows no entry.
-        static_cast<QComboBox*>(bound.widget)->setCurrentIndex(MfArgI4(value) >= 0 && MfArgI4(value) <= 2
-                                                                   ? MfArgI4(value)
-                                                                   : -1);
+        static_cast<QComboBox*>(bound.widget)
+            ->setCurrentIndex(MfArgI4(value) >= 0 && MfArgI4(value) <= 2 ? MfArgI4(value) : -1);
         break;
     }
 }

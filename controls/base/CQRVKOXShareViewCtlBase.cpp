@@ -19,22 +19,20 @@
 #include <QScrollBar>
 #include <QToolTip>
 
-namespace {
-
-// The stock events' Shift argument: 1 Shift, 2 Ctrl, 4 Alt.
-int16_t stockShift(Qt::KeyboardModifiers modifiers)
+int16_t MfStockShift(Qt::KeyboardModifiers modifiers)
 {
     return static_cast<int16_t>((modifiers & Qt::ShiftModifier ? 1 : 0) |
                                 (modifiers & Qt::ControlModifier ? 2 : 0) |
                                 (modifiers & Qt::AltModifier ? 4 : 0));
 }
 
-// The stock events' Button argument: 1 left, 2 right, 4 middle.
-int16_t stockButton(Qt::MouseButtons buttons)
+int16_t MfStockButton(Qt::MouseButtons buttons)
 {
     return static_cast<int16_t>((buttons & Qt::LeftButton ? 1 : 0) | (buttons & Qt::RightButton ? 2 : 0) |
                                 (buttons & Qt::MiddleButton ? 4 : 0));
 }
+
+namespace {
 
 CPoint clientPoint(const QMouseEvent* event)
 {
@@ -126,6 +124,15 @@ void CQRVKOXShareViewCtlBase::mfSetForeColor(COLORREF color)
     m_foreColor = color;
     mfDropOffscreen();
     viewport()->update();
+}
+
+void CQRVKOXShareViewCtlBase::mfApplyBorderStyle(int16_t borderStyle, int16_t appearance)
+{
+    if (borderStyle == 0) {
+        setFrameStyle(QFrame::NoFrame);
+    } else {
+        setFrameStyle(appearance != 0 ? QFrame::StyledPanel | QFrame::Sunken : QFrame::Box | QFrame::Plain);
+    }
 }
 
 int CQRVKOXShareViewCtlBase::mfGetTextHeight() const
@@ -316,23 +323,23 @@ void CQRVKOXShareViewCtlBase::mousePressEvent(QMouseEvent* event)
         }
         const CPoint point = clientPoint(event);
         const uint32_t flags = MfKeyState(event->buttons(), event->modifiers());
-        const int16_t shift = stockShift(event->modifiers());
+        const int16_t shift = MfStockShift(event->modifiers());
         if (event->button() == Qt::LeftButton) {
             m_leftPressedInside = false;
             if (mfAskSetFocus()) {
                 setFocus(Qt::MouseFocusReason);
-                mfFireMouseDown(stockButton(event->button()), shift, point.x, point.y);
+                mfFireMouseDown(MfStockButton(event->button()), shift, point.x, point.y);
                 m_leftPressedInside = true;
             }
             mfOnLeftButtonDown(flags, point);
         } else if (event->button() == Qt::RightButton) {
-            mfFireMouseDown(stockButton(event->button()), shift, point.x, point.y);
+            mfFireMouseDown(MfStockButton(event->button()), shift, point.x, point.y);
             if (mfAskSetFocus()) {
                 setFocus(Qt::MouseFocusReason);
             }
             mfOnMouseDownSelect(flags, point.x, point.y, WM_RBUTTONDOWN);
         } else {
-            mfFireMouseDown(stockButton(event->button()), shift, point.x, point.y);
+            mfFireMouseDown(MfStockButton(event->button()), shift, point.x, point.y);
         }
     });
 }
@@ -362,7 +369,7 @@ void CQRVKOXShareViewCtlBase::mouseReleaseEvent(QMouseEvent* event)
 {
     MfCatchLadder([&] {
         const CPoint point = clientPoint(event);
-        const int16_t shift = stockShift(event->modifiers());
+        const int16_t shift = MfStockShift(event->modifiers());
         if (event->button() == Qt::LeftButton && m_bandActive) {
             m_bandEnd = point;
             const CRect band = *mfGetRubberBand();
@@ -373,7 +380,7 @@ void CQRVKOXShareViewCtlBase::mouseReleaseEvent(QMouseEvent* event)
             answer(band);
             return;
         }
-        mfFireMouseUp(stockButton(event->button()), shift, point.x, point.y);
+        mfFireMouseUp(MfStockButton(event->button()), shift, point.x, point.y);
         if (event->button() == Qt::LeftButton) {
             if (m_leftPressedInside) {
                 mfFireClick();
@@ -398,7 +405,7 @@ void CQRVKOXShareViewCtlBase::mouseMoveEvent(QMouseEvent* event)
             viewport()->update(dirty.adjusted(-1, -1, 2, 2));
             return;
         }
-        mfFireMouseMove(stockButton(event->buttons()), stockShift(event->modifiers()), point.x, point.y);
+        mfFireMouseMove(MfStockButton(event->buttons()), MfStockShift(event->modifiers()), point.x, point.y);
         updateTooltip(point);
     });
 }
@@ -465,7 +472,7 @@ void CQRVKOXShareViewCtlBase::keyPressEvent(QKeyEvent* event)
         }
         int16_t keyCode =
             static_cast<int16_t>(event->nativeVirtualKey() ? event->nativeVirtualKey() : event->key());
-        mfFireKeyDown(keyCode, stockShift(event->modifiers()));
+        mfFireKeyDown(keyCode, MfStockShift(event->modifiers()));
         if (!event->text().isEmpty() && event->text()[0].unicode() < 0x8000) {
             int16_t ascii = static_cast<int16_t>(event->text()[0].unicode());
             mfFireKeyPress(ascii);
@@ -478,7 +485,7 @@ void CQRVKOXShareViewCtlBase::keyReleaseEvent(QKeyEvent* event)
     MfCatchLadder([&] {
         int16_t keyCode =
             static_cast<int16_t>(event->nativeVirtualKey() ? event->nativeVirtualKey() : event->key());
-        mfFireKeyUp(keyCode, stockShift(event->modifiers()));
+        mfFireKeyUp(keyCode, MfStockShift(event->modifiers()));
     });
 }
 

@@ -14,8 +14,8 @@
 #include "controls/base/CQRVKOXLabelEdit.h"
 #include "controls/base/CQRVKOXShareViewModel.h"
 #include "controls/base/QRVKOXClock.h"
-#include "controls/base/QRVKOXDragScroll.h"
 #include "controls/base/QRVKOXDispatchTable.h"
+#include "controls/base/QRVKOXDragScroll.h"
 #include "platform/com/ComClassFactory.h"
 #include "platform/mfc/MfcTypes.h"
 
@@ -29,6 +29,7 @@
 #include <optional>
 
 class CDC;
+class QDropEvent;
 class QMimeData;
 class QRVKOXControlModule;
 
@@ -40,6 +41,13 @@ constexpr COLORREF QRVK_SYSCOLOR_BTNFACE = 0x8000000F;
 COLORREF MfTranslateColor(COLORREF color);
 // The MK_ key state of a mouse or drag event.
 uint32_t MfKeyState(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+// The action a drop effect answers a drag with: the proposed one when the effect allows it, else the
+// first the effect and the source allow; none for an effect of 0.
+Qt::DropAction MfDropActionFor(int32_t effect, const QDropEvent* event);
+// The stock events' Shift argument (1 Shift, 2 Ctrl, 4 Alt) and Button argument (1 left, 2 right,
+// 4 middle).
+int16_t MfStockShift(Qt::KeyboardModifiers modifiers);
+int16_t MfStockButton(Qt::MouseButtons buttons);
 
 class CQRVKOXShareViewCtlBase : public QAbstractScrollArea, public CQRVKOXShareViewModel, public IComControl
 {
@@ -68,6 +76,9 @@ public:
     // (AboutBox, and InternalEndOfEdit under its dispatch id in the control's interface).
     void mfJoinModule(const QRVKOXControlModule& module, DISPID internalEndOfEditId);
     void AboutBox();
+
+    // The stock border: none for 0, else a sunken 3-D edge, or a flat line with Appearance 0.
+    void mfApplyBorderStyle(int16_t borderStyle, int16_t appearance);
 
     // The clock of the repeating actions; tests give a manual one.
     void mfSetClock(QRVKOXClock* clock) { m_clock = clock ? clock : &MfSystemClock(); }

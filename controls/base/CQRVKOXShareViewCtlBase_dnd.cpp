@@ -17,9 +17,9 @@ CPoint dropPoint(const QDropEvent* event)
     return CPoint(p.x(), p.y());
 }
 
-// The action a drop effect answers a drag with: the proposed one when the effect allows it, else
-// the first the effect and the source allow.
-Qt::DropAction actionFor(int32_t effect, const QDropEvent* event)
+} // namespace
+
+Qt::DropAction MfDropActionFor(int32_t effect, const QDropEvent* event)
 {
     if (effect & event->proposedAction()) {
         return event->proposedAction();
@@ -31,8 +31,6 @@ Qt::DropAction actionFor(int32_t effect, const QDropEvent* event)
     }
     return Qt::IgnoreAction;
 }
-
-} // namespace
 
 CRect CQRVKOXShareViewCtlBase::feedbackBounds(CPoint at) const
 {
@@ -184,7 +182,7 @@ void CQRVKOXShareViewCtlBase::dragOverEvent(QDragMoveEvent* event)
     const uint32_t keyState = MfKeyState(event->buttons(), event->modifiers());
     updateDragScroll(keyState, point);
     const int32_t effect = OnDragOver(event->mimeData(), keyState, point);
-    const Qt::DropAction action = effect ? actionFor(effect, event) : Qt::IgnoreAction;
+    const Qt::DropAction action = effect ? MfDropActionFor(effect, event) : Qt::IgnoreAction;
     if (action == Qt::IgnoreAction) {
         event->ignore();
         return;

@@ -46,7 +46,10 @@ public:
     // of a read-only property, else the member's result or its failure as a dispatch exception.
     // A property is read unless flags ask for DISPATCH_PROPERTYPUT.
     Variant mfInvoke(DISPID id, uint16_t flags, std::vector<Variant>& args) const;
-    Variant mfInvoke(DISPID id, std::vector<Variant>& args) const { return mfInvoke(id, DISPATCH_METHOD, args); }
+    Variant mfInvoke(DISPID id, std::vector<Variant>& args) const
+    {
+        return mfInvoke(id, DISPATCH_METHOD, args);
+    }
 
 private:
     struct Entry
@@ -82,15 +85,17 @@ void QRVKOXDispatchTable::mfAddShortProperty(const char* name, DISPID id, C* sel
 {
     mfAddProperty(
         name, id, 0, [self, get](std::vector<Variant>&) { return Variant::FromI2((self->*get)()); },
-        set ? Setter([self, set](std::vector<Variant>&, const Variant& v) { (self->*set)(MfArgI2(v)); }) : nullptr);
+        set ? Setter([self, set](std::vector<Variant>&, const Variant& v) { (self->*set)(MfArgI2(v)); })
+            : nullptr);
 }
 
 template <class C>
-void QRVKOXDispatchTable::mfAddBoolProperty(const char* name, DISPID id, C* self, VARIANT_BOOL (C::*get)() const,
-                                            void (C::*set)(VARIANT_BOOL))
+void QRVKOXDispatchTable::mfAddBoolProperty(const char* name, DISPID id, C* self,
+                                            VARIANT_BOOL (C::*get)() const, void (C::*set)(VARIANT_BOOL))
 {
     mfAddProperty(
-        name, id, 0, [self, get](std::vector<Variant>&) { return Variant::FromBool((self->*get)() != VARIANT_FALSE); },
+        name, id, 0,
+        [self, get](std::vector<Variant>&) { return Variant::FromBool((self->*get)() != VARIANT_FALSE); },
         set ? Setter([self, set](std::vector<Variant>&, const Variant& v) {
             (self->*set)(MfArgBool(v) ? VARIANT_TRUE : VARIANT_FALSE);
         })
@@ -103,7 +108,8 @@ void QRVKOXDispatchTable::mfAddLongProperty(const char* name, DISPID id, C* self
 {
     mfAddProperty(
         name, id, 0, [self, get](std::vector<Variant>&) { return Variant::FromI4((self->*get)()); },
-        set ? Setter([self, set](std::vector<Variant>&, const Variant& v) { (self->*set)(MfArgI4(v)); }) : nullptr);
+        set ? Setter([self, set](std::vector<Variant>&, const Variant& v) { (self->*set)(MfArgI4(v)); })
+            : nullptr);
 }
 
 template <class C>

@@ -21,7 +21,8 @@ int QRVKOXDragScroll::MfBandCode(CPoint point, CSize client)
     return -1;
 }
 
-void QRVKOXDragScroll::mfMove(QRVKOXClock& clock, CPoint point, CSize client, std::function<void(CPoint)> scroll)
+void QRVKOXDragScroll::mfMove(QRVKOXClock& clock, CPoint point, CSize client,
+                              std::function<void(CPoint)> scroll)
 {
     m_point = point;
     m_scroll = std::move(scroll);

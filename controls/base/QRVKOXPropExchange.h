@@ -42,34 +42,40 @@ public:
 
     void PX_Bool(const char* name, bool& value, bool def)
     {
-        exchange(name, value, def, VT_BOOL, [](bool v) { return Variant::FromBool(v); },
-                 [](const Variant& v) { return v.boolVal() != VARIANT_FALSE; });
+        exchange(
+            name, value, def, VT_BOOL, [](bool v) { return Variant::FromBool(v); },
+            [](const Variant& v) { return v.boolVal() != VARIANT_FALSE; });
     }
     void PX_Short(const char* name, int16_t& value, int16_t def)
     {
-        exchange(name, value, def, VT_I2, [](int16_t v) { return Variant::FromI2(v); },
-                 [](const Variant& v) { return v.iVal(); });
+        exchange(
+            name, value, def, VT_I2, [](int16_t v) { return Variant::FromI2(v); },
+            [](const Variant& v) { return v.iVal(); });
     }
     void PX_Long(const char* name, int32_t& value, int32_t def)
     {
-        exchange(name, value, def, VT_I4, [](int32_t v) { return Variant::FromI4(v); },
-                 [](const Variant& v) { return v.lVal(); });
+        exchange(
+            name, value, def, VT_I4, [](int32_t v) { return Variant::FromI4(v); },
+            [](const Variant& v) { return v.lVal(); });
     }
     void PX_ULong(const char* name, uint32_t& value, uint32_t def)
     {
-        exchange(name, value, def, VT_UI4, [](uint32_t v) { return Variant::FromUI4(v); },
-                 [](const Variant& v) { return v.ulVal(); });
+        exchange(
+            name, value, def, VT_UI4, [](uint32_t v) { return Variant::FromUI4(v); },
+            [](const Variant& v) { return v.ulVal(); });
     }
     // OLE colours keep their system-colour bit.
     void PX_Color(const char* name, COLORREF& value, COLORREF def) { PX_ULong(name, value, def); }
     // A font by its description (family, size, weight, style).
     void PX_Font(const char* name, QFont& value, const QFont& def)
     {
-        exchange(name, value, def, VT_BSTR, [](const QFont& v) { return Variant::FromBstr(CString::FromQString(v.toString())); },
-                 [&def](const Variant& v) {
-                     QFont font;
-                     return font.fromString(v.bstrVal().ToQString()) ? font : def;
-                 });
+        exchange(
+            name, value, def, VT_BSTR,
+            [](const QFont& v) { return Variant::FromBstr(CString::FromQString(v.toString())); },
+            [&def](const Variant& v) {
+                QFont font;
+                return font.fromString(v.bstrVal().ToQString()) ? font : def;
+            });
     }
 
 private:
