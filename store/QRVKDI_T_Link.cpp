@@ -343,10 +343,10 @@ int QRVKDI_T_Link::MfDoInsertLinkSQL(QRVKDIContentsBaseOnDBSimplePrime* left,
 void QRVKDI_T_Link::MfDoInsertNewLinksSQL(QRVKDIContentsBaseOnDBSimplePrime* left,
                                           const std::vector<QRVKDIContentsBaseOnDBSimplePrime*>& rights)
 {
-    checked(left);
     if (rights.empty()) {
         return;
     }
+    checked(left);
     QRVKDIDirSpacePtr space;
     QRVKDBConnection* const connection = connectionOf(left, space);
     try {

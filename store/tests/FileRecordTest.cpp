@@ -233,26 +233,31 @@ TEST_F(FileTest, KeywordsAttachedToManyFilesAtOnceAreLinkedOnceEach)
         file->mfUnloadLinkDatas();
         files.mfAdd(file);
     }
+    const auto describe = [](QRVKDI_T_File& f) {
+        MCObCollection keywords;
+        f.mfGetKeywords(keywords);
+        std::string text = f.mfGetTag() ? "tag:" + f.mfGetTag()->m_strTag.str() : "no tag";
+        for (int32_t i = 0; i < keywords.mfGetEntry(); ++i) {
+            text += " " + static_cast<QRVKDI_T_Keyword*>(keywords[i])->m_strViewName.str();
+        }
+        return text;
+    };
+    // Each file's own read, before the action.
+    std::vector<std::string> own;
+    for (QRVKDI_T_File* file : {tagged.get(), bare.get(), banked.get()}) {
+        QRVKDI_T_File copy(m_id);
+        copy.m_dblId = file->m_dblId;
+        own.push_back(describe(copy));
+    }
+    EXPECT_EQ(own, (std::vector<std::string>{"tag:paid Tax", "no tag", "no tag Bank"}));
     std::shared_ptr<MCObCollection> buckets;
     {
         LockedWrite write(Connection());
         QRVKDI_T_File::MfDoInsertKeywordsSQL(files, KeywordsNamed(m_id, {"Tax", "tax", "Bank"}).get());
-        // The caches read together hold what each file's own read holds, in the same order.
-        for (QRVKDI_T_File* file : {tagged.get(), banked.get()}) {
-            QRVKDI_T_File own(m_id);
-            own.m_dblId = file->m_dblId;
-            own.mfLoadLinkDatas(1);
-            const auto describe = [](QRVKDI_T_File& f) {
-                MCObCollection keywords;
-                f.mfGetKeywords(keywords);
-                std::string text = f.mfGetTag() ? "tag:" + f.mfGetTag()->m_strTag.str() : "no tag";
-                for (int32_t i = 0; i < keywords.mfGetEntry(); ++i) {
-                    text += " " + static_cast<QRVKDI_T_Keyword*>(keywords[i])->m_strViewName.str();
-                }
-                return text;
-            };
-            EXPECT_EQ(describe(*file), describe(own)) << file->mfGetFileName().str();
-        }
+        // The caches read together hold what each file's own read held, in the same order.
+        EXPECT_EQ(describe(*tagged), own[0]);
+        EXPECT_EQ(describe(*bare), own[1]);
+        EXPECT_EQ(describe(*banked), own[2]);
         buckets = write.Commit();
     }
     EXPECT_EQ(KeywordsIn(Database()), "Tax:1 Bank:2");
