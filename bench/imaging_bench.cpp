@@ -3,15 +3,14 @@
 // ratio per kind of page and overall.
 //
 //   imaging_bench [--benchmark_min_time=...]
+#include "bench/BenchPages.h"
 #include "imaging/QRVKIMImage.h"
 #include "platform/imagekit/ImageKit.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -22,9 +21,6 @@
 #include <string>
 
 namespace {
-
-constexpr int kWidth = 2480;
-constexpr int kHeight = 3508;
 
 struct Page
 {
@@ -40,30 +36,6 @@ std::map<std::string, double> g_peerBatch;
 constexpr int kBatch = 16;
 QTemporaryDir* g_dir = nullptr;
 
-// A page of text-like word blocks in lines, with a photo-like colour area on the colour page.
-QImage makePage(bool colour)
-{
-    QImage page(kWidth, kHeight, QImage::Format_RGB888);
-    page.fill(Qt::white);
-    QPainter painter(&page);
-    QRandomGenerator rng(42);
-    for (int y = 300; y < kHeight - 300; y += 50) {
-        int x = 250;
-        while (x < kWidth - 400) {
-            const int w = 40 + static_cast<int>(rng.bounded(160));
-            painter.fillRect(x, y, w, 28, Qt::black);
-            x += w + 25;
-        }
-    }
-    if (colour) {
-        QLinearGradient gradient(0, 0, 1200, 900);
-        gradient.setColorAt(0, QColor(200, 40, 30));
-        gradient.setColorAt(1, QColor(30, 90, 220));
-        painter.fillRect(600, 800, 1200, 900, gradient);
-    }
-    return page;
-}
-
 void makeCorpus(const QString& folder)
 {
     const struct
@@ -77,7 +49,7 @@ void makeCorpus(const QString& folder)
                  {"colour-jpeg", "page-colour.jpg", 24, FILE_JPEG}};
     for (const auto& k : kinds) {
         struct_LEAD_Bitmap bitmap;
-        bitmap.image = makePage(k.bits == 24);
+        bitmap.image = MfBenchPage(k.bits == 24);
         bitmap.BitsPerPixel = 24;
         bitmap.XResolution = 300;
         bitmap.YResolution = 300;

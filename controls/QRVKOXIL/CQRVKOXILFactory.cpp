@@ -2,6 +2,7 @@
 // its property page.
 #include "controls/QRVKOXIL/CQRVKOXILApp.h"
 #include "controls/QRVKOXIL/CQRVKOXILIconListBox.h"
+#include "controls/QRVKOXIL/CQRVKOXILPropPage.h"
 #include "controls/QRVKOXIL/IQRVKOXIL.h"
 #include "controls/base/QRVKOXControlFactory.h"
 
@@ -15,8 +16,8 @@ class CQRVKOXILFactory : public QObject, public IComClassFactory
 public:
     IComControl* CreateControl(const CString& clsid, QWidget* parent) override
     {
-        return MfCreateControlOrPage<CQRVKOXILIconListBox>(clsid, parent, CLSID_QRVKOXIL,
-                                                           CLSID_QRVKOXILPropPage, MfQRVKOXILModule());
+        return MfCreateControlOrPage<CQRVKOXILIconListBox, CQRVKOXILPropPage, IQRVKOXIL>(
+            clsid, parent, CLSID_QRVKOXIL, CLSID_QRVKOXILPropPage, MfQRVKOXILModule());
     }
 };
 

@@ -2,6 +2,7 @@
 // its property page.
 #include "controls/QRVKOXIV/CQRVKOXIVApp.h"
 #include "controls/QRVKOXIV/CQRVKOXIVImageView.h"
+#include "controls/QRVKOXIV/CQRVKOXIVPropPage.h"
 #include "controls/QRVKOXIV/IQRVKOXIV.h"
 #include "controls/base/QRVKOXControlFactory.h"
 
@@ -15,8 +16,8 @@ class CQRVKOXIVFactory : public QObject, public IComClassFactory
 public:
     IComControl* CreateControl(const CString& clsid, QWidget* parent) override
     {
-        return MfCreateControlOrPage<CQRVKOXIVImageView>(clsid, parent, CLSID_QRVKOXIV,
-                                                         CLSID_QRVKOXIVPropPage, MfQRVKOXIVModule());
+        return MfCreateControlOrPage<CQRVKOXIVImageView, CQRVKOXIVPropPage, IQRVKOXIV>(
+            clsid, parent, CLSID_QRVKOXIV, CLSID_QRVKOXIVPropPage, MfQRVKOXIVModule());
     }
 };
 

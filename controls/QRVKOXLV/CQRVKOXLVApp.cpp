@@ -9,6 +9,16 @@ QRVKOXControlModule& MfQRVKOXLVModule()
                                       {{1, "Lumivane Tressory Image List"},
                                        {2, "QRVKOXLV Property Page"},
                                        {200, "General"},
+                                       {201, "Name"},
+                                       {202, "Num"},
+                                       {203, "Date"},
+                                       {204, "Size"},
+                                       {205, "Tag"},
+                                       {206, "Keyword"},
+                                       {207, "Marker"},
+                                       {208, "Yes"},
+                                       {209, "No"},
+                                       {210, "Name can't empty"},
                                        {211, "QROXLVLC.dll"}},
                                       211);
     return module;

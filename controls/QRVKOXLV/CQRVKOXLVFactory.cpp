@@ -15,8 +15,8 @@ class CQRVKOXLVFactory : public QObject, public IComClassFactory
 public:
     IComControl* CreateControl(const CString& clsid, QWidget* parent) override
     {
-        return MfCreateControlOrPage<CQRVKOXLVImageList>(clsid, parent, CLSID_QRVKOXLV,
-                                                         CLSID_QRVKOXLVPropPage, MfQRVKOXLVModule());
+        return MfCreateControlOrPage<CQRVKOXLVImageList, CQRVKOXPropPage, IQRVKOXLV>(
+            clsid, parent, CLSID_QRVKOXLV, CLSID_QRVKOXLVPropPage, MfQRVKOXLVModule());
     }
 };
 

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMetaObject>
@@ -18,22 +19,20 @@
 #include <QScrollBar>
 #include <QToolTip>
 
-namespace {
-
-// The stock events' Shift argument: 1 Shift, 2 Ctrl, 4 Alt.
-int16_t stockShift(Qt::KeyboardModifiers modifiers)
+int16_t MfStockShift(Qt::KeyboardModifiers modifiers)
 {
     return static_cast<int16_t>((modifiers & Qt::ShiftModifier ? 1 : 0) |
                                 (modifiers & Qt::ControlModifier ? 2 : 0) |
                                 (modifiers & Qt::AltModifier ? 4 : 0));
 }
 
-// The stock events' Button argument: 1 left, 2 right, 4 middle.
-int16_t stockButton(Qt::MouseButtons buttons)
+int16_t MfStockButton(Qt::MouseButtons buttons)
 {
     return static_cast<int16_t>((buttons & Qt::LeftButton ? 1 : 0) | (buttons & Qt::RightButton ? 2 : 0) |
                                 (buttons & Qt::MiddleButton ? 4 : 0));
 }
+
+namespace {
 
 CPoint clientPoint(const QMouseEvent* event)
 {
@@ -80,7 +79,9 @@ COLORREF MfTranslateColor(COLORREF color)
 CQRVKOXShareViewCtlBase::CQRVKOXShareViewCtlBase(QWidget* parent)
     : QAbstractScrollArea(parent), m_clock(&MfSystemClock())
 {
-    setFocusPolicy(Qt::StrongFocus);
+    // A press takes the focus only when the host allows it (mousePressEvent), so Qt must not give it
+    // to a click first.
+    setFocusPolicy(Qt::TabFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -125,6 +126,20 @@ void CQRVKOXShareViewCtlBase::mfSetForeColor(COLORREF color)
     viewport()->update();
 }
 
+void CQRVKOXShareViewCtlBase::mfApplyBorderStyle(int16_t borderStyle, int16_t appearance)
+{
+    if (borderStyle == 0) {
+        setFrameStyle(QFrame::NoFrame);
+    } else {
+        setFrameStyle(appearance != 0 ? QFrame::StyledPanel | QFrame::Sunken : QFrame::Box | QFrame::Plain);
+    }
+}
+
+int CQRVKOXShareViewCtlBase::mfGetTextHeight() const
+{
+    return qRound(QFontMetricsF(font()).height());
+}
+
 void CQRVKOXShareViewCtlBase::mfJoinModule(const QRVKOXControlModule& module, DISPID internalEndOfEditId)
 {
     m_pModule = &module;
@@ -133,7 +148,7 @@ void CQRVKOXShareViewCtlBase::mfJoinModule(const QRVKOXControlModule& module, DI
         return Variant();
     });
     m_dispatch.mfAdd("InternalEndOfEdit", internalEndOfEditId, 2, [this](std::vector<Variant>& args) {
-        mfInternalEndOfEdit(args[0].boolVal() != VARIANT_FALSE, args[1].bstrVal());
+        mfInternalEndOfEdit(MfArgBool(args[0]), MfArgText(args[1]));
         return Variant();
     });
 }
@@ -308,23 +323,23 @@ void CQRVKOXShareViewCtlBase::mousePressEvent(QMouseEvent* event)
         }
         const CPoint point = clientPoint(event);
         const uint32_t flags = MfKeyState(event->buttons(), event->modifiers());
-        const int16_t shift = stockShift(event->modifiers());
+        const int16_t shift = MfStockShift(event->modifiers());
         if (event->button() == Qt::LeftButton) {
             m_leftPressedInside = false;
             if (mfAskSetFocus()) {
                 setFocus(Qt::MouseFocusReason);
-                mfFireMouseDown(stockButton(event->button()), shift, point.x, point.y);
+                mfFireMouseDown(MfStockButton(event->button()), shift, point.x, point.y);
                 m_leftPressedInside = true;
             }
-            mfOnMouseDownSelect(flags, point.x, point.y, WM_LBUTTONDOWN);
+            mfOnLeftButtonDown(flags, point);
         } else if (event->button() == Qt::RightButton) {
-            mfFireMouseDown(stockButton(event->button()), shift, point.x, point.y);
+            mfFireMouseDown(MfStockButton(event->button()), shift, point.x, point.y);
             if (mfAskSetFocus()) {
                 setFocus(Qt::MouseFocusReason);
             }
             mfOnMouseDownSelect(flags, point.x, point.y, WM_RBUTTONDOWN);
         } else {
-            mfFireMouseDown(stockButton(event->button()), shift, point.x, point.y);
+            mfFireMouseDown(MfStockButton(event->button()), shift, point.x, point.y);
         }
     });
 }
@@ -335,18 +350,26 @@ void CQRVKOXShareViewCtlBase::mouseDoubleClickEvent(QMouseEvent* event)
         if (event->button() != Qt::LeftButton || m_bandActive) {
             return;
         }
-        const CPoint point = clientPoint(event);
-        mfFireDblClick();
-        mfOnMouseDownSelect(MfKeyState(event->buttons(), event->modifiers()), point.x, point.y,
-                            WM_LBUTTONDBLCLK);
+        mfOnLeftDoubleClick(MfKeyState(event->buttons(), event->modifiers()), clientPoint(event));
     });
+}
+
+void CQRVKOXShareViewCtlBase::mfOnLeftButtonDown(uint32_t flags, CPoint point)
+{
+    mfOnMouseDownSelect(flags, point.x, point.y, WM_LBUTTONDOWN);
+}
+
+void CQRVKOXShareViewCtlBase::mfOnLeftDoubleClick(uint32_t flags, CPoint point)
+{
+    mfFireDblClick();
+    mfOnMouseDownSelect(flags, point.x, point.y, WM_LBUTTONDBLCLK);
 }
 
 void CQRVKOXShareViewCtlBase::mouseReleaseEvent(QMouseEvent* event)
 {
     MfCatchLadder([&] {
         const CPoint point = clientPoint(event);
-        const int16_t shift = stockShift(event->modifiers());
+        const int16_t shift = MfStockShift(event->modifiers());
         if (event->button() == Qt::LeftButton && m_bandActive) {
             m_bandEnd = point;
             const CRect band = *mfGetRubberBand();
@@ -357,7 +380,7 @@ void CQRVKOXShareViewCtlBase::mouseReleaseEvent(QMouseEvent* event)
             answer(band);
             return;
         }
-        mfFireMouseUp(stockButton(event->button()), shift, point.x, point.y);
+        mfFireMouseUp(MfStockButton(event->button()), shift, point.x, point.y);
         if (event->button() == Qt::LeftButton) {
             if (m_leftPressedInside) {
                 mfFireClick();
@@ -382,7 +405,7 @@ void CQRVKOXShareViewCtlBase::mouseMoveEvent(QMouseEvent* event)
             viewport()->update(dirty.adjusted(-1, -1, 2, 2));
             return;
         }
-        mfFireMouseMove(stockButton(event->buttons()), stockShift(event->modifiers()), point.x, point.y);
+        mfFireMouseMove(MfStockButton(event->buttons()), MfStockShift(event->modifiers()), point.x, point.y);
         updateTooltip(point);
     });
 }
@@ -449,7 +472,7 @@ void CQRVKOXShareViewCtlBase::keyPressEvent(QKeyEvent* event)
         }
         int16_t keyCode =
             static_cast<int16_t>(event->nativeVirtualKey() ? event->nativeVirtualKey() : event->key());
-        mfFireKeyDown(keyCode, stockShift(event->modifiers()));
+        mfFireKeyDown(keyCode, MfStockShift(event->modifiers()));
         if (!event->text().isEmpty() && event->text()[0].unicode() < 0x8000) {
             int16_t ascii = static_cast<int16_t>(event->text()[0].unicode());
             mfFireKeyPress(ascii);
@@ -462,7 +485,7 @@ void CQRVKOXShareViewCtlBase::keyReleaseEvent(QKeyEvent* event)
     MfCatchLadder([&] {
         int16_t keyCode =
             static_cast<int16_t>(event->nativeVirtualKey() ? event->nativeVirtualKey() : event->key());
-        mfFireKeyUp(keyCode, stockShift(event->modifiers()));
+        mfFireKeyUp(keyCode, MfStockShift(event->modifiers()));
     });
 }
 
@@ -525,7 +548,9 @@ void CQRVKOXShareViewCtlBase::mfDoLabelEdit(int32_t id1, double id2)
     closeEditor();
     VIEWITEM& item = m_items[static_cast<size_t>(index)];
     m_editItem = item;
-    mfInvalidateItem(item);
+    if (mfRepaintsEditedItem()) {
+        mfInvalidateItem(item);
+    }
     const CString name = mfGetItemName(m_editItem);
     CRect box = mfGetNameBox(m_editItem);
     box.OffsetRect(-mfGetScrollPos(0), -mfGetScrollPos(1));
@@ -537,6 +562,7 @@ void CQRVKOXShareViewCtlBase::mfInternalEndOfEdit(bool editable, const CString& 
 {
     m_pEditor = nullptr;
     const VIEWITEM edited = m_editItem;
+    bool renamed = false;
     if (editable) {
         const CString current = mfGetItemName(edited);
         MCString trimmed(newval);
@@ -545,8 +571,11 @@ void CQRVKOXShareViewCtlBase::mfInternalEndOfEdit(bool editable, const CString& 
             MfPutErrorMsg(mfLoadString(201));
         } else if (trimmed.Compare(current) != 0) {
             mfFireEndOfLabelEdit(edited, trimmed);
+            renamed = true;
         }
     }
     m_editItem = VIEWITEM();
-    mfRedrawItem(edited.id1, edited.id2);
+    if (renamed || mfRepaintsEditedItem()) {
+        mfRedrawItem(edited.id1, edited.id2);
+    }
 }

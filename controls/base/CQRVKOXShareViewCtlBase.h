@@ -15,6 +15,7 @@
 #include "controls/base/CQRVKOXShareViewModel.h"
 #include "controls/base/QRVKOXClock.h"
 #include "controls/base/QRVKOXDispatchTable.h"
+#include "controls/base/QRVKOXDragScroll.h"
 #include "platform/com/ComClassFactory.h"
 #include "platform/mfc/MfcTypes.h"
 
@@ -28,6 +29,7 @@
 #include <optional>
 
 class CDC;
+class QDropEvent;
 class QMimeData;
 class QRVKOXControlModule;
 
@@ -39,6 +41,13 @@ constexpr COLORREF QRVK_SYSCOLOR_BTNFACE = 0x8000000F;
 COLORREF MfTranslateColor(COLORREF color);
 // The MK_ key state of a mouse or drag event.
 uint32_t MfKeyState(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+// The action a drop effect answers a drag with: the proposed one when the effect allows it, else the
+// first the effect and the source allow; none for an effect of 0.
+Qt::DropAction MfDropActionFor(int32_t effect, const QDropEvent* event);
+// The stock events' Shift argument (1 Shift, 2 Ctrl, 4 Alt) and Button argument (1 left, 2 right,
+// 4 middle).
+int16_t MfStockShift(Qt::KeyboardModifiers modifiers);
+int16_t MfStockButton(Qt::MouseButtons buttons);
 
 class CQRVKOXShareViewCtlBase : public QAbstractScrollArea, public CQRVKOXShareViewModel, public IComControl
 {
@@ -54,7 +63,7 @@ public:
     DISPID GetIDOfName(std::string_view name) override { return m_dispatch.mfGetIDOfName(name); }
     Variant Invoke(DISPID id, uint16_t flags, std::vector<Variant>& args) override
     {
-        return m_dispatch.mfInvoke(id, args);
+        return m_dispatch.mfInvoke(id, flags, args);
     }
 
     // Stock properties.
@@ -68,8 +77,15 @@ public:
     void mfJoinModule(const QRVKOXControlModule& module, DISPID internalEndOfEditId);
     void AboutBox();
 
+    // The stock border: none for 0, else a sunken 3-D edge, or a flat line with Appearance 0.
+    void mfApplyBorderStyle(int16_t borderStyle, int16_t appearance);
+
     // The clock of the repeating actions; tests give a manual one.
     void mfSetClock(QRVKOXClock* clock) { m_clock = clock ? clock : &MfSystemClock(); }
+    QRVKOXClock& mfGetClock() const { return *m_clock; }
+    // The height of one line of the control's font: its ascent and descent together, rounded to
+    // whole pixels as the platform measured a font's text height.
+    int mfGetTextHeight() const;
 
     // Painting: OnDraw and its parts.
     virtual void OnDraw(CDC* pDC, const CRect& rcBounds, const CRect& rcInvalid);
@@ -152,6 +168,13 @@ protected:
     }
     virtual bool mfDoDrop(const QMimeData* data, int32_t effect, int x, int y) { return false; }
     virtual void mfRealizePalette(CDC* pDC) {}
+    // A left press or double click, after the focus and the stock event: the selection logic by
+    // default. A control with parts of its own in a cell (the page arrows) takes them here first.
+    virtual void mfOnLeftButtonDown(uint32_t flags, CPoint point);
+    virtual void mfOnLeftDoubleClick(uint32_t flags, CPoint point);
+    // Whether the edited item is repainted when the editor opens and at every end of an edit (so
+    // its name under the editor is left out); otherwise only after a rename was handed to the host.
+    virtual bool mfRepaintsEditedItem() const { return true; }
     // Where the editor opens for an item: its name box in layout coordinates (the cell by default).
     virtual CRect mfGetNameBox(const VIEWITEM& item) { return item.rcItem; }
     // The host applies a committed new name.
@@ -222,9 +245,7 @@ private:
     CPoint m_ptFeedback{-1, -1};
     int m_nFeedback = 0;
     std::vector<CPoint> m_drawnFeedback;
-    std::unique_ptr<QRVKOXTicker> m_dragScroll;
-    uint32_t m_dragScrollKeys = 0;
-    CPoint m_dragScrollPoint{-1, -1};
+    QRVKOXDragScroll m_dragScroll;
 
     // Rubber band.
     bool m_bandActive = false;

@@ -11,18 +11,15 @@
 
 namespace {
 
-// The interval of the scroll while a drag rests in an edge band, as the platform's drop targets had.
-constexpr int kDragScrollIntervalMs = 50;
-
 CPoint dropPoint(const QDropEvent* event)
 {
     const QPoint p = event->position().toPoint();
     return CPoint(p.x(), p.y());
 }
 
-// The action a drop effect answers a drag with: the proposed one when the effect allows it, else
-// the first the effect and the source allow.
-Qt::DropAction actionFor(int32_t effect, const QDropEvent* event)
+} // namespace
+
+Qt::DropAction MfDropActionFor(int32_t effect, const QDropEvent* event)
 {
     if (effect & event->proposedAction()) {
         return event->proposedAction();
@@ -34,8 +31,6 @@ Qt::DropAction actionFor(int32_t effect, const QDropEvent* event)
     }
     return Qt::IgnoreAction;
 }
-
-} // namespace
 
 CRect CQRVKOXShareViewCtlBase::feedbackBounds(CPoint at) const
 {
@@ -167,14 +162,9 @@ void CQRVKOXShareViewCtlBase::OnDragLeave()
 int32_t CQRVKOXShareViewCtlBase::OnDragScroll(uint32_t, CPoint point)
 {
     MfCatchLadder([&] {
-        const CSize client = mfGetClientSize();
-        if (mfGetVertScrollMax() == 0 || point.x < 0 || point.x >= client.cx) {
-            return;
-        }
-        if (point.y >= -5 && point.y < 2) {
-            mfOnVScroll(SB_LINEUP, 0);
-        } else if (point.y >= client.cy - 2 && point.y < client.cy + 5) {
-            mfOnVScroll(SB_LINEDOWN, 0);
+        const int code = QRVKOXDragScroll::MfBandCode(point, mfGetClientSize());
+        if (mfGetVertScrollMax() != 0 && code >= 0) {
+            mfOnVScroll(code, 0);
         }
     });
     return 0;
@@ -182,22 +172,8 @@ int32_t CQRVKOXShareViewCtlBase::OnDragScroll(uint32_t, CPoint point)
 
 void CQRVKOXShareViewCtlBase::updateDragScroll(uint32_t keyState, CPoint point)
 {
-    m_dragScrollKeys = keyState;
-    m_dragScrollPoint = point;
-    const CSize client = mfGetClientSize();
-    const bool inBand =
-        point.x >= 0 && point.x < client.cx &&
-        ((point.y >= -5 && point.y < 2) || (point.y >= client.cy - 2 && point.y < client.cy + 5));
-    if (!inBand) {
-        m_dragScroll.reset();
-        return;
-    }
-    OnDragScroll(keyState, point);
-    if (!m_dragScroll) {
-        // While the drag rests in the band the platform sends no moves: the scroll repeats by itself.
-        m_dragScroll = m_clock->mfStartTicker(kDragScrollIntervalMs,
-                                              [this] { OnDragScroll(m_dragScrollKeys, m_dragScrollPoint); });
-    }
+    m_dragScroll.mfMove(*m_clock, point, mfGetClientSize(),
+                        [this, keyState](CPoint at) { OnDragScroll(keyState, at); });
 }
 
 void CQRVKOXShareViewCtlBase::dragOverEvent(QDragMoveEvent* event)
@@ -206,7 +182,7 @@ void CQRVKOXShareViewCtlBase::dragOverEvent(QDragMoveEvent* event)
     const uint32_t keyState = MfKeyState(event->buttons(), event->modifiers());
     updateDragScroll(keyState, point);
     const int32_t effect = OnDragOver(event->mimeData(), keyState, point);
-    const Qt::DropAction action = effect ? actionFor(effect, event) : Qt::IgnoreAction;
+    const Qt::DropAction action = effect ? MfDropActionFor(effect, event) : Qt::IgnoreAction;
     if (action == Qt::IgnoreAction) {
         event->ignore();
         return;
@@ -232,13 +208,13 @@ void CQRVKOXShareViewCtlBase::dragMoveEvent(QDragMoveEvent* event)
 
 void CQRVKOXShareViewCtlBase::dragLeaveEvent(QDragLeaveEvent*)
 {
-    m_dragScroll.reset();
+    m_dragScroll.mfStop();
     OnDragLeave();
 }
 
 void CQRVKOXShareViewCtlBase::dropEvent(QDropEvent* event)
 {
-    m_dragScroll.reset();
+    m_dragScroll.mfStop();
     const CPoint point = dropPoint(event);
     const Qt::DropAction action = event->dropAction();
     if (OnDrop(event->mimeData(), static_cast<int32_t>(action), point)) {

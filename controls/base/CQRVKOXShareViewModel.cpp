@@ -4,13 +4,14 @@
 
 namespace {
 
-// The item array grows in steps of this many records.
+// The item array grows by at least this many records, and by half of what it holds when that is more:
+// a fixed step copies the whole array again every hundred items and makes a long list quadratic.
 constexpr size_t kGrowStep = 100;
 
 void growFor(std::vector<VIEWITEM>& items, size_t count)
 {
     if (count > items.capacity()) {
-        items.reserve((count + kGrowStep - 1) / kGrowStep * kGrowStep);
+        items.reserve(std::max(count, items.capacity() + std::max(kGrowStep, items.capacity() / 2)));
     }
 }
 

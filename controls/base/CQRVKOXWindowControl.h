@@ -21,7 +21,7 @@ public:
     DISPID GetIDOfName(std::string_view name) override { return m_dispatch.mfGetIDOfName(name); }
     Variant Invoke(DISPID id, uint16_t flags, std::vector<Variant>& args) override
     {
-        return m_dispatch.mfInvoke(id, args);
+        return m_dispatch.mfInvoke(id, flags, args);
     }
 
     void AboutBox();

@@ -21,6 +21,27 @@ private:
     QTimer m_timer;
 };
 
+// A timer that fires once. Its QTimer is deleted later, so that fire may end its own ticker.
+class OnceTicker : public QRVKOXTicker
+{
+public:
+    OnceTicker(int delayMs, std::function<void()> fire) : m_timer(new QTimer)
+    {
+        m_timer->setSingleShot(true);
+        m_timer->setInterval(std::max(delayMs, 0));
+        QObject::connect(m_timer, &QTimer::timeout, [fire = std::move(fire)] { fire(); });
+        m_timer->start();
+    }
+    ~OnceTicker() override
+    {
+        m_timer->stop();
+        m_timer->deleteLater();
+    }
+
+private:
+    QTimer* m_timer;
+};
+
 class SystemClock : public QRVKOXClock
 {
 public:
@@ -29,6 +50,10 @@ public:
     std::unique_ptr<QRVKOXTicker> mfStartTicker(int intervalMs, std::function<void()> tick) override
     {
         return std::make_unique<TimerTicker>(intervalMs, std::move(tick));
+    }
+    std::unique_ptr<QRVKOXTicker> mfStartTimer(int delayMs, std::function<void()> fire) override
+    {
+        return std::make_unique<OnceTicker>(delayMs, std::move(fire));
     }
 
 private:
@@ -64,6 +89,13 @@ std::unique_ptr<QRVKOXTicker> QRVKOXManualClock::mfStartTicker(int intervalMs, s
     return std::make_unique<Ticker>(this, id);
 }
 
+std::unique_ptr<QRVKOXTicker> QRVKOXManualClock::mfStartTimer(int delayMs, std::function<void()> fire)
+{
+    const int id = m_nextId++;
+    m_entries.push_back(Entry{id, 0, m_now + std::max(delayMs, 0), std::move(fire)});
+    return std::make_unique<Ticker>(this, id);
+}
+
 void QRVKOXManualClock::mfAdvance(int64_t ms)
 {
     const int64_t end = m_now + ms;
@@ -75,9 +107,14 @@ void QRVKOXManualClock::mfAdvance(int64_t ms)
             break;
         }
         m_now = next->due;
-        next->due += next->interval;
         // A copy: the tick may stop its own ticker.
         const std::function<void()> tick = next->tick;
+        if (next->interval == 0) {
+            // Fired once: gone from the clock, its ticker only forgets it.
+            m_entries.erase(next);
+        } else {
+            next->due += next->interval;
+        }
         tick();
     }
     m_now = end;

@@ -2,6 +2,7 @@
 #include "controls/QRVKOXIL/IQRVKOXIL.h"
 #include "controls/QRVKOXIV/IQRVKOXIV.h"
 #include "controls/QRVKOXLV/IQRVKOXLV.h"
+#include "controls/base/QRVKOXDispatchTable.h"
 #include "platform/com/ComControls.h"
 #include "platform/com/Variant.h"
 #include "platform/mfc/CException.h"
@@ -144,14 +145,14 @@ TEST_F(ControlModules, FailingMembersOfAControlAreDispatchExceptions)
 {
     QWidget host;
     IComControl* view = MfCreateControl(CLSID_QRVKOXIL, &host);
-    // A text where the member takes a truth value: the variant refuses it, a class-library exception.
+    // A text where the member takes a truth value: refused as the dispatch interface refuses an
+    // argument it cannot take, before the member runs.
     std::vector<Variant> wrongType{Variant::FromBstr("TRUE"), Variant::FromBstr("name")};
     try {
         view->Invoke(DISPID_QRVKOXIL_InternalEndOfEdit, DISPATCH_METHOD, wrongType);
         ADD_FAILURE() << "a wrong argument type was taken";
-    } catch (const COleDispatchException& e) {
-        EXPECT_EQ(e.m_wCode, 100);
-        EXPECT_FALSE(e.m_strDescription.IsEmpty());
+    } catch (const CComError& e) {
+        EXPECT_EQ(e.Error(), DISP_E_TYPEMISMATCH);
     }
     std::vector<Variant> tooFew{Variant::FromBool(true)};
     try {

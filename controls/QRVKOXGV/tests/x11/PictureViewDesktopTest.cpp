@@ -1,0 +1,252 @@
+// The picture view on a real X server, as a user meets it: an A4 letter scanned at 300 dpi (one bit,
+// G4), shown fitted to the window and at 100 %, with a line, a rectangle and a stamp drawn over it
+// with the mouse and the rectangle selected with its handles; checked in the pixels the X server
+// shows. With QRVK_SHOT_DIR set, each state is also saved there as a PNG.
+#include "controls/QRVKOXGV/tests/PictureViewFixture.h"
+
+#include "figures/QRVKIDDrawRect.h"
+#include "platform/imagekit/ImageKit.h"
+#include "platform/mfc/ColorRef.h"
+
+#include <QDir>
+#include <QFont>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+namespace {
+
+constexpr int kA4Width = 2480;
+constexpr int kA4Height = 3508;
+constexpr int kStampWidth = 420;
+constexpr int kStampHeight = 120;
+constexpr COLORREF kRed = 0x000000FF;
+constexpr COLORREF kBlue = 0x00FF0000;
+
+// A letter as a scanner gives it: a heading, an address block, paragraphs and a table, in black on
+// white, one bit per pixel, G4 at 300 dpi.
+bool writeScannedLetter(const QString& path)
+{
+    QImage page(kA4Width, kA4Height, QImage::Format_RGB888);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        painter.setPen(Qt::black);
+        QFont heading(QStringLiteral("DejaVu Sans"));
+        heading.setPixelSize(90);
+        heading.setBold(true);
+        painter.setFont(heading);
+        painter.drawText(250, 400, QStringLiteral("Invoice 2026-0412"));
+        QFont body(QStringLiteral("DejaVu Sans"));
+        body.setPixelSize(42);
+        painter.setFont(body);
+        const char* address[] = {"Northfield Office Supplies", "14 Mill Lane", "Harrowgate HG2 7QL"};
+        for (int i = 0; i < 3; ++i) {
+            painter.drawText(250, 560 + 60 * i, QString::fromLatin1(address[i]));
+        }
+        const QString line = QStringLiteral(
+            "We thank you for your order and invoice the following items, delivered on 3 December.");
+        for (int i = 0; i < 14; ++i) {
+            painter.drawText(250, 900 + 62 * i, line.left(40 + (i * 7) % 46));
+        }
+        painter.setPen(QPen(Qt::black, 4));
+        for (int row = 0; row <= 8; ++row) {
+            painter.drawLine(250, 1900 + 90 * row, 2230, 1900 + 90 * row);
+        }
+        for (const int x : {250, 1400, 1800, 2230}) {
+            painter.drawLine(x, 1900, x, 1900 + 90 * 8);
+        }
+        for (int row = 0; row < 8; ++row) {
+            painter.drawText(280, 1960 + 90 * row, QStringLiteral("Archive box, size %1").arg(row + 1));
+            painter.drawText(1430, 1960 + 90 * row, QString::number(10 + row * 3));
+            painter.drawText(1830, 1960 + 90 * row, QStringLiteral("%1.50").arg(4 + row));
+        }
+        painter.drawText(1830, 2800, QStringLiteral("Total 348.00"));
+    }
+    struct_LEAD_Bitmap bitmap;
+    bitmap.image = page;
+    bitmap.BitsPerPixel = 24;
+    bitmap.XResolution = 300;
+    bitmap.YResolution = 300;
+    ImageKit::ChangeBits(bitmap, 1);
+    return ImageKit::Save(path.toLocal8Bit().constData(), bitmap, FILE_TIF_G4, 0, 0) == 1;
+}
+
+// The stamp: a red "APPROVED" in a red frame on white (white is the stamp's transparent colour).
+bool writeStamp(const QString& path)
+{
+    QImage stamp(kStampWidth, kStampHeight, QImage::Format_RGB888);
+    stamp.fill(Qt::white);
+    QPainter painter(&stamp);
+    painter.setPen(QPen(QColor(200, 0, 0), 8));
+    painter.drawRect(6, 6, kStampWidth - 12, kStampHeight - 12);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(56);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 0, kStampWidth, kStampHeight), Qt::AlignCenter, QStringLiteral("APPROVED"));
+    painter.end();
+    return MfWriteTestPng(path, stamp);
+}
+
+bool isRed(QRgb c)
+{
+    return qRed(c) > 180 && qGreen(c) < 90 && qBlue(c) < 90;
+}
+
+bool isBlue(QRgb c)
+{
+    return qBlue(c) > 180 && qRed(c) < 90 && qGreen(c) < 90;
+}
+
+class PictureDesktopTest : public PictureViewTest
+{
+protected:
+    void SetUp() override
+    {
+        PictureViewTest::SetUp();
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under an X server (xvfb-run)";
+        ASSERT_TRUE(writeScannedLetter(path("letter.tif")));
+        ASSERT_TRUE(writeStamp(path("stamp.png")));
+    }
+    // What the X server shows of the control's client area.
+    QImage screen()
+    {
+        for (int i = 0; i < 5; ++i) {
+            settle();
+            QTest::qWait(20);
+        }
+        QWidget* client = view.viewport();
+        const QPoint origin = client->mapToGlobal(QPoint(0, 0));
+        return client->screen()
+            ->grabWindow(0, origin.x(), origin.y(), client->width(), client->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    static void shoot(const QImage& image, const char* name)
+    {
+        const QByteArray dir = qgetenv("QRVK_SHOT_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(QString::fromLocal8Bit(dir));
+            EXPECT_TRUE(image.save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name))));
+        }
+    }
+    // Draws with the template from page point a to page point b, the way a user drags.
+    void drawWith(QRVKIDDrawfigure& tool, CPoint a, CPoint b)
+    {
+        view.SetDrawTool(&tool);
+        const CPoint from = client(view, a);
+        const CPoint to = client(view, b);
+        press(view, from);
+        for (int step = 1; step <= 8; ++step) {
+            move(view, CPoint(from.x + (to.x - from.x) * step / 8, from.y + (to.y - from.y) * step / 8));
+        }
+        release(view, to);
+    }
+    // How many pixels of the 7 x 7 handle square round the client point are inverted: white turns
+    // black and the blue frame yellow, so none keeps its blue.
+    static int inverted(const QImage& shot, CPoint p)
+    {
+        int count = 0;
+        for (int dy = -3; dy <= 3; ++dy) {
+            for (int dx = -3; dx <= 3; ++dx) {
+                count += qBlue(shot.pixel(p.x + dx, p.y + dy)) < 80;
+            }
+        }
+        return count;
+    }
+    // Whether some pixel within two of the client point passes the test.
+    static bool near(const QImage& shot, CPoint p, bool (*test)(QRgb))
+    {
+        for (int dy = -2; dy <= 2; ++dy) {
+            for (int dx = -2; dx <= 2; ++dx) {
+                const QPoint q(p.x + dx, p.y + dy);
+                if (shot.rect().contains(q) && test(shot.pixel(q))) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    CQRVKOXGVImageView view;
+};
+
+} // namespace
+
+TEST_F(PictureDesktopTest, AScannedLetterWithFiguresDrawnOverItAtFitToWindowAndAtFullSize)
+{
+    view.setWindowTitle(QStringLiteral("Picture view"));
+    view.SetBackColor(0x00707070);
+    view.SetFileName(CString::FromQString(path("letter.tif")));
+    view.SetZoomFit(QRVKOXGV_FIT_PAGE);
+    show(view, 620, 800);
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    screen();
+    const double fit = view.GetZoom();
+    EXPECT_NEAR(fit, 800.0 / kA4Height, 0.001);
+
+    // A red line under the heading, a blue frame round the total, the stamp beside it.
+    std::unique_ptr<QRVKIDDrawfigure> pen(figure(QRVKID_KIND_LINE, CRect(0, 0, 1, 1), kRed, 12));
+    drawWith(*pen, CPoint(250, 440), CPoint(1100, 440));
+    QRVKIDDrawRect frame(0);
+    frame.mfSetColor(kBlue);
+    frame.mfSetLineWidth(3);
+    drawWith(frame, CPoint(1780, 2720), CPoint(2300, 2860));
+    const CRect box(0, 0, 10, 10);
+    std::unique_ptr<QRVKIDDrawfigure> stamp(
+        QRVKIDDrawfigure::MfCreateDrawTool(QRVKID_KIND_STAMP, &box, 0, 1, path("stamp.png").toUtf8().constData()));
+    view.SetDrawTool(stamp.get());
+    click(view, client(view, CPoint(1500, 3000)));
+    ASSERT_EQ(view.mfGetFigures()->mfGetEntry(), 3);
+    EXPECT_EQ(at(view, 0)->mfGetStartPoint().y, at(view, 0)->mfGetEndPoint().y) << "drawn along a row";
+
+    // The rectangle selected with a click on its edge: eight handles.
+    view.SetSelectTool(QRVKOXGV_TOOL_SELECT);
+    const CRect drawn = at(view, 1)->mfGetRect();
+    click(view, client(view, CPoint(drawn.right, (drawn.top + drawn.bottom) / 2)));
+    ASSERT_EQ(selection(view), "010");
+
+    const QImage fitted = screen();
+    shoot(fitted, "picture-view-fit-to-window.png");
+    // The page is centred on the back colour with its black frame; the text shows as grey strokes.
+    const CPoint origin = view.mfGetImageOrigin();
+    EXPECT_GT(origin.x, 20);
+    EXPECT_EQ(MfQColorToColorRef(fitted.pixelColor(origin.x / 2, 400)), 0x00707070u);
+    EXPECT_EQ(qRed(fitted.pixel(origin.x, 400)), 0) << "the frame";
+    int inked = 0;
+    for (int x = client(view, CPoint(250, 0)).x; x < client(view, CPoint(1100, 0)).x; ++x) {
+        inked += qRed(fitted.pixel(x, client(view, CPoint(0, 370)).y)) < 200;
+    }
+    EXPECT_GT(inked, 20) << "the heading";
+    EXPECT_TRUE(near(fitted, client(view, CPoint(700, 440)), isRed));
+    EXPECT_TRUE(near(fitted, client(view, CPoint(2040, drawn.top)), isBlue));
+    EXPECT_TRUE(near(fitted, client(view, CPoint(1500 + kStampWidth / 2, 3000 + 8)), isRed)) << "the stamp";
+    // A handle inverts a 7 x 7 square round the rectangle's corner, over the page's white.
+    EXPECT_EQ(inverted(fitted, client(view, CPoint(drawn.left, drawn.top))), 49) << "the top-left handle";
+    const CPoint beside = client(view, CPoint(drawn.left, drawn.top));
+    EXPECT_LT(inverted(fitted, CPoint(beside.x + 14, beside.y)), 10) << "the edge beside it";
+
+    // At 100 %: the same figures where the page shows them, the selection still with its handles.
+    view.SetZoomFit(QRVKOXGV_FIT_NONE);
+    EXPECT_DOUBLE_EQ(view.GetZoom(), 1.0);
+    screen();
+    view.horizontalScrollBar()->setValue(1350);
+    view.verticalScrollBar()->setValue(2450);
+    const QImage full = screen();
+    shoot(full, "picture-view-100-percent.png");
+    EXPECT_EQ(view.mfGetImageOrigin(), CPoint(0, 0));
+    EXPECT_TRUE(near(full, client(view, CPoint(drawn.left + 40, drawn.top)), isBlue));
+    EXPECT_TRUE(near(full, client(view, CPoint(1500 + 8, 3000 + 60)), isRed)) << "the stamp's frame";
+    EXPECT_TRUE(near(full, client(view, CPoint(1500 + 10, 3000 + 10)), isRed)) << "drawn at full size";
+    EXPECT_FALSE(near(full, client(view, CPoint(1500 + 30, 3000 + 30)), isRed)) << "white is the stamp's clear";
+    EXPECT_EQ(inverted(full, client(view, CPoint(drawn.left, (drawn.top + drawn.bottom) / 2))), 49)
+        << "the left handle";
+    // The whole control: the page with both scroll bars.
+    const QPoint at = view.mapToGlobal(QPoint(0, 0));
+    shoot(view.screen()->grabWindow(0, at.x(), at.y(), view.width(), view.height()).toImage(),
+          "picture-view-100-percent-window.png");
+    EXPECT_TRUE(view.horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(view.verticalScrollBar()->isVisible());
+}
