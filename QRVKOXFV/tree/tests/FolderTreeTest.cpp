@@ -284,3 +284,40 @@ TEST(FolderTree, AFailedDeleteStillResumesTheWatches)
     EXPECT_EQ(tree.ExecCommand(SFCMDID_DELETE, SFEXECOPT_DONTPROMPTUSER, Variant()), static_cast<int32_t>(SFRESULT_OK));
     EXPECT_EQ(ChildTexts(tree, tree.Root()), names({"new"}));
 }
+
+TEST(FolderTree, CopyPutsTheFolderOnTheClipboardAndADragThatMovedTakesOnlyTheItem)
+{
+    TempTree disk;
+    disk.MakeFolder("from/docs");
+    disk.MakeFolder("to");
+    FolderTree tree(disk.Root());
+    tree.mfExpand(tree.Root(), true);
+    HTREEITEM const from = ChildNamed(tree, tree.Root(), "from");
+    tree.mfSelectCaret(from);
+    ASSERT_EQ(tree.QueryCommand(SFCMDID_COPY), 1);
+    EXPECT_EQ(tree.ExecCommand(SFCMDID_COPY, 0, Variant()), static_cast<int32_t>(SFRESULT_OK));
+    EXPECT_EQ(tree.QueryCommand(SFCMDID_PASTE), 1) << "the clipboard offers the folder";
+
+    // Pasting on "to" copies it there, on disk.
+    tree.mfSelectCaret(ChildNamed(tree, tree.Root(), "to"));
+    EXPECT_EQ(tree.ExecCommand(SFCMDID_PASTE, SFEXECOPT_DONTPROMPTUSER | SFEXECOPT_DONTPROGRESS, Variant()),
+              static_cast<int32_t>(SFRESULT_OK));
+    EXPECT_TRUE(QFileInfo(disk.Path("to/from/docs")).isDir());
+    EXPECT_TRUE(QFileInfo(disk.Path("from/docs")).isDir());
+
+    // The host starts the drag it was offered; a move reported back takes the item off, not the folder.
+    int32_t offered = 0;
+    tree.events.onStartDrag = [&](IDispatch*, int32_t& allowed) { offered = allowed; };
+    QRVKTVNotify begin{QRVKTVCode::BeginDrag, from};
+    tree.mfNotify(begin);
+    EXPECT_EQ(offered & (SFDROPEFFECT_COPY | SFDROPEFFECT_MOVE), SFDROPEFFECT_COPY | SFDROPEFFECT_MOVE);
+    int32_t allowedByDrag = 0;
+    tree.mfSetDragRunner([&](COleDataSource&, int32_t allowed) {
+        allowedByDrag = allowed;
+        return static_cast<int32_t>(SFDROPEFFECT_MOVE);
+    });
+    EXPECT_EQ(tree.ExecCommand(SFCMDID_DRAGSTART, 0, Variant()), static_cast<int32_t>(SFRESULT_OK));
+    EXPECT_EQ(allowedByDrag, static_cast<int32_t>(SFDROPEFFECT_COPY | SFDROPEFFECT_MOVE));
+    EXPECT_EQ(ChildTexts(tree, tree.Root()), names({"to"}));
+    EXPECT_TRUE(QFileInfo(disk.Path("from")).isDir());
+}
