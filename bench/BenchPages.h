@@ -1,11 +1,18 @@
 // The A4 page at 300 dpi that the imaging benchmarks load: lines of text-like word blocks, and on the
-// colour page a photo-like gradient area.
+// colour page a photo-like gradient area; and its files.
 #pragma once
+
+#include "platform/imagekit/ImageKit.h"
 
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QString>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 constexpr int kBenchPageWidth = 2480;
 constexpr int kBenchPageHeight = 3508;
@@ -31,4 +38,22 @@ inline QImage MfBenchPage(bool colour)
         painter.fillRect(600, 800, 1200, 900, gradient);
     }
     return page;
+}
+
+// Writes the page at the depth (1, 8 or 24 bits, 300 dpi) in the toolkit format into the folder and
+// returns its path; the benchmark cannot run without it, so a failure ends the program.
+inline std::string MfSaveBenchPage(const QString& folder, const char* name, int bits, int format)
+{
+    struct_LEAD_Bitmap bitmap;
+    bitmap.image = MfBenchPage(bits == 24);
+    bitmap.BitsPerPixel = 24;
+    bitmap.XResolution = 300;
+    bitmap.YResolution = 300;
+    ImageKit::ChangeBits(bitmap, bits);
+    const std::string path = (folder + "/" + name).toStdString();
+    if (ImageKit::Save(path.c_str(), bitmap, format, 0, 25) != 1) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+    return path;
 }

@@ -48,18 +48,7 @@ void makeCorpus(const QString& folder)
                  {"grey-jpeg", "page-grey.jpg", 8, FILE_JPEG},
                  {"colour-jpeg", "page-colour.jpg", 24, FILE_JPEG}};
     for (const auto& k : kinds) {
-        struct_LEAD_Bitmap bitmap;
-        bitmap.image = MfBenchPage(k.bits == 24);
-        bitmap.BitsPerPixel = 24;
-        bitmap.XResolution = 300;
-        bitmap.YResolution = 300;
-        ImageKit::ChangeBits(bitmap, k.bits);
-        const std::string path = (folder + "/" + k.name).toStdString();
-        if (ImageKit::Save(path.c_str(), bitmap, k.format, 0, 25) != 1) {
-            std::fprintf(stderr, "cannot write %s\n", path.c_str());
-            std::exit(1);
-        }
-        g_pages.push_back({k.kind, path});
+        g_pages.push_back({k.kind, MfSaveBenchPage(folder, k.name, k.bits, k.format)});
     }
 }
 

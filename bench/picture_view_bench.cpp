@@ -35,7 +35,7 @@ struct Page
 std::vector<Page> g_pages;
 std::map<std::string, double> g_shown;     // seconds per page opened and shown
 std::map<std::string, double> g_decode;    // seconds per bare decode to the shown size
-std::map<std::string, double> g_fps;       // scroll steps per second
+std::map<std::string, double> g_frame;     // seconds per scroll step
 std::map<std::string, double> g_rows;      // rows repainted per scroll step
 
 void makeCorpus(const QString& folder)
@@ -48,18 +48,7 @@ void makeCorpus(const QString& folder)
         int format;
     } kinds[] = {{"g4-tiff", "page-g4.tif", 1, FILE_TIF_G4}, {"colour-jpeg", "page-colour.jpg", 24, FILE_JPEG}};
     for (const auto& k : kinds) {
-        struct_LEAD_Bitmap bitmap;
-        bitmap.image = MfBenchPage(k.bits == 24);
-        bitmap.BitsPerPixel = 24;
-        bitmap.XResolution = 300;
-        bitmap.YResolution = 300;
-        ImageKit::ChangeBits(bitmap, k.bits);
-        const std::string path = (folder + "/" + k.name).toStdString();
-        if (ImageKit::Save(path.c_str(), bitmap, k.format, 0, 25) != 1) {
-            std::fprintf(stderr, "cannot write %s\n", path.c_str());
-            std::exit(1);
-        }
-        g_pages.push_back({k.kind, path});
+        g_pages.push_back({k.kind, MfSaveBenchPage(folder, k.name, k.bits, k.format)});
     }
 }
 
@@ -172,25 +161,34 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
+        // The best of the repetitions: the machine's other load only ever adds time.
+        const auto best = [](std::map<std::string, double>& into, const std::string& kind, double seconds) {
+            const auto it = into.find(kind);
+            if (it == into.end() || seconds < it->second) {
+                into[kind] = seconds;
+            }
+        };
         for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0) {
+                continue;
+            }
             const std::string name = run.benchmark_name();
-            const double seconds =
-                run.iterations > 0 ? run.real_accumulated_time / static_cast<double>(run.iterations) : 0;
+            const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
             const std::string kind = run.report_label;
             if (name.rfind("BM_OpenAndShowFitted", 0) == 0) {
-                g_shown[kind] = seconds;
+                best(g_shown, kind, seconds);
             } else if (name.rfind("BM_BareDecodeToFittedSize", 0) == 0) {
-                g_decode[kind] = seconds;
+                best(g_decode, kind, seconds);
             } else if (name.rfind("BM_ScrollLinesAtFullSize", 0) == 0) {
-                g_fps[kind] = seconds > 0 ? 1 / seconds : 0;
+                best(g_frame, kind, seconds);
             }
         }
     }
 };
 
-BENCHMARK(BM_OpenAndShowFitted)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BareDecodeToFittedSize)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ScrollLinesAtFullSize)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenAndShowFitted)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_BareDecodeToFittedSize)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_ScrollLinesAtFullSize)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 
 } // namespace
 
@@ -212,9 +210,9 @@ int main(int argc, char** argv)
         const double shown = g_shown[page.kind] * 1000;
         const double decode = g_decode[page.kind] * 1000;
         std::printf("%-12s %14.1f %16.1f %10.2f %12.1f %14.1f\n", page.kind, shown, decode,
-                    decode > 0 ? shown / decode : 0.0, g_fps[page.kind], g_rows[page.kind]);
+                    decode > 0 ? shown / decode : 0.0, (g_frame[page.kind] > 0 ? 1 / g_frame[page.kind] : 0.0), g_rows[page.kind]);
     }
-    std::printf("(ratio = time to open and show the first page fitted into %d x %d / the image layer's "
+    std::printf("(best of 5 repetitions each; ratio = time to open and show the first page fitted into %d x %d / the image layer's "
                 "decode of that page resampled to the same size; goal <= 1.30. A line scroll moves 10 "
                 "rows: rows per step near 10 means only the exposed band is repainted.)\n",
                 kClientWidth, kClientHeight);

@@ -2,6 +2,7 @@
 
 #include "COMDLL/mc/MCArrayDOUBLE.h"
 #include "COMDLL/mc/MCObCollection.h"
+#include "COMDLL/mc/MCObIterator.h"
 #include "COMDLL/mc/MfNameOrder.h"
 #include "QRVKDB/QRVKDBConnection.h"
 #include "QRVKDB/QRVKDBRecordset.h"
@@ -59,8 +60,9 @@ QRVKDIContentsBaseOnDBSimplePrime::mfGetSamePrimarykeyObject(MCObCollection* rec
     if (!records) {
         return nullptr;
     }
-    for (int32_t i = 0; i < records->mfGetEntry(); ++i) {
-        CObject* item = (*records)[i];
+    // Walked with an iterator: buckets are lists, where an index costs a walk of its own.
+    for (MCObIterator it(records); !it.mfIsOver(); it.mfNext()) {
+        CObject* item = it.mfGetObject();
         if (item->IsKindOf(RUNTIME_CLASS(QRVKDIContentsBaseOnDBSimplePrime))) {
             auto* record = static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(item);
             if (mfIsEqualRecord(record)) {
@@ -80,8 +82,8 @@ QRVKDIContentsBaseOnDBSimplePrime::mfGetSameNameObject(MCObCollection* records) 
     }
     CString table;
     mfGetTableName(table);
-    for (int32_t i = 0; i < records->mfGetEntry(); ++i) {
-        CObject* item = (*records)[i];
+    for (MCObIterator it(records); !it.mfIsOver(); it.mfNext()) {
+        CObject* item = it.mfGetObject();
         if (!item->IsKindOf(RUNTIME_CLASS(QRVKDIContentsBaseOnDBSimplePrime))) {
             continue;
         }
@@ -158,6 +160,16 @@ CString& QRVKDIContentsBaseOnDBSimplePrime::mfGetPrimaryCondition(CString& out) 
     out += " = ";
     out += QRVKDBConnection::mfGetSQLStrVal(mfGetPrimaryKey(), literal);
     return out;
+}
+
+TOBJECT QRVKDIContentsBaseOnDBSimplePrime::mfGetChangeRecord(int32_t kind) const
+{
+    TOBJECT change;
+    change.wSpaceId = mfGetDirSpace();
+    change.nKind = kind;
+    change.dKey = mfGetPrimaryKey();
+    change.setClass(GetRuntimeClass());
+    return change;
 }
 
 void QRVKDIContentsBaseOnDBSimplePrime::mfGetItemId(int32_t& dirSpace, double& key) const

@@ -6,6 +6,7 @@
 // the last key handed out; the first key is 1).
 #pragma once
 
+#include "COMDLL/mc/TOBJECT.h"
 #include "store/QRVKDIContentsBaseOnDB.h"
 
 class MCArrayDOUBLE;
@@ -39,6 +40,9 @@ public:
     virtual double mfGetAutoPrimaryKey();
     // "<key column> = <key literal>"
     virtual CString& mfGetPrimaryCondition(CString& out) const;
+    // The change record of this record for a shown list: space id, kind (1 updated, 2 inserted,
+    // 3 deleted), key and class.
+    TOBJECT mfGetChangeRecord(int32_t kind) const;
     // The record's item id: its space id and its key.
     virtual void mfGetItemId(int32_t& dirSpace, double& key) const;
     // "DBL_ID" in every keyed class; empty here.

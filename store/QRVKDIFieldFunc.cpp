@@ -29,6 +29,11 @@ CString MfLiteral(const CString& value)
     return QRVKDBConnection::mfGetSQLStrVal(value.GetString(), literal);
 }
 
+CString MfLiteral(uint32_t value)
+{
+    return MfLiteral(static_cast<int32_t>(value));
+}
+
 void MfAppendName(CString& text, const char* name)
 {
     text += ",";
@@ -50,6 +55,13 @@ void MfRead(const QRVKDBRecordset& recordset, const char* name, BYTE& value)
     unsigned char byte = 0;
     recordset.mfGetValue(name, byte);
     value = byte;
+}
+
+void MfRead(const QRVKDBRecordset& recordset, const char* name, uint32_t& value)
+{
+    int32_t word = 0;
+    recordset.mfGetValue(name, word);
+    value = static_cast<uint32_t>(word);
 }
 
 void MfRead(const QRVKDBRecordset& recordset, const char* name, CString& value)

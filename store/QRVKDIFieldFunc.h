@@ -5,7 +5,8 @@
 //     f.mfColumn("DBL_ID", &QRVKDI_T_Tag::m_dblId);
 //     f.mfColumn("STR_TAG", &QRVKDI_T_Tag::m_strTag);
 //
-// Column types: double, BYTE, long (int32_t), text; one binary column through mfBlobColumn, which
+// Column types: double, BYTE, long (int32_t), a 32-bit word such as a colour (uint32_t, stored as the
+// long of the same bits), text; one binary column through mfBlobColumn, which
 // takes part in the archive, the field list, reading a row and copying only (its class writes it).
 // Every literal comes from the database layer's literal builder.
 #pragma once
@@ -25,6 +26,7 @@ namespace QRVKDIField {
 CString MfLiteral(double value);
 CString MfLiteral(int32_t value);
 CString MfLiteral(BYTE value);
+CString MfLiteral(uint32_t value);
 CString MfLiteral(const CString& value);
 // ",name"
 void MfAppendName(CString& text, const char* name);
@@ -44,6 +46,7 @@ template <class T> void MfAppendAssignment(CString& text, const char* name, cons
 void MfRead(const QRVKDBRecordset& recordset, const char* name, double& value);
 void MfRead(const QRVKDBRecordset& recordset, const char* name, int32_t& value);
 void MfRead(const QRVKDBRecordset& recordset, const char* name, BYTE& value);
+void MfRead(const QRVKDBRecordset& recordset, const char* name, uint32_t& value);
 void MfRead(const QRVKDBRecordset& recordset, const char* name, CString& value);
 void MfRead(const QRVKDBRecordset& recordset, const char* name, MCMemory& value);
 // Raised when a job lacks the archive, recordset, text or record it works on.
@@ -76,9 +79,9 @@ public:
 
     template <class T> void mfColumn(const char* name, T R::*member)
     {
-        static_assert(std::is_same_v<T, double> || std::is_same_v<T, int32_t> || std::is_same_v<T, BYTE> ||
-                          std::is_same_v<T, CString>,
-                      "a column is a double, a long, a byte or a text");
+        static_assert(std::is_same_v<T, double> || std::is_same_v<T, int32_t> || std::is_same_v<T, uint32_t> ||
+                          std::is_same_v<T, BYTE> || std::is_same_v<T, CString>,
+                      "a column is a double, a long, a 32-bit word, a byte or a text");
         T& value = m_record.*member;
         switch (m_job) {
         case MMFLD_SERIALIZE:

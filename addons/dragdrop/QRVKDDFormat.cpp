@@ -182,6 +182,7 @@ std::vector<std::unique_ptr<CObject>> MfReadDragData(const QByteArray& data, int
     std::vector<const CRuntimeClass*> classes;
     for (const QRVKDDClassBinding& binding : allowed) {
         classes.push_back(binding.cls);
+        classes.insert(classes.end(), binding.innerClasses.begin(), binding.innerClasses.end());
     }
     ar.SetAllowedClasses(classes);
 

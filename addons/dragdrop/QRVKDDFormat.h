@@ -53,6 +53,9 @@ struct QRVKDDClassBinding
     // Attaches a record read from the data to this process's directory space of the folder; false
     // when the folder cannot be resolved here (the whole data is then refused).
     std::function<bool(CObject&, const CString& folder)> bind;
+    // The classes an object of this class carries inside its own stored form (a record's cached
+    // records, say); they may be read there, never as items of their own.
+    std::vector<const CRuntimeClass*> innerClasses;
 };
 
 // Registers (or replaces) how objects of a class travel; the library registers the figures and the

@@ -448,9 +448,19 @@ void CQRVKOXGVImageView::dragLeaveEvent(QDragLeaveEvent*)
 
 void CQRVKOXGVImageView::dropEvent(QDropEvent* event)
 {
-    const int32_t effect = event->dropAction() == Qt::MoveAction ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
+    // The drop takes the effect this control answered while the data was over it (move within the
+    // control unless Ctrl is held, copy from elsewhere), not the platform's proposal, which is copy
+    // whenever copying is allowed.
+    int32_t effect = DROPEFFECT_NONE;
     BOOL done = false;
-    MfCatchLadder([&] { done = mfOnDrop(event->mimeData(), effect, eventPoint(event)); });
+    MfCatchLadder([&] {
+        QRVKDDDataObject object;
+        object.mfAttachDataObject(event->mimeData());
+        const CPoint point = eventPoint(event);
+        if (mfIsAcceptData(object, MfKeyState(event->buttons(), event->modifiers()), &effect, point.x, point.y)) {
+            done = mfOnDrop(event->mimeData(), effect, point);
+        }
+    });
     event->setDropAction(dropActionOf(done ? effect : DROPEFFECT_NONE));
     event->setAccepted(done != false);
 }

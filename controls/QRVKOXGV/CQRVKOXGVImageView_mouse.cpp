@@ -24,20 +24,6 @@
 
 namespace {
 
-// The stock events' Shift argument: 1 Shift, 2 Ctrl, 4 Alt.
-int16_t stockShift(Qt::KeyboardModifiers modifiers)
-{
-    return static_cast<int16_t>((modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
-                                (modifiers & Qt::AltModifier ? 4 : 0));
-}
-
-// The stock events' Button argument: 1 left, 2 right, 4 middle.
-int16_t stockButton(Qt::MouseButtons buttons)
-{
-    return static_cast<int16_t>((buttons & Qt::LeftButton ? 1 : 0) | (buttons & Qt::RightButton ? 2 : 0) |
-                                (buttons & Qt::MiddleButton ? 4 : 0));
-}
-
 CPoint clientPoint(const QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
@@ -157,7 +143,7 @@ void CQRVKOXGVImageView::mfFireMouse(void (IQRVKOXGVEvents::*fire)(int16_t, int1
                                      Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, CPoint point)
 {
     if (m_pEvents) {
-        (m_pEvents->*fire)(stockButton(buttons), stockShift(modifiers), point.x, point.y);
+        (m_pEvents->*fire)(MfStockButton(buttons), MfStockShift(modifiers), point.x, point.y);
     }
 }
 
@@ -245,7 +231,7 @@ void CQRVKOXGVImageView::keyPressEvent(QKeyEvent* event)
             return;
         }
         int16_t keyCode = virtualKey(event);
-        m_pEvents->KeyDown(keyCode, stockShift(event->modifiers()));
+        m_pEvents->KeyDown(keyCode, MfStockShift(event->modifiers()));
         const QString text = event->text();
         if (text.size() == 1 && text.at(0).unicode() < 0x80) {
             int16_t ascii = static_cast<int16_t>(text.at(0).unicode());
@@ -259,7 +245,7 @@ void CQRVKOXGVImageView::keyReleaseEvent(QKeyEvent* event)
     MfCatchLadder([&] {
         if (m_pEvents) {
             int16_t keyCode = virtualKey(event);
-            m_pEvents->KeyUp(keyCode, stockShift(event->modifiers()));
+            m_pEvents->KeyUp(keyCode, MfStockShift(event->modifiers()));
         }
     });
 }

@@ -162,6 +162,11 @@ void QRVKFtpSockData::mfReceiveFile(const CString& realPath, std::function<bool(
     // Waking for every few kilobytes costs more than the copying; the end of the data wakes at once.
     const int lowWater = static_cast<int>(kBlock);
     ::setsockopt(m_rawFd, SOL_SOCKET, SO_RCVLOWAT, &lowWater, sizeof lowWater);
+    if (::pipe2(m_pipe, O_CLOEXEC) == 0) {
+        ::fcntl(m_pipe[1], F_SETPIPE_SZ, static_cast<int>(kBlock));
+    } else {
+        m_pipe[0] = m_pipe[1] = -1;
+    }
     m_notifier = std::make_unique<QSocketNotifier>(m_rawFd, QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &QRVKFtpSockData::mfOnRawReadable);
     QMetaObject::invokeMethod(this, &QRVKFtpSockData::mfOnRawReadable, Qt::QueuedConnection);
@@ -176,10 +181,18 @@ void QRVKFtpSockData::mfOnRawReadable()
         m_block = QByteArray(kBlock, Qt::Uninitialized);
     }
     for (int blocks = 0; blocks < kBlocksPerWake; ++blocks) {
-        const ssize_t n = ::recv(m_rawFd, m_block.data(), static_cast<size_t>(kBlock), MSG_DONTWAIT);
+        const bool spliced = m_pipe[0] >= 0;
+        const ssize_t n = spliced
+                              ? ::splice(m_rawFd, nullptr, m_pipe[1], nullptr, static_cast<size_t>(kBlock),
+                                         SPLICE_F_MOVE | SPLICE_F_NONBLOCK)
+                              : ::recv(m_rawFd, m_block.data(), static_cast<size_t>(kBlock), MSG_DONTWAIT);
+        if (n < 0 && spliced && errno == EINVAL) {
+            mfClosePipe();
+            continue;
+        }
         if (n > 0) {
             mfMoved();
-            if (!mfWriteToFile(m_block.constData(), n)) {
+            if (!(spliced ? mfDrainPipe(n) : mfWriteToFile(m_block.constData(), n))) {
                 mfFinish(false);
                 return;
             }
@@ -235,14 +248,57 @@ bool QRVKFtpSockData::mfWriteToFile(const char* data, qint64 size)
         }
         data += written;
         size -= written;
-        m_unsynced += written;
+        mfWrote(written);
     }
+    return true;
+}
+
+bool QRVKFtpSockData::mfDrainPipe(qint64 size)
+{
+    while (size > 0) {
+        const ssize_t moved =
+            ::splice(m_pipe[0], nullptr, m_fd, nullptr, static_cast<size_t>(size), SPLICE_F_MOVE);
+        if (moved > 0) {
+            size -= moved;
+            mfWrote(moved);
+            continue;
+        }
+        if (moved < 0 && errno == EINTR) {
+            continue;
+        }
+        if (moved < 0 && errno == EINVAL) {
+            // A file system that takes no splice: what waits in the pipe goes through the buffer,
+            // and the rest of the upload too.
+            while (size > 0) {
+                const ssize_t n =
+                    ::read(m_pipe[0], m_block.data(), static_cast<size_t>(std::min(size, kBlock)));
+                if (n <= 0) {
+                    mfSetError(EIO, CString(std::strerror(EIO)));
+                    return false;
+                }
+                if (!mfWriteToFile(m_block.constData(), n)) {
+                    return false;
+                }
+                size -= n;
+            }
+            mfClosePipe();
+            return true;
+        }
+        const int error = moved < 0 ? errno : EIO;
+        mfSetError(error, CString(std::strerror(error)));
+        return false;
+    }
+    return true;
+}
+
+void QRVKFtpSockData::mfWrote(qint64 size)
+{
+    m_unsynced += size;
     // Writing back as the upload goes leaves little for the final sync.
     if (m_sync && m_unsynced >= kWritebackStep) {
         ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
         m_unsynced = 0;
     }
-    return true;
 }
 
 void QRVKFtpSockData::mfPump()
@@ -389,7 +445,7 @@ void QRVKFtpSockData::mfComplete()
             }
             return error;
         },
-        [this](int error) { mfSynced(error); });
+        [this](int error) { mfSynced(error); }, QRVKFtpPoolTask::MfDiskPool());
 }
 
 void QRVKFtpSockData::mfSynced(int error)
@@ -468,6 +524,17 @@ void QRVKFtpSockData::mfCloseRaw()
     if (m_rawFd >= 0) {
         ::close(m_rawFd);
         m_rawFd = -1;
+    }
+    mfClosePipe();
+}
+
+void QRVKFtpSockData::mfClosePipe()
+{
+    for (int& end : m_pipe) {
+        if (end >= 0) {
+            ::close(end);
+            end = -1;
+        }
     }
 }
 

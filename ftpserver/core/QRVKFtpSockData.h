@@ -76,12 +76,19 @@ private:
     void mfFinish(bool ok);
     void mfDropTemporary();
     void mfCloseRaw();
+    void mfClosePipe();
     bool mfWriteToFile(const char* data, qint64 size);
+    // Moves size bytes that wait in the pipe into the file.
+    bool mfDrainPipe(qint64 size);
+    void mfWrote(qint64 size);
 
     QTcpSocket* m_socket;
     // An upload is read from the socket itself, so that a reset connection is told from a close.
     int m_rawFd = -1;
     std::unique_ptr<QSocketNotifier> m_notifier;
+    // The kernel moves an upload's bytes from the socket through this pipe into the file, without a
+    // copy through the server's memory; -1 where it cannot, and the bytes are read into m_block.
+    int m_pipe[2] = {-1, -1};
     QTimer m_stall;
     qint64 m_lastActivity = 0; // monotonic ms of the last bytes moved
     int m_waitingBytes = 0;    // received but not yet woken for, at the last stall check

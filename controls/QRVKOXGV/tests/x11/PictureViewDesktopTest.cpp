@@ -1,14 +1,20 @@
 // The picture view on a real X server, as a user meets it: an A4 letter scanned at 300 dpi (one bit,
 // G4), shown fitted to the window and at 100 %, with a line, a rectangle and a stamp drawn over it
 // with the mouse and the rectangle selected with its handles; checked in the pixels the X server
-// shows. With QRVK_SHOT_DIR set, each state is also saved there as a PNG.
+// shows; then printed onto A4 upright and across, read back with pdftoppm. With QRVK_SHOT_DIR set,
+// each state is also saved there as a PNG. And figures dragged with the mouse through the X
+// server's drag and drop, within one control and into another.
+#include "controls/QRVKOXGV/tests/PicturePrinting.h"
 #include "controls/QRVKOXGV/tests/PictureViewFixture.h"
 
+#include "addons/dragdrop/QRVKDDDataSource.h"
 #include "figures/QRVKIDDrawRect.h"
 #include "platform/imagekit/ImageKit.h"
 #include "platform/mfc/ColorRef.h"
 
 #include <QDir>
+#include <QTimer>
+#include <QWindow>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
@@ -97,6 +103,12 @@ bool isRed(QRgb c)
 bool isBlue(QRgb c)
 {
     return qBlue(c) > 180 && qRed(c) < 90 && qGreen(c) < 90;
+}
+
+// A thin blue line rendered small is blue blended with the white paper.
+bool isBluish(QRgb c)
+{
+    return qBlue(c) > 180 && qRed(c) < qBlue(c) - 50 && qGreen(c) < qBlue(c) - 50;
 }
 
 class PictureDesktopTest : public PictureViewTest
@@ -249,4 +261,89 @@ TEST_F(PictureDesktopTest, AScannedLetterWithFiguresDrawnOverItAtFitToWindowAndA
           "picture-view-100-percent-window.png");
     EXPECT_TRUE(view.horizontalScrollBar()->isVisible());
     EXPECT_TRUE(view.verticalScrollBar()->isVisible());
+
+    // Printed, the page fills the paper's width upright and is turned a quarter right across it; the
+    // figures are printed where they lie on the page.
+    const QRect line(250, 440, 850, 1);
+    for (const Paper paper : {Paper::Portrait, Paper::Landscape}) {
+        const bool across = paper == Paper::Landscape;
+        const Printed p = printAndRender(view, path(across ? "across.pdf" : "upright.pdf"), paper, {1}, 60);
+        ASSERT_FALSE(p.page.isNull());
+        shoot(p.page, across ? "picture-view-printed-across.png" : "picture-view-printed-upright.png");
+        const QRectF placed = placement(p.page, kA4Width, kA4Height);
+        const auto onPaper = [&](QPoint page) {
+            const double fx = across ? 1.0 - double(page.y()) / kA4Height : double(page.x()) / kA4Width;
+            const double fy = across ? double(page.x()) / kA4Width : double(page.y()) / kA4Height;
+            return CPoint(static_cast<int>(placed.left() + fx * placed.width()),
+                          static_cast<int>(placed.top() + fy * placed.height()));
+        };
+        EXPECT_TRUE(near(p.page, onPaper(line.center()), isRed)) << (across ? "across" : "upright");
+        EXPECT_TRUE(near(p.page, onPaper(QPoint(drawn.left + 100, drawn.top)), isBluish))
+            << (across ? "across" : "upright");
+        EXPECT_FALSE(near(p.page, onPaper(QPoint(drawn.left + 100, drawn.top + 60)), isBluish));
+        EXPECT_TRUE(near(p.page, onPaper(QPoint(1500 + kStampWidth / 2, 3000 + 8)), isRed)) << "the stamp";
+    }
+    EXPECT_EQ(view.GetImagePage(), 1);
+}
+
+TEST_F(PictureDesktopTest, AMouseDragMovesWithinTheControlCopiesWithCtrlAndCopiesToAnotherControl)
+{
+    // Two windows side by side; the drag runs the platform's drag loop, which the moves and the
+    // release below, sent to the window the mouse is over, carry to its end.
+    CQRVKOXGVImageView& left = view;
+    CQRVKOXGVImageView right;
+    left.SetFileName(squarePage(400, 300, 24, "left.tif"));
+    right.SetFileName(squarePage(400, 300, 24, "right.tif"));
+    show(left, 400, 300);
+    show(right, 400, 300);
+    left.window()->move(0, 0);
+    right.window()->move(600, 0);
+    settle();
+    const auto dragTo = [&](CQRVKOXGVImageView& target, CPoint to, Qt::KeyboardModifiers keys) {
+        const QPoint from(100, 80); // on the frame's top edge
+        QTimer::singleShot(50, [&target, to, keys] {
+            QWindow* window = target.window()->windowHandle();
+            const QPoint local = target.viewport()->mapTo(target.window(), QPoint(to.x, to.y));
+            QTest::mouseMove(window, local - QPoint(5, 5));
+            QTest::mouseMove(window, local);
+            QTest::mouseRelease(window, Qt::LeftButton, keys, local);
+        });
+        press(left, CPoint(from.x(), from.y()), keys);
+        move(left, CPoint(from.x() + 20, from.y() + 20), keys);
+        settle();
+    };
+    const struct
+    {
+        const char* what;
+        bool toRight;
+        Qt::KeyboardModifiers keys;
+        int leftCount;
+        int rightCount;
+    } cases[] = {
+        {"move", false, Qt::NoModifier, 1, 0},
+        {"copy with Ctrl", false, Qt::ControlModifier, 2, 0},
+        {"to another control", true, Qt::NoModifier, 1, 1},
+    };
+    for (const auto& c : cases) {
+        auto box = std::make_unique<MCObCollection>();
+        auto frame = std::make_unique<QRVKIDDrawRect>(0);
+        frame->mfSetRect(CRect(60, 80, 160, 140));
+        frame->mfSetLineWidth(3);
+        box->mfAdd(frame.release());
+        left.SetDrawItems(box.get());
+        right.SetDrawItems(std::make_unique<MCObCollection>().get());
+        at(left, 0)->mfSetSelectcon(1);
+        dragTo(c.toRight ? right : left, CPoint(250, 200), c.keys);
+        ASSERT_EQ(left.mfGetFigures()->mfGetEntry(), c.leftCount) << c.what;
+        ASSERT_EQ(right.mfGetFigures()->mfGetEntry(), c.rightCount) << c.what;
+        // The figure lands where the mouse let it go: the press point moved by the drag.
+        CQRVKOXGVImageView& target = c.toRight ? right : left;
+        QRVKIDDrawfigure* landed = at(target, target.mfGetFigures()->mfGetEntry() - 1);
+        const CRect expected = c.toRight ? CRect(250, 200, 350, 260) : CRect(60 + 150, 80 + 120, 160 + 150, 140 + 120);
+        EXPECT_EQ(landed->mfGetRect(), expected) << c.what;
+        if (c.leftCount == 2) {
+            EXPECT_EQ(at(left, 0)->mfGetRect(), CRect(60, 80, 160, 140)) << "the original stays";
+        }
+        EXPECT_EQ(QRVKDDDataSource::mm_NowDragOwner, nullptr);
+    }
 }

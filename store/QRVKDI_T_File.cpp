@@ -1,0 +1,761 @@
+#include "store/QRVKDI_T_File.h"
+
+#include "COMDLL/MfFile.h"
+#include "COMDLL/MfPath.h"
+#include "COMDLL/MfText.h"
+#include "COMDLL/mc/MCArrayDOUBLE.h"
+#include "COMDLL/mc/MCArrayTOBJECT.h"
+#include "COMDLL/mc/MCObCollection.h"
+#include "COMDLL/mc/MfNameOrder.h"
+#include "QRVKDB/QRVKDBConnection.h"
+#include "QRVKDB/QRVKDBRecordset.h"
+#include "imaging/QRVKIMImage.h"
+#include "platform/mfc/CArchive.h"
+#include "platform/mfc/CException.h"
+#include "platform/mfc/COleDateTime.h"
+#include "platform/win/ThreadSerial.h"
+#include "store/QRVKDIDirSpace.h"
+#include "store/QRVKDIFieldFunc.h"
+#include "store/QRVKDI_T_Blob.h"
+#include "store/QRVKDI_T_Keyword.h"
+#include "store/QRVKDI_T_Link.h"
+#include "store/QRVKDI_T_Marker.h"
+#include "store/QRVKDI_T_SearchText.h"
+#include "store/QRVKDI_T_Tag.h"
+
+#include <atomic>
+
+IMPLEMENT_SERIAL(QRVKDI_T_File, QRVKDIContentsBaseOnDBSimplePrime, 1)
+
+namespace {
+
+const QRVKDILinkKindRegistration registration(QRVKDI_T_File::kLinkKind, RUNTIME_CLASS(QRVKDI_T_File));
+
+std::atomic<int> thumbnailDrawMode{1};
+
+// Lets go of the record's space when the operation ends, however it ends.
+class ReleaseSpaceAtEnd
+{
+public:
+    explicit ReleaseSpaceAtEnd(QRVKDI_T_File& file) : m_file(file) {}
+    ~ReleaseSpaceAtEnd() { m_file.mfReleaseDirSpace(); }
+    ReleaseSpaceAtEnd(const ReleaseSpaceAtEnd&) = delete;
+    ReleaseSpaceAtEnd& operator=(const ReleaseSpaceAtEnd&) = delete;
+
+private:
+    QRVKDI_T_File& m_file;
+};
+
+// The stored name of a row: its star-hex code decoded. A row another program wrote with a plain "*"
+// in it is no valid code; its text is then taken as it stands, so the row is not lost.
+CString decodedName(const CString& stored)
+{
+    CString name;
+    return MfTryDecodeCodeToZenkaku(stored, name) ? name : stored;
+}
+
+template <class R> R* checkedMember(CObject* item, const char* what)
+{
+    auto* record = dynamic_cast<R*>(item);
+    if (!record) {
+        throw CInvalidArgException(CString::Formatted("only %s records can be given here", what));
+    }
+    return record;
+}
+
+const QRVKDI_T_File& fileOf(QRVKDIContentsBase* const* record)
+{
+    return *static_cast<const QRVKDI_T_File*>(*record);
+}
+
+int byName(QRVKDIContentsBase* const* a, QRVKDIContentsBase* const* b)
+{
+    return MfCompareNames(fileOf(a).mfGetFileName().GetString(), fileOf(b).mfGetFileName().GetString());
+}
+
+template <class T> int compareThenByName(T x, T y, QRVKDIContentsBase* const* a, QRVKDIContentsBase* const* b)
+{
+    if (x < y) {
+        return -1;
+    }
+    if (y < x) {
+        return 1;
+    }
+    return byName(a, b);
+}
+
+QRVKDI_T_File& mutableFileOf(QRVKDIContentsBase* const* record)
+{
+    return *static_cast<QRVKDI_T_File*>(*record);
+}
+
+CString tagText(QRVKDI_T_File& file)
+{
+    const QRVKDI_T_Tag* tag = file.mfGetTag();
+    return tag ? tag->m_strTag : CString();
+}
+
+CString keywordText(QRVKDI_T_File& file)
+{
+    MCObCollection keywords;
+    file.mfGetKeywords(keywords);
+    CString text;
+    for (int32_t i = 0; i < keywords.mfGetEntry(); ++i) {
+        text += "," + static_cast<QRVKDI_T_Keyword*>(keywords[i])->m_strViewName;
+    }
+    return text;
+}
+
+int hasMarkers(QRVKDI_T_File& file)
+{
+    MCObCollection markers;
+    file.mfGetMarkers(markers, -1);
+    return markers.mfGetEntry() > 0 ? 1 : 0;
+}
+
+// Only file records can be sorted as files.
+void sortFiles(MCObCollection* files, int descending, int (*compare)(QRVKDIContentsBase* const*,
+                                                                    QRVKDIContentsBase* const*),
+               void (*sort)(MCObCollection*, int, int (*)(QRVKDIContentsBase* const*, QRVKDIContentsBase* const*)))
+{
+    for (int32_t i = 0; files && i < files->mfGetEntry(); ++i) {
+        checkedMember<QRVKDI_T_File>((*files)[i], "file");
+    }
+    sort(files, descending, compare);
+}
+
+} // namespace
+
+QRVKDI_T_File::QRVKDI_T_File(WORD dirSpace) : QRVKDIContentsBaseOnDBSimplePrime(dirSpace)
+{
+}
+
+QRVKDI_T_File::~QRVKDI_T_File() = default;
+
+void QRVKDI_T_File::mfReleaseDirSpace()
+{
+    QRVKDIContentsBaseOnDBSimplePrime::mfReleaseDirSpace();
+    for (int32_t i = 0; m_pLinkDatas && i < m_pLinkDatas->mfGetEntry(); ++i) {
+        if (auto* record = dynamic_cast<QRVKDIContentsBase*>((*m_pLinkDatas)[i])) {
+            record->mfReleaseDirSpace();
+        }
+    }
+}
+
+void QRVKDI_T_File::__mfExecFieldFunc(MMFLD_FUNC_ENUM job, CArchive* ar, QRVKDBRecordset* recordset,
+                                      CString* text, CObject* other, QRVKDIDirSpace*)
+{
+    QRVKDIFieldFunc<QRVKDI_T_File> f(*this, job, ar, recordset, text, other);
+    f.mfColumn("DBL_ID", &QRVKDI_T_File::m_dblId);
+    const auto* source = static_cast<const QRVKDI_T_File*>(other);
+    // The name reaches the table in its star-hex code and comes back decoded.
+    switch (job) {
+    case MMFLD_SERIALIZE:
+        if (ar->IsStoring()) {
+            *ar << m_strName;
+            *ar << static_cast<int32_t>(m_pLinkDatas ? 1 : 0);
+            if (m_pLinkDatas) {
+                ar->WriteObject(m_pLinkDatas.get());
+            }
+            *ar << static_cast<int32_t>(m_bFileAttrLoaded) << m_dblFileSize << m_dblFileDate << m_dwFileAttr
+                << m_nImagePages;
+        } else {
+            *ar >> m_strName;
+            m_strPureFileName = m_strName;
+            int32_t present = 0;
+            *ar >> present;
+            m_pLinkDatas.reset();
+            if (present) {
+                bool created = false;
+                CObject* object = ar->ReadObject(RUNTIME_CLASS(CObject), created);
+                // Only a collection of its own is taken; anything else is dropped.
+                std::unique_ptr<CObject> owned(created ? object : nullptr);
+                if (dynamic_cast<MCObCollection*>(owned.get())) {
+                    m_pLinkDatas.reset(static_cast<MCObCollection*>(owned.release()));
+                }
+            }
+            int32_t loaded = 0;
+            *ar >> loaded >> m_dblFileSize >> m_dblFileDate >> m_dwFileAttr >> m_nImagePages;
+            m_bFileAttrLoaded = loaded;
+        }
+        break;
+    case MMFLD_FIELDLIST:
+    case MMFLD_INSERTFIELDS:
+        QRVKDIField::MfAppendName(*text, "STR_FILENAME");
+        break;
+    case MMFLD_ATTACH: {
+        CString stored;
+        QRVKDIField::MfRead(*recordset, "STR_FILENAME", stored);
+        m_strName = decodedName(stored);
+        m_strPureFileName = m_strName;
+        break;
+    }
+    case MMFLD_VALUELIST:
+    case MMFLD_INSERTVALUES:
+        QRVKDIField::MfAppendLiteral(*text, MfEncodeZenkakuToCode(m_strName));
+        break;
+    case MMFLD_UPDATESET:
+        if (!source || !(source->m_strName == m_strName)) {
+            QRVKDIField::MfAppendAssignment(*text, "STR_FILENAME", MfEncodeZenkakuToCode(m_strName));
+        }
+        break;
+    case MMFLD_COPY:
+        m_strName = source->m_strName;
+        m_strPureFileName = source->m_strPureFileName;
+        break;
+    }
+}
+
+CString& QRVKDI_T_File::mfGetTableName(CString& out) const
+{
+    out = "T_FILE";
+    return out;
+}
+
+std::unique_ptr<QRVKDIContentsBaseOnDB> QRVKDI_T_File::mfNewEmptyRecord() const
+{
+    return std::make_unique<QRVKDI_T_File>(m_wDirSpace);
+}
+
+int QRVKDI_T_File::mfLoad()
+{
+    const ReleaseSpaceAtEnd release(*this);
+    if (!QRVKDIContentsBaseOnDBSimplePrime::mfLoad()) {
+        return 0;
+    }
+    if (m_pLinkDatas) {
+        mfLoadLinkDatas(1);
+    }
+    return 1;
+}
+
+CString& QRVKDI_T_File::mfGetPrimaryKeyFieldName(CString& out) const
+{
+    out = "DBL_ID";
+    return out;
+}
+
+int QRVKDI_T_File::mfGetCompareName(CString& out) const
+{
+    out = m_strName;
+    return 1;
+}
+
+void QRVKDI_T_File::mfSetFileName(const char* name)
+{
+    m_strName = name ? name : "";
+    m_strPureFileName = m_strName;
+}
+
+bool QRVKDI_T_File::mfLoadByName()
+{
+    if (!MfIsPlainName(m_strName.GetString())) {
+        throw CInvalidArgException(
+            CString::Formatted("\"%s\" is no file name of a managed folder", m_strName.GetString()));
+    }
+    const CString query = "SELECT * FROM T_FILE WHERE STR_FILENAME = " +
+                          QRVKDIField::MfLiteral(MfEncodeZenkakuToCode(m_strName)) + " ORDER BY rowid";
+    QRVKDIDirSpacePtr space;
+    QRVKDBRecordset recordset(mfConnectionOf(space));
+    recordset.mfOpenRecordset(query, 0);
+    if (recordset.mfEOF()) {
+        return false;
+    }
+    mfAttachData(&recordset);
+    return true;
+}
+
+void QRVKDI_T_File::mfDoCreateOrLoadFileInfoSQL()
+{
+    const ReleaseSpaceAtEnd release(*this);
+    if (!mfLoadByName()) {
+        mfSetAutoPrimaryKey();
+        mfDoInsertSQL();
+    }
+}
+
+void QRVKDI_T_File::mfDoDeleteFileInfoIfExistSQL()
+{
+    const ReleaseSpaceAtEnd release(*this);
+    if (mfLoadByName()) {
+        mfDoDeleteAllSQL();
+    }
+}
+
+void QRVKDI_T_File::mfDoDeleteAllSQL()
+{
+    const ReleaseSpaceAtEnd release(*this);
+    mfDoDeleteSQL();
+    QRVKDI_T_Link::MfDoDeleteLinkByRight_RDSQL(this, {RUNTIME_CLASS(QRVKDI_T_Blob), RUNTIME_CLASS(QRVKDI_T_Marker),
+                                                      RUNTIME_CLASS(QRVKDI_T_Tag),
+                                                      RUNTIME_CLASS(QRVKDI_T_SearchText)});
+}
+
+int QRVKDI_T_File::mfMainteCollection(MCObCollection* buckets, MCArrayTOBJECT& changes)
+{
+    if (!m_pLinkDatas) {
+        return 0;
+    }
+    if (m_bLinkDatasDirty) {
+        mfUnloadLinkDatas();
+        return 0;
+    }
+    if (!buckets || buckets->mfGetEntry() < 3) {
+        return 0;
+    }
+    const auto bucket = [&](int n) { return dynamic_cast<MCObCollection*>((*buckets)[n]); };
+    const auto concernsThis = [&](CObject* item) {
+        if (const auto* link = dynamic_cast<const QRVKDI_T_Link*>(item)) {
+            return link->mfGetDirSpace() == m_wDirSpace && link->m_numRKind == kLinkKind && link->m_dblRId == m_dblId;
+        }
+        const auto* keyed = dynamic_cast<const QRVKDIContentsBaseOnDBSimplePrime*>(item);
+        return keyed && keyed->mfGetSamePrimarykeyObject(m_pLinkDatas.get()) != nullptr;
+    };
+    for (const int n : {kDeletedBucket, kInsertedBucket}) {
+        MCObCollection* const records = bucket(n);
+        for (int32_t i = 0; records && i < records->mfGetEntry(); ++i) {
+            if (concernsThis((*records)[i])) {
+                changes.mfAdd(mfGetChangeRecord(1));
+                mfUnloadLinkDatas();
+                return 1;
+            }
+        }
+    }
+    MCObCollection* const updated = bucket(kUpdatedBucket);
+    bool refreshed = false;
+    for (int32_t i = 0; updated && i < m_pLinkDatas->mfGetEntry(); ++i) {
+        auto* cached = dynamic_cast<QRVKDIContentsBaseOnDBSimplePrime*>((*m_pLinkDatas)[i]);
+        QRVKDIContentsBaseOnDBSimplePrime* const same = cached ? cached->mfGetSamePrimarykeyObject(updated) : nullptr;
+        if (same) {
+            cached->mfCopyFields(same);
+            refreshed = true;
+        }
+    }
+    if (refreshed) {
+        changes.mfAdd(mfGetChangeRecord(1));
+    }
+    return refreshed ? 1 : 0;
+}
+
+void QRVKDI_T_File::mfUnloadLinkDatas()
+{
+    m_pLinkDatas.reset();
+    m_pThumbnailImage.reset();
+    m_bFileAttrLoaded = 0;
+    m_bLinkDatasDirty = 0;
+    m_hLargeImageList = nullptr;
+    m_hSmallImageList = nullptr;
+}
+
+void QRVKDI_T_File::mfLoadLinkDatas(int force)
+{
+    if (force || m_bLinkDatasDirty) {
+        mfUnloadLinkDatas();
+    }
+    if (m_pLinkDatas) {
+        return;
+    }
+    auto linked = std::make_unique<MCObCollection>();
+    QRVKDI_T_Link::MfLoadLeftRecords(*linked, this, 0, 0);
+    m_pLinkDatas = std::move(linked);
+}
+
+QRVKDIContentsBaseOnDBSimplePrime* QRVKDI_T_File::mfFirstCached(const CRuntimeClass* cls)
+{
+    mfLoadLinkDatas(0);
+    for (int32_t i = 0; i < m_pLinkDatas->mfGetEntry(); ++i) {
+        CObject* item = (*m_pLinkDatas)[i];
+        if (!item->IsKindOf(cls)) {
+            continue;
+        }
+        if (cls == RUNTIME_CLASS(QRVKDI_T_Blob) && static_cast<QRVKDI_T_Blob*>(item)->m_numKind != kThumbnailBlobKind) {
+            continue;
+        }
+        return static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(item);
+    }
+    return nullptr;
+}
+
+QRVKDI_T_Tag* QRVKDI_T_File::mfGetTag()
+{
+    return static_cast<QRVKDI_T_Tag*>(mfFirstCached(RUNTIME_CLASS(QRVKDI_T_Tag)));
+}
+
+QRVKDI_T_Blob* QRVKDI_T_File::mfGetThumbnail()
+{
+    return static_cast<QRVKDI_T_Blob*>(mfFirstCached(RUNTIME_CLASS(QRVKDI_T_Blob)));
+}
+
+QRVKDI_T_SearchText* QRVKDI_T_File::mfGetSearchText()
+{
+    return static_cast<QRVKDI_T_SearchText*>(mfFirstCached(RUNTIME_CLASS(QRVKDI_T_SearchText)));
+}
+
+CString QRVKDI_T_File::mfGetThumbnailAttr(int32_t size)
+{
+    const double fileSize = mfGetFileSize();
+    const CString date = COleDateTime(mfGetFileDate()).Format(kThumbnailDateFormat);
+    return CString::Formatted("%ld,%s,%.f", static_cast<long>(size), date.GetString(), fileSize);
+}
+
+int QRVKDI_T_File::mfHaveThumbnail(int32_t size)
+{
+    const CString attr = mfGetThumbnailAttr(size);
+    if (m_pLinkDatas) {
+        const QRVKDI_T_Blob* blob = mfGetThumbnail();
+        return blob && blob->m_strAttr == attr ? 1 : 0;
+    }
+    // Without a cache no blob data is loaded: keys and attribute texts only.
+    const ReleaseSpaceAtEnd release(*this);
+    MCArrayDOUBLE keys(std::make_unique<MCBigMemory>(0), 0, 10);
+    QRVKDI_T_Link::MfLoadLeftRecordKeys(keys, this, 0, QRVKDI_T_Blob::kLinkKind);
+    for (int32_t i = 0; i < keys.mfGetEntry(); ++i) {
+        QRVKDI_T_Blob blob(m_wDirSpace);
+        blob.m_dblId = keys[i];
+        if (blob.mfLoadNoBLOB() && blob.m_numKind == kThumbnailBlobKind && blob.m_strAttr == attr) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void QRVKDI_T_File::mfGetMarkers(MCObCollection& out, int32_t page)
+{
+    out.mfEmpty();
+    mfLoadLinkDatas(0);
+    for (int32_t i = 0; i < m_pLinkDatas->mfGetEntry(); ++i) {
+        auto* marker = dynamic_cast<QRVKDI_T_Marker*>((*m_pLinkDatas)[i]);
+        if (marker && (page == -1 || marker->m_numPage == page)) {
+            out.mfAdd(marker->mfClone().release());
+        }
+    }
+}
+
+void QRVKDI_T_File::mfGetKeywords(MCObCollection& out)
+{
+    out.mfEmpty();
+    mfLoadLinkDatas(0);
+    for (int32_t i = 0; i < m_pLinkDatas->mfGetEntry(); ++i) {
+        if (auto* keyword = dynamic_cast<QRVKDI_T_Keyword*>((*m_pLinkDatas)[i])) {
+            out.mfAdd(keyword->mfClone().release());
+        }
+    }
+}
+
+void QRVKDI_T_File::mfDoInsertKeywordsSQL(MCObCollection* keywords)
+{
+    if (!keywords) {
+        return;
+    }
+    const ReleaseSpaceAtEnd release(*this);
+    mfLoadLinkDatas(0);
+    for (int32_t i = 0; i < keywords->mfGetEntry(); ++i) {
+        auto* keyword = checkedMember<QRVKDI_T_Keyword>((*keywords)[i], "keyword");
+        const CString inner = QRVKDI_T_Keyword::MfMakeInnerName(keyword->m_strViewName);
+        bool linked = false;
+        for (int32_t j = 0; j < m_pLinkDatas->mfGetEntry() && !linked; ++j) {
+            const auto* cached = dynamic_cast<const QRVKDI_T_Keyword*>((*m_pLinkDatas)[j]);
+            linked = cached && cached->m_strInnerName == inner;
+        }
+        if (linked) {
+            continue;
+        }
+        std::unique_ptr<QRVKDIContentsBase> copy = keyword->mfClone();
+        auto* clone = static_cast<QRVKDI_T_Keyword*>(copy.get());
+        clone->mfSetDirSpace(m_wDirSpace);
+        clone->mfDoCheckAndInsertKeywordSQL();
+        QRVKDI_T_Link::MfDoInsertLinkSQL(clone, this);
+    }
+}
+
+void QRVKDI_T_File::mfDoDeleteKeywordsSQL(MCObCollection* keywords)
+{
+    if (!keywords) {
+        return;
+    }
+    const ReleaseSpaceAtEnd release(*this);
+    mfLoadLinkDatas(0);
+    for (int32_t i = 0; i < keywords->mfGetEntry(); ++i) {
+        auto* keyword = checkedMember<QRVKDI_T_Keyword>((*keywords)[i], "keyword");
+        const CString inner = QRVKDI_T_Keyword::MfMakeInnerName(keyword->m_strViewName);
+        for (int32_t j = 0; j < m_pLinkDatas->mfGetEntry(); ++j) {
+            auto* cached = dynamic_cast<QRVKDI_T_Keyword*>((*m_pLinkDatas)[j]);
+            if (cached && cached->m_strInnerName == inner) {
+                QRVKDI_T_Link::MfDoDeleteLinkSQL(cached, this);
+                break;
+            }
+        }
+    }
+}
+
+void QRVKDI_T_File::mfDoUpdateMarkersSQL(MCObCollection* markers, int32_t page)
+{
+    const ReleaseSpaceAtEnd release(*this);
+    mfLoadLinkDatas(0);
+    for (int32_t i = 0; markers && i < markers->mfGetEntry(); ++i) {
+        checkedMember<QRVKDI_T_Marker>((*markers)[i], "marker");
+    }
+    for (int32_t i = 0; i < m_pLinkDatas->mfGetEntry(); ++i) {
+        auto* cached = dynamic_cast<QRVKDI_T_Marker*>((*m_pLinkDatas)[i]);
+        if (cached && (page == -1 || cached->m_numPage == page)) {
+            cached->mfDoDeleteSQL();
+            QRVKDI_T_Link::MfDoDeleteLinkSQL(cached, this);
+        }
+    }
+    for (int32_t i = 0; markers && i < markers->mfGetEntry(); ++i) {
+        auto* marker = static_cast<QRVKDI_T_Marker*>((*markers)[i]);
+        marker->mfSetDirSpace(m_wDirSpace);
+        marker->m_numPage = page;
+        marker->mfSetAutoPrimaryKey();
+        marker->mfDoInsertSQL();
+        QRVKDI_T_Link::MfDoInsertLinkSQL(marker, this);
+    }
+}
+
+void QRVKDI_T_File::_mfDoSetXXXSQL(QRVKDIContentsBaseOnDBSimplePrime* existing,
+                                   QRVKDIContentsBaseOnDBSimplePrime* fresh)
+{
+    const ReleaseSpaceAtEnd release(*this);
+    if (existing && fresh) {
+        const double key = existing->mfGetPrimaryKey();
+        existing->mfBeginFieldUpdate();
+        existing->mfCopyFields(fresh);
+        existing->mfSetPrimaryKey(key);
+        existing->mfDoUpdateSQL();
+    } else if (fresh) {
+        std::unique_ptr<QRVKDIContentsBase> copy = fresh->mfClone();
+        auto* clone = dynamic_cast<QRVKDIContentsBaseOnDBSimplePrime*>(copy.get());
+        if (!clone) {
+            throw CMemoryException();
+        }
+        clone->mfSetDirSpace(m_wDirSpace);
+        clone->mfSetAutoPrimaryKey();
+        clone->mfDoInsertSQL();
+        QRVKDI_T_Link::MfDoInsertLinkSQL(clone, this);
+        mfLoadLinkDatas(0);
+        m_pLinkDatas->mfAdd(copy.release());
+    } else if (existing) {
+        QRVKDI_T_Link::MfDoDeleteLinkSQL(existing, this);
+        m_pLinkDatas->mfRemove(existing, true);
+    }
+}
+
+void QRVKDI_T_File::mfDoSetTagSQL(QRVKDI_T_Tag* tag)
+{
+    _mfDoSetXXXSQL(mfGetTag(), tag);
+}
+
+void QRVKDI_T_File::mfDoSetSearchTextSQL(QRVKDI_T_SearchText* text)
+{
+    _mfDoSetXXXSQL(mfGetSearchText(), text);
+}
+
+void QRVKDI_T_File::mfDoSetThumbnailSQL(QRVKDI_T_Blob* blob)
+{
+    if (!blob) {
+        throw CInvalidArgException("a thumbnail is set from a data block; it is never removed this way");
+    }
+    blob->m_numKind = kThumbnailBlobKind;
+    _mfDoSetXXXSQL(mfGetThumbnail(), blob);
+}
+
+CString QRVKDI_T_File::mfGetFullPath()
+{
+    CString path;
+    mfGetDirSpaceObject()->mfGetFullPathName(m_strName.GetString(), path);
+    return path;
+}
+
+void QRVKDI_T_File::mfLoadFileAttr()
+{
+    if (m_bFileAttrLoaded) {
+        return;
+    }
+    double size = 0;
+    COleDateTime date;
+    if (MfGetFileAttr(mfGetFullPath(), size, date)) {
+        m_dblFileSize = size;
+        m_dblFileDate = date.m_dt;
+        m_bFileAttrLoaded = 1;
+    } else {
+        m_dblFileSize = 0;
+        m_dblFileDate = 0;
+    }
+}
+
+void QRVKDI_T_File::mfSetFileAttr(double size, double date, uint32_t attributes)
+{
+    m_dblFileSize = size;
+    m_dblFileDate = date;
+    m_dwFileAttr = attributes;
+    m_bFileAttrLoaded = 1;
+}
+
+double QRVKDI_T_File::mfGetFileSize()
+{
+    mfLoadFileAttr();
+    return m_dblFileSize;
+}
+
+double QRVKDI_T_File::mfGetFileDate()
+{
+    mfLoadFileAttr();
+    return m_dblFileDate;
+}
+
+int QRVKDI_T_File::mfIsImageDataFile()
+{
+    if (m_nImagePages == -1) {
+        return 0;
+    }
+    if (m_nImagePages > 0) {
+        return 1;
+    }
+    const CString path = mfGetFullPath();
+    if (QRVKIMImage::MfIsImageFile(path.GetString())) {
+        m_nImagePages = std::max<int32_t>(QRVKIMImage::MfGetNumOfPage(path.GetString()), 1);
+        return 1;
+    }
+    m_nImagePages = -1;
+    return 0;
+}
+
+int QRVKDI_T_File::mfIsPDFDataFile()
+{
+    return MfPathGetExt(m_strName).CompareNoCase(".PDF") == 0 ? 1 : 0;
+}
+
+int QRVKDI_T_File::mfIsHTMLDataFile()
+{
+    const CString ext = MfPathGetExt(m_strName);
+    return ext.CompareNoCase(".HTM") == 0 || ext.CompareNoCase(".HTML") == 0 ? 1 : 0;
+}
+
+CString QRVKDI_T_File::mfGetPureFileName()
+{
+    // The name is the disk's own spelling, so there is nothing to look up.
+    if (m_strPureFileName.IsEmpty()) {
+        m_strPureFileName = m_strName;
+    }
+    return m_strPureFileName;
+}
+
+int QRVKDI_T_File::mfIsThumbnailUpdateOnNotifyCreateBackgroundThumbnail(WORD dirSpace, double key)
+{
+    if (dirSpace != m_wDirSpace || key != m_dblId) {
+        return 0;
+    }
+    mfUnloadLinkDatas();
+    return 1;
+}
+
+void QRVKDI_T_File::MFSetThumbnailDrawMode(int draw)
+{
+    thumbnailDrawMode = draw;
+}
+
+int QRVKDI_T_File::MfGetThumbnailDrawMode()
+{
+    return thumbnailDrawMode;
+}
+
+QRVKDI_T_File* QRVKDI_T_File::MfGetItem(MCObCollection* files, int32_t dirSpace, double key)
+{
+    for (int32_t i = 0; files && i < files->mfGetEntry(); ++i) {
+        auto* file = dynamic_cast<QRVKDI_T_File*>((*files)[i]);
+        if (!file) {
+            continue;
+        }
+        int32_t itemSpace = 0;
+        double itemKey = 0;
+        file->mfGetItemId(itemSpace, itemKey);
+        if (itemSpace == dirSpace && itemKey == key) {
+            return file;
+        }
+    }
+    return nullptr;
+}
+
+void QRVKDI_T_File::MfSortByName(MCObCollection* files, int descending)
+{
+    sortFiles(files, descending, byName, MfSortDIDatas);
+}
+
+void QRVKDI_T_File::MfSortByDate(MCObCollection* files, int descending)
+{
+    sortFiles(files, descending,
+              [](QRVKDIContentsBase* const* a, QRVKDIContentsBase* const* b) {
+                  return compareThenByName(mutableFileOf(a).mfGetFileDate(), mutableFileOf(b).mfGetFileDate(), a, b);
+              },
+              MfSortDIDatas);
+}
+
+void QRVKDI_T_File::MfSortBySize(MCObCollection* files, int descending)
+{
+    sortFiles(files, descending,
+              [](QRVKDIContentsBase* const* a, QRVKDIContentsBase* const* b) {
+                  return compareThenByName(mutableFileOf(a).mfGetFileSize(), mutableFileOf(b).mfGetFileSize(), a, b);
+              },
+              MfSortDIDatas);
+}
+
+void QRVKDI_T_File::MfSortByNum(MCObCollection* files, int descending)
+{
+    sortFiles(files, descending,
+              [](QRVKDIContentsBase* const* a, QRVKDIContentsBase* const* b) {
+                  return compareThenByName(mutableFileOf(a).mfGetImageCount(), mutableFileOf(b).mfGetImageCount(), a,
+                                           b);
+              },
+              MfSortDIDatas);
+}
+
+void QRVKDI_T_File::MfSortByTag(MCObCollection* files, int descending)
+{
+    sortFiles(files, descending,
+              [](QRVKDIContentsBase* const* a, QRVKDIContentsBase* const* b) {
+                  const int order = MfCompareNoCaseHankakuOnly(tagText(mutableFileOf(a)), tagText(mutableFileOf(b)));
+                  return order != 0 ? order : byName(a, b);
+              },
+              MfSortDIDatas);
+}
+
+void QRVKDI_T_File::MfSortByKeyword(MCObCollection* files, int descending)
+{
+    sortFiles(files, descending,
+              [](QRVKDIContentsBase* const* a, QRVKDIContentsBase* const* b) {
+                  const int order =
+                      MfCompareNoCaseHankakuOnly(keywordText(mutableFileOf(a)), keywordText(mutableFileOf(b)));
+                  return order != 0 ? order : byName(a, b);
+              },
+              MfSortDIDatas);
+}
+
+void QRVKDI_T_File::MfSortByMarker(MCObCollection* files, int descending)
+{
+    sortFiles(files, descending,
+              [](QRVKDIContentsBase* const* a, QRVKDIContentsBase* const* b) {
+                  return compareThenByName(hasMarkers(mutableFileOf(a)), hasMarkers(mutableFileOf(b)), a, b);
+              },
+              MfSortDIDatas);
+}
+
+void QRVKDI_T_File::MfRefreshLinkDatas(MCObCollection* files)
+{
+    for (int32_t i = 0; files && i < files->mfGetEntry(); ++i) {
+        auto* file = dynamic_cast<QRVKDI_T_File*>((*files)[i]);
+        if (file && file->m_pLinkDatas) {
+            file->mfLoadLinkDatas(1);
+        }
+    }
+}
+
+void QRVKDI_T_File::MfSetForceNowThread(MCObCollection* files)
+{
+    for (int32_t i = 0; files && i < files->mfGetEntry(); ++i) {
+        if (auto* file = dynamic_cast<QRVKDI_T_File*>((*files)[i])) {
+            file->m_dwThreadId = MfCurrentThreadSerial();
+            file->mfUnloadLinkDatas();
+            file->mfReleaseDirSpace();
+        }
+    }
+}

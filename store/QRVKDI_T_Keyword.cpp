@@ -1,0 +1,418 @@
+#include "store/QRVKDI_T_Keyword.h"
+
+#include "COMDLL/MCException_UserError.h"
+#include "COMDLL/MCMemory.h"
+#include "COMDLL/MCSubString.h"
+#include "COMDLL/MfCatchLadder.h"
+#include "COMDLL/mc/MCArrayDOUBLE.h"
+#include "COMDLL/mc/MCArrayDWORD.h"
+#include "COMDLL/mc/MCArrayTOBJECT.h"
+#include "COMDLL/mc/MCObCollection.h"
+#include "COMDLL/mc/MfNameOrder.h"
+#include "QRVKDB/QRVKDBConnection.h"
+#include "QRVKDB/QRVKDBTrans.h"
+#include "imaging/QRVKIMDialogKit.h"
+#include "platform/mfc/CDC.h"
+#include "platform/mfc/CException.h"
+#include "store/QRVKDIDirSpace.h"
+#include "store/QRVKDIDirSpacePtr.h"
+#include "store/QRVKDIFieldFunc.h"
+#include "store/QRVKDI_T_Link.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QString>
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <string_view>
+
+IMPLEMENT_SERIAL(QRVKDI_T_Keyword, QRVKDIContentsBaseOnDBSearch, 1)
+
+namespace {
+
+const QRVKDILinkKindRegistration registration(QRVKDI_T_Keyword::kLinkKind, RUNTIME_CLASS(QRVKDI_T_Keyword));
+
+// The number an inner name's last blank-separated item reads as: a plain decimal number only, so
+// that "INF", "NAN" or "0X10" are no numbers; 0 otherwise.
+double trailingNumber(const CString& innerName)
+{
+    MCSubString items(" ", innerName);
+    if (items.mfGetItemNum() == 0) {
+        return 0;
+    }
+    CString last;
+    items.mfGetItem(last, items.mfGetItemNum());
+    // Digits with at most one point among them, after an optional sign.
+    const std::string_view text(last.GetString(), last.GetLength());
+    const size_t at = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    int digits = 0;
+    int points = 0;
+    for (size_t i = at; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9') {
+            ++digits;
+        } else if (text[i] == '.' && points == 0) {
+            ++points;
+        } else {
+            return 0;
+        }
+    }
+    if (digits == 0) {
+        return 0;
+    }
+    double value = 0;
+    std::from_chars(text.data() + (text[0] == '+' ? 1 : 0), text.data() + text.size(), value);
+    return value;
+}
+
+// The keyword icon: a small tag, drawn once.
+const QImage& keywordIcon()
+{
+    static const QImage icon = [] {
+        QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPointF tag[] = {{1.5, 5.5}, {9.5, 5.5}, {14.5, 8}, {9.5, 10.5}, {1.5, 10.5}};
+        painter.setPen(QColor(0x80, 0x50, 0x00));
+        painter.setBrush(QColor(0xF0, 0xC0, 0x40));
+        painter.drawPolygon(tag, 5);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QPointF(10.5, 8), 1.2, 1.2);
+        return image;
+    }();
+    return icon;
+}
+
+// Moves every entry of a commit's buckets to the end of the same bucket of merged, which gets
+// three owning buckets first when it has none.
+void mergeBuckets(MCObCollection& merged, MCObCollection* buckets)
+{
+    if (!buckets || buckets->mfGetEntry() == 0) {
+        return;
+    }
+    if (merged.mfGetEntry() == 0) {
+        for (int32_t n = 0; n < buckets->mfGetEntry(); ++n) {
+            merged.mfAdd(new MCObCollection());
+        }
+    }
+    for (int32_t n = 0; n < buckets->mfGetEntry() && n < merged.mfGetEntry(); ++n) {
+        auto* from = dynamic_cast<MCObCollection*>((*buckets)[n]);
+        auto* to = dynamic_cast<MCObCollection*>(merged[n]);
+        if (from && to) {
+            to->mfMoveAdd(from);
+        }
+    }
+}
+
+MCObCollection* bucketOf(MCObCollection* buckets, int n)
+{
+    return dynamic_cast<MCObCollection*>((*buckets)[n]);
+}
+
+} // namespace
+
+QRVKDI_T_Keyword::QRVKDI_T_Keyword(WORD dirSpace) : QRVKDIContentsBaseOnDBSearch(dirSpace)
+{
+}
+
+CString& QRVKDI_T_Keyword::mfGetTableName(CString& out) const
+{
+    out = "T_KEYWORD";
+    return out;
+}
+
+std::unique_ptr<QRVKDIContentsBaseOnDB> QRVKDI_T_Keyword::mfNewEmptyRecord() const
+{
+    return std::make_unique<QRVKDI_T_Keyword>(m_wDirSpace);
+}
+
+void QRVKDI_T_Keyword::__mfExecFieldFunc(MMFLD_FUNC_ENUM job, CArchive* ar, QRVKDBRecordset* recordset,
+                                         CString* text, CObject* other, QRVKDIDirSpace*)
+{
+    m_strInnerName = MfMakeInnerName(m_strViewName);
+    QRVKDIFieldFunc<QRVKDI_T_Keyword> f(*this, job, ar, recordset, text, other);
+    f.mfColumn("DBL_ID", &QRVKDI_T_Keyword::m_dblId);
+    f.mfColumn("STR_VIEWNAME", &QRVKDI_T_Keyword::m_strViewName);
+    f.mfColumn("STR_INNERNAME", &QRVKDI_T_Keyword::m_strInnerName);
+}
+
+CString& QRVKDI_T_Keyword::mfGetPrimaryKeyFieldName(CString& out) const
+{
+    out = "DBL_ID";
+    return out;
+}
+
+int QRVKDI_T_Keyword::mfGetCompareName(CString& out) const
+{
+    out = m_strInnerName;
+    return 1;
+}
+
+CString QRVKDI_T_Keyword::MfMakeInnerName(const CString& viewName)
+{
+    return CString(QString::fromUtf8(viewName.GetString(), viewName.GetLength()).toUpper().toUtf8().constData());
+}
+
+void QRVKDI_T_Keyword::mfLoadSameInnerName(MCObCollection& out)
+{
+    m_strInnerName = MfMakeInnerName(m_strViewName);
+    CString literal;
+    mfLoadRecords(out, "STR_INNERNAME = " + QRVKDBConnection::mfGetSQLStrVal(m_strInnerName, literal), nullptr,
+                  0);
+}
+
+int QRVKDI_T_Keyword::mfIsIncludesInnerName()
+{
+    MCObCollection rows;
+    mfLoadSameInnerName(rows);
+    if (rows.mfGetEntry() == 0) {
+        return 0;
+    }
+    mfCopyFields(static_cast<QRVKDIContentsBaseOnDB*>(rows[0]));
+    return 1;
+}
+
+void QRVKDI_T_Keyword::mfDoCheckAndInsertKeywordSQL()
+{
+    if (mfIsIncludesInnerName()) {
+        return;
+    }
+    mfSetAutoPrimaryKey();
+    mfDoInsertSQL();
+}
+
+void QRVKDI_T_Keyword::mfSearchT_FILE_Prime(MCArrayDOUBLE& keys, int append)
+{
+    if (!append) {
+        keys.mfEmpty();
+    }
+    MCObCollection rows;
+    mfLoadSameInnerName(rows);
+    for (int32_t i = 0; i < rows.mfGetEntry(); ++i) {
+        QRVKDI_T_Link::MfLoadRightRecordKeys(keys, static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(rows[i]), 1,
+                                             0);
+    }
+}
+
+void QRVKDI_T_Keyword::mfDrawIcon(CDC* dc, CRect rect)
+{
+    if (!dc) {
+        return;
+    }
+    const int x = rect.left + (rect.right - rect.left - 16) / 2;
+    const int y = rect.top + (rect.bottom - rect.top - 16) / 2;
+    dc->DrawImage(CRect(x, y, x + 16, y + 16), keywordIcon());
+}
+
+CString QRVKDI_T_Keyword::MfCreateNewKeywordName(WORD dirSpace, const char* base)
+{
+    const CString baseName = base ? base : "";
+    CString pattern = MfMakeInnerName(baseName);
+    QRVKDBConnection::mfCreateWildcardString(pattern, 0, 1);
+    CString literal;
+    QRVKDI_T_Keyword loader(dirSpace);
+    MCObCollection matches;
+    loader.mfLoadRecords(matches, "STR_INNERNAME LIKE " + QRVKDBConnection::mfGetSQLStrVal(pattern, literal),
+                         nullptr, 0);
+    double largest = 0;
+    for (int32_t i = 0; i < matches.mfGetEntry(); ++i) {
+        const double value = trailingNumber(static_cast<QRVKDI_T_Keyword*>(matches[i])->m_strInnerName);
+        if (std::isfinite(value) && value > largest) {
+            largest = value;
+        }
+    }
+    return baseName + CString::Formatted(" %.f", largest + 1);
+}
+
+int QRVKDI_T_Keyword::MfDoRenameKeywordSQL(WORD dirSpace, const char* oldName, const char* newName)
+{
+    if (!oldName) {
+        return 0;
+    }
+    if (newName && CString(newName).Trim().IsEmpty()) {
+        throw CInvalidArgException("a keyword cannot be renamed to an empty name");
+    }
+    QRVKDI_T_Keyword old(dirSpace);
+    old.m_strViewName = oldName;
+    if (!old.mfIsIncludesInnerName()) {
+        return 0;
+    }
+    const bool master = dirSpace == QRVKDIDirSpace::kMasterDirSpaceId;
+    if (!newName) {
+        if (!master) {
+            QRVKDI_T_Link::MfDoDeleteLinkByLeftSQL(&old);
+        }
+        old.mfDoDeleteSQL();
+        return 1;
+    }
+    QRVKDI_T_Keyword existing(dirSpace);
+    existing.m_strViewName = newName;
+    if (existing.mfIsIncludesInnerName() && existing.m_dblId != old.m_dblId) {
+        if (!master) {
+            QRVKDI_T_Link::MfDoReLinkLeft(&old, &existing);
+        }
+        old.mfDoDeleteSQL();
+        return 1;
+    }
+    old.mfBeginFieldUpdate();
+    old.m_strViewName = newName;
+    old.mfDoUpdateSQL();
+    return 1;
+}
+
+int QRVKDI_T_Keyword::MfDoRenameKeywordSQL(MCArrayDWORD* dirSpaces, const char* oldName, const char* newName,
+                                           CString& error, MCObCollection& changes, int throwError)
+{
+    changes.mfEmpty();
+    error.Empty();
+    int result = 0;
+    const auto renameIn = [&](WORD id) {
+        const CString failure = MfCatchToText([&] {
+            QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(id);
+            if (!space->mfIsDBExist()) {
+                return;
+            }
+            QRVKDBTrans trans(space->mfGetConnection());
+            trans.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, 1);
+            const int renamed = MfDoRenameKeywordSQL(id, oldName, newName);
+            const std::shared_ptr<MCObCollection> buckets = trans.mfCommitTrans();
+            result |= renamed;
+            mergeBuckets(changes, buckets.get());
+        });
+        if (!failure.IsEmpty()) {
+            error += error.IsEmpty() ? failure : "\n" + failure;
+        }
+    };
+    // One level, then the level below each of its folders, depth first.
+    const std::function<void(const std::vector<WORD>&)> level = [&](const std::vector<WORD>& ids) {
+        for (const WORD id : ids) {
+            renameIn(id);
+        }
+        for (const WORD id : ids) {
+            MCArrayDWORD below(std::make_unique<MCBigMemory>(0), 0, 100);
+            QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(id);
+            space->mfFindDir(below);
+            std::vector<WORD> sub;
+            for (int32_t i = 0; i < below.mfGetEntry(); ++i) {
+                sub.push_back(static_cast<WORD>(below[i]));
+            }
+            level(sub);
+        }
+    };
+    std::vector<WORD> top;
+    for (int32_t i = 0; dirSpaces && i < dirSpaces->mfGetEntry(); ++i) {
+        top.push_back(static_cast<WORD>((*dirSpaces)[i]));
+    }
+    level(top);
+    if (throwError && !error.IsEmpty()) {
+        throw MCException_UserError(error);
+    }
+    return result;
+}
+
+int QRVKDI_T_Keyword::MfMainteT_KEYWORDCollection(WORD dirSpace, MCObCollection* shown, MCObCollection* buckets,
+                                                  MCArrayTOBJECT& changes)
+{
+    if (!buckets || buckets->mfGetEntry() < 3 || !shown) {
+        return 0;
+    }
+    MCObCollection* const inserted = bucketOf(buckets, QRVKDIContentsBaseOnDB::kInsertedBucket);
+    MCObCollection* const updated = bucketOf(buckets, QRVKDIContentsBaseOnDB::kUpdatedBucket);
+    MCObCollection* const deleted = bucketOf(buckets, QRVKDIContentsBaseOnDB::kDeletedBucket);
+    bool changed = false;
+
+    std::vector<QRVKDI_T_Keyword*> gone;
+    for (int32_t i = 0; i < shown->mfGetEntry(); ++i) {
+        auto* keyword = dynamic_cast<QRVKDI_T_Keyword*>((*shown)[i]);
+        if (keyword && deleted && keyword->mfGetSameNameObject(deleted)) {
+            gone.push_back(keyword);
+        }
+    }
+    for (QRVKDI_T_Keyword* keyword : gone) {
+        changes.mfAdd(keyword->mfGetChangeRecord(3));
+        shown->mfRemove(keyword, true);
+        changed = true;
+    }
+
+    for (int32_t i = 0; updated && i < shown->mfGetEntry(); ++i) {
+        auto* keyword = dynamic_cast<QRVKDI_T_Keyword*>((*shown)[i]);
+        QRVKDIContentsBaseOnDBSimplePrime* const same = keyword ? keyword->mfGetSamePrimarykeyObject(updated) : nullptr;
+        if (same) {
+            changes.mfAdd(keyword->mfGetChangeRecord(1));
+            keyword->mfCopyFields(same);
+            changed = true;
+        }
+    }
+
+    MCObCollection added;
+    for (int32_t i = 0; inserted && i < inserted->mfGetEntry(); ++i) {
+        auto* keyword = dynamic_cast<QRVKDI_T_Keyword*>((*inserted)[i]);
+        if (!keyword || keyword->mfGetDirSpace() != dirSpace || keyword->mfGetSameNameObject(shown) ||
+            keyword->mfGetSameNameObject(&added)) {
+            continue;
+        }
+        changes.mfAdd(keyword->mfGetChangeRecord(2));
+        added.mfAdd(keyword->mfClone().release());
+    }
+    if (added.mfGetEntry() > 0) {
+        shown->mfMoveAdd(&added);
+        changed = true;
+    }
+    changes.mfCompressSame();
+    return changed ? 1 : 0;
+}
+
+void QRVKDI_T_Keyword::MfMargeKeyword(WORD dirSpace)
+{
+    if (dirSpace == QRVKDIDirSpace::kMasterDirSpaceId) {
+        return;
+    }
+    QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(dirSpace);
+    if (!space->mfIsDBExist()) {
+        return;
+    }
+    const QRVKIMWaitCursor wait;
+    QRVKDI_T_Keyword loader(dirSpace);
+    MCObCollection keywords;
+    loader.mfLoadRecords(keywords, nullptr, nullptr, 0);
+    if (keywords.mfGetEntry() > 0) {
+        // Under the master's update lock, so two processes merging at once cannot both find an
+        // inner name missing, nor draw the same key.
+        QRVKDIDirSpacePtr master = QRVKDIDirSpace::MfGetDirSpace(QRVKDIDirSpace::kMasterDirSpaceId);
+        QRVKDBTrans trans(master->mfGetConnection());
+        trans.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, 1);
+        for (int32_t i = 0; i < keywords.mfGetEntry(); ++i) {
+            auto* keyword = static_cast<QRVKDI_T_Keyword*>(keywords[i]);
+            keyword->mfSetDirSpace(QRVKDIDirSpace::kMasterDirSpaceId);
+            keyword->mfDoCheckAndInsertKeywordSQL();
+        }
+        trans.mfCommitTrans();
+    }
+    MCArrayDWORD below(std::make_unique<MCBigMemory>(0), 100, 100);
+    space->mfFindDir(below);
+    for (int32_t i = 0; i < below.mfGetEntry(); ++i) {
+        MfMargeKeyword(static_cast<WORD>(below[i]));
+    }
+}
+
+QRVKDI_T_Keyword* QRVKDI_T_Keyword::MfGetItem(MCObCollection* keywords, int32_t dirSpace, double key)
+{
+    for (int32_t i = 0; keywords && i < keywords->mfGetEntry(); ++i) {
+        auto* keyword = dynamic_cast<QRVKDI_T_Keyword*>((*keywords)[i]);
+        if (keyword && keyword->mfGetDirSpace() == dirSpace && keyword->mfGetPrimaryKey() == key) {
+            return keyword;
+        }
+    }
+    return nullptr;
+}
+
+void QRVKDI_T_Keyword::MfSortByName(MCObCollection* keywords, int descending)
+{
+    MfSortDIDatas(keywords, descending, [](QRVKDIContentsBase* const* a, QRVKDIContentsBase* const* b) {
+        const auto* ka = dynamic_cast<const QRVKDI_T_Keyword*>(*a);
+        const auto* kb = dynamic_cast<const QRVKDI_T_Keyword*>(*b);
+        return MfCompareNames(ka ? ka->m_strViewName.GetString() : "", kb ? kb->m_strViewName.GetString() : "");
+    });
+}

@@ -1,0 +1,181 @@
+// File and keyword records written by several processes at once: nothing is lost, nothing doubled.
+#include "COMDLL/mc/MCObCollection.h"
+#include "QRVKDB/QRVKDBTrans.h"
+#include "platform/mfc/CException.h"
+#include "store/QRVKDI_T_File.h"
+#include "store/QRVKDI_T_Keyword.h"
+#include "store/tests/StoreRecordFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+
+namespace {
+
+void say(const char* line)
+{
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+bool waitForGo()
+{
+    say("ready");
+    std::string line;
+    return static_cast<bool>(std::getline(std::cin, line)) && line == "go";
+}
+
+int reportFailure(const char* helper)
+{
+    try {
+        throw;
+    } catch (const CException& e) {
+        std::fprintf(stderr, "%s: %s\n", helper, e.GetMessageText().GetString());
+    } catch (const CComError& e) {
+        std::fprintf(stderr, "%s: %s\n", helper, e.Description().GetString());
+    }
+    return 1;
+}
+
+// args: template folder, master folder, managed folder. After "go", merges the folder's keywords
+// into the master.
+const HelperRegistration mergeKeywords("merge-keywords", [](const QStringList& args) {
+    try {
+        QRVKDIDirSpace::MfSetTemplatePath(CString::FromQString(args.value(0)));
+        QRVKDIDirSpace::MfSetMasterPath(CString::FromQString(args.value(1)));
+        const WORD id = QRVKDIDirSpace::MfGetDirSpaceId(CString::FromQString(args.value(2)));
+        if (!waitForGo()) {
+            return 2;
+        }
+        QRVKDI_T_Keyword::MfMargeKeyword(id);
+        say("merged");
+        return 0;
+    } catch (...) {
+        return reportFailure("merge-keywords");
+    }
+});
+
+// args: template folder, managed folder, file name, keyword prefix, count. After "go", attaches
+// count keywords "<prefix> <n>" to the file, one user action each.
+const HelperRegistration attachKeywords("attach-keywords", [](const QStringList& args) {
+    try {
+        QRVKDIDirSpace::MfSetTemplatePath(CString::FromQString(args.value(0)));
+        QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(CString::FromQString(args.value(1)));
+        const WORD id = space->mfGetId();
+        if (!waitForGo()) {
+            return 2;
+        }
+        for (int n = 0; n < args.value(4).toInt(); ++n) {
+            QRVKDBTrans trans(space->mfGetConnection());
+            trans.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, 1);
+            QRVKDI_T_File file(id);
+            file.mfSetFileName(CString::FromQString(args.value(2)).GetString());
+            file.mfDoCreateOrLoadFileInfoSQL();
+            const CString name = CString::FromQString(args.value(3)) + CString::Formatted(" %d", n);
+            const auto keywords = KeywordsNamed(id, {name.GetString()});
+            file.mfDoInsertKeywordsSQL(keywords.get());
+            trans.mfCommitTrans();
+        }
+        say("attached");
+        return 0;
+    } catch (...) {
+        return reportFailure("attach-keywords");
+    }
+});
+
+void startTogether(std::vector<std::unique_ptr<HelperProcess>>& helpers)
+{
+    for (auto& helper : helpers) {
+        ASSERT_EQ(helper->ReadLine().toStdString(), "ready");
+    }
+    for (auto& helper : helpers) {
+        helper->Process().write("go\n");
+    }
+}
+
+using StoreProcessTest = StoreRecordTest;
+
+} // namespace
+
+TEST_F(StoreProcessTest, TwoProcessesMergingIntoOneMasterDoubleNoKeyAndNoKeyword)
+{
+    constexpr int kShared = 100;
+    std::vector<CString> folders;
+    for (const char* name : {"First", "Second"}) {
+        const WORD id = OtherSpace(name);
+        QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(id);
+        LockedWrite write(space->mfGetConnection());
+        for (int n = 0; n < kShared; ++n) {
+            QRVKDI_T_Keyword keyword(id);
+            // The same keywords in both, in another letter case, and one of each folder's own.
+            keyword.m_strViewName = CString::Formatted(name[0] == 'F' ? "Topic %d" : "TOPIC %d", n);
+            keyword.mfSetAutoPrimaryKey();
+            keyword.mfDoInsertSQL();
+        }
+        QRVKDI_T_Keyword own(id);
+        own.m_strViewName = CString("Only ") + name;
+        own.mfSetAutoPrimaryKey();
+        own.mfDoInsertSQL();
+        write.Commit();
+        folders.push_back(m_tmp.Path(name));
+    }
+    // The master exists already, so neither merge waits while the other makes it.
+    {
+        QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(QRVKDIDirSpace::kMasterDirSpaceId);
+        LockedWrite write(space->mfGetConnection());
+        QRVKDI_T_Keyword seed(QRVKDIDirSpace::kMasterDirSpaceId);
+        seed.m_strViewName = "Seed";
+        seed.mfSetAutoPrimaryKey();
+        seed.mfDoInsertSQL();
+        write.Commit();
+    }
+    m_others.clear();
+    std::vector<std::unique_ptr<HelperProcess>> helpers;
+    for (const CString& folder : folders) {
+        helpers.push_back(std::make_unique<HelperProcess>(
+            "merge-keywords", QStringList{m_tree.Location("Template").ToQString(), m_tree.Location("Env").ToQString(),
+                                          folder.ToQString()}));
+    }
+    startTogether(helpers);
+    for (auto& helper : helpers) {
+        EXPECT_EQ(helper->ReadLine().toStdString(), "merged");
+        EXPECT_EQ(helper->Wait(), 0);
+    }
+    const CString master = m_tree.Location("Env") + "/" + QRVKDIDirSpace::kMasterDatabaseFileName;
+    EXPECT_EQ(SqlScalar(master, "SELECT count(*) || ' ' || count(DISTINCT DBL_ID) || ' ' || "
+                                "count(DISTINCT STR_INNERNAME) FROM T_KEYWORD"),
+              CString::Formatted("%d %d %d", kShared + 3, kShared + 3, kShared + 3).str());
+}
+
+TEST_F(StoreProcessTest, TwoProcessesAttachingKeywordsToOneDocumentLoseNoLink)
+{
+    constexpr int kEach = 15;
+    WriteFile(m_folder + "/shared.pdf", "pdf");
+    std::vector<std::unique_ptr<HelperProcess>> helpers;
+    for (const char* prefix : {"Left", "Right"}) {
+        helpers.push_back(std::make_unique<HelperProcess>(
+            "attach-keywords", QStringList{m_tree.Location("Template").ToQString(), m_folder.ToQString(),
+                                           "shared.pdf", prefix, QString::number(kEach)}));
+    }
+    startTogether(helpers);
+    for (auto& helper : helpers) {
+        EXPECT_EQ(helper->ReadLine().toStdString(), "attached");
+        EXPECT_EQ(helper->Wait(), 0);
+    }
+    EXPECT_EQ(SqlScalar(Database(), "SELECT count(*) FROM T_FILE"), "1") << "one row for the document";
+    QRVKDI_T_File file(m_id);
+    file.mfSetFileName("shared.pdf");
+    {
+        LockedWrite write(Connection());
+        file.mfDoCreateOrLoadFileInfoSQL();
+        write.Commit();
+    }
+    MCObCollection keywords;
+    file.mfGetKeywords(keywords);
+    EXPECT_EQ(keywords.mfGetEntry(), 2 * kEach);
+    EXPECT_EQ(SqlScalar(Database(), "SELECT count(*) || ' ' || count(DISTINCT DBL_LID) FROM T_LINK"),
+              CString::Formatted("%d %d", 2 * kEach, 2 * kEach).str());
+}
