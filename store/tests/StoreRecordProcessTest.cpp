@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -83,6 +85,28 @@ const HelperRegistration attachKeywords("attach-keywords", [](const QStringList&
         return 0;
     } catch (...) {
         return reportFailure("attach-keywords");
+    }
+});
+
+// args: template folder, master folder, view name, milliseconds. Inserts the keyword into the master
+// under the master's update lock and holds the lock that long before it commits.
+const HelperRegistration holdMasterInsert("hold-master-insert", [](const QStringList& args) {
+    try {
+        QRVKDIDirSpace::MfSetTemplatePath(CString::FromQString(args.value(0)));
+        QRVKDIDirSpace::MfSetMasterPath(CString::FromQString(args.value(1)));
+        QRVKDIDirSpacePtr master = QRVKDIDirSpace::MfGetDirSpace(QRVKDIDirSpace::kMasterDirSpaceId);
+        QRVKDBTrans trans(master->mfGetConnection());
+        trans.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, 1);
+        QRVKDI_T_Keyword keyword(QRVKDIDirSpace::kMasterDirSpaceId);
+        keyword.m_strViewName = CString::FromQString(args.value(2));
+        keyword.mfDoCheckAndInsertKeywordSQL();
+        say("locked");
+        std::this_thread::sleep_for(std::chrono::milliseconds(args.value(3).toInt()));
+        trans.mfCommitTrans();
+        say("committed");
+        return 0;
+    } catch (...) {
+        return reportFailure("hold-master-insert");
     }
 });
 
@@ -178,4 +202,29 @@ TEST_F(StoreProcessTest, TwoProcessesAttachingKeywordsToOneDocumentLoseNoLink)
     EXPECT_EQ(keywords.mfGetEntry(), 2 * kEach);
     EXPECT_EQ(SqlScalar(Database(), "SELECT count(*) || ' ' || count(DISTINCT DBL_LID) FROM T_LINK"),
               CString::Formatted("%d %d", 2 * kEach, 2 * kEach).str());
+}
+
+TEST_F(StoreProcessTest, AMergeWaitsForAnotherWriterOfTheMasterAndThenSeesItsKeyword)
+{
+    {
+        LockedWrite write(Connection());
+        QRVKDI_T_Keyword keyword(m_id);
+        keyword.m_strViewName = "INVOICE";
+        keyword.mfSetAutoPrimaryKey();
+        keyword.mfDoInsertSQL();
+        write.Commit();
+    }
+    // The master exists before the other writer takes its lock.
+    QRVKDIDirSpace::MfGetDirSpace(QRVKDIDirSpace::kMasterDirSpaceId)->mfGetConnection();
+    HelperProcess holder("hold-master-insert", {m_tree.Location("Template").ToQString(),
+                                                m_tree.Location("Env").ToQString(), "Invoice", "1500"});
+    ASSERT_EQ(holder.ReadLine().toStdString(), "locked");
+    // Looking for the inner name while the other writer's insert is not committed would find
+    // nothing and insert it a second time; under the master's lock the merge looks only after.
+    QRVKDI_T_Keyword::MfMargeKeyword(m_id);
+    EXPECT_EQ(holder.ReadLine().toStdString(), "committed");
+    EXPECT_EQ(holder.Wait(), 0);
+    EXPECT_EQ(SqlScalar(m_tree.Location("Env") + "/" + QRVKDIDirSpace::kMasterDatabaseFileName,
+                        "SELECT group_concat(STR_VIEWNAME || ':' || CAST(DBL_ID AS integer)) FROM T_KEYWORD"),
+              "Invoice:1");
 }
