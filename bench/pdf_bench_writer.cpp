@@ -1,8 +1,8 @@
 // The PDF writer alone, for measuring beside img2pdf.
-// Usage: pdf_bench_writer generate <folder> <colour JPEG pages> <G4 pages>
+// Usage: pdf_bench_writer generate <folder> <colour JPEG pages> <G4 pages> [<colour dpi>]
 //        pdf_bench_writer write <target> <quality factor> <source>...
-// generate writes A4 pages as a scanner would send them: colour JPEG at 150 dpi, 1-bit G4 TIFF at
-// 300 dpi with lines of "words", each page different.
+// generate writes A4 pages as a scanner would send them: colour JPEG at 150 dpi (or the dpi given),
+// 1-bit G4 TIFF at 300 dpi with lines of "words", each page different.
 #include "imaging/QRVKIMPdf.h"
 #include "platform/imagekit/ImageKit.h"
 #include "platform/mfc/CException.h"
@@ -30,22 +30,40 @@ void paintWords(QPainter& painter, int width, int height, int seed, int lineHeig
     }
 }
 
-int generate(const QString& folder, int jpegPages, int g4Pages)
+int generate(const QString& folder, int jpegPages, int g4Pages, int dpi)
 {
+    // An A4 page at dpi; at 150 dpi the page of the earlier runs, pixel for pixel.
+    const int width = 1240 * dpi / 150;
+    const int height = 1754 * dpi / 150;
+    const int scale = dpi / 150 > 0 ? dpi / 150 : 1;
     for (int i = 0; i < jpegPages; ++i) {
-        QImage page(1240, 1754, QImage::Format_RGB888);
+        QImage page(width, height, QImage::Format_RGB888);
         page.fill(QColor(250, 248, 240));
         QPainter painter(&page);
-        QLinearGradient band(0, 0, 1240, 400);
+        QLinearGradient band(0, 0, width, 400 * scale);
         band.setColorAt(0, QColor(30, 60, 160));
-        band.setColorAt(1, QColor(200, 90, 40 + i * 4));
-        painter.fillRect(0, 0, 1240, 400, band);
+        band.setColorAt(1, QColor(200, 90, (40 + i * 4) % 256));
+        painter.fillRect(0, 0, width, 400 * scale, band);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(40, 40, 40));
-        paintWords(painter, 1240, 1754, i, 12);
+        paintWords(painter, width, height, i, 12 * scale);
         painter.end();
-        page.setDotsPerMeterX(5906); // 150 dpi
-        page.setDotsPerMeterY(5906);
+        if (dpi != 150) {
+            // A photograph on the page (fine-grained colour that JPEG keeps at about 1 MB a page), as
+            // the colour pages of a real document have.
+            std::mt19937 random(static_cast<uint32_t>(i));
+            for (int y = height / 3; y < height * 5 / 6; ++y) {
+                uchar* line = page.scanLine(y);
+                for (int x = width / 8; x < width * 7 / 8; ++x) {
+                    const uint32_t r = random();
+                    line[x * 3] = static_cast<uchar>(((x + y) & 0xFF) ^ (r & 0x3F));
+                    line[x * 3 + 1] = static_cast<uchar>((y >> 3) ^ ((r >> 8) & 0x3F));
+                    line[x * 3 + 2] = static_cast<uchar>((x >> 3) ^ ((r >> 16) & 0x3F));
+                }
+            }
+        }
+        page.setDotsPerMeterX(static_cast<int>(dpi / 0.0254 + 0.5));
+        page.setDotsPerMeterY(static_cast<int>(dpi / 0.0254 + 0.5));
         if (!page.save(folder + QString("/colour-%1.jpg").arg(i, 3, 10, QChar('0')), "JPEG", 85)) {
             return 1;
         }
@@ -78,8 +96,9 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (mode == "generate" && argc == 5) {
-        return generate(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+    if (mode == "generate" && (argc == 5 || argc == 6)) {
+        return generate(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
+                        argc == 6 ? std::atoi(argv[5]) : 150);
     }
     if (mode == "write" && argc >= 5) {
         try {
@@ -89,12 +108,12 @@ int main(int argc, char** argv)
             }
             pdf.mfCreate(argv[2], std::atoi(argv[3]));
             return 0;
-        } catch (const CException& e) {
+        } catch (const CException&) {
             std::fprintf(stderr, "pdf_bench_writer: the PDF was not written\n");
             return 1;
         }
     }
-    std::fprintf(stderr, "usage: %s generate <folder> <jpeg pages> <g4 pages>\n"
+    std::fprintf(stderr, "usage: %s generate <folder> <jpeg pages> <g4 pages> [<colour dpi>]\n"
                          "       %s write <target> <quality> <source>...\n",
                  argv[0], argv[0]);
     return 2;

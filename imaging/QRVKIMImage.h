@@ -113,6 +113,8 @@ public:
     static void MfFileConvert(const char* source, const char* target, struct_file_information* info,
                               int format, int quality);
     static CString MfGetTempFileName();
+    // The same with another prefix ("ZYP" for the PDF writer's page files).
+    static CString MfGetTempFileName(const char* prefix);
     // Fills the combo from the "label=quality" lines of the system file's JPEG quality list.
     static void MfSetJpegCompressionCombo(QComboBox& combo);
     // The same from "label=quality" lines the caller has read.

@@ -219,6 +219,11 @@ void QRVKIMImage::MfFileConvert(const char* source, const char* target, struct_f
 
 CString QRVKIMImage::MfGetTempFileName()
 {
+    return MfGetTempFileName("ZYV");
+}
+
+CString QRVKIMImage::MfGetTempFileName(const char* prefix)
+{
     // A private folder per user: names in a shared temporary folder could be taken over by others.
     const std::string folder = QDir::tempPath().toStdString() + "/qrvk-" + std::to_string(::getuid());
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -231,7 +236,7 @@ CString QRVKIMImage::MfGetTempFileName()
         (st.st_mode & 077) != 0) {
         throwToolkit(ERROR_FILE_OPEN);
     }
-    std::string name = folder + "/ZYVXXXXXX";
+    std::string name = folder + "/" + (prefix ? prefix : "") + "XXXXXX";
     const int fd = ::mkstemp(name.data());
     if (fd < 0) {
         throwToolkit(ERROR_FILE_OPEN);

@@ -179,4 +179,56 @@ TEST_F(JpegAndErrorsTest, HugeHeaderSizesGiveTheMemoryCode)
     EXPECT_EQ(fromFile.mfDecompress(local(tiff), 0).mfGetDtl(), -1);
 }
 
+TEST_F(JpegAndErrorsTest, OnlyWholeJpegDataPassesTheCheck)
+{
+    const QImage picture = MfTestPattern(320, 240, 24);
+    const auto written = [&](const JpegOptions& options) {
+        EXPECT_TRUE(MfWriteTestJpeg(path("check.jpg"), picture, options));
+        return fileBytes(path("check.jpg"));
+    };
+    JpegOptions restarts;
+    restarts.restartRows = 1;
+    JpegOptions progressive;
+    progressive.progressive = true;
+    const QByteArray baseline = written(JpegOptions());
+    const QByteArray withRestarts = written(restarts);
+    const QByteArray progression = written(progressive);
+    // One restart marker numbered out of turn: one report of damage, which a viewer lives with.
+    QByteArray resync = withRestarts;
+    const qsizetype scan = resync.indexOf("\xff\xda");
+    qsizetype marker = scan;
+    for (int seen = 0; seen < 3 && marker >= 0;) {
+        marker = resync.indexOf('\xff', marker + 1);
+        if (marker >= 0 && (static_cast<uint8_t>(resync[marker + 1]) & 0xF8) == 0xD0) {
+            ++seen;
+        }
+    }
+    ASSERT_GT(marker, scan);
+    resync[marker + 1] = static_cast<char>(0xD0 | ((resync[marker + 1] + 3) & 7));
+    ASSERT_TRUE(MfWriteTestJpeg(path("grey.jpg"), MfTestPattern(320, 240, 8), 80));
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        int32_t result;
+    } cases[] = {
+        {"baseline", baseline, 1},
+        {"grey", fileBytes(path("grey.jpg")), 1},
+        {"restart markers", withRestarts, 1},
+        {"progressive", progression, 1},
+        {"bytes after the end of the image", baseline + QByteArray(300, '\0'), 1},
+        {"cut in half", baseline.left(baseline.size() / 2), ERROR_FILE_READ},
+        {"without its end marker", baseline.left(baseline.size() - 2), ERROR_FILE_READ},
+        {"progressive, last scan cut", progression.left(progression.size() - 200), ERROR_FILE_READ},
+        {"restart markers, damaged between them", withDamagedScan(withRestarts), ERROR_FILE_READ},
+        {"a restart marker out of turn", resync, ERROR_FILE_READ},
+        {"damaged scan", withDamagedScan(baseline), ERROR_FILE_READ},
+        {"not a JPEG", QByteArray("\x89PNG\r\n\x1a\n0000"), ERROR_FILE_FORMAT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ImageKit::CheckJpegWhole(c.bytes), c.result);
+    }
+}
+
 } // namespace

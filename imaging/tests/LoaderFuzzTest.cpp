@@ -2,12 +2,15 @@
 // a sanitizer report. QRVK_FUZZ_INPUTS sets the number of mutated inputs (100,000 by default); the
 // seed is fixed, and a time budget ends the loop early on a slow machine (the count is printed).
 #include "imaging/QRVKIMImage.h"
+#include "imaging/tests/ImageTestSupport.h"
+#include "platform/imagekit/ExifBlock.h"
 #include "platform/imagekit/ImageKit.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/TimeBudget.h"
 
 #include <QBuffer>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -60,16 +63,39 @@ QByteArray mutated(const QByteArray& seed, QRandomGenerator& rng)
     return data;
 }
 
+// The EXIF block a camera writes: a quarter turn, a resolution and a date, in either byte order.
+std::string cameraExif(bool bigEndian)
+{
+    ExifFields fields;
+    fields.orientation = 6;
+    fields.xResolution = 300;
+    fields.yResolution = 300;
+    fields.resolutionUnit = 2;
+    fields.date = "2020:01:02 03:04:05";
+    fields.bigEndian = bigEndian;
+    return MfExifBlock(fields);
+}
+
+long inputCount()
+{
+    const char* setting = std::getenv("QRVK_FUZZ_INPUTS");
+    return setting ? std::atol(setting) : 100000;
+}
+
 TEST(LoaderFuzzTest, MutatedTiffJpegAndPngNeverCrash)
 {
+    // A photograph whose EXIF block turns it, as a camera writes it.
+    QTemporaryDir dir;
+    JpegOptions options;
+    options.exif = cameraExif(false);
+    EXPECT_TRUE(MfWriteTestJpeg(dir.filePath("photo.jpg"), MfTestPattern(24, 16, 24), options));
     // Small seeds keep the loop fast under the sanitizers.
     const std::vector<QByteArray> seeds = {
         encoded(MfTestPattern(48, 32, 1), 1, 29),   encoded(MfTestPattern(24, 16, 8), 8, 87),
         encoded(MfTestPattern(24, 16, 24), 24, 10), encoded(MfTestPattern(24, 16, 24), 24, 75),
-        encoded(MfTestPattern(24, 16, 1), 1, 75),
+        encoded(MfTestPattern(24, 16, 1), 1, 75),   fileBytes(dir.filePath("photo.jpg")),
     };
-    const char* setting = std::getenv("QRVK_FUZZ_INPUTS");
-    const long inputs = setting ? std::atol(setting) : 100000;
+    const long inputs = inputCount();
     QRandomGenerator rng(20240601);
     const TimeBudget budget(30);
     long decoded = 0;
@@ -92,6 +118,36 @@ TEST(LoaderFuzzTest, MutatedTiffJpegAndPngNeverCrash)
     budget.Report("mutated inputs", i, inputs);
     // The loop reached the decoders and not only their first check.
     EXPECT_GT(decoded, i / 20);
+}
+
+TEST(LoaderFuzzTest, MutatedExifBlocksReadAsSomethingOrNothing)
+{
+    const std::vector<QByteArray> seeds = {QByteArray::fromStdString(cameraExif(false)),
+                                           QByteArray::fromStdString(cameraExif(true))};
+    for (const QByteArray& seed : seeds) {
+        const ExifFacts facts = ExifBlock::Read(seed);
+        ASSERT_EQ(facts.orientation, 6);
+        ASSERT_EQ(facts.xResolution, 300);
+    }
+    QRandomGenerator rng(20240602);
+    const long inputs = inputCount() * 2;
+    for (long i = 0; i < inputs; ++i) {
+        QByteArray data = mutated(seeds[static_cast<size_t>(i) % seeds.size()], rng);
+        const ExifFacts facts = ExifBlock::Read(data);
+        ASSERT_GE(facts.orientation, 1);
+        ASSERT_LE(facts.orientation, 8);
+        // Setting the orientation changes two bytes in place, or nothing.
+        const QByteArray before = data;
+        if (ExifBlock::SetOrientation(data, 1)) {
+            ASSERT_EQ(ExifBlock::Read(data).orientation, 1);
+        }
+        ASSERT_EQ(data.size(), before.size());
+        int changed = 0;
+        for (qsizetype at = 0; at < data.size(); ++at) {
+            changed += data[at] != before[at] ? 1 : 0;
+        }
+        ASSERT_LE(changed, 2);
+    }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "COMDLL/MCException_UserError.h"
+#include "imaging/QRVKIMImage.h"
 #include "imaging/QRVKIMPdf.h"
 #include "imaging/tests/ImageTestSupport.h"
 #include "platform/mfc/CException.h"
+#include "platform/imagekit/ImageKitCodes.h"
 #include "platform/pdfkit/PdfDocument.h"
 #include "tests/support/ImageFixtures.h"
 
@@ -14,68 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 namespace {
-
-// One line of `pdfimages -list` per image: page, width, height, colour, components, bits, encoding.
-struct ListedImage
-{
-    int page = 0;
-    int width = 0;
-    int height = 0;
-    QString colour;
-    int bits = 0;
-    QString encoding;
-};
-
-std::vector<ListedImage> listImages(const QString& pdf)
-{
-    const QString report = MfRunChecker("pdfimages", {"-list", pdf});
-    std::vector<ListedImage> images;
-    const QRegularExpression line(
-        "^\\s*(\\d+)\\s+\\d+\\s+image\\s+(\\d+)\\s+(\\d+)\\s+(\\w+)\\s+\\d+\\s+(\\d+)\\s+(\\w+)",
-        QRegularExpression::MultilineOption);
-    for (auto it = line.globalMatch(report); it.hasNext();) {
-        const auto m = it.next();
-        images.push_back({m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4),
-                          m.captured(5).toInt(), m.captured(6)});
-    }
-    return images;
-}
-
-// "W x H" of every page in points, from pdfinfo.
-QStringList pageSizes(const QString& pdf, int pages)
-{
-    const QString report = MfRunChecker("pdfinfo", {"-f", "1", "-l", QString::number(pages), pdf});
-    QStringList sizes;
-    const QRegularExpression line("^Page\\s+\\d+ size:\\s+([\\d.]+ x [\\d.]+) pts",
-                                  QRegularExpression::MultilineOption);
-    for (auto it = line.globalMatch(report); it.hasNext();) {
-        sizes << it.next().captured(1);
-    }
-    return sizes;
-}
-
-int pageCount(const QString& pdf)
-{
-    const auto m = QRegularExpression("Pages:\\s+(\\d+)").match(MfRunChecker("pdfinfo", {pdf}));
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
-
-bool qpdfCheckIsClean(const QString& pdf)
-{
-    return MfRunChecker("qpdf", {"--check", pdf}).contains("No syntax or stream encoding errors");
-}
-
-// The page rendered at 72 dpi, one pixel per point.
-QImage rendered(const QString& pdf, int page, const QString& folder)
-{
-    const QString prefix = folder + "/render";
-    MfRunChecker("pdftoppm", {"-f", QString::number(page), "-l", QString::number(page), "-r", "72",
-                              "-singlefile", "-png", pdf, prefix});
-    return QImage(prefix + ".png");
-}
 
 // Every text the progress dialog's text field is given, in order.
 class ProgressTexts : public QObject
@@ -325,4 +269,181 @@ TEST_F(PdfTest, AnUnreadableSourceLeavesTheTargetAsItWasAndIsNamed)
     QRVKIMPdf pdf;
     pdf.mfAddFile(local(path("good.jpg")).constData());
     EXPECT_THROW(create(pdf, path("no-folder/out.pdf")), CFileException);
+}
+
+namespace {
+
+// A 1-bit page of the test pattern G4-encoded by libtiff as one strip, of which only keep bytes (0:
+// all) are written: a strip cut short by a transfer that broke off.
+bool writeG4Page(const QString& path, int width, int height, int dpi, double keep = 0)
+{
+    const QImage mono = MfTestPattern(width, height, 1);
+    std::string raw;
+    for (int pass = 0; pass < 2; ++pass) {
+        TIFF* tif = TIFFOpen(local(path).constData(), "w");
+        if (tif == nullptr) {
+            return false;
+        }
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(dpi));
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(dpi));
+        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        bool ok = true;
+        if (pass == 0) {
+            const int stride = (width + 7) / 8;
+            std::string rows(static_cast<size_t>(stride) * height, '\0');
+            for (int y = 0; y < height; ++y) {
+                std::memcpy(rows.data() + static_cast<size_t>(y) * stride, mono.constScanLine(y),
+                            static_cast<size_t>(stride));
+            }
+            ok = TIFFWriteEncodedStrip(tif, 0, rows.data(), static_cast<tmsize_t>(rows.size())) >= 0;
+        } else {
+            const size_t size = keep > 0 ? static_cast<size_t>(raw.size() * keep) : raw.size();
+            ok = TIFFWriteRawStrip(tif, 0, raw.data(), static_cast<tmsize_t>(size)) >= 0;
+        }
+        TIFFClose(tif);
+        if (!ok) {
+            return false;
+        }
+        if (pass == 0) {
+            if (keep == 0) {
+                return true;
+            }
+            tif = TIFFOpen(local(path).constData(), "r");
+            raw.resize(static_cast<size_t>(TIFFRawStripSize(tif, 0)));
+            TIFFReadRawStrip(tif, 0, raw.data(), static_cast<tmsize_t>(raw.size()));
+            TIFFClose(tif);
+        }
+    }
+    return true;
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// Points the private temporary folder into folder for the lifetime of the object.
+class TemporaryFolderIn
+{
+public:
+    explicit TemporaryFolderIn(const QString& folder) : m_old(qgetenv("TMPDIR"))
+    {
+        qputenv("TMPDIR", local(folder));
+    }
+    ~TemporaryFolderIn() { m_old.isEmpty() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", m_old); }
+    TemporaryFolderIn(const TemporaryFolderIn&) = delete;
+    TemporaryFolderIn& operator=(const TemporaryFolderIn&) = delete;
+
+private:
+    const QByteArray m_old;
+};
+
+} // namespace
+
+TEST_F(PdfTest, CutOrDamagedPageDataFailsTheConversionAndKeepsTheTarget)
+{
+    const QString scratch = path("scratch");
+    ASSERT_TRUE(QDir().mkpath(scratch));
+    const TemporaryFolderIn temporary(scratch);
+
+    ASSERT_TRUE(MfWriteTestJpeg(path("good.jpg"), MfTestPattern(400, 300, 24), 90));
+    const QByteArray jpeg = fileBytes(path("good.jpg"));
+    writeBytes(path("cut.jpg"), jpeg.left(jpeg.size() / 2));
+    writeBytes(path("damaged.jpg"), withDamagedScan(jpeg));
+    // A mirrored photograph is decoded, not passed through: its data is checked all the same.
+    {
+        JpegOptions options;
+        ExifFields exif;
+        exif.orientation = 2;
+        options.exif = MfExifBlock(exif);
+        ASSERT_TRUE(MfWriteTestJpeg(path("mirrored.jpg"), MfTestPattern(400, 300, 24), options));
+        writeBytes(path("mirrored-damaged.jpg"), withDamagedScan(fileBytes(path("mirrored.jpg"))));
+    }
+    ASSERT_TRUE(writeG4Page(path("good.tif"), 800, 600, 200));
+    ASSERT_TRUE(writeG4Page(path("cut-strip.tif"), 800, 600, 200, 0.5));
+
+    const QString target = path("kept.pdf");
+    {
+        QRVKIMPdf first;
+        first.mfAddFile(local(path("good.jpg")).constData());
+        first.mfAddFile(local(path("good.tif")).constData());
+        first.mfAddFile(local(path("mirrored.jpg")).constData());
+        create(first, target);
+    }
+    EXPECT_TRUE(qpdfCheckIsClean(target));
+    const QByteArray before = fileBytes(target);
+
+    for (const char* bad : {"cut.jpg", "damaged.jpg", "mirrored-damaged.jpg", "cut-strip.tif"}) {
+        SCOPED_TRACE(bad);
+        {
+            QRVKIMPdf pdf;
+            pdf.mfAddFile(local(path("good.jpg")).constData());
+            pdf.mfAddFile(local(path("mirrored.jpg")).constData());
+            pdf.mfAddFile(local(path(bad)).constData());
+            pdf.mfAddFile(local(path("good.tif")).constData());
+            try {
+                create(pdf, target);
+                ADD_FAILURE() << "damaged page data gave a PDF";
+            } catch (const MCException_UserError& e) {
+                EXPECT_EQ(e.mfGetText().str(), "Error reading file         (" + local(path(bad)).toStdString() + ")");
+            }
+        }
+        EXPECT_EQ(fileBytes(target), before);
+        EXPECT_EQ(openProgressDialogs(), 0);
+        // Neither a half-written PDF nor a page file is left anywhere.
+        EXPECT_EQ(QDir(dir.path()).entryList({"*.pdf", ".*pdf*"}, QDir::Files | QDir::Hidden),
+                  QStringList{"kept.pdf"});
+        QDir pages(scratch);
+        for (const QString& folder : pages.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            EXPECT_EQ(QDir(pages.filePath(folder)).entryList({"ZYP*"}, QDir::Files), QStringList());
+        }
+    }
+
+    // The viewer refuses the cut JPEG with the same text; the cut strip it shows as far as it goes.
+    QRVKIMImage viewer;
+    const MCRes cut = viewer.mfDecompress(local(path("cut.jpg")).constData(), 0);
+    EXPECT_EQ(cut.mfGetDtl(), ERROR_FILE_READ);
+}
+
+TEST_F(PdfTest, PagesBeyondTheLargestSizeReadersTakeKeepTheirProportions)
+{
+    // 30,000 pixels at 72 dpi: 30,000 points, twice what common readers open.
+    ASSERT_TRUE(writeG4Page(path("wide.tif"), 30000, 1000, 72));
+    JpegOptions options;
+    options.jfifX = options.jfifY = 72;
+    ASSERT_TRUE(MfWriteTestJpeg(path("wide.jpg"), MfTestPattern(30000, 500, 24), options));
+    QRVKIMPdf pdf;
+    pdf.mfAddFile(local(path("wide.tif")).constData());
+    pdf.mfAddFile(local(path("wide.jpg")).constData());
+    ASSERT_TRUE(writeG4Page(path("tall.tif"), 1000, 30000, 72));
+    pdf.mfAddFile(local(path("tall.tif")).constData());
+    const QString target = path("wide.pdf");
+    create(pdf, target);
+
+    EXPECT_TRUE(qpdfCheckIsClean(target));
+    const QString info = MfRunChecker("pdfinfo", {target});
+    EXPECT_TRUE(info.contains(QRegularExpression("PDF version:\\s+1\\.6"))) << info.toStdString();
+    // In user units of 2.084 points: 30,000 / 2.084 and 1,000 / 2.084, cut to whole units.
+    EXPECT_EQ(pageSizes(target, 3), (QStringList{"14395 x 479", "14395 x 239", "479 x 14395"}));
+    EXPECT_EQ(fileBytes(target).count("/UserUnit 2.084"), 3);
+    for (int page = 1; page <= 2; ++page) {
+        SCOPED_TRACE(page);
+        MfRunChecker("pdftoppm", {"-f", QString::number(page), "-l", QString::number(page), "-scale-to-x",
+                                  "3000", "-scale-to-y", "-1", "-singlefile", "-png", target, path("wide")});
+        const QImage image(path("wide.png"));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.width(), 3000);
+        EXPECT_NEAR(image.height(), page == 1 ? 100 : 50, 1);
+        EXPECT_TRUE(isBlack(image, 100, 2));
+        EXPECT_TRUE(isWhite(image, image.width() - 100, image.height() - 3));
+    }
 }

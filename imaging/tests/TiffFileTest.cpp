@@ -6,10 +6,14 @@
 #include "platform/imagekit/ImageKit.h"
 #include "tests/support/ImageFixtures.h"
 
+#include <QColor>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -169,6 +173,228 @@ TEST_F(TiffFileTest, MultipageAssemblyRefusesItsOwnSourceAndSkipsEmptyLists)
 
     QRVKIMImage::MfCreateMultipageTiff(local(target), &files);
     EXPECT_EQ(QRVKIMImage::MfGetNumOfPage(local(target)), 2);
+}
+
+// A one-page grey TIFF of samples of bits bits in format (libtiff SAMPLEFORMAT_*), uncompressed,
+// black on its left half and white on its right; with cut, PackBits in two strips, of which the
+// second holds only half its rows (libtiff reads an uncompressed strip on past its byte count).
+bool writeSamplesTiff(const QString& file, int bits, uint16_t format, bool cut = false)
+{
+    TIFF* tif = TIFFOpen(local(file), "w");
+    if (tif == nullptr) {
+        return false;
+    }
+    const int width = 16;
+    const int height = 8;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, format);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, cut ? COMPRESSION_PACKBITS : COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, cut ? height / 2 : height);
+    const size_t rowBytes = static_cast<size_t>(width * bits + 7) / 8;
+    std::vector<uint8_t> rows(rowBytes * height, 0);
+    for (int y = 0; y < height; ++y) {
+        for (int x = width / 2; x < width; ++x) {
+            uint8_t* row = rows.data() + y * rowBytes;
+            if (format == SAMPLEFORMAT_IEEEFP && bits == 32) {
+                const float one = 1.0f;
+                std::memcpy(row + x * 4, &one, 4);
+            } else if (format == SAMPLEFORMAT_IEEEFP) {
+                const double one = 1.0;
+                std::memcpy(row + x * 8, &one, 8);
+            } else {
+                for (int bit = x * bits; bit < (x + 1) * bits; ++bit) {
+                    row[bit / 8] |= static_cast<uint8_t>(0x80 >> (bit % 8));
+                }
+            }
+        }
+    }
+    bool ok = true;
+    if (cut) {
+        // Each row one literal run of PackBits: its length less one, then its bytes.
+        for (int strip = 0; strip < 2; ++strip) {
+            std::string packed;
+            for (int y = strip * height / 2; y < (strip + 1) * height / 2 - strip * height / 4; ++y) {
+                packed += static_cast<char>(rowBytes - 1);
+                packed.append(reinterpret_cast<const char*>(rows.data() + y * rowBytes), rowBytes);
+            }
+            ok = ok && TIFFWriteRawStrip(tif, strip, packed.data(), static_cast<tmsize_t>(packed.size())) >= 0;
+        }
+    } else {
+        ok = TIFFWriteEncodedStrip(tif, 0, rows.data(), static_cast<tmsize_t>(rows.size())) >= 0;
+    }
+    TIFFClose(tif);
+    return ok;
+}
+
+TEST_F(TiffFileTest, SampleDepthsAreReadOrRefusedWithTheDepthText)
+{
+    const struct
+    {
+        const char* name;
+        int bits;
+        uint16_t format;
+        int32_t code;
+    } cases[] = {
+        {"16-bit grey", 16, SAMPLEFORMAT_UINT, 0},
+        {"2-bit grey", 2, SAMPLEFORMAT_UINT, 0},
+        {"12-bit grey", 12, SAMPLEFORMAT_UINT, ERROR_BITPERPIXEL},
+        {"32-bit grey", 32, SAMPLEFORMAT_UINT, ERROR_BITPERPIXEL},
+        {"32-bit float", 32, SAMPLEFORMAT_IEEEFP, ERROR_BITPERPIXEL},
+        {"64-bit float", 64, SAMPLEFORMAT_IEEEFP, ERROR_BITPERPIXEL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path("samples.tif");
+        ASSERT_TRUE(writeSamplesTiff(file, c.bits, c.format));
+        QRVKIMImage image;
+        if (c.code != 0) {
+            try {
+                image.mfDecompress(local(file), 1);
+                ADD_FAILURE() << "read";
+            } catch (const MCException_UserError& e) {
+                EXPECT_EQ(e.mfGetText().str(), "Bits per pixel not supported(" + local(file).toStdString() + ")");
+            }
+            continue;
+        }
+        // Grey deeper than 8 bits becomes 8-bit grey, as a 16-bit grey PNG does.
+        ASSERT_EQ(image.mfDecompress(local(file), 0).mfGetSts(), 0);
+        int bits = 0;
+        image.mfGetInfo(nullptr, &bits, 0);
+        EXPECT_EQ(bits, 8);
+        QRVKIMImage stored;
+        ASSERT_EQ(stored.mfDecompressNoFullColor(local(file), 0).mfGetSts(), 0);
+        EXPECT_EQ(stored.m_Bitmap.BitsPerPixel, 8);
+        EXPECT_TRUE(ImageKit::IsGray(stored.m_Bitmap));
+        EXPECT_TRUE(isBlack(stored.m_Bitmap.image, 1, 1));
+        EXPECT_TRUE(isWhite(stored.m_Bitmap.image, 14, 6));
+    }
+    // A 2-bit palette page is colour, not the grey of its red channel.
+    {
+        const QString file = path("palette2.tif");
+        TIFF* tif = TIFFOpen(local(file), "w");
+        ASSERT_NE(tif, nullptr);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 8);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 2);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 2);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 2);
+        uint16_t red[4] = {65535, 0, 0, 65535};
+        uint16_t green[4] = {0, 65535, 0, 65535};
+        uint16_t blue[4] = {0, 0, 65535, 65535};
+        TIFFSetField(tif, TIFFTAG_COLORMAP, red, green, blue);
+        // Indexes 0 1 2 3 0 1 2 3 on both rows.
+        uint8_t rows[4] = {0x1B, 0x1B, 0x1B, 0x1B};
+        ASSERT_GE(TIFFWriteEncodedStrip(tif, 0, rows, sizeof rows), 0);
+        TIFFClose(tif);
+        QRVKIMImage image;
+        ASSERT_EQ(image.mfDecompressNoFullColor(local(file), 0).mfGetSts(), 0);
+        EXPECT_EQ(image.m_Bitmap.BitsPerPixel, 24);
+        EXPECT_EQ(QColor(image.m_Bitmap.image.pixel(0, 0)), QColor(255, 0, 0));
+        EXPECT_EQ(QColor(image.m_Bitmap.image.pixel(1, 1)), QColor(0, 255, 0));
+        EXPECT_EQ(QColor(image.m_Bitmap.image.pixel(2, 0)), QColor(0, 0, 255));
+    }
+    QImage grey16(16, 8, QImage::Format_Grayscale16);
+    grey16.fill(0);
+    ASSERT_TRUE(grey16.save(path("grey16.png"), "PNG"));
+    QRVKIMImage png;
+    ASSERT_EQ(png.mfDecompressNoFullColor(local(path("grey16.png")), 0).mfGetSts(), 0);
+    EXPECT_EQ(png.m_Bitmap.BitsPerPixel, 8);
+}
+
+TEST_F(TiffFileTest, APageChainThatLoopsIsRefusedByEveryReaderAlike)
+{
+    const QString file = path("loop.tif");
+    ASSERT_TRUE(MfWriteTestTiff(file, {{64, 48, 8, COMPRESSION_NONE, 300, 300}, {64, 48, 8, COMPRESSION_NONE, 300, 300}}));
+    // The second page's link to a next page points back to the first.
+    QByteArray bytes = fileBytes(file);
+    ASSERT_TRUE(bytes.startsWith("II"));
+    const auto u32 = [&](qsizetype at) {
+        uint32_t v = 0;
+        std::memcpy(&v, bytes.constData() + at, 4);
+        return v;
+    };
+    const auto u16 = [&](qsizetype at) {
+        uint16_t v = 0;
+        std::memcpy(&v, bytes.constData() + at, 2);
+        return v;
+    };
+    const uint32_t first = u32(4);
+    const uint32_t second = u32(first + 2 + 12 * u16(first));
+    ASSERT_NE(second, 0u);
+    const qsizetype link = second + 2 + 12 * u16(second);
+    ASSERT_EQ(u32(link), 0u);
+    std::memcpy(bytes.data() + link, &first, 4);
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(bytes);
+    out.close();
+
+    struct_file_information info;
+    EXPECT_EQ(ImageKit::FileInfo(local(file), info, true), ERROR_FILE_FORMAT);
+    EXPECT_EQ(ImageKit::FileInfo(local(file), info, false), ERROR_FILE_FORMAT);
+    EXPECT_EQ(QRVKIMImage::MfIsImageFile(local(file)), 0);
+    QRVKIMImage thumbnail;
+    EXPECT_EQ(thumbnail.mfDecompressForSide(local(file), 128, 0).mfGetDtl(), ERROR_FILE_FORMAT);
+    QRVKIMImage viewer;
+    EXPECT_EQ(viewer.mfDecompressMultiPage(local(file), 1, 0).mfGetDtl(), ERROR_FILE_FORMAT);
+    struct_LEAD_Bitmap page;
+    EXPECT_EQ(ImageKit::Load(local(file), page, 0, nullptr), ERROR_FILE_FORMAT);
+    EXPECT_EQ(fileBytes(file), bytes);
+}
+
+// Damaged pages that the row reader leaves to libtiff's colour reader: each is refused with its
+// own text, at once, and stays as it was.
+TEST_F(TiffFileTest, DamagedPagesOfTheColourReaderAreRefusedAtOnce)
+{
+    // From the loaders' mutation loop: 60,417 samples per pixel, so that one strip of 16 rows is
+    // a gigabyte of samples, from 48 bytes of PackBits data.
+    const QByteArray claimsTooManySamples = QByteArray::fromHex(
+        "49492a0038000000f500f5fff500f5fff500f5fff500f5fff500f5fff500f5fff500f5fff500f5ffe9ffe9ffe9ffe9ff"
+        "e9ffe9ffe9ffe9ff0e000001030001000000180400000101010001000000100000000201030001000000080000000301"
+        "030001000000058000000601030001000000010000001101040001000000080000001201030001000000010000001501"
+        "03000100000001ec00001601030001000000550100001701040001000000300000001a01050001000000e60000001b01"
+        "050001000000ee0000001c010300010000000100000028010300010000000200000000000000c8000000010000006400"
+        "0000c8000000010000006400000001000000");
+    ASSERT_EQ(claimsTooManySamples.size(), 258);
+    ASSERT_TRUE(writeSamplesTiff(path("cut16.tif"), 16, SAMPLEFORMAT_UINT, true));
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        int32_t code;
+        const char* text;
+    } cases[] = {
+        {"60,417 samples per pixel", claimsTooManySamples, ERROR_BITPERPIXEL, "Bits per pixel not supported"},
+        {"16-bit grey, second strip cut in half", fileBytes(path("cut16.tif")), ERROR_FILE_READ,
+         "Error reading file         "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path("damaged.tif");
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(c.bytes);
+        out.close();
+
+        struct_LEAD_Bitmap page;
+        EXPECT_EQ(ImageKit::Load(local(file), page, 0, nullptr), c.code);
+        QRVKIMImage thumbnail;
+        EXPECT_EQ(thumbnail.mfDecompressForSide(local(file), 128, 0).mfGetDtl(), c.code);
+        QRVKIMImage viewer;
+        try {
+            viewer.mfDecompress(local(file), 1);
+            ADD_FAILURE() << "read";
+        } catch (const MCException_UserError& e) {
+            EXPECT_EQ(e.mfGetText().str(), std::string(c.text) + "(" + local(file).toStdString() + ")");
+        }
+        EXPECT_EQ(fileBytes(file), c.bytes);
+    }
 }
 
 } // namespace

@@ -25,6 +25,8 @@ namespace {
 
 // Files larger than this are not images we can hold decoded either.
 constexpr off_t kMaxFileBytes = 1024LL * 1024 * 1024;
+// Enough for the header of nearly every JPEG file (its EXIF block, tables and frame).
+constexpr qsizetype kJpegHeadBytes = 256 * 1024;
 
 int32_t decode(const QByteArray& data, int32_t page, struct_LEAD_Bitmap& out, CSize reduce)
 {
@@ -272,6 +274,11 @@ void ImageKit::Startup()
 
 int32_t ImageKit::ReadWholeFile(const char* path, QByteArray& out)
 {
+    return ReadFileHead(path, out, 0);
+}
+
+int32_t ImageKit::ReadFileHead(const char* path, QByteArray& out, qsizetype limit)
+{
     if (path == nullptr || *path == '\0') {
         return ERROR_FILE_NOT_FOUND;
     }
@@ -289,7 +296,8 @@ int32_t ImageKit::ReadWholeFile(const char* path, QByteArray& out)
         result = ERROR_NO_MEMORY;
     } else {
         try {
-            QByteArray bytes(static_cast<qsizetype>(st.st_size), Qt::Uninitialized);
+            const qsizetype wanted = limit > 0 && limit < st.st_size ? limit : static_cast<qsizetype>(st.st_size);
+            QByteArray bytes(wanted, Qt::Uninitialized);
             qsizetype done = 0;
             while (done < bytes.size()) {
                 const ssize_t n = ::read(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
@@ -343,9 +351,24 @@ int32_t ImageKit::FileInfoMemory(const QByteArray& data, struct_file_information
 
 int32_t ImageKit::FileInfo(const char* path, struct_file_information& info, bool countPages)
 {
+    // A JPEG says all it tells before its image data: the rest of the file need not be read.
     QByteArray data;
-    const int32_t r = ReadWholeFile(path, data);
+    info = struct_file_information();
+    int32_t r = ReadFileHead(path, data, kJpegHeadBytes);
+    if (r == SUCCESS && data.size() == kJpegHeadBytes &&
+        ImageKitCodecs::Sniff(data) == ImageKitCodecs::Kind::Jpeg && ImageKitCodecs::JpegInfo(data, info) == SUCCESS) {
+        return SUCCESS;
+    }
+    if (r == SUCCESS && data.size() == kJpegHeadBytes) {
+        r = ReadWholeFile(path, data);
+    }
     return r == SUCCESS ? FileInfoMemory(data, info, countPages) : r;
+}
+
+int32_t ImageKit::CheckJpegWhole(const QByteArray& data)
+{
+    return ImageKitCodecs::Sniff(data) == ImageKitCodecs::Kind::Jpeg ? ImageKitCodecs::JpegCheckWhole(data)
+                                                                       : ERROR_FILE_FORMAT;
 }
 
 int32_t ImageKit::LoadMemory(const QByteArray& data, struct_LEAD_Bitmap& out, int32_t bits,

@@ -39,6 +39,9 @@ public:
     // at least that large. (0, 0) decodes in full.
     static int32_t JpegDecode(const QByteArray& data, struct_LEAD_Bitmap& out, CSize atLeast);
     static int32_t JpegEncode(QByteArray& out, const struct_LEAD_Bitmap& bitmap, int32_t quality);
+    // SUCCESS when a decode at 1/8 size reads every scan and the markers up to the end of the image
+    // without a report of damaged data; ERROR_FILE_READ otherwise.
+    static int32_t JpegCheckWhole(const QByteArray& data);
 
     static int32_t PngInfo(const QByteArray& data, struct_file_information& info);
     static int32_t PngDecode(const QByteArray& data, struct_LEAD_Bitmap& out);

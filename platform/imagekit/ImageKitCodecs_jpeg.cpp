@@ -1,9 +1,15 @@
 // JPEG through libjpeg, over memory. libjpeg reports errors by longjmp, so the functions that call it
 // keep only plain locals between setjmp and the calls. A stream that ends early is an error, not a
 // grey remainder: a damaged header cannot make us fill a huge image with nothing.
+//
+// Pixels come out as they are seen: the EXIF orientation is applied when decoding, sizes and
+// resolutions are reported the same way, and the EXIF block kept for a re-save says 1, so a page
+// written back is never turned twice.
 #include "platform/imagekit/ImageKitCodecs.h"
 
+#include "platform/imagekit/ExifBlock.h"
 #include "platform/imagekit/ImageKitCodes.h"
+#include "platform/imagekit/ImageOrientation.h"
 
 #include <cmath>
 #include <csetjmp>
@@ -20,7 +26,23 @@ struct ErrorManager
     jpeg_error_mgr pub;
     jmp_buf jump;
     int warnings = 0;
+    // Any report of damaged data ends the decode (the whole-file check).
+    bool strict = false;
 };
+
+bool reportsDamage(int code)
+{
+    switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_EXTRANEOUS_DATA:
+        return true;
+    default:
+        return false;
+    }
+}
 
 [[noreturn]] void errorExit(j_common_ptr cinfo)
 {
@@ -32,7 +54,8 @@ void emitMessage(j_common_ptr cinfo, int level)
     auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
     if (level < 0) {
         // Corrupt data makes libjpeg warn once per damaged spot; past a few it is not worth decoding.
-        if (err->pub.msg_code == JWRN_JPEG_EOF || ++err->warnings > 100) {
+        if (err->pub.msg_code == JWRN_JPEG_EOF || ++err->warnings > 100 ||
+            (err->strict && reportsDamage(err->pub.msg_code))) {
             longjmp(err->jump, 1);
         }
     }
@@ -50,16 +73,22 @@ void installErrors(jpeg_error_mgr* pub)
     pub->output_message = outputMessage;
 }
 
-int32_t dpiOf(const jpeg_decompress_struct& c, bool vertical)
+// The JFIF density when it has a unit, else the EXIF resolution, else a JFIF aspect ratio; in the
+// stored image's axes.
+DpiPair storedDpiOf(const jpeg_decompress_struct& c, const ExifFacts& exif)
 {
-    const int value = vertical ? c.Y_density : c.X_density;
-    if (c.density_unit == 1 && value > 0) {
-        return value;
+    const bool jfif = c.saw_JFIF_marker && c.X_density > 0 && c.Y_density > 0;
+    if (jfif && (c.density_unit == 1 || c.density_unit == 2)) {
+        return MfDpiOf(c.X_density, c.Y_density,
+                       c.density_unit == 1 ? ResolutionUnit::Inch : ResolutionUnit::Centimetre);
     }
-    if (c.density_unit == 2 && value > 0) {
-        return static_cast<int32_t>(std::lround(value * 2.54));
+    if (exif.xResolution > 0 || exif.yResolution > 0) {
+        return MfDpiOf(exif.xResolution, exif.yResolution, exif.unit);
     }
-    return 0;
+    if (jfif && c.density_unit == 0 && c.X_density != c.Y_density) {
+        return MfDpiOf(c.X_density, c.Y_density, ResolutionUnit::None);
+    }
+    return {};
 }
 
 jpeg_saved_marker_ptr findExif(const jpeg_decompress_struct& c)
@@ -97,15 +126,27 @@ bool readHeader(jpeg_decompress_struct& c, ErrorManager& err, const QByteArray& 
     return jpeg_read_header(&c, TRUE) == JPEG_HEADER_OK;
 }
 
+ExifFacts exifFactsOf(const jpeg_decompress_struct& c)
+{
+    const jpeg_saved_marker_ptr m = findExif(c);
+    return m ? ExifBlock::Read(QByteArray::fromRawData(reinterpret_cast<const char*>(m->data),
+                                                       static_cast<qsizetype>(m->data_length)))
+             : ExifFacts();
+}
+
 void fillInfo(const jpeg_decompress_struct& c, struct_file_information& info)
 {
+    const ExifFacts exif = exifFactsOf(c);
+    const DpiPair dpi = storedDpiOf(c, exif);
+    const bool swap = MfOrientationSwapsAxes(exif.orientation);
     info.Format = findExif(c) ? exifFormatOf(c) : FILE_JPEG;
     info.BitsPerPixel = c.num_components == 1 ? 8 : 24;
-    info.Width = static_cast<int32_t>(c.image_width);
-    info.Height = static_cast<int32_t>(c.image_height);
-    info.XResolution = dpiOf(c, false);
-    info.YResolution = dpiOf(c, true);
+    info.Width = static_cast<int32_t>(swap ? c.image_height : c.image_width);
+    info.Height = static_cast<int32_t>(swap ? c.image_width : c.image_height);
+    info.XResolution = swap ? dpi.y : dpi.x;
+    info.YResolution = swap ? dpi.x : dpi.y;
     info.TotalPages = 1;
+    info.Orientation = exif.orientation;
 }
 
 } // namespace
@@ -153,6 +194,10 @@ int32_t ImageKitCodecs::JpegDecode(const QByteArray& data, struct_LEAD_Bitmap& o
     const bool grey = c.num_components == 1;
     const bool cmyk = c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK;
     c.out_color_space = grey ? JCS_GRAYSCALE : (cmyk ? JCS_CMYK : JCS_RGB);
+    const int32_t orientation = exifFactsOf(c).orientation;
+    if (MfOrientationSwapsAxes(orientation)) {
+        atLeast = CSize(atLeast.cy, atLeast.cx);
+    }
     if (atLeast.cx > 0 && atLeast.cy > 0) {
         unsigned denom = 8;
         while (denom > 1 && ((c.image_width + denom - 1) / denom < static_cast<unsigned>(atLeast.cx) ||
@@ -199,14 +244,63 @@ int32_t ImageKitCodecs::JpegDecode(const QByteArray& data, struct_LEAD_Bitmap& o
         bitmap.exif =
             QByteArray(reinterpret_cast<const char*>(exif->data), static_cast<qsizetype>(exif->data_length));
     }
-    bitmap.XResolution = dpiOf(c, false);
-    bitmap.YResolution = dpiOf(c, true);
+    const DpiPair dpi = storedDpiOf(c, exifFactsOf(c));
     // Not finished: the trailer is of no use to us, and destroying cannot jump.
     jpeg_destroy_decompress(&c);
-    bitmap.image = std::move(*image);
+    const bool swap = MfOrientationSwapsAxes(orientation);
+    bitmap.XResolution = swap ? dpi.y : dpi.x;
+    bitmap.YResolution = swap ? dpi.x : dpi.y;
+    bitmap.image = MfOrientForDisplay(*image, orientation);
     delete image;
+    if (bitmap.image.isNull()) {
+        return ERROR_NO_MEMORY;
+    }
+    if (orientation != 1) {
+        ExifBlock::SetOrientation(bitmap.exif, 1);
+    }
     bitmap.BitsPerPixel = grey ? 8 : 24;
     out = std::move(bitmap);
+    return SUCCESS;
+}
+
+int32_t ImageKitCodecs::JpegCheckWhole(const QByteArray& data)
+{
+    jpeg_decompress_struct c{};
+    ErrorManager err;
+    err.strict = true;
+    c.err = &err.pub;
+    installErrors(&err.pub);
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&c);
+        return ERROR_FILE_READ;
+    }
+    jpeg_create_decompress(&c);
+    jpeg_mem_src(&c, reinterpret_cast<const unsigned char*>(data.constData()),
+                 static_cast<unsigned long>(data.size()));
+    if (jpeg_read_header(&c, TRUE) != JPEG_HEADER_OK || !SizeAllowed(c.image_width, c.image_height)) {
+        jpeg_destroy_decompress(&c);
+        return ERROR_FILE_READ;
+    }
+    // Every coefficient is still entropy-decoded; only the smallest inverse transform runs, and grey
+    // output of a colour page skips the colour conversion.
+    c.scale_num = 1;
+    c.scale_denom = 8;
+    c.dct_method = JDCT_IFAST;
+    c.do_fancy_upsampling = FALSE;
+    c.do_block_smoothing = FALSE;
+    if (c.jpeg_color_space == JCS_YCbCr || c.jpeg_color_space == JCS_GRAYSCALE) {
+        c.out_color_space = JCS_GRAYSCALE;
+    }
+    jpeg_start_decompress(&c);
+    JSAMPARRAY row = (*c.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&c), JPOOL_IMAGE,
+                                            c.output_width * static_cast<JDIMENSION>(c.output_components), 1);
+    while (c.output_scanline < c.output_height) {
+        jpeg_read_scanlines(&c, row, 1);
+    }
+    // Reads the markers on to the end of the image: a file cut after its last row, or with anything
+    // but markers between its scans, is reported here.
+    jpeg_finish_decompress(&c);
+    jpeg_destroy_decompress(&c);
     return SUCCESS;
 }
 

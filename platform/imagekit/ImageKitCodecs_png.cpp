@@ -2,6 +2,7 @@
 #include "platform/imagekit/ImageKitCodecs.h"
 
 #include "platform/imagekit/ImageKitCodes.h"
+#include "platform/imagekit/ImageResolution.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -48,15 +49,39 @@ void quietWarning(png_structp, png_const_charp)
     png_longjmp(png, 1);
 }
 
-int32_t dpiOf(png_structp png, png_infop info, bool vertical)
+DpiPair dpiOfPhys(uint32_t x, uint32_t y, int unit)
 {
-    png_uint_32 x = 0, y = 0;
-    int unit = 0;
-    if (!png_get_pHYs(png, info, &x, &y, &unit) || unit != PNG_RESOLUTION_METER) {
-        return 0;
+    return MfDpiOf(x, y, unit == PNG_RESOLUTION_METER ? ResolutionUnit::Metre : ResolutionUnit::None);
+}
+
+uint32_t bigEndian32(const uint8_t* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+// The pHYs chunk among the chunks before the image data, read without a decoder: file information
+// must give what the decoded page carries.
+DpiPair physOfChunks(const QByteArray& data)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(data.constData());
+    const size_t size = static_cast<size_t>(data.size());
+    size_t at = 8;
+    while (at + 12 <= size) {
+        const uint32_t length = bigEndian32(p + at);
+        if (length > size - at - 12) {
+            break;
+        }
+        const uint8_t* type = p + at + 4;
+        if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0) {
+            break;
+        }
+        if (std::memcmp(type, "pHYs", 4) == 0 && length == 9) {
+            const uint8_t* body = p + at + 8;
+            return dpiOfPhys(bigEndian32(body), bigEndian32(body + 4), body[8]);
+        }
+        at += 12 + static_cast<size_t>(length);
     }
-    const double ppm = vertical ? y : x;
-    return static_cast<int32_t>(std::lround(ppm * 0.0254));
+    return {};
 }
 
 int32_t storedBitsOf(int colorType, int depth)
@@ -88,6 +113,9 @@ int32_t ImageKitCodecs::PngInfo(const QByteArray& data, struct_file_information&
     info.Width = static_cast<int32_t>(w);
     info.Height = static_cast<int32_t>(h);
     info.BitsPerPixel = storedBitsOf(p[9], p[8]);
+    const DpiPair dpi = physOfChunks(data);
+    info.XResolution = dpi.x;
+    info.YResolution = dpi.y;
     info.TotalPages = 1;
     return SUCCESS;
 }
@@ -170,9 +198,12 @@ int32_t ImageKitCodecs::PngDecode(const QByteArray& data, struct_LEAD_Bitmap& ou
             png_read_row(png, image->scanLine(static_cast<int>(y)), nullptr);
         }
     }
-    const int32_t xdpi = dpiOf(png, info, false);
-    const int32_t ydpi = dpiOf(png, info, true);
+    png_uint_32 physX = 0;
+    png_uint_32 physY = 0;
+    int physUnit = 0;
+    const bool hasPhys = png_get_pHYs(png, info, &physX, &physY, &physUnit) != 0;
     png_destroy_read_struct(&png, &info, nullptr);
+    const DpiPair dpi = hasPhys ? dpiOfPhys(physX, physY, physUnit) : DpiPair();
     if (greyTable) {
         image->setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
     } else if (paletteCount > 0) {
@@ -186,8 +217,8 @@ int32_t ImageKitCodecs::PngDecode(const QByteArray& data, struct_LEAD_Bitmap& ou
     bitmap.image = std::move(*image);
     delete image;
     bitmap.BitsPerPixel = stored;
-    bitmap.XResolution = xdpi;
-    bitmap.YResolution = ydpi;
+    bitmap.XResolution = dpi.x;
+    bitmap.YResolution = dpi.y;
     out = std::move(bitmap);
     return SUCCESS;
 }
@@ -289,8 +320,10 @@ int32_t ImageKitCodecs::BmpInfo(const QByteArray& data, struct_file_information&
         w = static_cast<int32_t>(u32(18));
         h = static_cast<int32_t>(u32(22));
         bits = u16(28);
-        xdpi = static_cast<int32_t>(std::lround(static_cast<int32_t>(u32(38)) * 0.0254));
-        ydpi = static_cast<int32_t>(std::lround(static_cast<int32_t>(u32(42)) * 0.0254));
+        const DpiPair dpi =
+            MfDpiOf(static_cast<int32_t>(u32(38)), static_cast<int32_t>(u32(42)), ResolutionUnit::Metre);
+        xdpi = dpi.x;
+        ydpi = dpi.y;
     } else {
         return ERROR_FILE_FORMAT;
     }

@@ -4,6 +4,7 @@
 #include "platform/imagekit/ImageKitCodecs.h"
 
 #include "platform/imagekit/ImageKitCodes.h"
+#include "platform/imagekit/ImageResolution.h"
 
 #include <tiffio.h>
 
@@ -144,16 +145,15 @@ int32_t formatOfCompression(uint16_t compression)
     }
 }
 
-int32_t resolutionOf(TIFF* tif, ttag_t tag)
+// Whether the chain of pages ends where a chain should: a link that breaks off or loops back makes
+// the file damaged, not shorter, for every reader alike (file information, thumbnail, viewer), so a
+// rewrite can never drop the pages past the break. Leaves the first page current.
+bool pageChainIsWhole(TIFF* tif, tdir_t& count)
 {
-    float value = 0;
-    uint16_t unit = RESUNIT_INCH;
-    if (!TIFFGetField(tif, tag, &value) || !std::isfinite(value) || value <= 0 || value > 1e6f) {
-        return 0;
-    }
-    TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
-    const double dpi = unit == RESUNIT_CENTIMETER ? value * 2.54 : value;
-    return static_cast<int32_t>(std::lround(dpi));
+    count = TIFFNumberOfDirectories(tif);
+    const bool whole =
+        count == 0 || (TIFFSetDirectory(tif, static_cast<tdir_t>(count - 1)) && TIFFLastDirectory(tif));
+    return TIFFSetDirectory(tif, 0) && whole;
 }
 
 struct PageFacts
@@ -188,9 +188,25 @@ PageFacts factsOf(TIFF* tif)
         f.direct = true;
         f.storedBits = 24;
     } else {
-        f.storedBits = f.spp == 1 && f.bps <= 8 ? 8 : 24;
+        // Grey of 2 or 16 bits is shown as 8-bit grey, as PNG's is; other palettes become colour.
+        f.storedBits = f.spp == 1 && f.photometric != PHOTOMETRIC_PALETTE ? 8 : 24;
     }
     return f;
+}
+
+// Colour, alpha and a few extra channels. A damaged count of tens of thousands makes every strip
+// gigabytes of samples that libtiff would allocate and clear, from a file of a few bytes.
+constexpr uint16_t kMaxSamplesPerPixel = 16;
+
+// Sample layouts that no reader of ours turns into pixels: such a page is refused with the depth's
+// text, whatever its compression.
+bool samplesUnreadable(TIFF* tif, const PageFacts& f)
+{
+    uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+    const bool supportedBits = f.bps == 1 || f.bps == 2 || f.bps == 4 || f.bps == 8 || f.bps == 16;
+    return !supportedBits || f.spp == 0 || f.spp > kMaxSamplesPerPixel ||
+           (sampleFormat != SAMPLEFORMAT_UINT && sampleFormat != SAMPLEFORMAT_VOID);
 }
 
 QList<QRgb> paletteOf(TIFF* tif, int bps)
@@ -361,17 +377,22 @@ int32_t decodeDirect(TIFF* tif, const PageFacts& f, struct_LEAD_Bitmap& out)
 
 int32_t decodeRgba(TIFF* tif, const PageFacts& f, struct_LEAD_Bitmap& out)
 {
+    if (samplesUnreadable(tif, f)) {
+        return ERROR_BITPERPIXEL;
+    }
+    char message[1024] = {};
+    if (!TIFFRGBAImageOK(tif, message)) {
+        return ERROR_COMPRESSION;
+    }
     std::vector<uint32_t> raster;
     try {
         raster.resize(static_cast<size_t>(f.width) * f.height);
     } catch (const std::bad_alloc&) {
         return ERROR_NO_MEMORY;
     }
-    char message[1024] = {};
-    if (!TIFFRGBAImageOK(tif, message)) {
-        return ERROR_COMPRESSION;
-    }
-    if (!TIFFReadRGBAImageOriented(tif, f.width, f.height, raster.data(), ORIENTATION_TOPLEFT, 0)) {
+    // A strip or tile that does not decode fails the page, as it does in the row reader: a damaged
+    // page is never shown as read.
+    if (!TIFFReadRGBAImageOriented(tif, f.width, f.height, raster.data(), ORIENTATION_TOPLEFT, 1)) {
         return ERROR_FILE_READ;
     }
     const bool grey = f.storedBits == 8;
@@ -574,22 +595,18 @@ int32_t ImageKitCodecs::TiffInfo(const QByteArray& data, struct_file_information
     if (f.width == 0 || f.height == 0) {
         return ERROR_FILE_FORMAT;
     }
+    tdir_t pages = 0;
+    if (!pageChainIsWhole(tif, pages)) {
+        return ERROR_FILE_FORMAT;
+    }
+    const DpiPair dpi = MfTiffDpi(tif);
     info.Format = formatOfCompression(f.compression);
     info.BitsPerPixel = f.storedBits;
     info.Width = static_cast<int32_t>(std::min<uint32_t>(f.width, INT32_MAX));
     info.Height = static_cast<int32_t>(std::min<uint32_t>(f.height, INT32_MAX));
-    info.XResolution = resolutionOf(tif, TIFFTAG_XRESOLUTION);
-    info.YResolution = resolutionOf(tif, TIFFTAG_YRESOLUTION);
-    info.TotalPages = 1;
-    if (countPages) {
-        const tdir_t n = TIFFNumberOfDirectories(tif);
-        // The count stops at a link to a page that cannot be read: such a file is damaged, not
-        // shorter, and must not be rewritten as if it had only the pages before the break.
-        if (n > 0 && (!TIFFSetDirectory(tif, static_cast<tdir_t>(n - 1)) || !TIFFLastDirectory(tif))) {
-            return ERROR_FILE_FORMAT;
-        }
-        info.TotalPages = n > 0 ? static_cast<int32_t>(n) : 1;
-    }
+    info.XResolution = dpi.x;
+    info.YResolution = dpi.y;
+    info.TotalPages = countPages && pages > 0 ? static_cast<int32_t>(pages) : 1;
     return SUCCESS;
 }
 
@@ -601,6 +618,11 @@ int32_t ImageKitCodecs::TiffDecode(const QByteArray& data, int32_t page, struct_
         return ERROR_FILE_FORMAT;
     }
     const TiffCloser closer{tif};
+    // The first page is where every reader starts (thumbnail, viewer, page list).
+    tdir_t pages = 0;
+    if (page == 0 && !pageChainIsWhole(tif, pages)) {
+        return ERROR_FILE_FORMAT;
+    }
     if (page < 0 || (page > 0 && !TIFFSetDirectory(tif, static_cast<tdir_t>(page)))) {
         return ERROR_PAGE_NOT_FOUND;
     }
@@ -619,8 +641,9 @@ int32_t ImageKitCodecs::TiffDecode(const QByteArray& data, int32_t page, struct_
     if (r != SUCCESS) {
         return r;
     }
-    bitmap.XResolution = resolutionOf(tif, TIFFTAG_XRESOLUTION);
-    bitmap.YResolution = resolutionOf(tif, TIFFTAG_YRESOLUTION);
+    const DpiPair dpi = MfTiffDpi(tif);
+    bitmap.XResolution = dpi.x;
+    bitmap.YResolution = dpi.y;
     out = std::move(bitmap);
     return SUCCESS;
 }

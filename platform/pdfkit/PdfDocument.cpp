@@ -1,6 +1,7 @@
 #include "platform/pdfkit/PdfDocument.h"
 
 #include "platform/mfc/CException.h"
+#include "platform/pdfkit/PdfPagePrefetch.h"
 #include "platform/win/ReplacingFile.h"
 
 #include <qpdf/QPDF.hh>
@@ -11,11 +12,24 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <cmath>
 #include <exception>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 struct PdfDocument::Impl
 {
     QPDF pdf;
+    // By page: the bytes of pages given with their data, the source of the others.
+    std::vector<std::string> data;
+    std::vector<std::shared_ptr<PdfPageData>> sources;
+    std::function<void(int32_t)> written;
+    bool userUnits = false;
+    // While a write runs: where page bytes come from, and what a source raised.
+    PdfPagePrefetch* prefetch = nullptr;
+    std::exception_ptr failure;
 };
 
 PdfDocument::PdfDocument() : m_impl(std::make_unique<Impl>())
@@ -44,10 +58,49 @@ QPDFObjectHandle imageDictionary(const PdfPageImage& page)
     return dict;
 }
 
+// Hands QPDF the bytes of one page when it writes the page's image.
+class PageProvider : public QPDFObjectHandle::StreamDataProvider
+{
+public:
+    PageProvider(PdfDocument::Impl& impl, int32_t index) : m_impl(impl), m_index(index) {}
+
+    void provideStreamData(QPDFObjGen const&, Pipeline* pipeline) override
+    {
+        try {
+            const size_t at = static_cast<size_t>(m_index);
+            QByteArray fetched;
+            if (m_impl.sources[at]) {
+                fetched = m_impl.prefetch ? m_impl.prefetch->Take(m_index) : m_impl.sources[at]->Bytes();
+            }
+            const std::string_view bytes =
+                m_impl.sources[at] ? std::string_view(fetched.constData(), static_cast<size_t>(fetched.size()))
+                                   : std::string_view(m_impl.data[at]);
+            if (bytes.empty()) {
+                throw CInvalidArgException("PDF page image");
+            }
+            pipeline->write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+            pipeline->finish();
+            if (m_impl.written) {
+                m_impl.written(m_index);
+            }
+        } catch (...) {
+            // QPDF wraps what leaves here in its own error; the writer raises the original.
+            m_impl.failure = std::current_exception();
+            throw std::runtime_error("page image");
+        }
+    }
+
+private:
+    PdfDocument::Impl& m_impl;
+    const int32_t m_index;
+};
+
 void checkPage(const PdfPageImage& page)
 {
     const bool ccitt = page.encoding == PdfPageImage::Encoding::CcittG4;
-    if (page.widthPixels <= 0 || page.heightPixels <= 0 || page.data.empty() || page.mediaWidth < 0 ||
+    const bool turned = page.rotate == 0 || page.rotate == 90 || page.rotate == 180 || page.rotate == 270;
+    if (page.widthPixels <= 0 || page.heightPixels <= 0 || (page.data.empty() && !page.source) || !turned ||
+        page.mediaWidth < 0 || !std::isfinite(page.placeWidth) || !std::isfinite(page.placeHeight) ||
         page.mediaHeight < 0 || (ccitt && (page.components != 1 || page.bitsPerComponent != 1)) ||
         (!ccitt && (page.bitsPerComponent != 8 || (page.components != 1 && page.components != 3)))) {
         throw CInvalidArgException("PDF page image");
@@ -82,11 +135,25 @@ void PdfDocument::AddPage(const PdfPageImage& page)
         }
         break;
     }
-    image.replaceStreamData(page.data, name(filter), parms);
+    const int32_t index = m_pages;
+    m_impl->data.push_back(page.source ? std::string() : page.data);
+    m_impl->sources.push_back(page.source);
+    image.replaceStreamData(std::make_shared<PageProvider>(*m_impl, index), name(filter), parms);
+
+    // Beyond the largest page readers take, sizes are counted in user units of several points.
+    const double largest = std::max(page.placeWidth, page.placeHeight);
+    double unit = 1.0;
+    if (largest > kMaxPageUnits) {
+        unit = std::ceil(largest / kMaxPageUnits * 1000.0) / 1000.0;
+        m_impl->userUnits = true;
+    }
+    const auto inUnits = [unit](int32_t points) {
+        return unit == 1.0 ? points : std::max<int32_t>(1, static_cast<int32_t>(points / unit));
+    };
 
     // The image fills placeWidth x placeHeight points from the page's origin.
-    const CString drawing =
-        CString::Formatted("q %.4f 0 0 %.4f 0 0 cm /Im0 Do Q\n", page.placeWidth, page.placeHeight);
+    const CString drawing = CString::Formatted("q %.4f 0 0 %.4f 0 0 cm /Im0 Do Q\n", page.placeWidth / unit,
+                                               page.placeHeight / unit);
     QPDFObjectHandle contents = QPDFObjectHandle::newStream(&pdf, drawing.str());
 
     QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
@@ -95,31 +162,54 @@ void PdfDocument::AddPage(const PdfPageImage& page)
     resources.replaceKey("/XObject", xobjects);
 
     QPDFObjectHandle box = QPDFObjectHandle::newArray();
-    for (const int32_t v : {0, 0, page.mediaWidth, page.mediaHeight}) {
+    for (const int32_t v : {0, 0, inUnits(page.mediaWidth), inUnits(page.mediaHeight)}) {
         box.appendItem(QPDFObjectHandle::newInteger(v));
     }
     QPDFObjectHandle pageDict = QPDFObjectHandle::newDictionary();
     pageDict.replaceKey("/Type", name("/Page"));
     pageDict.replaceKey("/MediaBox", box);
     pageDict.replaceKey("/CropBox", box.shallowCopy());
-    pageDict.replaceKey("/Rotate", QPDFObjectHandle::newInteger(0));
+    pageDict.replaceKey("/Rotate", QPDFObjectHandle::newInteger(page.rotate));
+    if (unit != 1.0) {
+        pageDict.replaceKey("/UserUnit", QPDFObjectHandle::newReal(unit, 3));
+    }
     pageDict.replaceKey("/Resources", resources);
     pageDict.replaceKey("/Contents", contents);
     QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(pageDict)), false);
     ++m_pages;
 }
 
+void PdfDocument::SetPageWritten(std::function<void(int32_t)> written)
+{
+    m_impl->written = std::move(written);
+}
+
 void PdfDocument::Write(FILE* out, const CString& fileName)
 {
+    m_impl->failure = nullptr;
     try {
+        PdfPagePrefetch prefetch(m_impl->sources);
+        m_impl->prefetch = &prefetch;
+        struct Done
+        {
+            Impl& impl;
+            ~Done() { impl.prefetch = nullptr; }
+        } done{*m_impl};
         QPDFWriter writer(m_impl->pdf);
         writer.setOutputFile(fileName.GetString(), out, false);
         // Streams stay as they were handed over: JPEG and G4 bytes come out byte-identical.
         writer.setStreamDataMode(qpdf_s_preserve);
         writer.setCompressStreams(false);
         writer.setDecodeLevel(qpdf_dl_none);
+        if (m_impl->userUnits) {
+            writer.setMinimumPDFVersion("1.6");
+        }
+        errno = 0;
         writer.write();
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
+        if (m_impl->failure) {
+            std::rethrow_exception(std::exchange(m_impl->failure, nullptr));
+        }
         const int error = errno != 0 ? errno : EIO;
         throw CFileException(CFileException::OsErrorToCause(error), error, fileName);
     }

@@ -1,13 +1,16 @@
 #include "platform/pdfkit/PdfPageEncoder.h"
 
+#include "platform/imagekit/ImageResolution.h"
 #include "platform/mfc/CException.h"
 
 #include <tiffio.h>
 
 #include <algorithm>
-#include <cmath>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -112,23 +115,22 @@ TIFF* openMemory(MemoryTiff& file, const char* mode, TiffOptions& options)
                              memorySize, noMap, noUnmap, options.options);
 }
 
-uint32_t bigEndian16(const std::string& bytes, size_t at)
+// The tags of a one-strip min-is-white G4 page.
+void setG4Page(TIFF* tif, int32_t width, int32_t height)
+{
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(height));
+}
+
+uint32_t bigEndian16(std::string_view bytes, size_t at)
 {
     return (static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) << 8) |
            static_cast<uint8_t>(bytes[at + 1]);
-}
-
-// Whole dots per inch, as the image toolkit reads them, so a page passed through is as large as the
-// same page decoded.
-int32_t resolutionOf(TIFF* tif, ttag_t tag)
-{
-    float value = 0;
-    uint16_t unit = RESUNIT_INCH;
-    if (TIFFGetField(tif, tag, &value) == 0 || !std::isfinite(value) || value <= 0 || value > 1e6f) {
-        return 0;
-    }
-    TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
-    return static_cast<int32_t>(std::lround(unit == RESUNIT_CENTIMETER ? value * 2.54 : value));
 }
 
 } // namespace
@@ -147,13 +149,7 @@ std::string PdfPageEncoder::EncodeG4(const uint8_t* rows, int32_t width, int32_t
         if (out.tif == nullptr) {
             throw CMemoryException();
         }
-        TIFFSetField(out.tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width));
-        TIFFSetField(out.tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height));
-        TIFFSetField(out.tif, TIFFTAG_BITSPERSAMPLE, 1);
-        TIFFSetField(out.tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(out.tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-        TIFFSetField(out.tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-        TIFFSetField(out.tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(height));
+        setG4Page(out.tif, width, height);
         // White-is-zero: the encoder codes 1 bits as black runs.
         std::string bits(static_cast<size_t>(stride) * static_cast<size_t>(height), '\0');
         for (int32_t y = 0; y < height; ++y) {
@@ -184,6 +180,15 @@ std::string PdfPageEncoder::EncodeG4(const uint8_t* rows, int32_t width, int32_t
 }
 
 bool PdfPageEncoder::FromJpeg(std::string bytes, PdfPageImage& out)
+{
+    if (!ReadJpegFrame(bytes, out)) {
+        return false;
+    }
+    out.data = std::move(bytes);
+    return true;
+}
+
+bool PdfPageEncoder::ReadJpegFrame(std::string_view bytes, PdfPageImage& out)
 {
     if (bytes.size() < 4 || static_cast<uint8_t>(bytes[0]) != 0xFF ||
         static_cast<uint8_t>(bytes[1]) != 0xD8) {
@@ -229,7 +234,6 @@ bool PdfPageEncoder::FromJpeg(std::string bytes, PdfPageImage& out)
             out.components = components;
             out.bitsPerComponent = 8;
             out.blackIs1 = false;
-            out.data = std::move(bytes);
             return true;
         }
         at += 2 + length;
@@ -237,20 +241,14 @@ bool PdfPageEncoder::FromJpeg(std::string bytes, PdfPageImage& out)
     return false;
 }
 
-bool PdfPageEncoder::FromTiffG4Strip(const char* path, int32_t page, PdfPageImage& out, int32_t& xResolution,
-                                     int32_t& yResolution)
+namespace {
+
+// The strip of the current directory when it can pass through: one CCITT G4 strip of 1-bit pixels
+// stored top-left, inside a file of fileSize bytes.
+std::optional<TiffG4Strip> g4StripOf(TIFF* tif, uint64_t fileSize)
 {
-    struct stat st
-    {
-    };
-    if (path == nullptr || page < 0 || ::stat(path, &st) != 0) {
-        return false;
-    }
-    TiffOptions options;
-    TiffHandle in(TIFFOpenExt(path, "r", options.options));
-    if (in.tif == nullptr || TIFFSetDirectory(in.tif, static_cast<tdir_t>(page)) == 0 ||
-        TIFFIsTiled(in.tif) || TIFFNumberOfStrips(in.tif) != 1) {
-        return false;
+    if (TIFFIsTiled(tif) || TIFFNumberOfStrips(tif) != 1) {
+        return std::nullopt;
     }
     uint16_t compression = 0;
     uint16_t bits = 1;
@@ -261,50 +259,183 @@ bool PdfPageEncoder::FromTiffG4Strip(const char* path, int32_t page, PdfPageImag
     uint32_t t6Options = 0;
     uint32_t width = 0;
     uint32_t height = 0;
-    TIFFGetField(in.tif, TIFFTAG_COMPRESSION, &compression);
-    TIFFGetFieldDefaulted(in.tif, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(in.tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetFieldDefaulted(in.tif, TIFFTAG_ORIENTATION, &orientation);
-    TIFFGetFieldDefaulted(in.tif, TIFFTAG_FILLORDER, &fillOrder);
-    if (TIFFGetField(in.tif, TIFFTAG_PHOTOMETRIC, &photometric) == 0) {
+    TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder);
+    if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) == 0) {
         photometric = PHOTOMETRIC_MINISWHITE;
     }
     if (compression == COMPRESSION_CCITTFAX4) {
-        TIFFGetField(in.tif, TIFFTAG_GROUP4OPTIONS, &t6Options);
+        TIFFGetField(tif, TIFFTAG_GROUP4OPTIONS, &t6Options);
     }
-    TIFFGetField(in.tif, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(in.tif, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    uint64_t* offsets = nullptr;
     uint64_t* counts = nullptr;
     if (compression != COMPRESSION_CCITTFAX4 || bits != 1 || samples != 1 ||
         (photometric != PHOTOMETRIC_MINISWHITE && photometric != PHOTOMETRIC_MINISBLACK) ||
         orientation != ORIENTATION_TOPLEFT || (t6Options & GROUP4OPT_UNCOMPRESSED) != 0 || width == 0 ||
         height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF ||
-        TIFFGetField(in.tif, TIFFTAG_STRIPBYTECOUNTS, &counts) == 0 || counts == nullptr || counts[0] == 0 ||
-        counts[0] > static_cast<uint64_t>(st.st_size)) {
-        return false;
+        TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets) == 0 || offsets == nullptr ||
+        TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts) == 0 || counts == nullptr || counts[0] == 0 ||
+        offsets[0] > fileSize || counts[0] > fileSize - offsets[0]) {
+        return std::nullopt;
     }
-    // A strip that promises more rows than the image has, or fewer, is decoded instead.
+    // A strip that promises fewer rows than the image has is decoded instead.
     uint32_t rowsPerStrip = height;
-    TIFFGetFieldDefaulted(in.tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     if (rowsPerStrip < height) {
+        return std::nullopt;
+    }
+    TiffG4Strip strip;
+    strip.offset = offsets[0];
+    strip.size = counts[0];
+    strip.reverseBits = fillOrder == FILLORDER_LSB2MSB;
+    strip.width = static_cast<int32_t>(width);
+    strip.height = static_cast<int32_t>(height);
+    strip.blackIs1 = photometric == PHOTOMETRIC_MINISBLACK;
+    const DpiPair dpi = MfTiffDpi(tif);
+    strip.xResolution = dpi.x;
+    strip.yResolution = dpi.y;
+    return strip;
+}
+
+// Collects whether libtiff said anything while decoding: the fax decoders report a strip that
+// stops early only as a warning.
+int noteReport(TIFF*, void* user, const char*, const char*, va_list)
+{
+    *static_cast<bool*>(user) = true;
+    return 1;
+}
+
+} // namespace
+
+std::vector<std::optional<TiffG4Strip>> PdfPageEncoder::TiffG4Strips(const char* path)
+{
+    std::vector<std::optional<TiffG4Strip>> strips;
+    struct stat st
+    {
+    };
+    if (path == nullptr || ::stat(path, &st) != 0) {
+        return strips;
+    }
+    TiffOptions options;
+    TiffHandle in(TIFFOpenExt(path, "r", options.options));
+    if (in.tif == nullptr) {
+        return strips;
+    }
+    do {
+        strips.push_back(g4StripOf(in.tif, static_cast<uint64_t>(st.st_size)));
+    } while (TIFFReadDirectory(in.tif) != 0);
+    return strips;
+}
+
+namespace {
+
+// size bytes from offset of the file into out.
+bool readRange(const char* path, uint64_t offset, uint64_t size, std::string& out)
+{
+    const int fd = path ? ::open(path, O_RDONLY | O_CLOEXEC) : -1;
+    if (fd < 0) {
         return false;
     }
-    std::string raw(static_cast<size_t>(counts[0]), '\0');
-    const tmsize_t size = static_cast<tmsize_t>(raw.size());
-    if (TIFFReadRawStrip(in.tif, 0, raw.data(), size) != size) {
+    std::string bytes(static_cast<size_t>(size), '\0');
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (done != bytes.size()) {
         return false;
     }
-    if (fillOrder == FILLORDER_LSB2MSB) {
-        TIFFReverseBits(reinterpret_cast<uint8_t*>(raw.data()), size);
+    out = std::move(bytes);
+    return true;
+}
+
+} // namespace
+
+bool PdfPageEncoder::ReadG4Strip(const char* path, const TiffG4Strip& strip, std::string& out)
+{
+    std::string bytes;
+    if (!readRange(path, strip.offset, strip.size, bytes)) {
+        return false;
     }
-    out.encoding = PdfPageImage::Encoding::CcittG4;
-    out.widthPixels = static_cast<int32_t>(width);
-    out.heightPixels = static_cast<int32_t>(height);
-    out.components = 1;
-    out.bitsPerComponent = 1;
-    out.blackIs1 = photometric == PHOTOMETRIC_MINISBLACK;
+    if (strip.reverseBits) {
+        TIFFReverseBits(reinterpret_cast<uint8_t*>(bytes.data()), static_cast<tmsize_t>(bytes.size()));
+    }
+    out = std::move(bytes);
+    return true;
+}
+
+bool PdfPageEncoder::G4StripIsWhole(const std::string& strip, int32_t width, int32_t height)
+{
+    if (strip.empty() || width <= 0 || height <= 0) {
+        return false;
+    }
+    bool reported = false;
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, noteReport, &reported);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, noteReport, &reported);
+    MemoryTiff file;
+    bool whole = false;
+    {
+        TiffHandle out(TIFFClientOpenExt("page", "w", &file, memoryRead, memoryWrite, memorySeek, memoryClose,
+                                         memorySize, noMap, noUnmap, options));
+        if (out.tif != nullptr) {
+            setG4Page(out.tif, width, height);
+            whole = TIFFWriteRawStrip(out.tif, 0, const_cast<char*>(strip.data()),
+                                      static_cast<tmsize_t>(strip.size())) >= 0 &&
+                    TIFFWriteDirectory(out.tif) != 0;
+        }
+    }
+    if (whole) {
+        file.position = 0;
+        TiffHandle in(TIFFClientOpenExt("page", "r", &file, memoryRead, memoryWrite, memorySeek, memoryClose,
+                                        memorySize, noMap, noUnmap, options));
+        const tmsize_t size = in.tif ? TIFFStripSize(in.tif) : 0;
+        std::vector<uint8_t> rows(size > 0 ? static_cast<size_t>(size) : 0);
+        whole = size > 0 && TIFFReadEncodedStrip(in.tif, 0, rows.data(), size) == size;
+    }
+    TIFFOpenOptionsFree(options);
+    return whole && !reported;
+}
+
+PdfPageImage PdfPageEncoder::FromG4Strip(const TiffG4Strip& strip)
+{
+    PdfPageImage page;
+    page.encoding = PdfPageImage::Encoding::CcittG4;
+    page.widthPixels = strip.width;
+    page.heightPixels = strip.height;
+    page.components = 1;
+    page.bitsPerComponent = 1;
+    page.blackIs1 = strip.blackIs1;
+    return page;
+}
+
+bool PdfPageEncoder::FromTiffG4Strip(const char* path, int32_t page, PdfPageImage& out, int32_t& xResolution,
+                                     int32_t& yResolution)
+{
+    const std::vector<std::optional<TiffG4Strip>> strips = TiffG4Strips(path);
+    if (page < 0 || static_cast<size_t>(page) >= strips.size() || !strips[static_cast<size_t>(page)]) {
+        return false;
+    }
+    const TiffG4Strip& strip = *strips[static_cast<size_t>(page)];
+    std::string raw;
+    if (!ReadG4Strip(path, strip, raw)) {
+        return false;
+    }
+    out = FromG4Strip(strip);
     out.data = std::move(raw);
-    xResolution = resolutionOf(in.tif, TIFFTAG_XRESOLUTION);
-    yResolution = resolutionOf(in.tif, TIFFTAG_YRESOLUTION);
+    xResolution = strip.xResolution;
+    yResolution = strip.yResolution;
     return true;
 }

@@ -6,7 +6,23 @@
 #include "platform/pdfkit/PdfDocument.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+// Where a one-strip G4 page of a TIFF file lies, and what its PDF image needs.
+struct TiffG4Strip
+{
+    uint64_t offset = 0;
+    uint64_t size = 0;
+    bool reverseBits = false; // fill order 2: bits are reversed before they go into the PDF
+    int32_t width = 0;
+    int32_t height = 0;
+    bool blackIs1 = false;
+    int32_t xResolution = 0; // whole dots per inch, as the image toolkit reads them
+    int32_t yResolution = 0;
+};
 
 class PdfPageEncoder
 {
@@ -20,6 +36,19 @@ public:
     // (8-bit samples, 1 or 3 components, baseline, extended or progressive); false for anything else,
     // which the caller decodes and encodes again.
     static bool FromJpeg(std::string bytes, PdfPageImage& out);
+    // The same without the data, from the start of a JPEG file (up to its frame header).
+    static bool ReadJpegFrame(std::string_view head, PdfPageImage& out);
+
+    // Every page of a TIFF file in order, opened once: the strip of each page that can pass through
+    // (as FromTiffG4Strip says), none for the others. Empty when the file cannot be opened.
+    static std::vector<std::optional<TiffG4Strip>> TiffG4Strips(const char* path);
+    // The image of a strip's page, without its data.
+    static PdfPageImage FromG4Strip(const TiffG4Strip& strip);
+    // The strip's bytes as the PDF stores them; false when the file no longer holds them.
+    static bool ReadG4Strip(const char* path, const TiffG4Strip& strip, std::string& out);
+    // Whether the strip decodes to all its rows without a report of damage (a strip that stops
+    // early is otherwise shown with its lower part white). Safe on any thread.
+    static bool G4StripIsWhole(const std::string& strip, int32_t width, int32_t height);
     // Fills out from page (from 0) of a TIFF file when that page is one CCITT G4 strip of 1-bit pixels
     // stored top-left, with the page's resolution in whole dots per inch (0 when it has none); false
     // otherwise (the caller decodes the page). Never raises.

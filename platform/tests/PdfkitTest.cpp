@@ -15,7 +15,10 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <atomic>
 #include <cstdio>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -466,4 +469,189 @@ TEST(Pdfkit, SaveReplacesTheTargetOnlyWithAWholeFile)
 
     EXPECT_THROW(onePageDocument(8)->Save(CString::FromQString(dir.path() + "/missing/out.pdf")),
                  CFileException);
+}
+
+namespace {
+
+// A Flate page of side x side grey pixels of one value.
+PdfPageImage flatePage(int width, int height, uint8_t grey)
+{
+    PdfPageImage page;
+    page.encoding = PdfPageImage::Encoding::Flate;
+    page.widthPixels = width;
+    page.heightPixels = height;
+    page.data = PdfDocument::Deflate(std::string(static_cast<size_t>(width * height), static_cast<char>(grey)));
+    page.mediaWidth = width;
+    page.mediaHeight = height;
+    page.placeWidth = width;
+    page.placeHeight = height;
+    return page;
+}
+
+struct SourceBroke
+{
+    int page;
+};
+
+// Page bytes given when the page is written; counts how often it is asked and can refuse.
+class CountedSource : public PdfPageData
+{
+public:
+    CountedSource(std::string bytes, std::atomic<int>& asked, bool breaks)
+        : m_bytes(std::move(bytes)), m_asked(asked), m_breaks(breaks)
+    {
+    }
+    QByteArray Bytes() override
+    {
+        ++m_asked;
+        if (m_breaks) {
+            throw SourceBroke{42};
+        }
+        return QByteArray::fromStdString(m_bytes);
+    }
+
+private:
+    const std::string m_bytes;
+    std::atomic<int>& m_asked;
+    const bool m_breaks;
+};
+
+} // namespace
+
+TEST(Pdfkit, PageSourcesAreAskedOnceInTheirOwnPagesAndTheirFailureIsTheirs)
+{
+    QTemporaryDir dir;
+    const QString target = dir.path() + "/out.pdf";
+    constexpr int kPages = 40;
+    for (const int broken : {-1, 0, 17, kPages - 1}) {
+        SCOPED_TRACE(broken);
+        std::vector<std::atomic<int>> asked(kPages);
+        PdfDocument pdf;
+        std::vector<int> written;
+        pdf.SetPageWritten([&](int32_t index) { written.push_back(index); });
+        for (int i = 0; i < kPages; ++i) {
+            // Each page its own width, so a page that got another's bytes shows.
+            PdfPageImage page = flatePage(10 + i, 8, static_cast<uint8_t>(i * 6));
+            // Every third page is given with its bytes, the others by a source.
+            if (i % 3 != 1) {
+                page.source = std::make_shared<CountedSource>(page.data, asked[static_cast<size_t>(i)], i == broken);
+                page.data.clear();
+            }
+            pdf.AddPage(page);
+        }
+        if (broken < 0) {
+            QFile::remove(target);
+            pdf.Save(CString::FromQString(target));
+            run("qpdf", {"--check", target});
+            const QString list = run("pdfimages", {"-list", target});
+            const QRegularExpression line("^\\s*(\\d+)\\s+\\d+\\s+image\\s+(\\d+)\\s+8\\s",
+                                          QRegularExpression::MultilineOption);
+            int n = 0;
+            for (auto it = line.globalMatch(list); it.hasNext(); ++n) {
+                const auto m = it.next();
+                EXPECT_EQ(m.captured(1).toInt(), n + 1);
+                EXPECT_EQ(m.captured(2).toInt(), 10 + n);
+            }
+            EXPECT_EQ(n, kPages);
+            std::vector<int> all(kPages);
+            std::iota(all.begin(), all.end(), 0);
+            EXPECT_EQ(written, all);
+        } else {
+            const QByteArray before = contentsOf(target);
+            try {
+                pdf.Save(CString::FromQString(target));
+                ADD_FAILURE() << "a page whose source failed was written";
+            } catch (const SourceBroke& e) {
+                EXPECT_EQ(e.page, 42);
+            }
+            EXPECT_EQ(contentsOf(target), before);
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.pdf"});
+            ASSERT_FALSE(written.empty() && broken > 0);
+            EXPECT_LT(written.empty() ? -1 : written.back(), broken);
+        }
+        for (int i = 0; i < kPages; ++i) {
+            EXPECT_LE(asked[static_cast<size_t>(i)].load(), 1) << i;
+            if (broken < 0 && i % 3 != 1) {
+                EXPECT_EQ(asked[static_cast<size_t>(i)].load(), 1) << i;
+            }
+        }
+    }
+}
+
+TEST(Pdfkit, PagesLargerThanReadersTakeGetAUserUnit)
+{
+    struct Case
+    {
+        double width, height;
+        int rotate;
+        const char* size; // pdfinfo's "W x H"
+        const char* unit; // /UserUnit written, or none
+    };
+    const Case cases[] = {
+        {14400, 100, 0, "14400 x 100", nullptr},
+        {14401, 100, 0, "14386 x 99", "1.001"},
+        {30000, 30000, 90, "14395 x 14395", "2.084"},
+        {100, 20000, 270, "71 x 14398", "1.389"},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        PdfDocument pdf;
+        PdfPageImage page = flatePage(4, 4, 0);
+        page.mediaWidth = static_cast<int32_t>(c.width);
+        page.mediaHeight = static_cast<int32_t>(c.height);
+        page.placeWidth = c.width;
+        page.placeHeight = c.height;
+        page.rotate = c.rotate;
+        pdf.AddPage(page);
+        const QString path = dir.path() + "/big.pdf";
+        writeTo(pdf, path);
+        run("qpdf", {"--check", path});
+        const QString info = run("pdfinfo", {path});
+        EXPECT_TRUE(info.contains(QRegularExpression(QString("Page size:\\s+%1 pts").arg(c.size))))
+            << info.toStdString();
+        EXPECT_TRUE(info.contains(QRegularExpression(QString("Page rot:\\s+%1\\n").arg(c.rotate))))
+            << info.toStdString();
+        EXPECT_TRUE(info.contains(QRegularExpression(c.unit ? "PDF version:\\s+1\\.6" : "PDF version:\\s+1\\.3")))
+            << info.toStdString();
+        const QByteArray bytes = contentsOf(path);
+        EXPECT_EQ(bytes.contains("/UserUnit"), c.unit != nullptr);
+        if (c.unit) {
+            EXPECT_TRUE(bytes.contains(QByteArray("/UserUnit ") + c.unit));
+        }
+    }
+    PdfDocument pdf;
+    PdfPageImage turned = flatePage(4, 4, 0);
+    turned.rotate = 45;
+    EXPECT_THROW(pdf.AddPage(turned), CInvalidArgException);
+}
+
+TEST(Pdfkit, G4StripsAreWholeOnlyWhenEveryRowDecodes)
+{
+    QTemporaryDir dir;
+    const std::string whole = g4Page(dir.path(), 640, 480);
+    std::string garbage = whole;
+    for (size_t i = garbage.size() / 3; i < garbage.size(); ++i) {
+        garbage[i] = static_cast<char>(i * 37);
+    }
+    const struct
+    {
+        const char* name;
+        std::string strip;
+        int height;
+        bool whole;
+    } cases[] = {
+        {"whole", whole, 480, true},
+        {"fewer rows than it holds", whole, 300, true},
+        {"cut at 90 %", whole.substr(0, whole.size() * 9 / 10), 480, false},
+        {"cut in half", whole.substr(0, whole.size() / 2), 480, false},
+        {"a few bytes", whole.substr(0, 6), 480, false},
+        {"more rows than it holds", whole, 600, false},
+        {"damaged", garbage, 480, false},
+        {"empty", "", 480, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PdfPageEncoder::G4StripIsWhole(c.strip, 640, c.height), c.whole);
+    }
 }

@@ -5,9 +5,11 @@
 #include <libexif/exif-data.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <jpeglib.h>
+#include <png.h>
 
 QImage MfTestPattern(int width, int height, int bits)
 {
@@ -64,7 +66,7 @@ bool MfWriteTestTiff(const QString& path, const std::vector<TiffPageLayout>& pag
                                     : PHOTOMETRIC_MINISWHITE);
         TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(s.xdpi));
         TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(s.ydpi));
-        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, s.resolutionUnit);
         if (pages.size() > 1) {
             TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
             TIFFSetField(tif, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(p),
@@ -116,20 +118,56 @@ bool MfWriteTestTiff(const QString& path, const std::vector<TiffPageLayout>& pag
 
 std::string MfExifBlock(const char* date)
 {
+    ExifFields fields;
+    fields.date = date;
+    return MfExifBlock(fields);
+}
+
+std::string MfExifBlock(const ExifFields& fields)
+{
     ExifData* data = exif_data_new();
-    exif_data_set_byte_order(data, EXIF_BYTE_ORDER_INTEL);
-    ExifEntry* entry = exif_entry_new();
-    exif_content_add_entry(data->ifd[EXIF_IFD_EXIF], entry);
-    entry->tag = EXIF_TAG_DATE_TIME_ORIGINAL;
-    entry->format = EXIF_FORMAT_ASCII;
-    entry->components = std::strlen(date) + 1;
-    entry->size = static_cast<unsigned int>(entry->components);
-    // libexif frees the entry's data with its own allocator.
-    ExifMem* mem = exif_mem_new_default();
-    entry->data = static_cast<unsigned char*>(exif_mem_alloc(mem, entry->size));
-    exif_mem_unref(mem);
-    std::memcpy(entry->data, date, entry->size);
-    exif_entry_unref(entry);
+    exif_data_set_byte_order(data, fields.bigEndian ? EXIF_BYTE_ORDER_MOTOROLA : EXIF_BYTE_ORDER_INTEL);
+    const ExifByteOrder order = exif_data_get_byte_order(data);
+    // exif_entry_initialize gives each tag its standard format and size.
+    const auto add = [&](ExifIfd ifd, ExifTag tag) {
+        ExifEntry* entry = exif_entry_new();
+        exif_content_add_entry(data->ifd[ifd], entry);
+        exif_entry_initialize(entry, tag);
+        exif_entry_unref(entry);
+        return entry;
+    };
+    if (fields.orientation != 0) {
+        exif_set_short(add(EXIF_IFD_0, EXIF_TAG_ORIENTATION)->data, order,
+                       static_cast<ExifShort>(fields.orientation));
+    }
+    const auto rational = [&](ExifTag tag, double value) {
+        const ExifRational r{static_cast<ExifLong>(value * 1000 + 0.5), 1000};
+        exif_set_rational(add(EXIF_IFD_0, tag)->data, order, r);
+    };
+    if (fields.xResolution > 0) {
+        rational(EXIF_TAG_X_RESOLUTION, fields.xResolution);
+    }
+    if (fields.yResolution > 0) {
+        rational(EXIF_TAG_Y_RESOLUTION, fields.yResolution);
+    }
+    if (fields.resolutionUnit != 0) {
+        exif_set_short(add(EXIF_IFD_0, EXIF_TAG_RESOLUTION_UNIT)->data, order,
+                       static_cast<ExifShort>(fields.resolutionUnit));
+    }
+    if (fields.date) {
+        ExifEntry* entry = exif_entry_new();
+        exif_content_add_entry(data->ifd[EXIF_IFD_EXIF], entry);
+        entry->tag = EXIF_TAG_DATE_TIME_ORIGINAL;
+        entry->format = EXIF_FORMAT_ASCII;
+        entry->components = std::strlen(fields.date) + 1;
+        entry->size = static_cast<unsigned int>(entry->components);
+        // libexif frees the entry's data with its own allocator.
+        ExifMem* mem = exif_mem_new_default();
+        entry->data = static_cast<unsigned char*>(exif_mem_alloc(mem, entry->size));
+        exif_mem_unref(mem);
+        std::memcpy(entry->data, fields.date, entry->size);
+        exif_entry_unref(entry);
+    }
     unsigned char* bytes = nullptr;
     unsigned int size = 0;
     exif_data_save_data(data, &bytes, &size);
@@ -141,6 +179,17 @@ std::string MfExifBlock(const char* date)
 }
 
 bool MfWriteTestJpeg(const QString& path, const QImage& image, int quality, const char* date, int dpi)
+{
+    JpegOptions options;
+    options.quality = quality;
+    options.jfifX = options.jfifY = dpi;
+    if (date) {
+        options.exif = MfExifBlock(date);
+    }
+    return MfWriteTestJpeg(path, image, options);
+}
+
+bool MfWriteTestJpeg(const QString& path, const QImage& image, const JpegOptions& options)
 {
     const bool grey = image.format() == QImage::Format_Grayscale8;
     const QImage rows = grey ? image : image.convertToFormat(QImage::Format_RGB888);
@@ -158,15 +207,19 @@ bool MfWriteTestJpeg(const QString& path, const QImage& image, int quality, cons
     c.input_components = grey ? 1 : 3;
     c.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, quality, TRUE);
-    c.density_unit = 1;
-    c.X_density = static_cast<UINT16>(dpi);
-    c.Y_density = static_cast<UINT16>(dpi);
+    jpeg_set_quality(&c, options.quality, TRUE);
+    c.write_JFIF_header = options.jfifUnit >= 0 ? TRUE : FALSE;
+    c.density_unit = static_cast<UINT8>(std::max(options.jfifUnit, 0));
+    c.X_density = static_cast<UINT16>(options.jfifX);
+    c.Y_density = static_cast<UINT16>(options.jfifY);
+    c.restart_in_rows = options.restartRows;
+    if (options.progressive) {
+        jpeg_simple_progression(&c);
+    }
     jpeg_start_compress(&c, TRUE);
-    if (date) {
-        const std::string exif = MfExifBlock(date);
-        jpeg_write_marker(&c, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif.data()),
-                          static_cast<unsigned>(exif.size()));
+    if (!options.exif.empty()) {
+        jpeg_write_marker(&c, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(options.exif.data()),
+                          static_cast<unsigned>(options.exif.size()));
     }
     while (c.next_scanline < c.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(rows.constScanLine(static_cast<int>(c.next_scanline)));
@@ -177,9 +230,52 @@ bool MfWriteTestJpeg(const QString& path, const QImage& image, int quality, cons
     return std::fclose(out) == 0;
 }
 
+int MfExifOrientationOfFile(const QString& path)
+{
+    ExifData* data = exif_data_new_from_file(path.toLocal8Bit().constData());
+    if (data == nullptr) {
+        return 0;
+    }
+    int orientation = 0;
+    if (ExifEntry* entry = exif_content_get_entry(data->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION)) {
+        orientation = exif_get_short(entry->data, exif_data_get_byte_order(data));
+    }
+    exif_data_unref(data);
+    return orientation;
+}
+
 bool MfWriteTestPng(const QString& path, const QImage& image)
 {
     return image.save(path, "PNG");
+}
+
+bool MfWriteTestPngPhys(const QString& path, const QImage& grey, uint32_t x, uint32_t y, int unit)
+{
+    const QImage rows = grey.convertToFormat(QImage::Format_Grayscale8);
+    FILE* out = std::fopen(path.toLocal8Bit().constData(), "wb");
+    if (!out) {
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(out);
+        return false;
+    }
+    png_init_io(png, out);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(rows.width()), static_cast<png_uint_32>(rows.height()), 8,
+                 PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (x != 0 || y != 0) {
+        png_set_pHYs(png, info, x, y, unit);
+    }
+    png_write_info(png, info);
+    for (int row = 0; row < rows.height(); ++row) {
+        png_write_row(png, const_cast<png_bytep>(rows.constScanLine(row)));
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(out) == 0;
 }
 
 QString MfRunChecker(const QString& program, const QStringList& args)

@@ -22,6 +22,7 @@ struct TiffPageLayout
     int ydpi = 300;
     bool tiled = false;
     bool minIsBlack = false; // 1-bit: 0 is black
+    uint16_t resolutionUnit = 2; // libtiff RESUNIT_* value
 };
 
 // The test pattern at a depth: Format_Mono (white first), Format_Grayscale8 or Format_RGB888.
@@ -33,11 +34,42 @@ bool MfWriteTestTiff(const QString& path, const std::vector<TiffPageLayout>& pag
 // The APP1 payload ("Exif\0\0" and the TIFF structure) holding DateTimeOriginal = date.
 std::string MfExifBlock(const char* date);
 
+// What an EXIF block made by libexif holds; fields left at 0 (or null) are not written.
+struct ExifFields
+{
+    const char* date = nullptr; // DateTimeOriginal
+    int orientation = 0;        // 1 to 8
+    double xResolution = 0;     // written as a rational of thousandths
+    double yResolution = 0;
+    int resolutionUnit = 0; // 1 none, 2 inch, 3 centimetre
+    bool bigEndian = false; // "MM" rather than "II"
+};
+std::string MfExifBlock(const ExifFields& fields);
+
+struct JpegOptions
+{
+    int quality = 90;
+    // The JFIF marker's density: unit 0 (no unit: an aspect ratio), 1 (inch) or 2 (centimetre);
+    // -1 writes no JFIF marker at all.
+    int jfifUnit = 1;
+    int jfifX = 200;
+    int jfifY = 200;
+    std::string exif; // the APP1 payload, none when empty
+    int restartRows = 0; // restart markers every that many rows of blocks
+    bool progressive = false;
+};
+
 // Writes a JPEG of the image (grey or colour), with an EXIF block holding date when date is given.
 bool MfWriteTestJpeg(const QString& path, const QImage& image, int quality, const char* date = nullptr,
                      int dpi = 200);
+bool MfWriteTestJpeg(const QString& path, const QImage& image, const JpegOptions& options);
+// The EXIF orientation of a JPEG file as libexif reads it; 0 when it has none.
+int MfExifOrientationOfFile(const QString& path);
 
 bool MfWriteTestPng(const QString& path, const QImage& image);
+// A grey PNG written by libpng with a pHYs chunk of x and y per unit (1 metre, 0 none); without one
+// when both are 0. (Qt's writer always adds one.)
+bool MfWriteTestPngPhys(const QString& path, const QImage& grey, uint32_t x, uint32_t y, int unit);
 
 // The output of a checker program (tiffinfo, tiffdump, ...); empty when it does not exit with 0.
 QString MfRunChecker(const QString& program, const QStringList& args);
