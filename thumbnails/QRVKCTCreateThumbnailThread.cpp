@@ -43,8 +43,8 @@ constexpr std::array kPlainText = {".TXT", ".INI", ".LOG", ".ME", ".SQL", ".H", 
 constexpr int kTextSide = 198;
 // Lines are collected until this many bytes are held.
 constexpr int kTextBytes = 1024;
-// A line is read in pieces of at most this many bytes, so one endless line is never read whole.
-constexpr qint64 kLinePiece = 0x7FFF;
+// A line is read in chunks of at most this many bytes, so one endless line is never read whole.
+constexpr qint64 kLineChunk = 0x7FFF;
 // The layout width of a web page, in pixels; its thumbnail shows this width.
 constexpr int kWebPageWidth = 800;
 // What is read of a web page and of each local resource it names: enough for its first page.
@@ -87,7 +87,7 @@ int zoomForWidth(int side, int width)
     return zoom >= 1 && zoom <= 0x7FFF ? static_cast<int>(zoom) : 0;
 }
 
-// The bytes as text, with an incomplete UTF-8 character at the end (a line cut into pieces)
+// The bytes as text, with an incomplete UTF-8 character at the end (a line cut into chunks)
 // dropped rather than taken for Shift_JIS.
 QString decodeCollected(const QByteArray& bytes)
 {
@@ -218,7 +218,7 @@ int QRVKCTCreateThumbnailThread::mfCreateThumbnailByTxtFile(const char* path, MC
     // Bytes as in the file, lines joined by CR LF: the 1024-byte rule counts them so.
     QByteArray collected;
     while (!file.atEnd() && collected.size() < kTextBytes) {
-        QByteArray line = file.readLine(kLinePiece + 1);
+        QByteArray line = file.readLine(kLineChunk + 1);
         if (line.isEmpty() && file.error() != QFileDevice::NoError) {
             throw CFileException(CFileException::hardIO, 0, path);
         }
