@@ -1,5 +1,12 @@
-// The library's entry for the class-id registry: the folder object model's three classes.
+// The library's entry for the class-id registry: the folder object model's three classes, the folder
+// tree control and its property page.
+#include "QRVKOXFV/IQRVKTVTree.h"
+#include "QRVKOXFV/QRVKOXFVCtrl.h"
+#include "QRVKOXFV/QRVKOXFVModule.h"
 #include "QRVKOXFV/QRVKSFFolder.h"
+#include "QRVKOXFV/tree/QRVKTVPropPage.h"
+
+#include "controls/base/QRVKOXControlModule.h"
 #include "QRVKOXFV/QRVKSFFolderContents.h"
 #include "QRVKOXFV/QRVKSFSignal.h"
 
@@ -23,6 +30,16 @@ public:
         }
         if (clsid == CLSID_QRVKSFSignal) {
             return static_cast<IQRVKSFSignal*>(new QRVKSFSignal);
+        }
+        return nullptr;
+    }
+    IComControl* CreateControl(const CString& clsid, QWidget* parent) override
+    {
+        if (clsid == CLSID_QRVKOXFV) {
+            return new QRVKOXFVCtrl(parent);
+        }
+        if (clsid == CLSID_QRVKOXFVPropPage) {
+            return new QRVKTVPropPage(parent, MfQRVKOXFVModule().mfLoadString(200));
         }
         return nullptr;
     }

@@ -1,12 +1,12 @@
 #include "QRVKOXFV/QRVKOXFVModule.h"
 
-#include "platform/win/ResourceModule.h"
+#include "controls/base/QRVKOXControlModule.h"
 
 Q_LOGGING_CATEGORY(lcQRVKOXFV, "qrvk.qrvkoxfv", QtCriticalMsg)
 
-ResourceModule& MfQRVKOXFVResources()
+QRVKOXControlModule& MfQRVKOXFVModule()
 {
-    static ResourceModule module(
+    static QRVKOXControlModule module(
         "QROXFV",
         {
             {QRVKOXFV_IDS_TYPENAME, "QRVKOXFV Control"},
@@ -50,8 +50,6 @@ ResourceModule& MfQRVKOXFVResources()
 
 CString MfQRVKOXFVLoadString(int id)
 {
-    if (auto text = MfQRVKOXFVResources().LoadString(id)) {
-        return *text;
-    }
-    return CString::Formatted("No Message(%d)", id);
+    const CString text = MfQRVKOXFVModule().mfLoadString(id);
+    return text.IsEmpty() ? CString::Formatted("No Message(%d)", id) : text;
 }

@@ -6,7 +6,7 @@
 
 #include <QLoggingCategory>
 
-class ResourceModule;
+class QRVKOXControlModule;
 
 enum : int
 {
@@ -47,7 +47,8 @@ enum : int
     QRVKOXFV_IDS_NAMEEXISTS = 337,
 };
 
-ResourceModule& MfQRVKOXFVResources();
+// The library as a control module: its strings, its resource file and its about box.
+QRVKOXControlModule& MfQRVKOXFVModule();
 // The string of the library's table; "No Message(<id>)" when there is none.
 CString MfQRVKOXFVLoadString(int id);
 

@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-constexpr HRESULT DISP_E_TYPEMISMATCH = static_cast<HRESULT>(0x80020005u);
 
 using QRVKSFDispatchNames = std::vector<std::pair<std::string_view, DISPID>>;
 

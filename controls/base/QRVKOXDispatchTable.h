@@ -12,7 +12,6 @@
 
 // A put of a read-only property, as the class library refused it.
 constexpr HRESULT CTL_E_SETNOTSUPPORTED = static_cast<HRESULT>(0x800A017Fu);
-constexpr HRESULT DISP_E_TYPEMISMATCH = static_cast<HRESULT>(0x80020005u);
 
 class QRVKOXDispatchTable
 {
