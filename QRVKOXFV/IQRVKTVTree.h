@@ -102,8 +102,8 @@ public:
     virtual void OLECompleteDrag(int32_t& Effect) {}
     // Data is dragged over Target (none: over empty space or a scroll band); with the
     // SFDROPEFFECT_SCROLL bit left in Effect the target item is highlighted.
-    virtual void OLEDragOver(IDispatch* Target, Variant& DropData, int32_t& Effect, int32_t KeyState, int32_t x,
-                             int32_t y)
+    virtual void OLEDragOver(IDispatch* Target, Variant& DropData, int32_t& Effect, int32_t KeyState,
+                             int32_t x, int32_t y)
     {
     }
     // A folder signal arrived (SF_SIGNAL bits), or the managed-folder tree's own 3 or 4.

@@ -26,7 +26,8 @@ CString directoryOf(const CString& path)
 
 } // namespace
 
-QRVKOXMFCtrl::QRVKOXMFCtrl(QWidget* parent) : QRVKTVFolderTreeBase(parent, MfQRVKOXMFModule(), QRVKTV_EDITMODE_EVENTS)
+QRVKOXMFCtrl::QRVKOXMFCtrl(QWidget* parent)
+    : QRVKTVFolderTreeBase(parent, MfQRVKOXMFModule(), QRVKTV_EDITMODE_EVENTS)
 {
     mfApplyBackColor();
     mfApplyEditMode();
@@ -199,7 +200,8 @@ int QRVKOXMFCtrl::mfRemoveFolder(HTREEITEM item, int32_t options, int treeOnly)
     }
     const CString directoryPath = directoryOf(path);
     int left = 0;
-    for (HTREEITEM top = mfItems().mfGetChild(mfItems().mfGetRoot()); top; top = mfItems().mfGetNextSibling(top)) {
+    for (HTREEITEM top = mfItems().mfGetChild(mfItems().mfGetRoot()); top;
+         top = mfItems().mfGetNextSibling(top)) {
         if (!top->folder) {
             return 0;
         }
@@ -241,7 +243,8 @@ HTREEITEM QRVKOXMFCtrl::mfLocateFolderItem(IQRVKSFFolder* folder)
     for (size_t i = 1; i < chain.size(); ++i) {
         const CString name = MfNameOf(chain[i]);
         HTREEITEM match = nullptr;
-        for (HTREEITEM child = mfItems().mfGetChild(current); child; child = mfItems().mfGetNextSibling(child)) {
+        for (HTREEITEM child = mfItems().mfGetChild(current); child;
+             child = mfItems().mfGetNextSibling(child)) {
             if (!child->folder) {
                 return nullptr;
             }
@@ -273,7 +276,8 @@ CComPtr<IQRVKSFFolderContents> QRVKOXMFCtrl::mfGetFolderContents(IQRVKSFFolder* 
     if (!contents) {
         return contents;
     }
-    for (HTREEITEM top = mfItems().mfGetChild(mfItems().mfGetRoot()); top; top = mfItems().mfGetNextSibling(top)) {
+    for (HTREEITEM top = mfItems().mfGetChild(mfItems().mfGetRoot()); top;
+         top = mfItems().mfGetNextSibling(top)) {
         if (top->folder && MfIsExistFile(MfPathOf(top->folder))) {
             contents->Add(top->folder);
         }
@@ -292,12 +296,13 @@ int QRVKOXMFCtrl::mfAddFolder(HTREEITEM item, IQRVKSFFolder* folder)
         return QRVKTVFolderTreeBase::mfAddFolder(item, folder);
     }
     const CString path = MfPathOf(folder);
-    if (!path.IsEmpty() &&
-        (m_currentPath.IsEmpty() || MfPathIsSubFolder(path, m_currentPath, true))) {
+    if (!path.IsEmpty() && (m_currentPath.IsEmpty() || MfPathIsSubFolder(path, m_currentPath, true))) {
         m_currentPath = path;
     }
-    if (const CComPtr<IQRVKSFFolder> directory = MfJunctionOf(folder, 0); directory && !MfHasJunction(directory, 1)) {
-        if (const CComPtr<IQRVKSFFolderContents> contents = QRVKTVFolderTreeBase::mfGetFolderContents(directory)) {
+    if (const CComPtr<IQRVKSFFolder> directory = MfJunctionOf(folder, 0);
+        directory && !MfHasJunction(directory, 1)) {
+        if (const CComPtr<IQRVKSFFolderContents> contents =
+                QRVKTVFolderTreeBase::mfGetFolderContents(directory)) {
             directory->put_Junction(1, contents);
             directory->put_Junction(-1, m_root); // its watch's signals reach this tree
             m_directories.push_back(directory);
@@ -334,7 +339,8 @@ IDispatch* QRVKOXMFCtrl::GetFolderItem(CString* path)
         return mfGetFolderContents(m_root).Detach();
     }
     const CString wanted = MfPathNormalize(*path);
-    for (HTREEITEM top = mfItems().mfGetChild(mfItems().mfGetRoot()); top; top = mfItems().mfGetNextSibling(top)) {
+    for (HTREEITEM top = mfItems().mfGetChild(mfItems().mfGetRoot()); top;
+         top = mfItems().mfGetNextSibling(top)) {
         if (!top->folder) {
             continue;
         }

@@ -187,7 +187,8 @@ HTREEITEM QRVKTVFolderTreeBase::mfInsertFolderItem(IQRVKSFFolder* folder, HTREEI
 CComPtr<IQRVKSFFolderContents> QRVKTVFolderTreeBase::mfGetFolderContents(IQRVKSFFolder* folder)
 {
     IDispatch* contents = nullptr;
-    if (!folder || folder->get_Contents(static_cast<int32_t>(SFATTR_FOLDER), &contents) != S_OK || !contents) {
+    if (!folder || folder->get_Contents(static_cast<int32_t>(SFATTR_FOLDER), &contents) != S_OK ||
+        !contents) {
         return CComPtr<IQRVKSFFolderContents>();
     }
     const auto held = CComPtr<IDispatch>::Adopt(contents);
@@ -356,7 +357,8 @@ HTREEITEM QRVKTVFolderTreeBase::mfLocateFolderItem(IQRVKSFFolder* folder)
                 continue;
             }
             HTREEITEM match = nullptr;
-            for (HTREEITEM child = mfItems().mfGetChild(current); child; child = mfItems().mfGetNextSibling(child)) {
+            for (HTREEITEM child = mfItems().mfGetChild(current); child;
+                 child = mfItems().mfGetNextSibling(child)) {
                 if (!child->folder) {
                     return nullptr;
                 }
@@ -385,7 +387,8 @@ HTREEITEM QRVKTVFolderTreeBase::mfLocateFolderItem(IQRVKSFFolder* folder)
     for (size_t i = 1; i < chain.size(); ++i) {
         const CString name = MfNameOf(chain[i]);
         HTREEITEM match = nullptr;
-        for (HTREEITEM child = mfItems().mfGetChild(current); child; child = mfItems().mfGetNextSibling(child)) {
+        for (HTREEITEM child = mfItems().mfGetChild(current); child;
+             child = mfItems().mfGetNextSibling(child)) {
             if (!child->folder) {
                 return nullptr;
             }
@@ -460,10 +463,10 @@ int QRVKTVFolderTreeBase::mfUnwatchFolder(IQRVKSFFolder* folder)
     if (MfHasJunction(folder, 1)) {
         return 1;
     }
-    const auto found = std::find_if(m_watches.begin(), m_watches.end(),
-                                    [&](const CComPtr<IQRVKSFSignal>& signal) {
-                                        return ownerOf(signal).get() == static_cast<IDispatch*>(folder);
-                                    });
+    const auto found =
+        std::find_if(m_watches.begin(), m_watches.end(), [&](const CComPtr<IQRVKSFSignal>& signal) {
+            return ownerOf(signal).get() == static_cast<IDispatch*>(folder);
+        });
     if (found == m_watches.end()) {
         return 0;
     }

@@ -141,7 +141,8 @@ int32_t QRVKTVFolderTreeBase::mfOnDragOver(COleDataObject* data, uint32_t keySta
     if (dropped.empty()) {
         return 0;
     }
-    if ((keyState & (MK_SHIFT | MK_CONTROL | MK_ALT)) == 0 && !sameDevice(dropped.front(), MfPathOf(target))) {
+    if ((keyState & (MK_SHIFT | MK_CONTROL | MK_ALT)) == 0 &&
+        !sameDevice(dropped.front(), MfPathOf(target))) {
         effect = QRVKTV_DROPEFFECT_SCROLL | QRVKTV_DROPEFFECT_COPY;
     }
     Variant variant = Variant::FromByRef(static_cast<CObject*>(data));
@@ -340,8 +341,8 @@ int32_t QRVKTVFolderTreeBase::mfExecCommand(int32_t cmdID, int32_t options, cons
             break;
         case SFCMDID_PASTE:
         case SFCMDID_MOVE:
-            result = ok(mfPaste(caret, byReference<COleDataObject>(arg), options, cmdID == SFCMDID_PASTE ? 1 : 2, 0) ==
-                        1);
+            result = ok(mfPaste(caret, byReference<COleDataObject>(arg), options,
+                                cmdID == SFCMDID_PASTE ? 1 : 2, 0) == 1);
             break;
         case SFCMDID_DELETE:
             result = ok(mfRemoveFolder(caret, options, 0) == 1);
@@ -465,10 +466,14 @@ IDispatch* QRVKTVFolderTreeBase::SelectedFolder()
 DISPID QRVKTVFolderTreeBase::GetIDOfName(std::string_view name)
 {
     static const QRVKSFDispatchNames names = {
-        {"BackColor", DISPID_QRVKTV_BackColor},       {"BackMode", DISPID_QRVKTV_BackMode},
-        {"EditMode", DISPID_QRVKTV_EditMode},         {"ClipboardFormat", DISPID_QRVKTV_ClipboardFormat},
-        {"ExecCommand", DISPID_QRVKTV_ExecCommand},   {"QueryCommand", DISPID_QRVKTV_QueryCommand},
-        {"SelectedFolder", DISPID_QRVKTV_SelectedFolder}, {"GetFolderItem", DISPID_QRVKTV_GetFolderItem},
+        {"BackColor", DISPID_QRVKTV_BackColor},
+        {"BackMode", DISPID_QRVKTV_BackMode},
+        {"EditMode", DISPID_QRVKTV_EditMode},
+        {"ClipboardFormat", DISPID_QRVKTV_ClipboardFormat},
+        {"ExecCommand", DISPID_QRVKTV_ExecCommand},
+        {"QueryCommand", DISPID_QRVKTV_QueryCommand},
+        {"SelectedFolder", DISPID_QRVKTV_SelectedFolder},
+        {"GetFolderItem", DISPID_QRVKTV_GetFolderItem},
         {"AboutBox", DISPID_QRVKTV_AboutBox},
     };
     return MfQRVKSFFindName(names, name);

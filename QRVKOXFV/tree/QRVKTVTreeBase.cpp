@@ -53,36 +53,6 @@ int16_t virtualKeyOf(int key)
     }
 }
 
-int16_t shiftOf(Qt::KeyboardModifiers modifiers)
-{
-    int16_t shift = 0;
-    if (modifiers & Qt::ShiftModifier) {
-        shift |= 1;
-    }
-    if (modifiers & Qt::ControlModifier) {
-        shift |= 2;
-    }
-    if (modifiers & Qt::AltModifier) {
-        shift |= 4;
-    }
-    return shift;
-}
-
-int16_t buttonOf(Qt::MouseButtons buttons)
-{
-    int16_t button = 0;
-    if (buttons & Qt::LeftButton) {
-        button |= 1;
-    }
-    if (buttons & Qt::RightButton) {
-        button |= 2;
-    }
-    if (buttons & Qt::MiddleButton) {
-        button |= 4;
-    }
-    return button;
-}
-
 CPoint pointOf(const QPointF& position)
 {
     const QPoint at = position.toPoint();
@@ -142,10 +112,12 @@ class QRVKTVLabelDelegate : public QStyledItemDelegate
 public:
     explicit QRVKTVLabelDelegate(QRVKTVTreeBase* tree) : QStyledItemDelegate(tree), m_tree(tree)
     {
-        m_closing = connect(this, &QAbstractItemDelegate::closeEditor, this,
-                            [this](QWidget*, QAbstractItemDelegate::EndEditHint) { m_tree->endEdit(std::nullopt); });
+        m_closing =
+            connect(this, &QAbstractItemDelegate::closeEditor, this,
+                    [this](QWidget*, QAbstractItemDelegate::EndEditHint) { m_tree->endEdit(std::nullopt); });
     }
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex& index) const override
     {
         return m_tree->beginEdit(QRVKTVTreeModel::MfItemOf(index), parent);
     }
@@ -166,20 +138,19 @@ private:
 };
 
 QRVKTVTreeBase::QRVKTVTreeBase(QWidget* parent)
-    : QTreeView(parent),
-      m_items(new QRVKTVTreeModel(
-          [this](HTREEITEM item) {
-              CString text;
-              QRVKTVNotify n{QRVKTVCode::GetDispInfo, item};
-              n.text = &text;
-              mfNotify(n);
-              return text;
-          },
-          [this](HTREEITEM item) {
-              QRVKTVNotify n{QRVKTVCode::DeleteItem, item};
-              mfNotify(n);
-          },
-          this))
+    : QTreeView(parent), m_items(new QRVKTVTreeModel(
+                             [this](HTREEITEM item) {
+                                 CString text;
+                                 QRVKTVNotify n{QRVKTVCode::GetDispInfo, item};
+                                 n.text = &text;
+                                 mfNotify(n);
+                                 return text;
+                             },
+                             [this](HTREEITEM item) {
+                                 QRVKTVNotify n{QRVKTVCode::DeleteItem, item};
+                                 mfNotify(n);
+                             },
+                             this))
 {
     setModel(m_items);
     header()->hide();
@@ -195,7 +166,8 @@ QRVKTVTreeBase::QRVKTVTreeBase(QWidget* parent)
     setExpandsOnDoubleClick(true);
     setUniformRowHeights(true);
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) { onExpansion(index, true); });
-    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) { onExpansion(index, false); });
+    connect(this, &QTreeView::collapsed, this,
+            [this](const QModelIndex& index) { onExpansion(index, false); });
     m_dragScroll.setInterval(kDragScrollMs);
     connect(&m_dragScroll, &QTimer::timeout, this, &QRVKTVTreeBase::dragScrollTick);
 }
@@ -361,7 +333,6 @@ bool QRVKTVTreeBase::mfEditLabel(HTREEITEM item)
     scrollTo(index);
     edit(index, QAbstractItemView::AllEditTriggers, nullptr);
     return m_editItem == item; // the view's answer is no help: it does not see a refusal
-
 }
 
 QLineEdit* QRVKTVTreeBase::beginEdit(HTREEITEM item, QWidget* parent)
@@ -426,7 +397,7 @@ void QRVKTVTreeBase::keyPressEvent(QKeyEvent* event)
 {
     MfCatchLadder([&] {
         int16_t key = virtualKeyOf(event->key());
-        mfFireKeyDown(key, shiftOf(event->modifiers()));
+        mfFireKeyDown(key, MfStockShift(event->modifiers()));
         QRVKTVNotify n{QRVKTVCode::KeyDown, mfGetCaret()};
         n.key = key;
         mfNotify(n);
@@ -438,7 +409,7 @@ void QRVKTVTreeBase::keyReleaseEvent(QKeyEvent* event)
 {
     MfCatchLadder([&] {
         int16_t key = virtualKeyOf(event->key());
-        mfFireKeyUp(key, shiftOf(event->modifiers()));
+        mfFireKeyUp(key, MfStockShift(event->modifiers()));
     });
     QTreeView::keyReleaseEvent(event);
 }
@@ -458,7 +429,7 @@ void QRVKTVTreeBase::mousePressEvent(QMouseEvent* event)
             m_rightPress = event->position().toPoint();
             m_rightDragStarted = false;
         } else if (event->button() == Qt::LeftButton) {
-            mfFireMouseDown(1, shiftOf(event->modifiers()), point.x, point.y);
+            mfFireMouseDown(1, MfStockShift(event->modifiers()), point.x, point.y);
         }
     });
     if (handled && event->button() == Qt::RightButton) {
@@ -476,7 +447,7 @@ void QRVKTVTreeBase::mouseReleaseEvent(QMouseEvent* event)
     QTreeView::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton) {
         const CPoint point = pointOf(event->position());
-        MfCatchLadder([&] { mfFireMouseUp(1, shiftOf(event->modifiers()), point.x, point.y); });
+        MfCatchLadder([&] { mfFireMouseUp(1, MfStockShift(event->modifiers()), point.x, point.y); });
         QRVKTVNotify n{QRVKTVCode::Click, mfHitTest(point)};
         mfNotify(n);
     }
@@ -497,7 +468,9 @@ void QRVKTVTreeBase::mouseDoubleClickEvent(QMouseEvent* event)
 void QRVKTVTreeBase::mouseMoveEvent(QMouseEvent* event)
 {
     const CPoint point = pointOf(event->position());
-    MfCatchLadder([&] { mfFireMouseMove(buttonOf(event->buttons()), shiftOf(event->modifiers()), point.x, point.y); });
+    MfCatchLadder([&] {
+        mfFireMouseMove(MfStockButton(event->buttons()), MfStockShift(event->modifiers()), point.x, point.y);
+    });
     if ((event->buttons() & Qt::RightButton) && !m_rightDragStarted &&
         (event->position().toPoint() - m_rightPress).manhattanLength() >= QApplication::startDragDistance()) {
         m_rightDragStarted = true;
@@ -702,8 +675,8 @@ int32_t QRVKTVTreeBase::mfStartDrag(HTREEITEM item, COleDataSource* given)
         return QRVKTV_DROPEFFECT_NONE;
     }
     const std::unique_ptr<COleDataSource> made(source == given ? nullptr : source);
-    const int32_t allowed = mfCanDelete(item) ? QRVKTV_DROPEFFECT_COPY | QRVKTV_DROPEFFECT_MOVE
-                                              : QRVKTV_DROPEFFECT_COPY;
+    const int32_t allowed =
+        mfCanDelete(item) ? QRVKTV_DROPEFFECT_COPY | QRVKTV_DROPEFFECT_MOVE : QRVKTV_DROPEFFECT_COPY;
     if (m_dragRunner) {
         return m_dragRunner(*source, allowed);
     }

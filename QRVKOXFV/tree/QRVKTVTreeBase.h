@@ -21,7 +21,6 @@ class COleDataObject;
 class QRVKTVLabelDelegate;
 class COleDataSource;
 
-
 // Notification codes of the tree view, as the handlers know them.
 enum class QRVKTVCode
 {
@@ -43,10 +42,10 @@ enum class QRVKTVCode
 struct QRVKTVNotify
 {
     QRVKTVCode code;
-    HTREEITEM item = nullptr;    // the item concerned, the new item of a selection change
-    HTREEITEM oldItem = nullptr; // the old item of a selection change
-    bool expand = false;         // ItemExpanding: expanding (else collapsing)
-    QLineEdit* editor = nullptr; // BeginLabelEdit: the edit box about to open
+    HTREEITEM item = nullptr;       // the item concerned, the new item of a selection change
+    HTREEITEM oldItem = nullptr;    // the old item of a selection change
+    bool expand = false;            // ItemExpanding: expanding (else collapsing)
+    QLineEdit* editor = nullptr;    // BeginLabelEdit: the edit box about to open
     std::optional<CString> newText; // EndLabelEdit: none when the edit was cancelled
     CString* text = nullptr;        // GetDispInfo: receives the item's text
     int key = 0;                    // KeyDown: the virtual key

@@ -27,8 +27,9 @@ const std::vector<std::unique_ptr<QRVKTVTreeItem>>& QRVKTVTreeModel::siblingsOf(
 int QRVKTVTreeModel::rowOf(HTREEITEM item) const
 {
     const auto& siblings = siblingsOf(item->parent);
-    const auto found = std::find_if(siblings.begin(), siblings.end(),
-                                    [&](const std::unique_ptr<QRVKTVTreeItem>& one) { return one.get() == item; });
+    const auto found =
+        std::find_if(siblings.begin(), siblings.end(),
+                     [&](const std::unique_ptr<QRVKTVTreeItem>& one) { return one.get() == item; });
     return found == siblings.end() ? -1 : static_cast<int>(found - siblings.begin());
 }
 
@@ -194,8 +195,9 @@ HTREEITEM QRVKTVTreeModel::mfGetNextSibling(HTREEITEM item) const
     }
     const auto& siblings = siblingsOf(item->parent);
     const int row = rowOf(item);
-    return row >= 0 && row + 1 < static_cast<int>(siblings.size()) ? siblings[static_cast<size_t>(row + 1)].get()
-                                                                    : nullptr;
+    return row >= 0 && row + 1 < static_cast<int>(siblings.size())
+               ? siblings[static_cast<size_t>(row + 1)].get()
+               : nullptr;
 }
 
 QModelIndex QRVKTVTreeModel::mfIndexOf(HTREEITEM item) const

@@ -109,7 +109,8 @@ void CQRVKOXLVImageList::DoLabelEdit(int32_t id1, double id2)
     const int row = findRow(id1, id2);
     if (row >= 0) {
         m_list->scrollTo(m_rows->index(row, 0));
-        m_list->setCurrentIndex(m_rows->index(row, 0));
+        // The edit leaves the selection as it is.
+        m_list->selectionModel()->setCurrentIndex(m_rows->index(row, 0), QItemSelectionModel::NoUpdate);
         m_list->edit(m_rows->index(row, 0));
     }
 }

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 void CQRVKOXShareViewCtlBase::paintEvent(QPaintEvent* event)
 {
@@ -96,8 +97,8 @@ void CQRVKOXShareViewCtlBase::mfInvalidateAll(const CRect* rect)
 
 void CQRVKOXShareViewCtlBase::mfDropOffscreenIfClean()
 {
-    const bool dirty =
-        std::any_of(m_items.begin(), m_items.end(), [](const VIEWITEM& item) { return item.bRedraw; });
+    const bool dirty = m_bAnyRedraw && std::any_of(m_items.begin(), m_items.end(),
+                                                   [](const VIEWITEM& item) { return item.bRedraw; });
     if (!dirty) {
         mfDropOffscreen();
     }
@@ -113,6 +114,18 @@ void CQRVKOXShareViewCtlBase::mfBlitOffscreen(CDC* pDC)
 void CQRVKOXShareViewCtlBase::mfScrollOffscreen(int dx, int dy)
 {
     if (m_bmpOffscreen.isNull() || (dx == 0 && dy == 0)) {
+        return;
+    }
+    if (dx == 0 && std::abs(dy) < m_bmpOffscreen.height()) {
+        // A vertical scroll moves whole lines within the image.
+        const qsizetype line = m_bmpOffscreen.bytesPerLine();
+        const qsizetype moved = line * (m_bmpOffscreen.height() - std::abs(dy));
+        uchar* bits = m_bmpOffscreen.bits();
+        if (dy < 0) {
+            std::memmove(bits, bits + line * -dy, static_cast<size_t>(moved));
+        } else {
+            std::memmove(bits + line * dy, bits, static_cast<size_t>(moved));
+        }
         return;
     }
     // A copy first: the image is its own source and target.
@@ -162,13 +175,14 @@ void CQRVKOXShareViewCtlBase::mfDrawItems(CDC* pDC, const CRect& rcBounds, const
 
         QRegion region;
         bool dirty = false;
+        std::vector<VIEWITEM> noItems;
         if (fresh) {
             region = rcBounds.ToQRect();
-            for (VIEWITEM& item : m_items) {
+            for (VIEWITEM& item : m_bAnyRedraw ? m_items : noItems) {
                 item.bRedraw = 0;
             }
         } else {
-            for (VIEWITEM& item : m_items) {
+            for (VIEWITEM& item : m_bAnyRedraw ? m_items : noItems) {
                 if (item.bRedraw) {
                     CRect cell = item.rcItem;
                     cell.OffsetRect(-mfGetScrollPos(0), -mfGetScrollPos(1));
@@ -196,6 +210,7 @@ void CQRVKOXShareViewCtlBase::mfDrawItems(CDC* pDC, const CRect& rcBounds, const
             }
         }
 
+        m_bAnyRedraw = false;
         if (m_bBlitAll || fresh || dirty) {
             QPainter memory(&m_bmpOffscreen);
             memory.setClipRegion(region.intersected(rcBounds.ToQRect()));
@@ -205,11 +220,20 @@ void CQRVKOXShareViewCtlBase::mfDrawItems(CDC* pDC, const CRect& rcBounds, const
             mfRealizePalette(&memDC);
             mfFillBackground(&memDC, rcBounds);
             mfOnDrawBackground(&memDC);
-            for (size_t i = 0; i < m_items.size(); ++i) {
+            mfLayoutGrid(columns);
+            // Only the rows in the client area can meet it; the others are skipped unseen.
+            const int scrollX = mfGetScrollPos(0);
+            const int scrollY = mfGetScrollPos(1);
+            const size_t count = m_items.size();
+            const size_t first = std::min(count, static_cast<size_t>(std::max(0, scrollY / m_nCellHeight)) *
+                                                     static_cast<size_t>(columns));
+            const size_t last = std::min(
+                count, static_cast<size_t>(std::max(0, (scrollY + rcBounds.bottom) / m_nCellHeight + 1)) *
+                           static_cast<size_t>(columns));
+            for (size_t i = first; i < last; ++i) {
                 VIEWITEM& item = m_items[i];
-                item.rcItem = mfGridCell(static_cast<int>(i), columns);
                 CRect cell = item.rcItem;
-                cell.OffsetRect(-mfGetScrollPos(0), -mfGetScrollPos(1));
+                cell.OffsetRect(-scrollX, -scrollY);
                 CRect visible;
                 if (visible.IntersectRect(cell, rcBounds) && region.intersects(cell.ToQRect())) {
                     memDC.SaveDC();
@@ -221,12 +245,12 @@ void CQRVKOXShareViewCtlBase::mfDrawItems(CDC* pDC, const CRect& rcBounds, const
             }
         }
         mfBlitOffscreen(pDC);
-        for (const VIEWITEM& item : m_items) {
-            if (!m_dropItem.IsNone() && item.SameIdentity(m_dropItem)) {
-                CRect cell = item.rcItem;
+        if (!m_dropItem.IsNone()) {
+            int index = 0;
+            if (mfFindItem(m_dropItem.id1, m_dropItem.id2, &index)) {
+                CRect cell = m_items[static_cast<size_t>(index)].rcItem;
                 cell.OffsetRect(-mfGetScrollPos(0), -mfGetScrollPos(1));
                 mfDrawDropHighlight(pDC, cell);
-                break;
             }
         }
         mfAfterDraw(pDC);

@@ -25,12 +25,16 @@ CQRVKOXShareViewModel::~CQRVKOXShareViewModel() = default;
 
 void CQRVKOXShareViewModel::mfAddItem(const VIEWITEM& item)
 {
+    ++m_nItemsSerial;
+    m_bAnyRedraw = true;
     growFor(m_items, m_items.size() + 1);
     m_items.push_back(item);
 }
 
 void CQRVKOXShareViewModel::mfDeleteItem(int32_t id1, double id2)
 {
+    ++m_nItemsSerial;
+    m_bAnyRedraw = true;
     std::vector<VIEWITEM> kept;
     growFor(kept, m_items.size());
     for (const VIEWITEM& item : m_items) {
@@ -43,6 +47,8 @@ void CQRVKOXShareViewModel::mfDeleteItem(int32_t id1, double id2)
 
 void CQRVKOXShareViewModel::mfDeleteAllItems()
 {
+    ++m_nItemsSerial;
+    m_bAnyRedraw = true;
     m_items.clear();
 }
 
@@ -78,6 +84,8 @@ bool CQRVKOXShareViewModel::mfFindItem(int32_t id1, double id2, int* index) cons
 
 void CQRVKOXShareViewModel::mfReplaceItem(const VIEWITEM& item, int32_t oldId1, double oldId2)
 {
+    ++m_nItemsSerial;
+    m_bAnyRedraw = true;
     int index = 0;
     if (mfFindItem(oldId1, oldId2, &index)) {
         VIEWITEM& target = m_items[static_cast<size_t>(index)];
@@ -90,6 +98,8 @@ void CQRVKOXShareViewModel::mfReplaceItem(const VIEWITEM& item, int32_t oldId1, 
 
 void CQRVKOXShareViewModel::mfInsertItemAfter(const VIEWITEM& item, int32_t afterId1, double afterId2)
 {
+    ++m_nItemsSerial;
+    m_bAnyRedraw = true;
     std::vector<VIEWITEM> rebuilt;
     growFor(rebuilt, m_items.size() + 1);
     bool inserted = false;
@@ -575,9 +585,29 @@ void CQRVKOXShareViewModel::mfLayoutItems()
     if (!mfIsUserMode() || !m_bLayout) {
         return;
     }
-    const int columns = mfGetClientColumns();
-    for (size_t i = 0; i < m_items.size(); ++i) {
-        m_items[i].rcItem = mfGridCell(static_cast<int>(i), columns);
+    mfLayoutGrid(mfGetClientColumns());
+}
+
+void CQRVKOXShareViewModel::mfLayoutGrid(int columns)
+{
+    // mfGridCell for every item, with the client width asked once: a paint of a long list lays out
+    // every item again.
+    const int clientWidth = mfGetClientSize().cx;
+    const GridKey key{m_nItemsSerial, m_items.size(), columns, m_nCellWidth, m_nCellHeight, clientWidth};
+    if (key == m_laidOut) {
+        return;
+    }
+    m_laidOut = key;
+    const int offset = std::max(0, (clientWidth - m_nCellWidth * columns) / 2);
+    int column = 0;
+    int top = 0;
+    for (VIEWITEM& item : m_items) {
+        const int left = offset + column * m_nCellWidth;
+        item.rcItem = CRect(left, top, left + m_nCellWidth, top + m_nCellHeight);
+        if (++column == columns) {
+            column = 0;
+            top += m_nCellHeight;
+        }
     }
 }
 
@@ -595,6 +625,7 @@ void CQRVKOXShareViewModel::mfInvalidateItem(VIEWITEM& item)
         return;
     }
     item.bRedraw = 1;
+    m_bAnyRedraw = true;
     CRect cell = item.rcItem;
     cell.OffsetRect(-mfGetScrollPos(0), -mfGetScrollPos(1));
     mfInvalidate(&cell);

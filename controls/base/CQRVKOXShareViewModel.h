@@ -69,7 +69,12 @@ public:
     // Inserts a copy after every item of the identity; at the end when there is none.
     virtual void mfInsertItemAfter(const VIEWITEM& item, int32_t afterId1, double afterId2);
     const std::vector<VIEWITEM>& mfGetItems() const { return m_items; }
-    std::vector<VIEWITEM>& mfGetItems() { return m_items; }
+    std::vector<VIEWITEM>& mfGetItems()
+    {
+        ++m_nItemsSerial;
+        m_bAnyRedraw = true;
+        return m_items;
+    }
 
     // Selection.
     virtual bool mfDeselectAll(bool bNotify);
@@ -108,6 +113,9 @@ public:
     // The cell of the 0-based position in the centred grid (layout coordinates).
     CRect mfGridCell(int index, int columns) const;
     virtual void mfLayoutItems();
+    // Places every item in the grid of the given number of columns (as mfGridCell does, one by one);
+    // nothing when neither the items nor the grid changed since the last time.
+    void mfLayoutGrid(int columns);
 
     // Repainting.
     virtual void mfRedrawItem(int32_t id1, double id2);
@@ -188,8 +196,21 @@ protected:
     bool m_bDownChanged = false;
     int32_t m_nTouchCounter = 1;
     VIEWITEM m_dropItem;
+    // Whether an item may be marked for repaint (bRedraw: new items are), so that a paint need not look
+    // at every item otherwise.
+    bool m_bAnyRedraw = false;
+    // Changed by every change of the item list: the grid positions are then placed again.
+    uint64_t m_nItemsSerial = 0;
 
 private:
+    struct GridKey
+    {
+        uint64_t serial;
+        size_t count;
+        int columns, cellWidth, cellHeight, clientWidth;
+        bool operator==(const GridKey&) const = default;
+    };
+    GridKey m_laidOut{~uint64_t(0), 0, 0, 0, 0, 0};
     struct SelectionMark
     {
         std::vector<int> selected;

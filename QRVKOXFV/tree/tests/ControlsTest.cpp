@@ -16,7 +16,8 @@ CComPtr<IQRVKSFFolder> addManaged(ControlHost& host, const QString& path)
 {
     CComPtr<IQRVKSFFolder> folder = FolderAt(path);
     host.Tree()->mfSelectCaret(host.Tree()->mfItems().mfGetRoot());
-    EXPECT_EQ(host.Control()->ExecCommand(SFCMDID_ADDFOLDER, 0, Variant::FromByRef(static_cast<IQRVKSFFolder*>(folder))),
+    EXPECT_EQ(host.Control()->ExecCommand(SFCMDID_ADDFOLDER, 0,
+                                          Variant::FromByRef(static_cast<IQRVKSFFolder*>(folder))),
               static_cast<int32_t>(SFRESULT_OK));
     return folder;
 }
@@ -28,7 +29,8 @@ void takeOff(ControlHost& host, IQRVKSFFolder* folder)
     const size_t before = host.events.notified.size();
     folder->put_Signal(SFSIGNAL_RAISED | SFSIGNAL_SET | 2);
     ASSERT_TRUE(WaitUntil([&] { return host.events.notified.size() > before; }, 3000));
-    EXPECT_EQ(host.Control()->ExecCommand(SFCMDID_SIG_REFRESH, 0, Variant()), static_cast<int32_t>(SFRESULT_OK));
+    EXPECT_EQ(host.Control()->ExecCommand(SFCMDID_SIG_REFRESH, 0, Variant()),
+              static_cast<int32_t>(SFRESULT_OK));
 }
 
 bool holdsJunction1(IQRVKSFFolder* directory)
@@ -66,9 +68,12 @@ TEST(TreeControls, BothAreMadeByClassIdWithTheirRootsAndProperties)
         host.Control()->ExecCommand(SFCMDID_RENAME, 0, Variant());
         EXPECT_EQ(host.Tree()->mfGetEditControl(), nullptr) << "the root is never renamed";
         std::vector<Variant> none;
-        EXPECT_EQ(host.Control()->Invoke(DISPID_QRVKTV_EditMode, DISPATCH_PROPERTYGET, none), Variant::FromI2(c.editMode));
-        EXPECT_EQ(host.Control()->Invoke(DISPID_QRVKTV_ClipboardFormat, DISPATCH_PROPERTYGET, none), Variant::FromI4(15));
-        EXPECT_EQ(host.Control()->Invoke(DISPID_QRVKTV_BackMode, DISPATCH_PROPERTYGET, none), Variant::FromI2(1));
+        EXPECT_EQ(host.Control()->Invoke(DISPID_QRVKTV_EditMode, DISPATCH_PROPERTYGET, none),
+                  Variant::FromI2(c.editMode));
+        EXPECT_EQ(host.Control()->Invoke(DISPID_QRVKTV_ClipboardFormat, DISPATCH_PROPERTYGET, none),
+                  Variant::FromI4(15));
+        EXPECT_EQ(host.Control()->Invoke(DISPID_QRVKTV_BackMode, DISPATCH_PROPERTYGET, none),
+                  Variant::FromI2(1));
         const auto selected = CComPtr<IDispatch>::Adopt(host.Control()->SelectedFolder());
         EXPECT_EQ(selected.get(), static_cast<IDispatch*>(root->folder.get()));
     }
@@ -118,10 +123,14 @@ TEST(TreeControls, RemovingTheCurrentFolderRaisesThreeAndALookAlikeDoesNot)
     const CComPtr<IQRVKSFFolder> other = addManaged(host, top);
     host.events.notified.clear();
     takeOff(host, other);
-    EXPECT_EQ(std::count(host.events.notified.begin(), host.events.notified.end(), QRVKOXMF_SIGNAL_CURRENTREMOVED), 0)
+    EXPECT_EQ(
+        std::count(host.events.notified.begin(), host.events.notified.end(), QRVKOXMF_SIGNAL_CURRENTREMOVED),
+        0)
         << "\"" << top.toStdString() << "\" does not hold \"" << nested.toStdString() << "\"";
     takeOff(host, current);
-    EXPECT_EQ(std::count(host.events.notified.begin(), host.events.notified.end(), QRVKOXMF_SIGNAL_CURRENTREMOVED), 1);
+    EXPECT_EQ(
+        std::count(host.events.notified.begin(), host.events.notified.end(), QRVKOXMF_SIGNAL_CURRENTREMOVED),
+        1);
 
     // GetFolderItem finds a managed folder from a path inside it, its own path and one above it.
     const CComPtr<IQRVKSFFolder> again = addManaged(host, top);

@@ -78,8 +78,9 @@ TEST(FolderTree, LocatingAFolderBuildsTheMissingItems)
     disk.MakeFolder("c/deep/er");
     disk.MakeFolder("d");
     FolderTree tree(disk.Root());
-    EXPECT_EQ(tree.ExecCommand(SFCMDID_SELECT, 0, Variant::FromBstr(CString::FromQString(disk.Path("c/deep/er")))),
-              static_cast<int32_t>(SFRESULT_NOTIMPLIMENT));
+    EXPECT_EQ(
+        tree.ExecCommand(SFCMDID_SELECT, 0, Variant::FromBstr(CString::FromQString(disk.Path("c/deep/er")))),
+        static_cast<int32_t>(SFRESULT_NOTIMPLIMENT));
     HTREEITEM const caret = tree.mfGetCaret();
     ASSERT_TRUE(caret);
     EXPECT_EQ(PathOf(caret->folder).ToQString(), disk.Path("c/deep/er"));
@@ -120,10 +121,12 @@ TEST(FolderTree, RenamesGoToDiskIncludingCaseOnlyAndAHeldFolderIsRefused)
     tree.ExecCommand(SFCMDID_REFRESH, 0, Variant());
     EXPECT_EQ(ChildTexts(tree, tree.Root()), names({"ABC", "held"}));
 
-    QRVKDIDirSpacePtr space(QRVKDIDirSpace::MfGetDirSpace(CString::FromQString(disk.Path("held")).GetString()));
+    QRVKDIDirSpacePtr space(
+        QRVKDIDirSpace::MfGetDirSpace(CString::FromQString(disk.Path("held")).GetString()));
     TestPrompter().Clear();
     renameItem("held", "free");
-    EXPECT_EQ(TestPrompter().ShownTexts(), QStringList{"Cannot rename " + disk.Path("held") + ": Access is denied."});
+    EXPECT_EQ(TestPrompter().ShownTexts(),
+              QStringList{"Cannot rename " + disk.Path("held") + ": Access is denied."});
     EXPECT_TRUE(QFileInfo::exists(disk.Path("held")));
     EXPECT_EQ(ChildTexts(tree, tree.Root()), names({"ABC", "held"}));
 }
@@ -140,8 +143,10 @@ TEST(FolderTree, EditModeTwoAsksTheHostAndOnlyExactlyOneRefusesTheBeginning)
         Variant answer;
         bool opens;
     };
-    const std::vector<Case> cases = {
-        {Variant::FromI4(1), false}, {Variant::FromI4(2), true}, {Variant::FromBool(true), true}, {Variant(), true}};
+    const std::vector<Case> cases = {{Variant::FromI4(1), false},
+                                     {Variant::FromI4(2), true},
+                                     {Variant::FromBool(true), true},
+                                     {Variant(), true}};
     for (const Case& c : cases) {
         tree.events.onBeginEdit = [&](Variant& cancel) { cancel = c.answer; };
         const bool opened = tree.mfEditLabel(item);
@@ -185,15 +190,15 @@ TEST(FolderTree, CommandsAnswerAsHostsExpect)
     const int32_t error = SFRESULT_ERROR;
     const std::vector<Case> cases = {
         {SFCMDID_SELECT, Variant::FromBstr(CString::FromQString(disk.Path("sub"))), 1, SFRESULT_NOTIMPLIMENT},
-        {SFCMDID_EXPAND, Variant(), 1, ok},      // the caret (sub) was collapsed
-        {SFCMDID_EXPAND, Variant(), 0, error},   // and now is expanded
+        {SFCMDID_EXPAND, Variant(), 1, ok},    // the caret (sub) was collapsed
+        {SFCMDID_EXPAND, Variant(), 0, error}, // and now is expanded
         {SFCMDID_COLLAPSE, Variant(), 1, ok},
         {SFCMDID_CUT, Variant(), 0, error},
         {SFCMDID_UNDO, Variant(), 0, error},
         {0x40000, Variant(), 0, error},
         {SFCMDID_SUSPEND, Variant::FromI4(1), 1, error},
         {SFCMDID_SUSPEND, Variant::FromBool(false), 1, ok},
-        {SFCMDID_REFRESH, Variant(), 1, ok},     // threw: the box, then OK
+        {SFCMDID_REFRESH, Variant(), 1, ok}, // threw: the box, then OK
     };
     TestPrompter().Clear();
     for (const Case& c : cases) {
@@ -227,7 +232,8 @@ TEST(FolderTree, DragsOverOneFileSystemMoveAndAcrossOneCopy)
     auto effectFor = [&](const QString& dropped, Qt::KeyboardModifiers keys) {
         QMimeData mime;
         MfSetFileDropData(mime, {CString::FromQString(dropped)}, 0);
-        QDragMoveEvent move(over, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &mime, Qt::LeftButton, keys);
+        QDragMoveEvent move(over, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &mime, Qt::LeftButton,
+                            keys);
         tree.dragMoveEvent(&move);
         return move.isAccepted() ? move.dropAction() : Qt::IgnoreAction;
     };
@@ -266,7 +272,8 @@ TEST(FolderTree, AFailedDeleteStillResumesTheWatches)
     disk.MakeFolder("held/inside");
     FolderTree tree(disk.Root());
     tree.mfExpand(tree.Root(), true);
-    QRVKDIDirSpacePtr space(QRVKDIDirSpace::MfGetDirSpace(CString::FromQString(disk.Path("held")).GetString()));
+    QRVKDIDirSpacePtr space(
+        QRVKDIDirSpace::MfGetDirSpace(CString::FromQString(disk.Path("held")).GetString()));
     tree.mfSelectCaret(ChildNamed(tree, tree.Root(), "held"));
     TestPrompter().Clear();
     EXPECT_EQ(tree.ExecCommand(SFCMDID_DELETE, SFEXECOPT_DONTPROMPTUSER, Variant()),
@@ -281,7 +288,8 @@ TEST(FolderTree, AFailedDeleteStillResumesTheWatches)
     // Once free, it goes, from the disk and from the tree.
     space = QRVKDIDirSpacePtr();
     tree.mfSelectCaret(ChildNamed(tree, tree.Root(), "held"));
-    EXPECT_EQ(tree.ExecCommand(SFCMDID_DELETE, SFEXECOPT_DONTPROMPTUSER, Variant()), static_cast<int32_t>(SFRESULT_OK));
+    EXPECT_EQ(tree.ExecCommand(SFCMDID_DELETE, SFEXECOPT_DONTPROMPTUSER, Variant()),
+              static_cast<int32_t>(SFRESULT_OK));
     EXPECT_EQ(ChildTexts(tree, tree.Root()), names({"new"}));
 }
 

@@ -64,8 +64,8 @@ TEST(TreeBase, ClickedFlagFollowsTheNotifications)
         int flag;
     };
     const std::vector<Case> cases = {
-        {QRVKTVCode::ItemExpanding, 0}, {QRVKTVCode::GetDispInfo, 0},  {QRVKTVCode::DblClk, 0},
-        {QRVKTVCode::KeyDown, 0},       {QRVKTVCode::DeleteItem, 0},   {QRVKTVCode::SelChanged, 1},
+        {QRVKTVCode::ItemExpanding, 0}, {QRVKTVCode::GetDispInfo, 0},    {QRVKTVCode::DblClk, 0},
+        {QRVKTVCode::KeyDown, 0},       {QRVKTVCode::DeleteItem, 0},     {QRVKTVCode::SelChanged, 1},
         {QRVKTVCode::SelChanging, 1},   {QRVKTVCode::BeginLabelEdit, 1}, {QRVKTVCode::EndLabelEdit, 1},
     };
     for (const Case& c : cases) {

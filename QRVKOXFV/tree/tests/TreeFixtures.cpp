@@ -32,7 +32,8 @@ const auto* const g_installed = ::testing::AddGlobalTestEnvironment(new Installe
 
 QRVKOXControlModule& testModule()
 {
-    static QRVKOXControlModule module("QROXTT", {{1, "Test Tree"}, {203, "Cannot rename %s: Access is denied."}}, 0);
+    static QRVKOXControlModule module("QROXTT",
+                                      {{1, "Test Tree"}, {203, "Cannot rename %s: Access is denied."}}, 0);
     return module;
 }
 
@@ -151,15 +152,18 @@ FolderTree::~FolderTree()
 std::vector<CString> ChildTexts(QRVKTVTreeBase& tree, HTREEITEM item)
 {
     std::vector<CString> texts;
-    for (HTREEITEM child = tree.mfItems().mfGetChild(item); child; child = tree.mfItems().mfGetNextSibling(child)) {
-        texts.push_back(CString::FromQString(tree.mfItems().data(tree.mfItems().mfIndexOf(child), Qt::DisplayRole).toString()));
+    for (HTREEITEM child = tree.mfItems().mfGetChild(item); child;
+         child = tree.mfItems().mfGetNextSibling(child)) {
+        texts.push_back(CString::FromQString(
+            tree.mfItems().data(tree.mfItems().mfIndexOf(child), Qt::DisplayRole).toString()));
     }
     return texts;
 }
 
 HTREEITEM ChildNamed(QRVKTVTreeBase& tree, HTREEITEM item, const char* text)
 {
-    for (HTREEITEM child = tree.mfItems().mfGetChild(item); child; child = tree.mfItems().mfGetNextSibling(child)) {
+    for (HTREEITEM child = tree.mfItems().mfGetChild(item); child;
+         child = tree.mfItems().mfGetNextSibling(child)) {
         if (tree.mfItems().data(tree.mfItems().mfIndexOf(child), Qt::DisplayRole).toString() == text) {
             return child;
         }

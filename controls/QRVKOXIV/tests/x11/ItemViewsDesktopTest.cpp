@@ -1,0 +1,322 @@
+// The three item controls on a real X server, as a user meets them in the main program: thumbnails
+// of real image files, a keyword list, a report of the same documents, each with a selection and a
+// name being edited. Checked in the pixels the X server shows; with QRVK_SHOT_DIR set, each is also
+// saved there as a PNG.
+#include "controls/QRVKOXIL/CQRVKOXILIconListBox.h"
+#include "controls/QRVKOXIV/CQRVKOXIVImageView.h"
+#include "controls/QRVKOXLV/CQRVKOXLVImageList.h"
+#include "controls/QRVKOXLV/CQRVKOXLVListView.h"
+#include "imaging/QRVKIMImage.h"
+#include "platform/mfc/CDC.h"
+#include "platform/mfc/ColorRef.h"
+#include "tests/support/ImageFixtures.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+// Pictures with something to see: a sky, a sun and a field, in colours of their own.
+QImage scenery(int width, int height, int hue)
+{
+    QImage image(width, height, QImage::Format_RGB888);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 0, height);
+    sky.setColorAt(0, QColor::fromHsv(hue, 120, 250));
+    sky.setColorAt(1, QColor::fromHsv((hue + 40) % 360, 60, 255));
+    painter.fillRect(image.rect(), sky);
+    painter.setBrush(QColor::fromHsv((hue + 180) % 360, 200, 240));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPoint(width * 3 / 4, height / 4), height / 7, height / 7);
+    painter.setBrush(QColor::fromHsv((hue + 90) % 360, 180, 150));
+    painter.drawRect(0, height * 2 / 3, width, height / 3);
+    return image;
+}
+
+struct Document
+{
+    QString path;
+    int pages;
+};
+
+std::vector<Document> writeDocuments(const QDir& dir)
+{
+    std::vector<Document> files;
+    const QString scan = dir.filePath("Invoice 2026-03 Stadtwerke.tif");
+    EXPECT_TRUE(MfWriteTestTiff(scan, {TiffPageLayout{850, 1100, 1, 4}, TiffPageLayout{850, 1100, 1, 4},
+                                       TiffPageLayout{850, 1100, 1, 4}}));
+    files.push_back({scan, 3});
+    for (int i = 0; i < 5; ++i) {
+        const QString jpeg = dir.filePath(QStringLiteral("Receipt %1.jpg").arg(i + 1));
+        EXPECT_TRUE(MfWriteTestJpeg(jpeg, scenery(640 - i * 40, 480, i * 50), 85));
+        files.push_back({jpeg, 1});
+    }
+    const QString contract = dir.filePath("Rental contract signed.tif");
+    EXPECT_TRUE(MfWriteTestTiff(contract, {TiffPageLayout{600, 800, 8, 1}, TiffPageLayout{600, 800, 8, 1}}));
+    files.push_back({contract, 2});
+    for (int i = 0; i < 3; ++i) {
+        const QString png = dir.filePath(QStringLiteral("Floor plan %1.png").arg(i + 1));
+        EXPECT_TRUE(MfWriteTestPng(png, scenery(400, 400 + i * 60, 200 + i * 30)));
+        files.push_back({png, 1});
+    }
+    return files;
+}
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        QTest::qWait(20);
+    }
+}
+
+// What the X server shows of a window.
+QImage screenOf(QWidget* window)
+{
+    settle();
+    const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+    return window->screen()
+        ->grabWindow(0, origin.x(), origin.y(), window->width(), window->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+void shoot(const QImage& image, const char* name)
+{
+    const QByteArray dir = qgetenv("QRVK_SHOT_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(QString::fromLocal8Bit(dir));
+        EXPECT_TRUE(image.save(QDir(QString::fromLocal8Bit(dir)).filePath(name)));
+    }
+}
+
+void showActive(QWidget& window)
+{
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    settle();
+}
+
+// The host of the folder view: pictures from the files, names from the file names, a small
+// document icon.
+class FolderHost : public IQRVKOXIVEvents, public IQRVKOXLVEvents
+{
+public:
+    explicit FolderHost(std::vector<Document> documents) : docs(std::move(documents)) {}
+
+    void GetItemName(int32_t, double id2, int32_t, Variant& retval) override
+    {
+        retval = Variant::FromBstr(CString::FromQString(QFileInfo(doc(id2).path).fileName()));
+    }
+    void DrawItem(CDC* dc, int32_t l, int32_t t, int32_t r, int32_t b, int32_t, double id2,
+                  int32_t page) override
+    {
+        std::unique_ptr<QRVKIMImage>& image = pictures[{id2, page}];
+        if (!image) {
+            image = std::make_unique<QRVKIMImage>();
+            const QByteArray path = doc(id2).path.toLocal8Bit();
+            if (doc(id2).pages > 1) {
+                image->mfDecompressMultiPage(path.constData(), 1, 0);
+                image->mfSetPage(page);
+            } else {
+                image->mfDecompressForSide(path.constData(), r - l, 0);
+            }
+        }
+        dc->FillSolidRect(CRect(l, t, r, b), 0x00FFFFFF);
+        image->mfDraw(dc, CRect(l, t, r, b), 1);
+    }
+    void DrawItemIcon(CDC* dc, int32_t l, int32_t t, int32_t r, int32_t b, int32_t, double id2,
+                      int32_t) override
+    {
+        QPainter* painter = dc->GetPainter();
+        const QColor colour = doc(id2).pages > 1 ? QColor(200, 60, 40) : QColor(40, 110, 200);
+        painter->fillRect(QRect(l + 2, t, r - l - 4, b - t), Qt::white);
+        painter->setPen(colour);
+        painter->drawRect(QRect(l + 2, t, r - l - 5, b - t - 1));
+        painter->fillRect(QRect(l + 5, t + 4, r - l - 10, 2), colour);
+        painter->fillRect(QRect(l + 5, t + 8, r - l - 10, 2), colour);
+    }
+    void EndOfLabelEdit(int32_t, double, int32_t, const CString&, VARIANT_BOOL&) override {}
+    void GetItemAttr(int32_t, double id2, int32_t, Variant& name, int32_t& imageCount, COleDateTime& date,
+                     double& size, Variant& tag, Variant& keyword, VARIANT_BOOL& marker) override
+    {
+        const Document& d = doc(id2);
+        const QFileInfo info(d.path);
+        name = Variant::FromBstr(CString::FromQString(info.absoluteFilePath()));
+        imageCount = d.pages;
+        date = COleDateTime(2026, 3, 1 + static_cast<int>(id2), 9, 0, 0);
+        size = static_cast<double>(info.size());
+        tag = Variant::FromBstr(d.pages > 1 ? "Household" : "Receipts");
+        keyword = Variant::FromBstr(d.pages > 1 ? "Invoice; Energy" : "Tax 2026");
+        marker = static_cast<int>(id2) % 3 == 0 ? VARIANT_TRUE : VARIANT_FALSE;
+    }
+
+    const Document& doc(double id2) const { return docs[static_cast<size_t>(id2)]; }
+    std::vector<Document> docs;
+    std::map<std::pair<double, int>, std::unique_ptr<QRVKIMImage>> pictures;
+};
+
+class KeywordHost : public IQRVKOXILEvents
+{
+public:
+    void GetItemName(int32_t, double id2, Variant& retval) override
+    {
+        retval = Variant::FromBstr(names[static_cast<size_t>(id2)]);
+    }
+    void DrawItemIcon(CDC* dc, int32_t l, int32_t t, int32_t r, int32_t b, int32_t, double) override
+    {
+        // A key tag: a rounded label with a hole.
+        QPainter* painter = dc->GetPainter();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setBrush(QColor(230, 170, 40));
+        painter->setPen(QColor(150, 100, 20));
+        painter->drawRoundedRect(QRectF(l + 1.5, t + 3.5, r - l - 3, b - t - 7), 3, 3);
+        painter->setBrush(Qt::white);
+        painter->drawEllipse(QPointF(l + 5, (t + b) / 2.0), 1.5, 1.5);
+    }
+    const std::vector<CString> names{"Invoices",       "Receipts",        "Contracts", "Tax 2026",
+                                     "Insurance",      "Bank statements", "Health",    "Car",
+                                     "Warranty cards", "Salary slips",    "Pension"};
+};
+
+} // namespace
+
+class ItemViewsDesktop : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under an X server (xvfb-run)";
+        ASSERT_TRUE(m_dir.isValid());
+        m_host = std::make_unique<FolderHost>(writeDocuments(QDir(m_dir.path())));
+    }
+    QTemporaryDir m_dir;
+    std::unique_ptr<FolderHost> m_host;
+};
+
+TEST_F(ItemViewsDesktop, TheThumbnailViewShowsPagesSelectionAndARenameInProgress)
+{
+    CQRVKOXIVImageView view;
+    view.setWindowTitle("Thumbnail view");
+    view.SetEventSink(m_host.get());
+    for (size_t i = 0; i < m_host->docs.size(); ++i) {
+        view.AddItem(1, static_cast<double>(i), m_host->docs[i].pages, 1);
+    }
+    view.resize(4 * view.mfGetCellWidth() + 30, 2 * view.mfGetCellHeight() + 60);
+    showActive(view);
+    QWidget* client = view.viewport();
+    const auto centreOf = [&](int index) {
+        return view.mfGetPictureBox(view.mfGetItems()[static_cast<size_t>(index)].rcItem).ToQRect().center();
+    };
+    QTest::mouseClick(client, Qt::LeftButton, Qt::NoModifier, centreOf(1));
+    QTest::mouseClick(client, Qt::LeftButton, Qt::ShiftModifier, centreOf(2), 400);
+    QTest::mouseClick(client, Qt::LeftButton, Qt::ControlModifier, centreOf(5), 400);
+    EXPECT_EQ(view.GetSelectedCount(), 3);
+    // The next arrow of the three-page scan, clicked once: page 2 of 3.
+    const CRect first = view.mfGetItems()[0].rcItem;
+    QTest::mouseClick(client, Qt::LeftButton, Qt::NoModifier, view.mfGetNextArrow(first).ToQRect().center(),
+                      400);
+    int32_t pages = 0;
+    int32_t shown = 0;
+    view.GetItemPropertys(1, 0, pages, shown);
+    EXPECT_EQ(shown, 2);
+    // The focused view: the selected cells filled, the others outlined.
+    const QImage selection = screenOf(client);
+    shoot(selection, "thumbnail-view-selection.png");
+    const CRect selected = view.mfGetItems()[2].rcItem;
+    const COLORREF frame = MfTranslateColor(view.GetSelectedFrameColor());
+    const COLORREF expectedFill = frame == MfTranslateColor(view.GetBackColor()) ? 0u : frame;
+    EXPECT_EQ(MfQColorToColorRef(selection.pixelColor(selected.left + 15, selected.top + 60)), expectedFill);
+    const CRect plain = view.mfGetItems()[3].rcItem;
+    EXPECT_NE(MfQColorToColorRef(selection.pixelColor(plain.left + 15, plain.top + 60)), expectedFill);
+
+    view.DoLabelEdit(1, 6);
+    settle();
+    ASSERT_NE(view.mfGetEditor(), nullptr);
+    view.mfGetEditor()->setText("Rental contract signed 2026");
+    view.mfGetEditor()->end(false);
+    shoot(screenOf(client), "thumbnail-view-rename.png");
+    // The editor over the name, inside the window.
+    const QRect editor = view.mfGetEditor()->geometry();
+    EXPECT_TRUE(client->rect().contains(editor.topLeft())) << editor.x() << "," << editor.y();
+    EXPECT_EQ(editor.topLeft(), view.mfGetNameBoxOf(view.mfGetItems()[6].rcItem).ToQRect().topLeft());
+    view.mfGetEditor()->mfEnd(false);
+}
+
+TEST_F(ItemViewsDesktop, TheIconListShowsKeywordsSelectionAndARenameInProgress)
+{
+    KeywordHost host;
+    CQRVKOXILIconListBox list;
+    list.setWindowTitle("Keywords");
+    list.SetEventSink(&host);
+    list.SetEditable(VARIANT_TRUE);
+    for (size_t i = 0; i < host.names.size(); ++i) {
+        list.AddItem(2, static_cast<double>(i));
+    }
+    list.resize(220, 8 * list.mfGetCellHeight());
+    showActive(list);
+    QWidget* client = list.viewport();
+    const auto rowCentre = [&](int index) {
+        return list.mfGetItems()[static_cast<size_t>(index)].rcItem.ToQRect().center();
+    };
+    QTest::mouseClick(client, Qt::LeftButton, Qt::NoModifier, rowCentre(1));
+    QTest::mouseClick(client, Qt::LeftButton, Qt::ControlModifier, rowCentre(3), 400);
+    EXPECT_EQ(list.GetSelectedCount(), 2);
+    list.DoLabelEdit(2, 5);
+    settle();
+    ASSERT_NE(list.mfGetEditor(), nullptr);
+    list.mfGetEditor()->setText("Bank statements 2026");
+    list.mfGetEditor()->end(false);
+    const QImage shot = screenOf(client);
+    shoot(shot, "icon-list.png");
+    // The icons are in their boxes, and the editor opened over the name box of the sixth row.
+    const CRect icon = list.mfGetIconBox(list.mfGetItems()[0].rcItem);
+    EXPECT_EQ(shot.pixelColor(icon.left + 8, (icon.top + icon.bottom) / 2 + 3), QColor(230, 170, 40));
+    EXPECT_EQ(list.mfGetEditor()->pos(),
+              list.mfGetNameBoxOf(list.mfGetItems()[5].rcItem).ToQRect().topLeft());
+    list.mfGetEditor()->mfEnd(false);
+}
+
+TEST_F(ItemViewsDesktop, TheReportListShowsTheDocumentsSelectionAndARenameInProgress)
+{
+    CQRVKOXLVImageList list;
+    list.setWindowTitle("Report list");
+    list.SetEventSink(m_host.get());
+    for (size_t i = 0; i < m_host->docs.size(); ++i) {
+        list.AddItem(1, static_cast<double>(i));
+    }
+    list.resize(780, 300);
+    showActive(list);
+    list.SelectItem(1, 1, VARIANT_TRUE);
+    list.SelectItem(1, 3, VARIANT_TRUE);
+    list.DoLabelEdit(1, 6);
+    settle();
+    auto* editor = list.mfGetList()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "Rental contract signed.tif");
+    editor->end(false);
+    editor->insert(" 2026");
+    const QImage shot = screenOf(&list);
+    shoot(shot, "report-list.png");
+    // The name column shows the file names alone, and the editor lies over the seventh row's name.
+    CQRVKOXLVListView* view = list.mfGetList();
+    EXPECT_EQ(view->model()->index(0, 0).data().toString(), "Invoice 2026-03 Stadtwerke.tif");
+    const QRect row = view->visualRect(view->model()->index(6, 0));
+    EXPECT_TRUE(row.contains(editor->geometry().center()));
+    QTest::keyClick(editor, Qt::Key_Escape);
+}
