@@ -284,11 +284,16 @@ MCRes QRVKIMImage::mfDecompressFromDIB(const QByteArray& dib, int bThrow)
 
 MCRes QRVKIMImage::mfDecompress(const QPixmap& pixmap, int bThrow)
 {
-    if (pixmap.isNull()) {
+    return mfDecompress(pixmap.isNull() ? QImage() : pixmap.toImage(), bThrow);
+}
+
+MCRes QRVKIMImage::mfDecompress(const QImage& image, int bThrow)
+{
+    if (image.isNull()) {
         return mfFail(ERROR_NO_BITMAP, bThrow);
     }
     m_Bitmap.Clear();
-    m_Bitmap.image = pixmap.toImage().convertToFormat(QImage::Format_RGB888);
+    m_Bitmap.image = image.convertToFormat(QImage::Format_RGB888);
     m_Bitmap.BitsPerPixel = 24;
     return mfLoaded(0, 24);
 }

@@ -43,6 +43,8 @@ public:
     virtual MCRes mfDecompress(QRVKIMImage& source, int bThrow);
     // A device image (a Windows device-dependent bitmap) with its palette dropped: Qt has no palettes.
     virtual MCRes mfDecompress(const QPixmap& pixmap, int bThrow);
+    // The same from an image drawn off the user-interface thread, where no QPixmap may be made.
+    virtual MCRes mfDecompress(const QImage& image, int bThrow);
     virtual MCRes mfDecompress(MCMemory* memory, int bThrow);
     virtual MCRes mfDecompress(const char* folder, const char* name, int bThrow);
     virtual MCRes mfDecompress(const char* path, int bThrow);
