@@ -6,20 +6,6 @@
 #include "platform/mfc/CException.h"
 #include "platform/win/WindowHandles.h"
 
-namespace {
-
-Variant boolOf(VARIANT_BOOL value)
-{
-    return Variant::FromBool(value != VARIANT_FALSE);
-}
-
-VARIANT_BOOL argFlag(const Variant& value)
-{
-    return MfArgBool(value) ? VARIANT_TRUE : VARIANT_FALSE;
-}
-
-} // namespace
-
 void CQRVKOXILIconListBox::registerMembers()
 {
     using V = std::vector<Variant>;
@@ -43,7 +29,7 @@ void CQRVKOXILIconListBox::registerMembers()
     d.mfAddBoolProperty("Editable", DISPID_QRVKOXIL_Editable, this, &C::GetEditable, &C::SetEditable);
     d.mfAddLongProperty("SelectedCount", DISPID_QRVKOXIL_SelectedCount, this, &C::GetSelectedCount);
     d.mfAddProperty("IsSelected", DISPID_QRVKOXIL_IsSelected, 2,
-                    [this](V& a) { return boolOf(GetIsSelected(MfArgI4(a[0]), MfArgR8(a[1]))); });
+                    [this](V& a) { return MfVariantOfBool(GetIsSelected(MfArgI4(a[0]), MfArgR8(a[1]))); });
     d.mfAddShortProperty("Appearance", -520, this, &C::GetAppearance, &C::SetAppearance);
     d.mfAddColorProperty("BackColor", -501, this, &C::GetBackColor, &C::SetBackColor);
     d.mfAddBoolProperty("Enabled", -514, this, &C::GetEnabled, &C::SetEnabled);
@@ -85,7 +71,7 @@ void CQRVKOXILIconListBox::registerMembers()
             a[2] = Variant::FromI4(id1);
             a[3] = Variant::FromR8(id2);
         }
-        return boolOf(hit);
+        return MfVariantOfBool(hit);
     });
     d.mfAdd("Refresh", DISPID_REFRESH, 0, [this](V&) {
         Refresh();
@@ -96,9 +82,9 @@ void CQRVKOXILIconListBox::registerMembers()
         return Variant();
     });
     d.mfAdd("SelectAll", DISPID_QRVKOXIL_SelectAll, 1,
-            [this](V& a) { return boolOf(SelectAll(argFlag(a[0]))); });
+            [this](V& a) { return MfVariantOfBool(SelectAll(MfArgVariantBool(a[0]))); });
     d.mfAdd("SelectItem", DISPID_QRVKOXIL_SelectItem, 3,
-            [this](V& a) { return boolOf(SelectItem(MfArgI4(a[0]), MfArgR8(a[1]), argFlag(a[2]))); });
+            [this](V& a) { return MfVariantOfBool(SelectItem(MfArgI4(a[0]), MfArgR8(a[1]), MfArgVariantBool(a[2]))); });
     d.mfAdd("EnsureVisible", DISPID_QRVKOXIL_EnsureVisible, 2, [this](V& a) {
         EnsureVisible(MfArgI4(a[0]), MfArgR8(a[1]));
         return Variant();

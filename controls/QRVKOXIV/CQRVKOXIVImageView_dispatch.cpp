@@ -7,20 +7,6 @@
 #include "platform/mfc/CException.h"
 #include "platform/win/WindowHandles.h"
 
-namespace {
-
-Variant boolOf(VARIANT_BOOL value)
-{
-    return Variant::FromBool(value != VARIANT_FALSE);
-}
-
-VARIANT_BOOL argFlag(const Variant& value)
-{
-    return MfArgBool(value) ? VARIANT_TRUE : VARIANT_FALSE;
-}
-
-} // namespace
-
 void CQRVKOXIVImageView::registerMembers()
 {
     using V = std::vector<Variant>;
@@ -65,7 +51,7 @@ void CQRVKOXIVImageView::registerMembers()
                         &C::GetImageCountArrowRepeatInterval, &C::SetImageCountArrowRepeatInterval);
     d.mfAddLongProperty("SelectedCount", DISPID_QRVKOXIV_SelectedCount, this, &C::GetSelectedCount);
     d.mfAddProperty("IsSelected", DISPID_QRVKOXIV_IsSelected, 2,
-                    [this](V& a) { return boolOf(GetIsSelected(MfArgI4(a[0]), MfArgR8(a[1]))); });
+                    [this](V& a) { return MfVariantOfBool(GetIsSelected(MfArgI4(a[0]), MfArgR8(a[1]))); });
     d.mfAddColorProperty("BackColor", -501, this, &C::GetBackColor, &C::SetBackColor);
     d.mfAddColorProperty("ForeColor", -513, this, &C::GetForeColor, &C::SetForeColor);
     d.mfAddProperty(
@@ -83,16 +69,16 @@ void CQRVKOXIVImageView::registerMembers()
     d.mfAddShortProperty("Appearance", -520, this, &C::GetAppearance, &C::SetAppearance);
 
     d.mfAdd("SelectAll", DISPID_QRVKOXIV_SelectAll, 1,
-            [this](V& a) { return boolOf(SelectAll(argFlag(a[0]))); });
+            [this](V& a) { return MfVariantOfBool(SelectAll(MfArgVariantBool(a[0]))); });
     d.mfAdd("AddItem", DISPID_QRVKOXIV_AddItem, 4, [this](V& a) {
         AddItem(MfArgI4(a[0]), MfArgR8(a[1]), MfArgI4(a[2]), MfArgI4(a[3]));
         return Variant();
     });
     d.mfAdd("SetItemPropertys", DISPID_QRVKOXIV_SetItemPropertys, 4, [this](V& a) {
-        return boolOf(SetItemPropertys(MfArgI4(a[0]), MfArgR8(a[1]), MfArgI4(a[2]), MfArgI4(a[3])));
+        return MfVariantOfBool(SetItemPropertys(MfArgI4(a[0]), MfArgR8(a[1]), MfArgI4(a[2]), MfArgI4(a[3])));
     });
     d.mfAdd("SelectItem", DISPID_QRVKOXIV_SelectItem, 3,
-            [this](V& a) { return boolOf(SelectItem(MfArgI4(a[0]), MfArgR8(a[1]), argFlag(a[2]))); });
+            [this](V& a) { return MfVariantOfBool(SelectItem(MfArgI4(a[0]), MfArgR8(a[1]), MfArgVariantBool(a[2]))); });
     d.mfAdd("GetItemPropertys", DISPID_QRVKOXIV_GetItemPropertys, 4, [this](V& a) {
         int32_t count = 0;
         int32_t shown = 0;
@@ -101,7 +87,7 @@ void CQRVKOXIVImageView::registerMembers()
             a[2] = Variant::FromI4(count);
             a[3] = Variant::FromI4(shown);
         }
-        return boolOf(found);
+        return MfVariantOfBool(found);
     });
     d.mfAdd("DoLabelEdit", DISPID_QRVKOXIV_DoLabelEdit, 2, [this](V& a) {
         DoLabelEdit(MfArgI4(a[0]), MfArgR8(a[1]));
@@ -141,7 +127,7 @@ void CQRVKOXIVImageView::registerMembers()
             a[2] = Variant::FromI4(id1);
             a[3] = Variant::FromR8(id2);
         }
-        return boolOf(hit);
+        return MfVariantOfBool(hit);
     });
     d.mfAdd("EnsureVisible", DISPID_QRVKOXIV_EnsureVisible, 2, [this](V& a) {
         EnsureVisible(MfArgI4(a[0]), MfArgR8(a[1]));

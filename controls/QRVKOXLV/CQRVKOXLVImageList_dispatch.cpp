@@ -7,20 +7,6 @@
 #include "platform/mfc/CException.h"
 #include "platform/win/WindowHandles.h"
 
-namespace {
-
-Variant boolOf(VARIANT_BOOL value)
-{
-    return Variant::FromBool(value != VARIANT_FALSE);
-}
-
-VARIANT_BOOL argFlag(const Variant& value)
-{
-    return MfArgBool(value) ? VARIANT_TRUE : VARIANT_FALSE;
-}
-
-} // namespace
-
 void CQRVKOXLVImageList::registerMembers()
 {
     using V = std::vector<Variant>;
@@ -52,16 +38,16 @@ void CQRVKOXLVImageList::registerMembers()
             a[2] = Variant::FromI4(id1);
             a[3] = Variant::FromR8(id2);
         }
-        return boolOf(hit);
+        return MfVariantOfBool(hit);
     });
     d.mfAdd("EnsureVisible", DISPID_QRVKOXLV_EnsureVisible, 2, [this](V& a) {
         EnsureVisible(MfArgI4(a[0]), MfArgR8(a[1]));
         return Variant();
     });
     d.mfAdd("SelectAll", DISPID_QRVKOXLV_SelectAll, 1,
-            [this](V& a) { return boolOf(SelectAll(argFlag(a[0]))); });
+            [this](V& a) { return MfVariantOfBool(SelectAll(MfArgVariantBool(a[0]))); });
     d.mfAdd("SelectItem", DISPID_QRVKOXLV_SelectItem, 3,
-            [this](V& a) { return boolOf(SelectItem(MfArgI4(a[0]), MfArgR8(a[1]), argFlag(a[2]))); });
+            [this](V& a) { return MfVariantOfBool(SelectItem(MfArgI4(a[0]), MfArgR8(a[1]), MfArgVariantBool(a[2]))); });
     d.mfAdd("GetSelectedsList", DISPID_QRVKOXLV_GetSelectedsList, 1, [this](V& a) {
         GetSelectedsList(static_cast<MCArrayTOBJECT*>(MfArgRef(a[0])));
         return Variant();
@@ -76,7 +62,7 @@ void CQRVKOXLVImageList::registerMembers()
         return Variant();
     });
     d.mfAddProperty("IsSelected", DISPID_QRVKOXLV_IsSelected, 2,
-                    [this](V& a) { return boolOf(GetIsSelected(MfArgI4(a[0]), MfArgR8(a[1]))); });
+                    [this](V& a) { return MfVariantOfBool(GetIsSelected(MfArgI4(a[0]), MfArgR8(a[1]))); });
     d.mfAdd("Refresh", DISPID_REFRESH, 0, [this](V&) {
         Refresh();
         return Variant();

@@ -115,6 +115,16 @@ bool MfArgBool(const Variant& value)
     return MfArgI4(value) != 0;
 }
 
+VARIANT_BOOL MfArgVariantBool(const Variant& value)
+{
+    return MfArgBool(value) ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
+Variant MfVariantOfBool(VARIANT_BOOL value)
+{
+    return Variant::FromBool(value != VARIANT_FALSE);
+}
+
 CString MfArgText(const Variant& value)
 {
     if (value.vt() != VT_BSTR) {

@@ -72,6 +72,10 @@ int16_t MfArgI2(const Variant& value);
 double MfArgR8(const Variant& value);
 // BOOL or an integer (non-zero is TRUE).
 bool MfArgBool(const Variant& value);
+// The same as a VARIANT_BOOL, for members whose interface speaks in those.
+VARIANT_BOOL MfArgVariantBool(const Variant& value);
+// A VARIANT_BOOL answer as a BOOL variant.
+Variant MfVariantOfBool(VARIANT_BOOL value);
 // BSTR.
 CString MfArgText(const Variant& value);
 // The pointer of a VT_BYREF argument (host objects cross the interface in process only); null for
