@@ -13,6 +13,7 @@
 #include "platform/mfc/CObList.h"
 #include "store/QRVKDI_T_Blob.h"
 #include "store/QRVKDI_T_File.h"
+#include "store/QRVKDI_T_FileVC.h"
 #include "store/QRVKDI_T_Keyword.h"
 #include "store/QRVKDI_T_Link.h"
 #include "store/QRVKDI_T_Marker.h"
@@ -280,6 +281,7 @@ void QRVKDISearch::MfAllowSearchClasses(CArchive& ar)
                           RUNTIME_CLASS(MCSmallMemory), RUNTIME_CLASS(QRVKDI_T_Keyword),
                           RUNTIME_CLASS(QRVKDI_T_Marker), RUNTIME_CLASS(QRVKDI_T_Tag),
                           RUNTIME_CLASS(QRVKDI_T_SearchText), RUNTIME_CLASS(QRVKDI_T_File),
+                          RUNTIME_CLASS(QRVKDI_T_FileVC),
                           RUNTIME_CLASS(QRVKDI_T_Blob), RUNTIME_CLASS(QRVKDI_T_Link)});
 }
 

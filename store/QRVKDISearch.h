@@ -77,6 +77,14 @@ public:
     // one read transaction, so a run sees each commit of another writer whole or not at all.
     // Database and listing errors are raised; the results then hold what was found before.
     void mfSearch(WORD dirSpace);
+    // Runs the condition on every folder of dirSpaces and every folder below them, one worker per
+    // folder (QRVKDISearchThread): the folders of the array at once, then folder by folder the
+    // sub-folders of each, depth first. The results of every folder that could be searched are
+    // gathered, bound to the calling thread, in the order the workers were started; the failed
+    // folders' texts are joined in m_strErrorMessage, so partial results never pass for complete
+    // ones. With throwError and an error text, an MCException_UserError with it is raised after the
+    // results were gathered. The master space holds no documents and is passed over.
+    void mfSearch(MCArrayDWORD* dirSpaces, int throwError);
 
     // Gives every result with kDiskOnlyKey a new key and its T_FILE row: one update-locked
     // transaction (waiting without limit) per run of results of the same folder, under a

@@ -1,7 +1,9 @@
-// A run of the condition over one folder: the keys the criteria find in the folder's database, the
-// folder's listing under the patterns and dates, and the records that are in both.
+// Runs of the condition: over one folder, the keys the criteria find in the folder's database, the
+// folder's listing under the patterns and dates, and the records that are in both; over many, one
+// such run per folder on the store's workers.
 #include "store/QRVKDISearch.h"
 
+#include "COMDLL/MCException_UserError.h"
 #include "COMDLL/MCMemory.h"
 #include "COMDLL/mc/MCArrayDOUBLE.h"
 #include "COMDLL/mc/MCArrayTCHARPATH.h"
@@ -11,7 +13,9 @@
 #include "store/QRVKDIContentsBaseOnDBSearch.h"
 #include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDIDirSpacePtr.h"
+#include "store/QRVKDISearchThread.h"
 #include "store/QRVKDI_T_File.h"
+#include "store/QRVKDI_T_FileVC.h"
 
 #include <cstring>
 #include <string>
@@ -126,10 +130,11 @@ void QRVKDISearch::mfSearch(WORD dirSpace)
 
     MCObCollection loaded(std::make_unique<CObArray>());
     bool haveKeys = false;
+    // One read transaction: another writer's commit is seen whole or not at all. Without a
+    // database there is no connection to ask for: asking would make the database.
+    QRVKDBTrans read(haveDatabase ? space->mfGetConnection() : nullptr);
+    read.mfBeginTrans();
     if (haveDatabase) {
-        // One read transaction: another writer's commit is seen whole or not at all.
-        QRVKDBTrans read(space->mfGetConnection());
-        read.mfBeginTrans();
         std::unique_ptr<MCArrayDOUBLE> keys = newKeys();
         for (const Criterion& criterion : criteria) {
             if (!criterion.enabled) {
@@ -157,7 +162,6 @@ void QRVKDISearch::mfSearch(WORD dirSpace)
             loader.mfLoadRecords(loaded, nullptr, nullptr, 0);
         }
         loader.mfReleaseDirSpace();
-        read.mfCommitTrans();
     }
 
     // Recorded documents on disk, in the order they were read; what is not on disk is dropped. Run
@@ -184,18 +188,33 @@ void QRVKDISearch::mfSearch(WORD dirSpace)
         m_pResults->mfAdd(file.get());
         file.release();
     }
-    if (haveKeys) {
-        return;
-    }
-    // Then the documents on disk that have no row yet.
-    for (int32_t i = 0; i < listing.mfGetEntry(); ++i) {
-        if (matched[static_cast<size_t>(i)]) {
-            continue;
+    if (!haveKeys) {
+        // Then the documents on disk that have no row yet.
+        for (int32_t i = 0; i < listing.mfGetEntry(); ++i) {
+            if (matched[static_cast<size_t>(i)]) {
+                continue;
+            }
+            auto file = std::make_unique<QRVKDI_T_File>(dirSpace);
+            file->mfSetPrimaryKey(kDiskOnlyKey);
+            file->mfSetFileName(entries[i].szPath);
+            file->mfSetFileAttr(entries[i].dSize, entries[i].dTime, entries[i].dwAttributes);
+            m_pResults->mfAdd(file.release());
         }
-        auto file = std::make_unique<QRVKDI_T_File>(dirSpace);
-        file->mfSetPrimaryKey(kDiskOnlyKey);
-        file->mfSetFileName(entries[i].szPath);
-        file->mfSetFileAttr(entries[i].dSize, entries[i].dTime, entries[i].dwAttributes);
-        m_pResults->mfAdd(file.release());
+    }
+    // A member found stands in its multi-file document, which then holds all its members. Without
+    // a database there are no rows to gather the other members from: the ones found make it.
+    QRVKDI_T_FileVC::MfFilterVCImage(dirSpace, m_pResults.get(), haveDatabase ? 1 : 0, 0, 1);
+    read.mfCommitTrans();
+}
+
+void QRVKDISearch::mfSearch(MCArrayDWORD* dirSpaces, int throwError)
+{
+    m_pResults->mfEmpty();
+    m_strErrorMessage.Empty();
+    QRVKDISearchThread owner(0, this);
+    owner.mfRunThread(dirSpaces, 1);
+    m_strErrorMessage = owner.mfGetErrorMessage();
+    if (throwError && !m_strErrorMessage.IsEmpty()) {
+        throw MCException_UserError(m_strErrorMessage);
     }
 }
