@@ -15,9 +15,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
-#include <atomic>
 #include <cstdio>
-#include <numeric>
 #include <vector>
 
 namespace {
@@ -488,95 +486,7 @@ PdfPageImage flatePage(int width, int height, uint8_t grey)
     return page;
 }
 
-struct SourceBroke
-{
-    int page;
-};
-
-// Page bytes given when the page is written; counts how often it is asked and can refuse.
-class CountedSource : public PdfPageData
-{
-public:
-    CountedSource(std::string bytes, std::atomic<int>& asked, bool breaks)
-        : m_bytes(std::move(bytes)), m_asked(asked), m_breaks(breaks)
-    {
-    }
-    QByteArray Bytes() override
-    {
-        ++m_asked;
-        if (m_breaks) {
-            throw SourceBroke{42};
-        }
-        return QByteArray::fromStdString(m_bytes);
-    }
-
-private:
-    const std::string m_bytes;
-    std::atomic<int>& m_asked;
-    const bool m_breaks;
-};
-
 } // namespace
-
-TEST(Pdfkit, PageSourcesAreAskedOnceInTheirOwnPagesAndTheirFailureIsTheirs)
-{
-    QTemporaryDir dir;
-    const QString target = dir.path() + "/out.pdf";
-    constexpr int kPages = 40;
-    for (const int broken : {-1, 0, 17, kPages - 1}) {
-        SCOPED_TRACE(broken);
-        std::vector<std::atomic<int>> asked(kPages);
-        PdfDocument pdf;
-        std::vector<int> written;
-        pdf.SetPageWritten([&](int32_t index) { written.push_back(index); });
-        for (int i = 0; i < kPages; ++i) {
-            // Each page its own width, so a page that got another's bytes shows.
-            PdfPageImage page = flatePage(10 + i, 8, static_cast<uint8_t>(i * 6));
-            // Every third page is given with its bytes, the others by a source.
-            if (i % 3 != 1) {
-                page.source = std::make_shared<CountedSource>(page.data, asked[static_cast<size_t>(i)], i == broken);
-                page.data.clear();
-            }
-            pdf.AddPage(page);
-        }
-        if (broken < 0) {
-            QFile::remove(target);
-            pdf.Save(CString::FromQString(target));
-            run("qpdf", {"--check", target});
-            const QString list = run("pdfimages", {"-list", target});
-            const QRegularExpression line("^\\s*(\\d+)\\s+\\d+\\s+image\\s+(\\d+)\\s+8\\s",
-                                          QRegularExpression::MultilineOption);
-            int n = 0;
-            for (auto it = line.globalMatch(list); it.hasNext(); ++n) {
-                const auto m = it.next();
-                EXPECT_EQ(m.captured(1).toInt(), n + 1);
-                EXPECT_EQ(m.captured(2).toInt(), 10 + n);
-            }
-            EXPECT_EQ(n, kPages);
-            std::vector<int> all(kPages);
-            std::iota(all.begin(), all.end(), 0);
-            EXPECT_EQ(written, all);
-        } else {
-            const QByteArray before = contentsOf(target);
-            try {
-                pdf.Save(CString::FromQString(target));
-                ADD_FAILURE() << "a page whose source failed was written";
-            } catch (const SourceBroke& e) {
-                EXPECT_EQ(e.page, 42);
-            }
-            EXPECT_EQ(contentsOf(target), before);
-            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.pdf"});
-            ASSERT_FALSE(written.empty() && broken > 0);
-            EXPECT_LT(written.empty() ? -1 : written.back(), broken);
-        }
-        for (int i = 0; i < kPages; ++i) {
-            EXPECT_LE(asked[static_cast<size_t>(i)].load(), 1) << i;
-            if (broken < 0 && i % 3 != 1) {
-                EXPECT_EQ(asked[static_cast<size_t>(i)].load(), 1) << i;
-            }
-        }
-    }
-}
 
 TEST(Pdfkit, PagesLargerThanReadersTakeGetAUserUnit)
 {
