@@ -73,6 +73,9 @@ void QRVKDIThreadProgress::OnInitDialog()
 
 QRVKDIThreadProgress* QRVKDIThreadProgress::MfCreate(QWidget* parent)
 {
+    if (!onUserInterfaceThread()) {
+        return nullptr;
+    }
     ProgressState& s = state();
     HWND previous = 0;
     {

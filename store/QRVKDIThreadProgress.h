@@ -23,7 +23,7 @@ public:
 
     // On the user-interface thread: destroys the progress window there is, makes a new one
     // centred over parent (null: the screen), shows and paints it, and makes it the one the texts
-    // go to.
+    // go to. On another thread none is made (null): a window belongs to the user-interface thread.
     static QRVKDIThreadProgress* MfCreate(QWidget* parent);
     // From any thread: the window shows text from the top left, one line per line of the text, each
     // cut with an ellipsis where it does not fit. Nothing when no progress window lives.
