@@ -139,11 +139,6 @@ QString readHtml(QFile& file)
 
 } // namespace
 
-QRVKCTCreateThumbnailThread::QRVKCTCreateThumbnailThread(uint16_t spaceId, int32_t size)
-    : m_nDirSpaceID(spaceId), m_nThumbnailSize(size)
-{
-}
-
 int QRVKCTCreateThumbnailThread::mfCreateThumbnail(const char* path, MCMemory& block, CString& text)
 {
     if (hasExtension(path, kNoThumbnail)) {
