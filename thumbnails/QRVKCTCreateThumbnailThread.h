@@ -15,6 +15,7 @@
 #include "store/QRVKDIDirSpacePtr.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -129,9 +130,21 @@ protected:
     int m_nPriority = kIdlePriority;
 
 private:
-    // Stores the made thumbnail (and search text) under the update lock; kStopped when a stop came
-    // while waiting for the lock.
-    int mfStoreThumbnail(QRVKDI_T_File& clone, const MCMemory& block, int32_t size, int force);
+    struct PendingThumbnail;
+    using PendingThumbnails = std::vector<std::unique_ptr<PendingThumbnail>>;
+    // The walk stores what it made when this many thumbnails wait, or when the oldest has waited
+    // this long.
+    static constexpr size_t kStoreBatchFiles = 16;
+    static constexpr std::chrono::milliseconds kStoreBatchWait{500};
+
+    // Makes the thumbnail of the file if it needs one (with force: always), adding it to pending;
+    // 0, 2 when stopped, a creator's failure code with its text appended to errors.
+    int mfMakeThumbnails(QRVKDI_T_File* file, CString& errors, int force, PendingThumbnails& pending);
+    // Stores the pending thumbnails (and search texts) in one update-locked transaction for each
+    // run of one folder's files, each only when its file still has its row and (without force)
+    // still needs it. kStopped when a stop came while waiting for the lock: the rest is dropped.
+    // pending ends empty.
+    int mfStorePending(PendingThumbnails& pending, int force);
     // Frees the list when the calling thread owns it.
     void mfFreeOwnList();
 

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -242,12 +243,28 @@ void QRVKCTCreateThumbnailThread::mfCreateT_FileCollection()
     m_pT_FileCollection = std::move(files);
 }
 
+// A thumbnail made and not yet stored: a copy of its file record, the folder's space (held, so its
+// connection stays open between making and storing) and the picture.
+struct QRVKCTCreateThumbnailThread::PendingThumbnail
+{
+    std::unique_ptr<QRVKDIContentsBase> record;
+    QRVKDIDirSpacePtr space;
+    MCBigMemory block{QRVKDI_T_Blob::kBlobHeap};
+    int32_t size = 0;
+
+    QRVKDI_T_File& file() const { return static_cast<QRVKDI_T_File&>(*record); }
+};
+
 int QRVKCTCreateThumbnailThread::mfOnThreadFunc()
 {
     int result = kDone;
     m_strErrorMessage.Empty();
+    // Made thumbnails are stored a few at a time: each commit waits for the disk, and costs more
+    // than making a thumbnail of a scanned page.
+    PendingThumbnails pending;
     try {
         mfCreateT_FileCollection();
+        std::chrono::steady_clock::time_point oldest;
         for (MCObIterator it(m_pT_FileCollection.get()); !it.mfIsOver(); it.mfNext()) {
             if (mfIsForceEnd()) {
                 result = kStopped;
@@ -271,7 +288,8 @@ int QRVKCTCreateThumbnailThread::mfOnThreadFunc()
             }
             mfSetThumbnailSize(MfGetFolderThumbnailSize(folder));
             CString errors;
-            const int made = mfDoCreateT_FileThumbnailSQL(file, errors, 0);
+            const bool none = pending.empty();
+            const int made = mfMakeThumbnails(file, errors, 0, pending);
             if (made == kStopped) {
                 result = kStopped;
                 break;
@@ -280,10 +298,24 @@ int QRVKCTCreateThumbnailThread::mfOnThreadFunc()
                 result = made;
                 appendError(m_strErrorMessage, errors);
             }
+            const auto now = std::chrono::steady_clock::now();
+            if (none) {
+                oldest = now;
+            }
+            if (!pending.empty() && (pending.size() >= kStoreBatchFiles || now - oldest >= kStoreBatchWait) &&
+                mfStorePending(pending, 0) == kStopped) {
+                result = kStopped;
+                break;
+            }
+        }
+        if (result != kStopped && mfStorePending(pending, 0) == kStopped) {
+            result = kStopped;
         }
     } catch (...) {
         appendError(m_strErrorMessage, MfCurrentExceptionMsg());
         result = kFailed;
+        // What was made before the exception is still stored, as it would have been one by one.
+        appendError(m_strErrorMessage, MfCatchToText([&] { mfStorePending(pending, 0); }));
     }
     mfFreeOwnList();
     m_walkSpaces.clear();
@@ -293,76 +325,94 @@ int QRVKCTCreateThumbnailThread::mfOnThreadFunc()
 
 int QRVKCTCreateThumbnailThread::mfDoCreateT_FileThumbnailSQL(QRVKDI_T_File* file, CString& errors, int force)
 {
+    PendingThumbnails pending;
+    const int made = mfMakeThumbnails(file, errors, force, pending);
+    if (made == kStopped || mfStorePending(pending, force) == kStopped) {
+        return kStopped;
+    }
+    return made;
+}
+
+int QRVKCTCreateThumbnailThread::mfMakeThumbnails(QRVKDI_T_File* file, CString& errors, int force,
+                                                  PendingThumbnails& pending)
+{
     if (!file) {
         throw CInvalidArgException("a thumbnail is made for a file record");
     }
-    std::unique_ptr<QRVKDIContentsBase> copy = file->mfClone();
-    auto* clone = dynamic_cast<QRVKDI_T_File*>(copy.get());
+    auto item = std::make_unique<PendingThumbnail>();
+    item->record = file->mfClone();
+    auto* clone = dynamic_cast<QRVKDI_T_File*>(item->record.get());
     if (!clone) {
         return kDone;
     }
     // The thumbnail's identity is the file as it is now, not as the list last saw it.
     clone->m_bFileAttrLoaded = 0;
-    // Held for the call, so the space and its connection stay between the steps.
-    const QRVKDIDirSpacePtr space = clone->mfGetDirSpaceObject();
+    item->space = clone->mfGetDirSpaceObject();
     CString folder;
-    space->mfGetDir(folder);
-    const int32_t size = MfGetFolderThumbnailSize(folder);
-    mfSetThumbnailSize(size);
+    item->space->mfGetDir(folder);
+    item->size = MfGetFolderThumbnailSize(folder);
+    mfSetThumbnailSize(item->size);
     if (!force) {
         // A short read, never held while the thumbnail is made: a commit of another writer waits
         // for every reader.
-        QRVKDBTrans read(space->mfGetConnection());
+        QRVKDBTrans read(item->space->mfGetConnection());
         read.mfBeginTrans();
-        const int have = clone->mfHaveThumbnail(size);
+        const int have = clone->mfHaveThumbnail(item->size);
         read.mfCommitTrans();
         if (have) {
             return kDone;
         }
     }
     CString path;
-    space->mfGetFullPathName(clone->mfGetFileName(), path);
-    MCBigMemory block(QRVKDI_T_Blob::kBlobHeap);
+    item->space->mfGetFullPathName(clone->mfGetFileName(), path);
     CString text;
-    const int made = mfCreateThumbnail(path, block, text);
-    if (made == kStopped) {
-        return kStopped;
-    }
-    if (made != kDone) {
+    const int made = mfCreateThumbnail(path, item->block, text);
+    if (made == kDone) {
+        pending.push_back(std::move(item));
+    } else if (made != kStopped) {
         appendError(errors, text);
-        return made;
     }
-    return mfStoreThumbnail(*clone, block, size, force);
+    return made;
 }
 
-int QRVKCTCreateThumbnailThread::mfStoreThumbnail(QRVKDI_T_File& clone, const MCMemory& block, int32_t size,
-                                                  int force)
+int QRVKCTCreateThumbnailThread::mfStorePending(PendingThumbnails& pending, int force)
 {
-    const QRVKDIDirSpacePtr space = clone.mfGetDirSpaceObject();
-    QRVKDBTrans write(space->mfGetConnection());
-    while (!write.mfBeginTransUpdateLock(kLockAttemptMs, 0)) {
-        if (mfIsForceEnd()) {
-            return kStopped;
+    // One transaction for each run of thumbnails of one folder.
+    for (size_t first = 0, end = 0; first < pending.size(); first = end) {
+        const QRVKDIDirSpacePtr space = pending[first]->space;
+        for (end = first; end < pending.size() && pending[end]->space.get() == space.get(); ++end) {
         }
-    }
-    if (!clone.mfLoad()) {
-        // The file left the folder's database meanwhile: nothing to store or announce.
-        write.mfCommitTrans();
-        return kDone;
-    }
-    if (force || !clone.mfHaveThumbnail(size)) {
-        QRVKDI_T_Blob blob(0);
-        blob.m_memBlob = block;
-        blob.m_strAttr = clone.mfGetThumbnailAttr(size);
-        clone.mfDoSetThumbnailSQL(&blob);
-        if (isSearchTextKind(clone.mfGetFileName())) {
-            if (const std::optional<CString> content = readSearchText(clone.mfGetFullPath(), MfGetSearchTextLimit())) {
-                QRVKDI_T_SearchText searchText(space->mfGetId());
-                searchText.m_strSrchTxt = *content;
-                clone.mfDoSetSearchTextSQL(&searchText);
+        QRVKDBTrans write(space->mfGetConnection());
+        while (!write.mfBeginTransUpdateLock(kLockAttemptMs, 0)) {
+            if (mfIsForceEnd()) {
+                pending.clear();
+                return kStopped;
             }
         }
+        for (size_t i = first; i < end; ++i) {
+            QRVKDI_T_File& clone = pending[i]->file();
+            if (!clone.mfLoad()) {
+                // The file left the folder's database meanwhile: nothing to store or announce.
+                continue;
+            }
+            const int32_t size = pending[i]->size;
+            if (!force && clone.mfHaveThumbnail(size)) {
+                continue;
+            }
+            QRVKDI_T_Blob blob(0);
+            blob.m_memBlob = pending[i]->block;
+            blob.m_strAttr = clone.mfGetThumbnailAttr(size);
+            clone.mfDoSetThumbnailSQL(&blob);
+            if (isSearchTextKind(clone.mfGetFileName())) {
+                if (const std::optional<CString> content = readSearchText(clone.mfGetFullPath(), MfGetSearchTextLimit())) {
+                    QRVKDI_T_SearchText searchText(space->mfGetId());
+                    searchText.m_strSrchTxt = *content;
+                    clone.mfDoSetSearchTextSQL(&searchText);
+                }
+            }
+        }
+        write.mfCommitTrans();
     }
-    write.mfCommitTrans();
+    pending.clear();
     return kDone;
 }
