@@ -22,6 +22,7 @@
 
 class MCObCollection;
 class QRVKDIDirSpace;
+class QRVKDINotify;
 class QRVKDI_T_File;
 
 // The thread walks a list of file records (or every record of its folder), and for each file of a
@@ -55,9 +56,11 @@ public:
     static constexpr int32_t kMaxSearchTextBytes = 256 * 1024 * 1024;
 
     // spaceId: the folder whose records are walked when no list is given (0: each record's own);
-    // size: the thumbnail size until a folder's setting is read; priority: a thread priority of the
-    // Windows scale (-15 idle ... 15 time-critical), set when the thread starts.
-    QRVKCTCreateThumbnailThread(uint16_t spaceId, int32_t size, int priority = kIdlePriority);
+    // size: the thumbnail size until a folder's setting is read; target: the notifier the thread
+    // works for (its id is kept; none gives 0.0); priority: a thread priority of the Windows scale
+    // (-15 idle ... 15 time-critical), set when the thread starts.
+    QRVKCTCreateThumbnailThread(uint16_t spaceId, int32_t size, QRVKDINotify* target = nullptr,
+                                int priority = kIdlePriority);
     // Waits for a started thread to end, then frees the list and lets go of the space.
     ~QRVKCTCreateThumbnailThread() override;
 
@@ -73,7 +76,10 @@ public:
     CString mfGetErrorMessage() const { return m_strErrorMessage; }
 
     // Makes and stores the thumbnail (and for plain-text files the search text) of one file
-    // record; with force 0 only when none of the current size, date and file size is stored.
+    // record, or of every member of a multi-file document; with force 0 only when none of the
+    // current size, date and file size is stored. Each stored thumbnail is announced through the
+    // change notification (mfDoCreateBackgroundThumbnail with the target's id, the folder's id and
+    // the file's key), also when it needed no storing by the time the lock was had.
     // Callable on any thread, also on an object whose thread never started; inside the caller's
     // update-locked transaction its own transaction steps do nothing, so its changes land in the
     // caller's buckets. 0 when done (also when the row has gone: nothing is stored), 2 when
@@ -127,6 +133,7 @@ protected:
     int32_t m_nThumbnailSize = 0;
     // The thread serial of the list's owner, which frees it.
     uint32_t m_dwListOwnerThread = 0;
+    double m_dblTargetId = 0;
     int m_nPriority = kIdlePriority;
 
 private:
@@ -137,13 +144,14 @@ private:
     static constexpr size_t kStoreBatchFiles = 16;
     static constexpr std::chrono::milliseconds kStoreBatchWait{500};
 
-    // Makes the thumbnail of the file if it needs one (with force: always), adding it to pending;
-    // 0, 2 when stopped, a creator's failure code with its text appended to errors.
+    // Makes the thumbnail of the file (of each member of a multi-file document, whose current
+    // member is kept) if it needs one (with force: always), adding it to pending; 0, 2 when
+    // stopped, a creator's failure code (the last member's) with its text appended to errors.
     int mfMakeThumbnails(QRVKDI_T_File* file, CString& errors, int force, PendingThumbnails& pending);
     // Stores the pending thumbnails (and search texts) in one update-locked transaction for each
     // run of one folder's files, each only when its file still has its row and (without force)
-    // still needs it. kStopped when a stop came while waiting for the lock: the rest is dropped.
-    // pending ends empty.
+    // still needs it; after each commit the files that still have their rows are announced.
+    // kStopped when a stop came while waiting for the lock: the rest is dropped. pending ends empty.
     int mfStorePending(PendingThumbnails& pending, int force);
     // Frees the list when the calling thread owns it.
     void mfFreeOwnList();

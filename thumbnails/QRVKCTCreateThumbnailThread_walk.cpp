@@ -17,7 +17,9 @@
 #include "settings/QRVKEVKeys.h"
 #include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDI_T_Blob.h"
+#include "store/QRVKDINotify.h"
 #include "store/QRVKDI_T_File.h"
+#include "store/QRVKDI_T_FileVC.h"
 #include "store/QRVKDI_T_SearchText.h"
 
 #include <QThread>
@@ -141,8 +143,10 @@ QThread::Priority qtPriority(int priority)
 
 } // namespace
 
-QRVKCTCreateThumbnailThread::QRVKCTCreateThumbnailThread(uint16_t spaceId, int32_t size, int priority)
-    : m_nDirSpaceID(spaceId), m_nThumbnailSize(size), m_nPriority(priority)
+QRVKCTCreateThumbnailThread::QRVKCTCreateThumbnailThread(uint16_t spaceId, int32_t size, QRVKDINotify* target,
+                                                         int priority)
+    : m_nDirSpaceID(spaceId), m_nThumbnailSize(size), m_dblTargetId(target ? target->mfGetNotifyId() : 0.0),
+      m_nPriority(priority)
 {
     m_bAutoDelete = 0;
 }
@@ -339,6 +343,24 @@ int QRVKCTCreateThumbnailThread::mfMakeThumbnails(QRVKDI_T_File* file, CString& 
     if (!file) {
         throw CInvalidArgException("a thumbnail is made for a file record");
     }
+    if (auto* document = dynamic_cast<QRVKDI_T_FileVC*>(file)) {
+        const int32_t current = document->mfGetCurrentImage();
+        int result = kDone;
+        for (int32_t i = 1; i <= document->mfGetImageCount() && result != kStopped; ++i) {
+            // The stop request stays set, so once one member saw it every later one does too.
+            if (mfIsForceEnd()) {
+                result = kStopped;
+                break;
+            }
+            document->mfSetCurrentImage(i);
+            if (QRVKDI_T_File* member = document->mfGetT_File()) {
+                const int made = mfMakeThumbnails(member, errors, force, pending);
+                result = made != kDone ? made : result;
+            }
+        }
+        document->mfSetCurrentImage(current);
+        return result;
+    }
     auto item = std::make_unique<PendingThumbnail>();
     item->record = file->mfClone();
     auto* clone = dynamic_cast<QRVKDI_T_File*>(item->record.get());
@@ -377,6 +399,7 @@ int QRVKCTCreateThumbnailThread::mfMakeThumbnails(QRVKDI_T_File* file, CString& 
 
 int QRVKCTCreateThumbnailThread::mfStorePending(PendingThumbnails& pending, int force)
 {
+    QRVKDINotify sender(1);
     // One transaction for each run of thumbnails of one folder.
     for (size_t first = 0, end = 0; first < pending.size(); first = end) {
         const QRVKDIDirSpacePtr space = pending[first]->space;
@@ -389,12 +412,14 @@ int QRVKCTCreateThumbnailThread::mfStorePending(PendingThumbnails& pending, int 
                 return kStopped;
             }
         }
+        std::vector<double> found;
         for (size_t i = first; i < end; ++i) {
             QRVKDI_T_File& clone = pending[i]->file();
             if (!clone.mfLoad()) {
                 // The file left the folder's database meanwhile: nothing to store or announce.
                 continue;
             }
+            found.push_back(clone.mfGetPrimaryKey());
             const int32_t size = pending[i]->size;
             if (!force && clone.mfHaveThumbnail(size)) {
                 continue;
@@ -412,6 +437,9 @@ int QRVKCTCreateThumbnailThread::mfStorePending(PendingThumbnails& pending, int 
             }
         }
         write.mfCommitTrans();
+        for (const double key : found) {
+            sender.mfDoCreateBackgroundThumbnail(m_dblTargetId, space->mfGetId(), key);
+        }
     }
     pending.clear();
     return kDone;

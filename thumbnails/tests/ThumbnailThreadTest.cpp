@@ -10,8 +10,10 @@
 #include "settings/QRVKEVKeys.h"
 #include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDIDirSpacePtr.h"
+#include "store/QRVKDINotify.h"
 #include "store/QRVKDI_T_Blob.h"
 #include "store/QRVKDI_T_File.h"
+#include "store/QRVKDI_T_FileVC.h"
 #include "store/QRVKDI_T_SearchText.h"
 #include "tests/support/HelperProcess.h"
 #include "tests/support/ImageFixtures.h"
@@ -34,6 +36,7 @@
 #include <fcntl.h>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sched.h>
 #include <string>
@@ -111,6 +114,34 @@ bool writeBytes(const CString& path, const QByteArray& bytes)
 {
     QFile file(path.ToQString());
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// The thumbnail notices every registered notifier receives, as "space:key" texts, with the sender
+// and thread of the last one.
+class NoticeRecorder : public QRVKDINotify
+{
+public:
+    void mfOnNotifyCreateBackgroundThumbnail(double senderId, DWORD threadId, WORD dirSpace, double fileKey) override
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_notices.push_back(std::to_string(dirSpace) + ":" + std::to_string(static_cast<long long>(fileKey)));
+        m_sender = senderId;
+        m_thread = threadId;
+    }
+    std::vector<std::string> Take()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return std::exchange(m_notices, {});
+    }
+    std::mutex m_mutex;
+    std::vector<std::string> m_notices;
+    double m_sender = 0;
+    DWORD m_thread = 0;
+};
+
+std::string notice(WORD space, double key)
+{
+    return std::to_string(space) + ":" + std::to_string(static_cast<long long>(key));
 }
 
 // A thread whose body notes its scheduling policy first.
@@ -272,13 +303,20 @@ TEST_F(ThumbnailThreadTest, FolderSettingsGiveTheStoredSize)
     }
 }
 
-TEST_F(ThumbnailThreadTest, ARerunWritesNothingAndAChangedFileIsMadeAgain)
+TEST_F(ThumbnailThreadTest, ARerunWritesAndAnnouncesNothingAndAChangedFileIsMadeAgain)
 {
+    QRVKDINotifyOf<NoticeRecorder> recorder;
+    QRVKDINotifyOf<QRVKDINotify> view;
+    const WORD id = IdOf(m_folder);
     const auto photo = AddJpeg(m_folder, "photo.jpg", 640, 480);
     const auto note = AddFile(m_folder, "note.txt", "first words\r\n");
     {
-        QRVKCTCreateThumbnailThread thread(IdOf(m_folder), 0);
+        QRVKCTCreateThumbnailThread thread(id, 0, &view);
         ASSERT_EQ(RunToEnd(thread), 0);
+        EXPECT_EQ(recorder.Take(), (std::vector{notice(id, photo->m_dblId), notice(id, note->m_dblId)}));
+        // Announced by the thread's own sender, on the thread.
+        EXPECT_EQ(recorder.m_sender, -1.0);
+        EXPECT_EQ(recorder.m_thread, thread.GetThreadSerial());
     }
     const auto first = Thumbnails(m_folder, photo->m_dblId);
     ASSERT_EQ(first.size(), 1u);
@@ -286,11 +324,12 @@ TEST_F(ThumbnailThreadTest, ARerunWritesNothingAndAChangedFileIsMadeAgain)
 
     const uint32_t written = changeCounter(Database(m_folder));
     {
-        QRVKCTCreateThumbnailThread thread(IdOf(m_folder), 0);
+        QRVKCTCreateThumbnailThread thread(id, 0, &view);
         ASSERT_EQ(RunToEnd(thread), 0);
     }
     EXPECT_EQ(changeCounter(Database(m_folder)), written) << "an unchanged folder was written to";
     EXPECT_EQ(Thumbnails(m_folder, photo->m_dblId), first);
+    EXPECT_TRUE(recorder.Take().empty());
 
     // A new date (a second's difference is enough) makes the thumbnail again, in the same row.
     struct stat st = {};
@@ -302,6 +341,7 @@ TEST_F(ThumbnailThreadTest, ARerunWritesNothingAndAChangedFileIsMadeAgain)
         ASSERT_EQ(RunToEnd(thread), 0);
     }
     EXPECT_GT(changeCounter(Database(m_folder)), written);
+    EXPECT_EQ(recorder.Take(), std::vector{notice(id, photo->m_dblId)});
     const auto again = Thumbnails(m_folder, photo->m_dblId);
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0][2], first[0][2]) << "the thumbnail's row is kept";
@@ -351,7 +391,7 @@ TEST_F(ThumbnailThreadTest, AStopWhileAnotherProcessHoldsTheUpdateLockEndsTheThr
 
     // At normal priority: what is measured is the lock's retry, not how long a busy machine keeps
     // an idle thread waiting for a processor.
-    QRVKCTCreateThumbnailThread stopped(IdOf(m_folder), 0, 0);
+    QRVKCTCreateThumbnailThread stopped(IdOf(m_folder), 0, nullptr, 0);
     ASSERT_TRUE(stopped.CreateThread());
     // Long enough to have made the thumbnail of one small picture and to wait for the lock.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -384,6 +424,7 @@ TEST_F(ThumbnailThreadTest, AStopWhileAnotherProcessHoldsTheUpdateLockEndsTheThr
 
 TEST_F(ThumbnailThreadTest, AFileWhoseRowVanishedIsSkippedAndTheWalkGoesOn)
 {
+    QRVKDINotifyOf<NoticeRecorder> recorder;
     const auto gone = AddJpeg(m_folder, "gone.jpg", 320, 200);
     const auto kept = AddJpeg(m_folder, "kept.jpg", 320, 200);
     MCObCollection list;
@@ -407,6 +448,66 @@ TEST_F(ThumbnailThreadTest, AFileWhoseRowVanishedIsSkippedAndTheWalkGoesOn)
                     .empty());
     EXPECT_EQ(Thumbnails(m_folder, kept->m_dblId).size(), 1u);
     EXPECT_EQ(rowsOf(Database(m_folder), "SELECT DBL_ID FROM T_BLOB").size(), 1u);
+    EXPECT_EQ(recorder.Take(), std::vector{notice(IdOf(m_folder), kept->m_dblId)});
+}
+
+TEST_F(ThumbnailThreadTest, EveryMemberOfAMultiFileDocumentGetsItsThumbnail)
+{
+    QRVKDINotifyOf<NoticeRecorder> recorder;
+    const WORD id = IdOf(m_folder);
+    std::vector<std::unique_ptr<QRVKDI_T_File>> members;
+    for (const char* name : {"sheet-1.jpg", "sheet-2.jpg", "sheet-3.jpg"}) {
+        members.push_back(AddJpeg(m_folder, name, 300, 400));
+    }
+    const auto after = AddJpeg(m_folder, "after.jpg", 300, 400);
+    auto document = std::make_unique<QRVKDI_T_FileVC>(id);
+    for (auto it = members.rbegin(); it != members.rend(); ++it) {
+        document->mfAddT_File(static_cast<QRVKDI_T_File*>((*it)->mfClone().release()));
+    }
+    document->mfSetCurrentImage(2);
+    MCObCollection list;
+    list.mfSetAutoDelete(0);
+    list.mfAdd(document.get());
+    list.mfAdd(after.get());
+
+    // Another process holds the update lock: the stop ends the wait to store the members'
+    // thumbnails at once, and nothing of the document or of the file after it is stored.
+    {
+        HelperProcess holder("thumbnail-hold-update-lock",
+                             {m_tree.Location("Template").ToQString(), m_folder.ToQString()});
+        ASSERT_EQ(holder.ReadLine().toStdString(), "locked");
+        QRVKCTCreateThumbnailThread stopped(id, 0, nullptr, 0);
+        stopped.mfSetT_FileCollection(&list);
+        ASSERT_TRUE(stopped.CreateThread());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        ASSERT_TRUE(stopped.IsRunning());
+        stopped.mfForceEnd();
+        ASSERT_TRUE(stopped.WaitForEnd(5000));
+        EXPECT_EQ(stopped.GetExitCode(), 2);
+        holder.Process().write("release\n");
+        holder.Process().waitForBytesWritten(5000);
+        EXPECT_EQ(holder.Wait(), 0);
+    }
+    EXPECT_TRUE(rowsOf(Database(m_folder), "SELECT DBL_ID FROM T_BLOB").empty());
+    EXPECT_TRUE(recorder.Take().empty());
+
+    QRVKCTCreateThumbnailThread thread(id, 0);
+    thread.mfSetT_FileCollection(&list);
+    EXPECT_EQ(RunToEnd(thread), 0);
+    std::vector<std::string> expected;
+    for (const auto& member : members) {
+        EXPECT_EQ(Thumbnails(m_folder, member->m_dblId).size(), 1u);
+        expected.push_back(notice(id, member->m_dblId));
+    }
+    expected.push_back(notice(id, after->m_dblId));
+    EXPECT_EQ(recorder.Take(), expected);
+
+    // Made directly, the document keeps the member it shows.
+    QRVKCTCreateThumbnailThread direct(id, 0);
+    CString errors;
+    EXPECT_EQ(direct.mfDoCreateT_FileThumbnailSQL(document.get(), errors, 1), 0);
+    EXPECT_EQ(document->mfGetCurrentImage(), 2);
+    EXPECT_EQ(recorder.Take().size(), 3u);
 }
 
 TEST_F(ThumbnailThreadTest, AnExceptionEndsTheWalkWithItsText)
@@ -522,7 +623,7 @@ TEST_F(ThumbnailThreadTest, TheThreadRunsAtItsPriorityAndAnEmptyListEndsAtOnce)
     MCObCollection empty;
     for (const auto& [priority, policy] : {std::pair{QRVKCTCreateThumbnailThread::kIdlePriority, SCHED_IDLE},
                                            std::pair{0, SCHED_OTHER}}) {
-        PolicyProbe thread(IdOf(m_folder), 0, priority);
+        PolicyProbe thread(IdOf(m_folder), 0, nullptr, priority);
         thread.mfSetT_FileCollection(&empty);
         EXPECT_EQ(RunToEnd(thread), 0);
         EXPECT_EQ(thread.m_policy.load(), policy) << priority;
