@@ -69,31 +69,20 @@ void exec(sqlite3* db, const char* sql)
     }
 }
 
-struct_LEAD_Bitmap benchBitmap(int bits)
-{
-    struct_LEAD_Bitmap bitmap;
-    bitmap.image = MfBenchPage(bits == 24);
-    bitmap.BitsPerPixel = 24;
-    bitmap.XResolution = 300;
-    bitmap.YResolution = 300;
-    ImageKit::ChangeBits(bitmap, bits);
-    return bitmap;
-}
-
 // The first file of the kind, written by the image layer (and for PDF by its writer).
 void writeFirst(const Kind& kind, const QString& path, const QString& scratch)
 {
     const std::string target = path.toStdString();
     const std::string name = kind.name;
     if (name == "g4-tiff" || name == "multipage-tiff") {
-        const struct_LEAD_Bitmap page = benchBitmap(1);
+        const struct_LEAD_Bitmap page = MfBenchBitmap(1);
         for (int i = 0; i < kind.pages; ++i) {
             if (ImageKit::Save(target.c_str(), page, FILE_TIF_G4, 0, 0, i == 0 ? SAVEFILE_NEW : SAVEFILE_APPEND) != 1) {
                 fail("cannot write a TIFF page");
             }
         }
     } else if (name == "grey-jpeg" || name == "colour-jpeg") {
-        if (ImageKit::Save(target.c_str(), benchBitmap(name == "grey-jpeg" ? 8 : 24), FILE_JPEG, 0, 25) != 1) {
+        if (ImageKit::Save(target.c_str(), MfBenchBitmap(name == "grey-jpeg" ? 8 : 24), FILE_JPEG, 0, 25) != 1) {
             fail("cannot write a JPEG page");
         }
     } else {

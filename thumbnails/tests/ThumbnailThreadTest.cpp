@@ -19,6 +19,7 @@
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/TempProgramTree.h"
 #include "thumbnails/QRVKCTCreateThumbnailThread.h"
+#include "thumbnails/QRVKCTModule.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -619,6 +620,7 @@ TEST_F(ThumbnailThreadTest, SearchTextStopsAtTheLimitOnACharacterBoundary)
 
 TEST_F(ThumbnailThreadTest, TheThreadRunsAtItsPriorityAndAnEmptyListEndsAtOnce)
 {
+    EXPECT_TRUE(MfInitQRVKCT());
     AddJpeg(m_folder, "unlisted.jpg", 100, 80);
     MCObCollection empty;
     for (const auto& [priority, policy] : {std::pair{QRVKCTCreateThumbnailThread::kIdlePriority, SCHED_IDLE},
