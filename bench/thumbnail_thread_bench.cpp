@@ -158,7 +158,7 @@ double runThread(const Kind& kind, int priority)
 {
     const auto start = std::chrono::steady_clock::now();
     QRVKCTCreateThumbnailThread thread(QRVKDIDirSpace::MfGetDirSpaceId(CString::FromQString(kind.folder)), 0,
-                                       priority);
+                                       nullptr, priority);
     thread.CreateThread();
     thread.WaitForEnd();
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
