@@ -9,6 +9,8 @@
 //
 // The thread runs at normal priority unless --idle is given (the views' priority, which only
 // matters when other work wants the processors).
+#include "QRVKDB/QRVKDBConnection.h"
+#include "QRVKDB/QRVKDBTrans.h"
 #include "bench/BenchPages.h"
 #include "imaging/QRVKIMPdf.h"
 #include "platform/imagekit/ImageKit.h"
@@ -16,17 +18,15 @@
 #include "platform/win/ProgramFolder.h"
 #include "settings/QRVKEVIF.h"
 #include "settings/QRVKEVKeys.h"
-#include "QRVKDB/QRVKDBConnection.h"
-#include "QRVKDB/QRVKDBTrans.h"
 #include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDIDirSpacePtr.h"
 #include "store/QRVKDI_T_File.h"
 #include "thumbnails/QRVKCTCreateThumbnailThread.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -77,12 +77,14 @@ void writeFirst(const Kind& kind, const QString& path, const QString& scratch)
     if (name == "g4-tiff" || name == "multipage-tiff") {
         const struct_LEAD_Bitmap page = MfBenchBitmap(1);
         for (int i = 0; i < kind.pages; ++i) {
-            if (ImageKit::Save(target.c_str(), page, FILE_TIF_G4, 0, 0, i == 0 ? SAVEFILE_NEW : SAVEFILE_APPEND) != 1) {
+            if (ImageKit::Save(target.c_str(), page, FILE_TIF_G4, 0, 0,
+                               i == 0 ? SAVEFILE_NEW : SAVEFILE_APPEND) != 1) {
                 fail("cannot write a TIFF page");
             }
         }
     } else if (name == "grey-jpeg" || name == "colour-jpeg") {
-        if (ImageKit::Save(target.c_str(), MfBenchBitmap(name == "grey-jpeg" ? 8 : 24), FILE_JPEG, 0, 25) != 1) {
+        if (ImageKit::Save(target.c_str(), MfBenchBitmap(name == "grey-jpeg" ? 8 : 24), FILE_JPEG, 0, 25) !=
+            1) {
             fail("cannot write a JPEG page");
         }
     } else {
@@ -103,7 +105,8 @@ void makeFolder(Kind& kind, const QString& root, const QString& scratch)
     kind.folder = root + "/" + kind.name;
     QDir().mkpath(kind.folder);
     for (int i = 0; i < kind.files; ++i) {
-        const QString path = kind.folder + QString("/scan-%1.%2").arg(i, 4, 10, QChar('0')).arg(kind.extension);
+        const QString path =
+            kind.folder + QString("/scan-%1.%2").arg(i, 4, 10, QChar('0')).arg(kind.extension);
         if (i == 0) {
             writeFirst(kind, path, scratch);
         } else if (!QFile::copy(kind.paths.first(), path)) {
@@ -196,7 +199,8 @@ double runVips(const Kind& kind, const QString& out)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     int rounds = 3;
     int priority = 0;
@@ -220,8 +224,10 @@ int main(int argc, char** argv)
     QRVKDIDirSpace::MfSetTemplatePath(CString::FromQString(tree.path() + "/Template/"));
 
     QTemporaryDir work;
-    std::vector<Kind> kinds = {{"g4-tiff", "tif", 70, 1},      {"grey-jpeg", "jpg", 50, 1},
-                               {"colour-jpeg", "jpg", 50, 1},  {"multipage-tiff", "tif", 15, 4},
+    std::vector<Kind> kinds = {{"g4-tiff", "tif", 70, 1},
+                               {"grey-jpeg", "jpg", 50, 1},
+                               {"colour-jpeg", "jpg", 50, 1},
+                               {"multipage-tiff", "tif", 15, 4},
                                {"pdf", "pdf", 15, 1}};
     for (Kind& kind : kinds) {
         makeFolder(kind, work.path(), work.path());

@@ -146,6 +146,11 @@ QString readHtml(QFile& file)
 
 } // namespace
 
+bool QRVKCTCreateThumbnailThread::MfIsPlainTextFile(const char* path)
+{
+    return hasExtension(path, kPlainText);
+}
+
 int QRVKCTCreateThumbnailThread::mfCreateThumbnail(const char* path, MCMemory& block, CString& text)
 {
     if (hasExtension(path, kNoThumbnail)) {

@@ -101,6 +101,9 @@ public:
     // setting is missing), 1 below 2, and no larger than the largest size the folder settings
     // dialog allows (the system file's "ThumbnailKeepSizeMax", 240 without one).
     static int32_t MfGetFolderThumbnailSize(const CString& folder);
+    // Whether the file's extension (ASCII case ignored) is one of the plain-text kinds, whose
+    // first lines are their thumbnail and whose text is their search text.
+    static bool MfIsPlainTextFile(const char* path);
     // Whether a managed folder's "AutoCreate" reads "TRUE" (any letter case; missing reads "TRUE").
     static bool MfIsFolderAutoCreate(const CString& folder);
     // The bytes of search text kept of one plain-text file: the system file's

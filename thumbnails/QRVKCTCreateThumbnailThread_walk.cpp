@@ -1,7 +1,7 @@
-// The thumbnail thread's life and walk, and the storing of one file's thumbnail and search text.
-// Every write takes the folder database's update lock in short attempts, so a stop request is seen
-// while another process holds it; the request is sticky, so a later wait of the same run (the next
-// member of a multi-file document) sees it too.
+// The thumbnail thread's life and walk, and the storing of thumbnails and search texts. Every
+// write takes the folder database's update lock in short attempts, so a stop request is seen while
+// another process holds it; the request is sticky, so a later wait of the same run (the next member
+// of a multi-file document) sees it too.
 #include "thumbnails/QRVKCTCreateThumbnailThread.h"
 
 #include "COMDLL/MfCatchLadder.h"
@@ -16,8 +16,8 @@
 #include "settings/QRVKEVIF.h"
 #include "settings/QRVKEVKeys.h"
 #include "store/QRVKDIDirSpace.h"
-#include "store/QRVKDI_T_Blob.h"
 #include "store/QRVKDINotify.h"
+#include "store/QRVKDI_T_Blob.h"
 #include "store/QRVKDI_T_File.h"
 #include "store/QRVKDI_T_FileVC.h"
 #include "store/QRVKDI_T_SearchText.h"
@@ -25,7 +25,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -35,21 +34,8 @@
 
 namespace {
 
-constexpr std::array kSearchTextKinds = {".TXT", ".INI", ".LOG", ".ME", ".SQL", ".H", ".HPP", ".C", ".CPP", ".HXX"};
-// The plain-text file is read in pieces of this many bytes, so no line is ever read whole.
+// A plain-text file is read for its search text in pieces of this many bytes.
 constexpr size_t kSearchTextPiece = 0x7FFF;
-
-bool isSearchTextKind(const CString& name)
-{
-    const int dot = name.ReverseFind('.');
-    if (dot < 0) {
-        return false;
-    }
-    CString ext = name.Mid(dot);
-    ext.MakeUpper();
-    return std::any_of(kSearchTextKinds.begin(), kSearchTextKinds.end(),
-                       [&](const char* kind) { return ext == kind; });
-}
 
 // The leading decimal number of text, as atol reads it (white space, a sign, digits), held to the
 // 32-bit range; 0 when it starts with no number.
@@ -136,8 +122,9 @@ QThread::Priority qtPriority(int priority)
     if (priority >= 3) {
         return QThread::TimeCriticalPriority;
     }
-    constexpr QThread::Priority kNear[] = {QThread::LowestPriority, QThread::LowPriority, QThread::NormalPriority,
-                                           QThread::HighPriority, QThread::HighestPriority};
+    constexpr QThread::Priority kNear[] = {QThread::LowestPriority, QThread::LowPriority,
+                                           QThread::NormalPriority, QThread::HighPriority,
+                                           QThread::HighestPriority};
     return kNear[priority + 2];
 }
 
@@ -202,7 +189,8 @@ int32_t QRVKCTCreateThumbnailThread::MfGetSearchTextLimit()
     QRVKEVIF().mfRead(QRVKEVKey::SearchTextMaxBytes, "", text,
                       QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_APP));
     const int64_t limit = leadingNumber(text);
-    return limit > 0 ? static_cast<int32_t>(std::min<int64_t>(limit, kMaxSearchTextBytes)) : kDefaultSearchTextBytes;
+    return limit > 0 ? static_cast<int32_t>(std::min<int64_t>(limit, kMaxSearchTextBytes))
+                     : kDefaultSearchTextBytes;
 }
 
 BOOL QRVKCTCreateThumbnailThread::InitInstance()
@@ -428,8 +416,9 @@ int QRVKCTCreateThumbnailThread::mfStorePending(PendingThumbnails& pending, int 
             blob.m_memBlob = pending[i]->block;
             blob.m_strAttr = clone.mfGetThumbnailAttr(size);
             clone.mfDoSetThumbnailSQL(&blob);
-            if (isSearchTextKind(clone.mfGetFileName())) {
-                if (const std::optional<CString> content = readSearchText(clone.mfGetFullPath(), MfGetSearchTextLimit())) {
+            if (MfIsPlainTextFile(clone.mfGetFileName())) {
+                if (const std::optional<CString> content =
+                        readSearchText(clone.mfGetFullPath(), MfGetSearchTextLimit())) {
                     QRVKDI_T_SearchText searchText(space->mfGetId());
                     searchText.m_strSrchTxt = *content;
                     clone.mfDoSetSearchTextSQL(&searchText);

@@ -122,7 +122,8 @@ bool writeBytes(const CString& path, const QByteArray& bytes)
 class NoticeRecorder : public QRVKDINotify
 {
 public:
-    void mfOnNotifyCreateBackgroundThumbnail(double senderId, DWORD threadId, WORD dirSpace, double fileKey) override
+    void mfOnNotifyCreateBackgroundThumbnail(double senderId, DWORD threadId, WORD dirSpace,
+                                             double fileKey) override
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_notices.push_back(std::to_string(dirSpace) + ":" + std::to_string(static_cast<long long>(fileKey)));
@@ -184,7 +185,10 @@ protected:
         m_spaces.emplace_back(QRVKDIDirSpace::MfGetDirSpace(folder));
         return folder;
     }
-    static CString Database(const CString& folder) { return folder + "/" + QRVKDIDirSpace::kDatabaseFileName; }
+    static CString Database(const CString& folder)
+    {
+        return folder + "/" + QRVKDIDirSpace::kDatabaseFileName;
+    }
     static WORD IdOf(const CString& folder) { return QRVKDIDirSpace::MfGetDirSpaceId(folder); }
 
     // Writes the file into the folder and gives it its row, in a transaction of its own.
@@ -236,10 +240,11 @@ protected:
     // The thumbnail rows of the file of that key: attribute text and data.
     static std::vector<std::vector<QByteArray>> Thumbnails(const CString& folder, double key)
     {
-        return rowsOf(Database(folder),
-                      "SELECT b.STR_ATTR, b.BLOB, b.DBL_ID FROM T_BLOB b JOIN T_LINK l ON l.NUM_LKIND = 4 AND "
-                      "l.DBL_LID = b.DBL_ID WHERE l.NUM_RKIND = 5 AND b.NUM_KIND = 1 AND l.DBL_RID = " +
-                          std::to_string(key));
+        return rowsOf(
+            Database(folder),
+            "SELECT b.STR_ATTR, b.BLOB, b.DBL_ID FROM T_BLOB b JOIN T_LINK l ON l.NUM_LKIND = 4 AND "
+            "l.DBL_LID = b.DBL_ID WHERE l.NUM_RKIND = 5 AND b.NUM_KIND = 1 AND l.DBL_RID = " +
+                std::to_string(key));
     }
     // The search texts linked to the file of that key: as written and the search copy.
     static std::vector<std::vector<QByteArray>> SearchTexts(const CString& folder, double key)
@@ -262,10 +267,10 @@ TEST_F(ThumbnailThreadTest, FolderSettingsGiveTheStoredSize)
 {
     const struct
     {
-        const char* settings;  // lines of the folder file
-        const char* largest;   // the system file's ThumbnailKeepSizeMax, "" for the template's
-        int size;              // the stored size, 0 for none stored
-        QSize picture;         // the 640 x 480 picture fitted to it
+        const char* settings; // lines of the folder file
+        const char* largest;  // the system file's ThumbnailKeepSizeMax, "" for the template's
+        int size;             // the stored size, 0 for none stored
+        QSize picture;        // the 640 x 480 picture fitted to it
     } cases[] = {
         {"AutoCreate=TRUE\n", "", 64, {64, 48}},
         {"", "", 64, {64, 48}},
@@ -444,8 +449,8 @@ TEST_F(ThumbnailThreadTest, AFileWhoseRowVanishedIsSkippedAndTheWalkGoesOn)
 
     EXPECT_EQ(RunToEnd(thread), 0);
     EXPECT_EQ(thread.mfGetErrorMessage(), CString());
-    EXPECT_TRUE(rowsOf(Database(m_folder), "SELECT DBL_LID FROM T_LINK WHERE DBL_RID = " +
-                                               std::to_string(gone->m_dblId))
+    EXPECT_TRUE(rowsOf(Database(m_folder),
+                       "SELECT DBL_LID FROM T_LINK WHERE DBL_RID = " + std::to_string(gone->m_dblId))
                     .empty());
     EXPECT_EQ(Thumbnails(m_folder, kept->m_dblId).size(), 1u);
     EXPECT_EQ(rowsOf(Database(m_folder), "SELECT DBL_ID FROM T_BLOB").size(), 1u);
@@ -577,9 +582,10 @@ TEST_F(ThumbnailThreadTest, SearchTextIsThePlainTextFileWithCrLfReadAsLf)
         EXPECT_TRUE(stored == *c.text) << stored.left(80).toStdString();
     }
     // A file no creator takes has an empty thumbnail.
-    const auto doc = rowsOf(Database(m_folder), "SELECT BLOB FROM T_BLOB b JOIN T_LINK l ON l.DBL_LID = b.DBL_ID "
-                                                "AND l.NUM_LKIND = 4 JOIN T_FILE f ON f.DBL_ID = l.DBL_RID "
-                                                "WHERE f.STR_FILENAME = 'report.doc'");
+    const auto doc =
+        rowsOf(Database(m_folder), "SELECT BLOB FROM T_BLOB b JOIN T_LINK l ON l.DBL_LID = b.DBL_ID "
+                                   "AND l.NUM_LKIND = 4 JOIN T_FILE f ON f.DBL_ID = l.DBL_RID "
+                                   "WHERE f.STR_FILENAME = 'report.doc'");
     ASSERT_EQ(doc.size(), 1u);
     EXPECT_TRUE(doc[0][0].isEmpty() || doc[0][0] == "<null>");
 }
@@ -623,8 +629,8 @@ TEST_F(ThumbnailThreadTest, TheThreadRunsAtItsPriorityAndAnEmptyListEndsAtOnce)
     EXPECT_TRUE(MfInitQRVKCT());
     AddJpeg(m_folder, "unlisted.jpg", 100, 80);
     MCObCollection empty;
-    for (const auto& [priority, policy] : {std::pair{QRVKCTCreateThumbnailThread::kIdlePriority, SCHED_IDLE},
-                                           std::pair{0, SCHED_OTHER}}) {
+    for (const auto& [priority, policy] :
+         {std::pair{QRVKCTCreateThumbnailThread::kIdlePriority, SCHED_IDLE}, std::pair{0, SCHED_OTHER}}) {
         PolicyProbe thread(IdOf(m_folder), 0, nullptr, priority);
         thread.mfSetT_FileCollection(&empty);
         EXPECT_EQ(RunToEnd(thread), 0);
