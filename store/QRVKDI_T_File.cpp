@@ -18,6 +18,7 @@
 #include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDIFieldFunc.h"
 #include "store/QRVKDI_T_Blob.h"
+#include "store/QRVKDI_T_FileVC.h"
 #include "store/QRVKDI_T_Keyword.h"
 #include "store/QRVKDI_T_Link.h"
 #include "store/QRVKDI_T_Marker.h"
@@ -169,13 +170,7 @@ void QRVKDI_T_File::__mfExecFieldFunc(MMFLD_FUNC_ENUM job, CArchive* ar, QRVKDBR
             *ar >> present;
             m_pLinkDatas.reset();
             if (present) {
-                bool created = false;
-                CObject* object = ar->ReadObject(RUNTIME_CLASS(CObject), created);
-                // Only a collection of its own is taken; anything else is dropped.
-                std::unique_ptr<CObject> owned(created ? object : nullptr);
-                if (dynamic_cast<MCObCollection*>(owned.get())) {
-                    m_pLinkDatas.reset(static_cast<MCObCollection*>(owned.release()));
-                }
+                m_pLinkDatas = MfReadOwnedCollection(*ar);
             }
             int32_t loaded = 0;
             *ar >> loaded >> m_dblFileSize >> m_dblFileDate >> m_dwFileAttr >> m_nImagePages;
@@ -207,6 +202,17 @@ void QRVKDI_T_File::__mfExecFieldFunc(MMFLD_FUNC_ENUM job, CArchive* ar, QRVKDBR
         m_strPureFileName = source->m_strPureFileName;
         break;
     }
+}
+
+std::unique_ptr<MCObCollection> QRVKDI_T_File::MfReadOwnedCollection(CArchive& ar)
+{
+    bool created = false;
+    CObject* object = ar.ReadObject(RUNTIME_CLASS(CObject), created);
+    std::unique_ptr<CObject> owned(created ? object : nullptr);
+    if (!dynamic_cast<MCObCollection*>(owned.get())) {
+        return nullptr;
+    }
+    return std::unique_ptr<MCObCollection>(static_cast<MCObCollection*>(owned.release()));
 }
 
 CString& QRVKDI_T_File::mfGetTableName(CString& out) const
@@ -835,7 +841,10 @@ void QRVKDI_T_File::MfRefreshLinkDatas(MCObCollection* files)
 {
     for (int32_t i = 0; files && i < files->mfGetEntry(); ++i) {
         auto* file = dynamic_cast<QRVKDI_T_File*>((*files)[i]);
-        if (file && file->m_pLinkDatas) {
+        // A multi-file document's caches are its members'.
+        if (auto* combination = dynamic_cast<QRVKDI_T_FileVC*>(file)) {
+            MfRefreshLinkDatas(combination->mfGetT_Files());
+        } else if (file && file->m_pLinkDatas) {
             file->mfLoadLinkDatas(1);
         }
     }
@@ -845,6 +854,9 @@ void QRVKDI_T_File::MfSetForceNowThread(MCObCollection* files)
 {
     for (int32_t i = 0; files && i < files->mfGetEntry(); ++i) {
         if (auto* file = dynamic_cast<QRVKDI_T_File*>((*files)[i])) {
+            if (auto* combination = dynamic_cast<QRVKDI_T_FileVC*>(file)) {
+                MfSetForceNowThread(combination->mfGetT_Files());
+            }
             file->m_dwThreadId = MfCurrentThreadSerial();
             file->mfUnloadLinkDatas();
             file->mfReleaseDirSpace();

@@ -63,6 +63,9 @@ bool MfHasWildcard(std::string_view text);
 // one name). "." and ".." are left out. Sorted by name, ASCII case ignored first, exact as tie. A
 // missing or unreadable folder lists nothing.
 std::vector<FindFileEntry> MfFindFiles(const CString& pattern);
+// The entries of folder that are folders or symbolic links to folders, as MfFindFiles(folder + "/*")
+// gives them, without asking the disk about the entries it already names as other files.
+std::vector<FindFileEntry> MfFindFolders(const CString& folder);
 
 // The attributes of what path names (following a symbolic link); INVALID_FILE_ATTRIBUTES when
 // nothing is there.
