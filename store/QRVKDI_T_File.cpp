@@ -121,8 +121,9 @@ void sortFiles(MCObCollection* files, int descending, int (*compare)(QRVKDIConte
                                                                     QRVKDIContentsBase* const*),
                void (*sort)(MCObCollection*, int, int (*)(QRVKDIContentsBase* const*, QRVKDIContentsBase* const*)))
 {
-    for (int32_t i = 0; files && i < files->mfGetEntry(); ++i) {
-        checkedMember<QRVKDI_T_File>((*files)[i], "file");
+    // Walked, not indexed: an index into the list costs a walk of its own.
+    for (MCObIterator it(files); files && !it.mfIsOver(); it.mfNext()) {
+        checkedMember<QRVKDI_T_File>(it.mfGetObject(), "file");
     }
     sort(files, descending, compare);
 }

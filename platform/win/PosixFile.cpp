@@ -71,11 +71,24 @@ void fillFromStat(FindFileEntry& entry, const struct stat& st)
     entry.attributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
 }
 
-// Fills entry for name inside the open folder dirFd.
-bool statAt(int dirFd, const char* name, FindFileEntry& entry)
+// Whether a failed stat says that nothing is there, rather than that it cannot be read.
+bool isNotThere(int error)
+{
+    return error == ENOENT || error == ENOTDIR;
+}
+
+// Fills entry for name inside the open folder dirFd. When reporting, an entry (or link target) that
+// is there but cannot be read is kept with its statError; otherwise such an entry is dropped, and a
+// link whose target cannot be read is described as the link itself.
+bool statAt(int dirFd, const char* name, FindFileEntry& entry, bool reporting = false)
 {
     struct stat st = {};
     if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        const int error = errno;
+        if (reporting && !isNotThere(error)) {
+            entry.statError = error;
+            return true;
+        }
         return false;
     }
     entry.symlink = S_ISLNK(st.st_mode);
@@ -83,6 +96,9 @@ bool statAt(int dirFd, const char* name, FindFileEntry& entry)
         struct stat target = {};
         if (::fstatat(dirFd, name, &target, 0) == 0) {
             st = target;
+        } else if (reporting && !isNotThere(errno)) {
+            entry.statError = errno;
+            return true;
         }
     }
     fillFromStat(entry, st);
@@ -265,7 +281,9 @@ bool MfMatchWildcard(std::string_view pattern, std::string_view name)
     return p == pattern.size();
 }
 
-std::vector<FindFileEntry> MfFindFiles(const CString& pattern)
+namespace {
+
+std::vector<FindFileEntry> findFiles(const CString& pattern, bool reporting)
 {
     std::vector<FindFileEntry> found;
     const auto [folder, namePattern] = splitPattern(pattern);
@@ -274,29 +292,54 @@ std::vector<FindFileEntry> MfFindFiles(const CString& pattern)
     }
     if (!MfHasWildcard(namePattern.str())) {
         FindFileEntry entry;
-        if (MfStatEntry(pattern.GetString(), entry)) {
+        entry.name = namePattern;
+        if (reporting ? statAt(AT_FDCWD, pattern.GetString(), entry, true) : MfStatEntry(pattern.GetString(), entry)) {
             found.push_back(std::move(entry));
         }
         return found;
     }
     const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.GetString()));
     if (!dir) {
+        if (reporting && !isNotThere(errno)) {
+            CFileException::ThrowOsError(errno, folder);
+        }
         return found;
     }
     const int dirFd = ::dirfd(dir.get());
-    while (const struct dirent* item = ::readdir(dir.get())) {
+    for (;;) {
+        errno = 0;
+        const struct dirent* item = ::readdir(dir.get());
+        if (!item) {
+            // A listing cut short must not pass for the whole folder.
+            if (reporting && errno != 0) {
+                CFileException::ThrowOsError(errno, folder);
+            }
+            break;
+        }
         const std::string_view name(item->d_name);
         if (name == "." || name == ".." || !MfMatchWildcard(namePattern.str(), name)) {
             continue;
         }
         FindFileEntry entry;
         entry.name = CString(name);
-        if (statAt(dirFd, item->d_name, entry)) {
+        if (statAt(dirFd, item->d_name, entry, reporting)) {
             found.push_back(std::move(entry));
         }
     }
     std::sort(found.begin(), found.end(), nameLess);
     return found;
+}
+
+} // namespace
+
+std::vector<FindFileEntry> MfFindFiles(const CString& pattern)
+{
+    return findFiles(pattern, false);
+}
+
+std::vector<FindFileEntry> MfFindFilesReporting(const CString& pattern)
+{
+    return findFiles(pattern, true);
 }
 
 bool MfStatEntry(const char* path, FindFileEntry& entry)

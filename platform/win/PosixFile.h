@@ -31,6 +31,9 @@ struct FindFileEntry
     bool symlink = false;
     dev_t device = 0;
     ino_t inode = 0;
+    // MfFindFilesReporting only: the errno of an entry that is there but whose attributes could not
+    // be read (nothing else is known of it then); 0 otherwise.
+    int statError = 0;
 
     bool IsDirectory() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 };
@@ -63,6 +66,12 @@ bool MfHasWildcard(std::string_view text);
 // one name). "." and ".." are left out. Sorted by name, ASCII case ignored first, exact as tie. A
 // missing or unreadable folder lists nothing.
 std::vector<FindFileEntry> MfFindFiles(const CString& pattern);
+// As MfFindFiles, for callers that drop what a listing does not show and so must tell "not there"
+// from "cannot be read": a folder that is there but cannot be opened or read to its end raises
+// CFileException (a missing folder, ENOENT or ENOTDIR, lists nothing). An entry whose attributes (or
+// its link target's) cannot be read for any other reason than ENOENT or ENOTDIR is listed with its
+// statError set; one that vanished since the folder was read is left out.
+std::vector<FindFileEntry> MfFindFilesReporting(const CString& pattern);
 
 // The attributes of what path names (following a symbolic link); INVALID_FILE_ATTRIBUTES when
 // nothing is there.
