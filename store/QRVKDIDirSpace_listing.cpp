@@ -8,6 +8,8 @@
 #include "platform/mfc/COleDateTime.h"
 #include "platform/win/PosixFile.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -81,6 +83,8 @@ void QRVKDIDirSpace::mfFindFile(const char* pattern, MCArrayTCHARPATH& out, int 
     // Records go into out in small batches: a listing of a big folder then touches its memory once,
     // in out's own block, instead of once more in a buffer as big.
     constexpr size_t kBatch = 256;
+    // One growth for the whole listing: growing a big block step by step costs more than listing it.
+    out.mfReserve(out.mfGetEntry() + static_cast<int32_t>(std::min<size_t>(entries.size(), INT32_MAX / 2)));
     std::vector<TCHARPATH> batch;
     batch.reserve(kBatch);
     const auto flush = [&] {

@@ -771,7 +771,35 @@ QRVKDI_T_File* QRVKDI_T_File::MfGetItem(MCObCollection* files, int32_t dirSpace,
 
 void QRVKDI_T_File::MfSortByName(MCObCollection* files, int descending)
 {
-    sortFiles(files, descending, byName, MfSortDIDatas);
+    if (!files || files->mfGetEntry() < 2) {
+        sortFiles(files, descending, byName, MfSortDIDatas);
+        return;
+    }
+    // Each name's collation key is made once: a folder of many documents would otherwise ask the
+    // locale at every one of the sort's comparisons.
+    struct Keyed
+    {
+        MfNameSortKey key;
+        CObject* record;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(static_cast<size_t>(files->mfGetEntry()));
+    for (MCObIterator it(files); !it.mfIsOver(); it.mfNext()) {
+        const QRVKDI_T_File* file = checkedMember<QRVKDI_T_File>(it.mfGetObject(), "file");
+        keyed.push_back({MfNameSortKey(file->mfGetFileName().str()), it.mfGetObject()});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const Keyed& a, const Keyed& b) { return a.key.compare(b.key) < 0; });
+    if (descending) {
+        std::reverse(keyed.begin(), keyed.end());
+    }
+    const BOOL owning = files->mfIsAutoDelete();
+    files->mfSetAutoDelete(false);
+    files->mfEmpty();
+    files->mfSetAutoDelete(owning);
+    for (const Keyed& k : keyed) {
+        files->mfAdd(k.record);
+    }
 }
 
 void QRVKDI_T_File::MfSortByDate(MCObCollection* files, int descending)

@@ -17,6 +17,7 @@
 #include "COMDLL/mc/MCObCollection.h"
 #include "COMDLL/mc/MCObIterator.h"
 #include "platform/mfc/CException.h"
+#include "platform/win/PosixFile.h"
 #include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDIModule.h"
 #include "store/QRVKDI_T_Keyword.h"
@@ -36,8 +37,6 @@
 
 namespace {
 
-// Listing records are found by their name field alone.
-constexpr uint32_t kNameKey = TCHARPATH::kPathField;
 // A progress window repaints at most this often: a repaint per record would cost more than the scan.
 constexpr qint64 kProgressRepaintMs = 50;
 
@@ -269,7 +268,6 @@ void QRVKDI_T_File::MfExDoFindFileAndCheckFileInfoSQL(WORD dirSpace, MCObCollect
         filterCombinations(dirSpace, files, 0, 1, 0);
         return;
     }
-    listing.mfSort();
     std::sort(unreadable.begin(), unreadable.end(),
               [](const CString& a, const CString& b) { return a.str() < b.str(); });
     // Claimed by a row like a listed entry, so a second row of the name still counts as missing.
@@ -292,9 +290,11 @@ void QRVKDI_T_File::MfExDoFindFileAndCheckFileInfoSQL(WORD dirSpace, MCObCollect
     progress.mfStart(MfLoadDIString(rows > 0 ? QRVKDI_IDS_MATCHINGDATABASE : QRVKDI_IDS_INITIALIZEDATABASE),
                      rows + (bAddNew ? listing.mfGetEntry() : 0));
 
-    // The sorted listing is searched as it is; an entry a row has claimed is marked here rather than
-    // blanked in place, so the array stays sorted and a binary search stays enough.
+    // The listing comes in its own name order and is searched in that order, so it needs no sort of
+    // its own; an entry a row has claimed is marked here rather than blanked in place, so the order
+    // holds and a binary search stays enough.
     const auto* const entries = reinterpret_cast<const TCHARPATH*>(listing.mfGetMemory()->mfGetPtr());
+    const TCHARPATH* const entriesEnd = entries + listing.mfGetEntry();
     std::vector<bool> claimed(static_cast<size_t>(listing.mfGetEntry()), false);
     OnceReporter failures;
     std::vector<std::unique_ptr<CObject>> loaded = takeAll(files);
@@ -304,10 +304,10 @@ void QRVKDI_T_File::MfExDoFindFileAndCheckFileInfoSQL(WORD dirSpace, MCObCollect
         const std::string& name = file->m_strName.str();
         const TCHARPATH* entry = nullptr;
         if (!name.empty() && name.size() < TCHARPATH::kPathField) {
-            TCHARPATH key;
-            std::memcpy(key.szPath, name.data(), name.size());
-            const TCHARPATH* found = listing.mfBinSearch(key, kNameKey).mfGetPtr();
-            if (found && !claimed[static_cast<size_t>(found - entries)]) {
+            const TCHARPATH* found = std::lower_bound(entries, entriesEnd, name, [](const TCHARPATH& e, const std::string& n) {
+                return MfCompareListingNames(e.szPath, n) < 0;
+            });
+            if (found != entriesEnd && name == found->szPath && !claimed[static_cast<size_t>(found - entries)]) {
                 entry = found;
             }
         }

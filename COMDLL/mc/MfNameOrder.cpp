@@ -130,3 +130,20 @@ bool MfIsSameName(const char* a, const char* b)
     foldInto(b ? b : "", keyB);
     return view(keyA) == view(keyB);
 }
+
+MfNameSortKey::MfNameSortKey(std::string_view name)
+    : m_folded(MfNameFoldKey(name)), m_key(localeCollator().sortKey(m_folded))
+{
+}
+
+int MfNameSortKey::compare(const MfNameSortKey& other) const
+{
+    if (m_folded == other.m_folded) {
+        return 0;
+    }
+    const int order = m_key.compare(other.m_key);
+    if (order != 0) {
+        return order < 0 ? -1 : 1;
+    }
+    return m_folded < other.m_folded ? -1 : 1;
+}

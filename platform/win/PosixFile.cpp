@@ -34,20 +34,7 @@ size_t characterLength(std::string_view text, size_t at)
 
 bool nameLess(const FindFileEntry& a, const FindFileEntry& b)
 {
-    const std::string& x = a.name.str();
-    const std::string& y = b.name.str();
-    const auto folded =
-        std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
-            return static_cast<unsigned char>(foldAscii(p)) < static_cast<unsigned char>(foldAscii(q));
-        });
-    const auto foldedReverse =
-        std::lexicographical_compare(y.begin(), y.end(), x.begin(), x.end(), [](char p, char q) {
-            return static_cast<unsigned char>(foldAscii(p)) < static_cast<unsigned char>(foldAscii(q));
-        });
-    if (folded != foldedReverse) {
-        return folded;
-    }
-    return x < y;
+    return MfCompareListingNames(a.name.str(), b.name.str()) < 0;
 }
 
 void fillFromStat(FindFileEntry& entry, const struct stat& st)
@@ -241,6 +228,26 @@ int MfWriteFileReplacing(const char* target, std::string_view data)
         return e.m_lOsError != 0 ? e.m_lOsError : EIO;
     }
     return 0;
+}
+
+int MfCompareListingNames(std::string_view a, std::string_view b)
+{
+    const size_t common = std::min(a.size(), b.size());
+    int exact = 0;
+    for (size_t i = 0; i < common; ++i) {
+        const auto p = static_cast<unsigned char>(foldAscii(a[i]));
+        const auto q = static_cast<unsigned char>(foldAscii(b[i]));
+        if (p != q) {
+            return p < q ? -1 : 1;
+        }
+        if (exact == 0 && a[i] != b[i]) {
+            exact = static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+        }
+    }
+    if (a.size() != b.size()) {
+        return a.size() < b.size() ? -1 : 1;
+    }
+    return exact;
 }
 
 bool MfHasWildcard(std::string_view text)

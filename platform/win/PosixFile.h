@@ -59,12 +59,15 @@ int MfWriteFileReplacing(const char* target, std::string_view data);
 // The case-insensitive wildcard test of names: "*" any run, "?" one character, ASCII case ignored,
 // "[" literal; "*.*" matches every name, with or without a dot.
 bool MfMatchWildcard(std::string_view pattern, std::string_view name);
+// The order of listings: ASCII case ignored first, then exactly (bytes as unsigned); negative, 0 or
+// positive.
+int MfCompareListingNames(std::string_view a, std::string_view b);
 // True when the text holds "*" or "?".
 bool MfHasWildcard(std::string_view text);
 
 // Lists the folder part of pattern, keeping the names that match its last part (no wildcard: that
-// one name). "." and ".." are left out. Sorted by name, ASCII case ignored first, exact as tie. A
-// missing or unreadable folder lists nothing.
+// one name). "." and ".." are left out. Sorted by MfCompareListingNames. A missing or unreadable
+// folder lists nothing.
 std::vector<FindFileEntry> MfFindFiles(const CString& pattern);
 // As MfFindFiles, for callers that drop what a listing does not show and so must tell "not there"
 // from "cannot be read": a folder that is there but cannot be opened or read to its end raises
