@@ -3,7 +3,6 @@
 #include "COMDLL/MCException_UserError.h"
 #include "COMDLL/MCMemory.h"
 #include "COMDLL/MCSubString.h"
-#include "COMDLL/MfCatchLadder.h"
 #include "COMDLL/mc/MCArrayDOUBLE.h"
 #include "COMDLL/mc/MCArrayDWORD.h"
 #include "COMDLL/mc/MCArrayTOBJECT.h"
@@ -17,6 +16,8 @@
 #include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDIDirSpacePtr.h"
 #include "store/QRVKDIFieldFunc.h"
+#include "store/QRVKDIKeywordRenameThread.h"
+#include "store/QRVKDIThreadProgress.h"
 #include "store/QRVKDI_T_Link.h"
 
 #include <QImage>
@@ -25,7 +26,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <functional>
 #include <string_view>
 
 IMPLEMENT_SERIAL(QRVKDI_T_Keyword, QRVKDIContentsBaseOnDBSearch, 1)
@@ -83,27 +83,6 @@ const QImage& keywordIcon()
         return image;
     }();
     return icon;
-}
-
-// Moves every entry of a commit's buckets to the end of the same bucket of merged, which gets
-// three owning buckets first when it has none.
-void mergeBuckets(MCObCollection& merged, MCObCollection* buckets)
-{
-    if (!buckets || buckets->mfGetEntry() == 0) {
-        return;
-    }
-    if (merged.mfGetEntry() == 0) {
-        for (int32_t n = 0; n < buckets->mfGetEntry(); ++n) {
-            merged.mfAdd(new MCObCollection());
-        }
-    }
-    for (int32_t n = 0; n < buckets->mfGetEntry() && n < merged.mfGetEntry(); ++n) {
-        auto* from = dynamic_cast<MCObCollection*>((*buckets)[n]);
-        auto* to = dynamic_cast<MCObCollection*>(merged[n]);
-        if (from && to) {
-            to->mfMoveAdd(from);
-        }
-    }
 }
 
 MCObCollection* bucketOf(MCObCollection* buckets, int n)
@@ -267,49 +246,29 @@ int QRVKDI_T_Keyword::MfDoRenameKeywordSQL(MCArrayDWORD* dirSpaces, const char* 
 {
     changes.mfEmpty();
     error.Empty();
-    int result = 0;
-    const auto renameIn = [&](WORD id) {
-        const CString failure = MfCatchToText([&] {
-            QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(id);
-            if (!space->mfIsDBExist()) {
-                return;
+    QRVKDIKeywordRenameThread owner(0, oldName, newName);
+    {
+        QRVKDIThreadProgress* progress = QRVKDIThreadProgress::MfCreate(nullptr);
+        const struct Close
+        {
+            QRVKDIThreadProgress* window;
+            ~Close()
+            {
+                if (window) {
+                    window->DestroyWindow();
+                }
             }
-            QRVKDBTrans trans(space->mfGetConnection());
-            trans.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, 1);
-            const int renamed = MfDoRenameKeywordSQL(id, oldName, newName);
-            const std::shared_ptr<MCObCollection> buckets = trans.mfCommitTrans();
-            result |= renamed;
-            mergeBuckets(changes, buckets.get());
-        });
-        if (!failure.IsEmpty()) {
-            error += error.IsEmpty() ? failure : "\n" + failure;
-        }
-    };
-    // One level, then the level below each of its folders, depth first.
-    const std::function<void(const std::vector<WORD>&)> level = [&](const std::vector<WORD>& ids) {
-        for (const WORD id : ids) {
-            renameIn(id);
-        }
-        for (const WORD id : ids) {
-            MCArrayDWORD below(std::make_unique<MCBigMemory>(0), 0, 100);
-            QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(id);
-            space->mfFindDir(below);
-            std::vector<WORD> sub;
-            for (int32_t i = 0; i < below.mfGetEntry(); ++i) {
-                sub.push_back(static_cast<WORD>(below[i]));
-            }
-            level(sub);
-        }
-    };
-    std::vector<WORD> top;
-    for (int32_t i = 0; dirSpaces && i < dirSpaces->mfGetEntry(); ++i) {
-        top.push_back(static_cast<WORD>((*dirSpaces)[i]));
+        } close{progress};
+        owner.mfRunThread(dirSpaces, 1);
     }
-    level(top);
+    error = owner.mfGetErrorMessage();
+    if (MCObCollection* buckets = owner.mfGetTransUserCollection()) {
+        changes.mfMove(buckets);
+    }
     if (throwError && !error.IsEmpty()) {
         throw MCException_UserError(error);
     }
-    return result;
+    return owner.mfGetResult();
 }
 
 int QRVKDI_T_Keyword::MfMainteT_KEYWORDCollection(WORD dirSpace, MCObCollection* shown, MCObCollection* buckets,

@@ -60,12 +60,13 @@ public:
     // newName is null (links go with it; in the master no link is touched). 1 when the folder had
     // the old keyword, else 0 and nothing changed.
     static int MfDoRenameKeywordSQL(WORD dirSpace, const char* oldName, const char* newName);
-    // The same in every folder of dirSpaces and every folder below them, each folder in an
-    // update-locked transaction of its own: the folders of the array first, then folder by folder
-    // the sub-folders of each, depth first. A folder without a database is skipped. changes is
-    // emptied and receives the commits' buckets ([0] inserted, [1] updated, [2] deleted); error the
-    // failed folders' texts, one a line (the other folders go on). With throwError and an error, a
-    // MCException_UserError with that text follows. 1 when any folder had the old keyword.
+    // The same in every folder of dirSpaces and every folder below them, one worker thread per
+    // folder, each in an update-locked transaction of its own: the folders of the array at once,
+    // then folder by folder the sub-folders of each, depth first, while the progress window shows
+    // the folders. A folder without a database is skipped. changes is emptied and receives the
+    // commits' buckets ([0] inserted, [1] updated, [2] deleted); error the failed folders' texts, one
+    // a line in the order the workers started (the other folders go on). With throwError and an
+    // error, a MCException_UserError with that text follows. 1 when any folder had the old keyword.
     static int MfDoRenameKeywordSQL(MCArrayDWORD* dirSpaces, const char* oldName, const char* newName,
                                     CString& error, MCObCollection& changes, int throwError);
     // Brings the shown keywords of dirSpace up to date from a commit's buckets: keywords deleted by

@@ -308,3 +308,39 @@ TEST_F(KeywordTest, AKeywordCriterionFindsTheFilesOfItsInnerNameAndSortsByName)
     EXPECT_EQ(QRVKDI_T_Keyword::MfGetItem(list.get(), m_id, 1.0), nullptr);
     EXPECT_EQ(QRVKDI_T_Keyword::MfGetItem(nullptr, m_id, 0.0), nullptr);
 }
+
+TEST_F(KeywordTest, TheErrorsOfTwoFoldersComeBackJoinedInTheOrderOfTheFolders)
+{
+    // One folder whose database is no database, one whose database lacks the keyword table.
+    const WORD damaged = OtherSpace("Damaged");
+    const WORD good = OtherSpace("Good");
+    const WORD tableless = OtherSpace("Tableless");
+    for (const WORD id : {damaged, good, tableless}) {
+        storeKeywords(id, {"Draft"});
+    }
+    m_others.clear();
+    WriteFile(m_tmp.Path("Damaged") + "/" + QRVKDIDirSpace::kDatabaseFileName, std::string(4096, 'x'));
+    SqlExec(m_tmp.Path("Tableless") + "/" + QRVKDIDirSpace::kDatabaseFileName, "DROP TABLE T_KEYWORD");
+    std::string first;
+    std::string second;
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "reversed" : "in order");
+        const auto ids = reversed ? idsOf({tableless, good, damaged}) : idsOf({damaged, good, tableless});
+        CString error;
+        MCObCollection changes;
+        QRVKDI_T_Keyword::MfDoRenameKeywordSQL(ids.get(), "Draft", "Final", error, changes, 0);
+        const std::string text = error.str();
+        const size_t cut = text.find('\n');
+        ASSERT_NE(cut, std::string::npos) << text;
+        EXPECT_EQ(text.find('\n', cut + 1), std::string::npos) << text;
+        if (!reversed) {
+            first = text.substr(0, cut);
+            second = text.substr(cut + 1);
+            EXPECT_NE(first, second);
+        } else {
+            EXPECT_EQ(text, second + "\n" + first);
+        }
+    }
+    // The good folder was renamed the first time round.
+    EXPECT_EQ(KeywordsIn(m_tmp.Path("Good") + "/" + QRVKDIDirSpace::kDatabaseFileName), "Final:1");
+}

@@ -1,0 +1,3 @@
+#include "store/QRVKDINotifyHANDLE.h"
+
+IMPLEMENT_DYNAMIC(QRVKDINotifyHANDLE, CObject)
