@@ -166,10 +166,10 @@ public:
                                                   int bAddNew, int bProgress);
     // Copies the database information of a document copied or moved into the folder dirSpace (its
     // row, keywords, comment, markers, search text and thumbnail, read from its own database) inside
-    // the caller's update-locked transaction; the file itself is the caller's to copy. A row of the
-    // same name shown in target is replaced under its key (its record stays in target, caches
-    // unloaded, and the commit reports it updated); a combination is pasted member by member; a
-    // document of the folder itself changes nothing.
+    // the caller's update-locked transaction; the file itself is the caller's to copy. The folder's
+    // row of the same name is replaced under its key (a record of it shown in target stays there
+    // with its caches unloaded, and the commit reports it updated); a combination is pasted member
+    // by member; a document of the folder itself changes nothing.
     static void MfExDoPasteFileInfoSQL(WORD dirSpace, MCObCollection* target, QRVKDI_T_File* source);
     // Applies a commit's buckets to shown, a list of the records of folder dirSpace: deleted records
     // leave it, updated ones take the new fields, inserted ones join it (inside their combinations,

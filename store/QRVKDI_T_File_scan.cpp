@@ -20,6 +20,7 @@
 #include "platform/win/PosixFile.h"
 #include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDIModule.h"
+#include "store/QRVKDI_T_FileVC.h"
 #include "store/QRVKDI_T_Keyword.h"
 #include "store/QRVKDI_T_Link.h"
 
@@ -43,25 +44,14 @@ constexpr qint64 kProgressRepaintMs = 50;
 // Whether the record is a combination of several files (its item id is its own, not a row's key).
 bool isCombination(const CObject* record)
 {
-    (void)record;
-    return false;
+    return dynamic_cast<const QRVKDI_T_FileVC*>(record) != nullptr;
 }
 
-// The members of a combination shown in a list, or none for a plain file record.
+// The members of a combination, or none for a plain file record.
 MCObCollection* membersOf(CObject* record)
 {
-    (void)record;
-    return nullptr;
-}
-
-// Gathers the combinations whose members are among files.
-void filterCombinations(WORD dirSpace, MCObCollection& files, int allMembers, int dissolveSingle, int keepListFile)
-{
-    (void)dirSpace;
-    (void)files;
-    (void)allMembers;
-    (void)dissolveSingle;
-    (void)keepListFile;
+    auto* combination = dynamic_cast<QRVKDI_T_FileVC*>(record);
+    return combination ? combination->mfGetT_Files() : nullptr;
 }
 
 // Lets go of the record's space when the operation ends, however it ends.
@@ -265,7 +255,7 @@ void QRVKDI_T_File::MfExDoFindFileAndCheckFileInfoSQL(WORD dirSpace, MCObCollect
     std::vector<CString> unreadable;
     space->mfFindFile("*", listing, 0, nullptr, nullptr, &unreadable);
     if (listing.mfGetEntry() == 0 && unreadable.empty() && !space->mfIsDBExist()) {
-        filterCombinations(dirSpace, files, 0, 1, 0);
+        QRVKDI_T_FileVC::MfFilterVCImage(dirSpace, &files, 0, 1, 0);
         return;
     }
     std::sort(unreadable.begin(), unreadable.end(),
@@ -350,7 +340,7 @@ void QRVKDI_T_File::MfExDoFindFileAndCheckFileInfoSQL(WORD dirSpace, MCObCollect
             files.mfAdd(added.release());
         }
     }
-    filterCombinations(dirSpace, files, 0, 1, 0);
+    QRVKDI_T_FileVC::MfFilterVCImage(dirSpace, &files, 0, 1, 0);
     MfSortByName(&files, 0);
 }
 
@@ -359,16 +349,16 @@ void QRVKDI_T_File::MfExDoPasteFileInfoSQL(WORD dirSpace, MCObCollection* target
     if (!source) {
         throw CInvalidArgException("a paste needs the record of the pasted document");
     }
-    if (MCObCollection* members = membersOf(source)) {
-        std::vector<QRVKDI_T_File*> files;
-        for (MCObIterator it(members); !it.mfIsOver(); it.mfNext()) {
+    if (isCombination(source)) {
+        std::vector<QRVKDI_T_File*> members;
+        for (MCObIterator it(membersOf(source)); membersOf(source) && !it.mfIsOver(); it.mfNext()) {
             auto* member = dynamic_cast<QRVKDI_T_File*>(it.mfGetObject());
             if (!member) {
                 return;
             }
-            files.push_back(member);
+            members.push_back(member);
         }
-        for (QRVKDI_T_File* member : files) {
+        for (QRVKDI_T_File* member : members) {
             MfExDoPasteFileInfoSQL(dirSpace, target, member);
         }
         return;
@@ -379,14 +369,6 @@ void QRVKDI_T_File::MfExDoPasteFileInfoSQL(WORD dirSpace, MCObCollection* target
         return;
     }
     const CString name = MfPathGetFileName(source->mfGetFileName());
-    QRVKDI_T_File* existing = nullptr;
-    for (MCObIterator it(target); target && !it.mfIsOver() && !existing; it.mfNext()) {
-        auto* shown = dynamic_cast<QRVKDI_T_File*>(it.mfGetObject());
-        if (shown && !isCombination(shown) && shown->mfGetFileName() == name) {
-            existing = shown;
-        }
-    }
-
     std::unique_ptr<QRVKDIContentsBase> copy = source->mfClone();
     auto* clone = dynamic_cast<QRVKDI_T_File*>(copy.get());
     if (!clone) {
@@ -395,15 +377,20 @@ void QRVKDI_T_File::MfExDoPasteFileInfoSQL(WORD dirSpace, MCObCollection* target
     clone->mfSetDirSpace(dirSpace);
     clone->mfUnloadLinkDatas();
     const ReleaseSpaceAtEnd release(*clone);
-    if (existing) {
-        // The new row takes the old one's key, so views that showed the old item keep its item id.
-        const double key = existing->mfGetPrimaryKey();
-        existing->mfDoDeleteAllSQL();
-        clone->mfSetPrimaryKey(key);
+    clone->mfSetFileName(name.GetString());
+
+    // The folder's row of the name, shown in target or not, goes with what hangs on it, and the new
+    // row takes its key: views that showed the old item keep its item id, and no second row of the
+    // name is made, which the next scan would drop together with everything pasted onto it.
+    QRVKDI_T_File old(dirSpace);
+    const ReleaseSpaceAtEnd releaseOld(old);
+    old.mfSetFileName(name.GetString());
+    old.mfDoDeleteFileInfoIfExistSQL();
+    if (old.m_dblId != 0) {
+        clone->mfSetPrimaryKey(old.m_dblId);
     } else {
         clone->mfSetAutoPrimaryKey();
     }
-    clone->mfSetFileName(name.GetString());
     clone->mfDoInsertSQL();
 
     // Read from the source's own database, not its cache: a cached thumbnail lets go of its data
@@ -429,10 +416,24 @@ void QRVKDI_T_File::MfExDoPasteFileInfoSQL(WORD dirSpace, MCObCollection* target
     }
     // Links the folder's keywords of the same inner names, inserting those it has not got.
     clone->mfDoInsertKeywordsSQL(&keywords);
-    // The shown record stays: the commit reports its key as updated (a delete and an insert of one
-    // key coalesce so), which a list only applies to records it still holds.
-    if (existing) {
-        existing->mfUnloadLinkDatas();
+
+    // A shown record of the old row stays where it is, alone or in its combination: the commit
+    // reports its key as updated (a delete and an insert of one key coalesce so), which a list only
+    // applies to records it still holds. Its caches would show the old row until then.
+    if (old.m_dblId == 0) {
+        return;
+    }
+    for (MCObIterator it(target); target && !it.mfIsOver(); it.mfNext()) {
+        auto* shown = dynamic_cast<QRVKDI_T_File*>(it.mfGetObject());
+        if (shown && !isCombination(shown) && shown->mfGetDirSpace() == dirSpace && shown->m_dblId == old.m_dblId) {
+            shown->mfUnloadLinkDatas();
+        }
+        for (MCObIterator m(membersOf(shown)); membersOf(shown) && !m.mfIsOver(); m.mfNext()) {
+            auto* member = dynamic_cast<QRVKDI_T_File*>(m.mfGetObject());
+            if (member && member->mfGetDirSpace() == dirSpace && member->m_dblId == old.m_dblId) {
+                member->mfUnloadLinkDatas();
+            }
+        }
     }
 }
 
@@ -506,7 +507,7 @@ int QRVKDI_T_File::MfMainteT_FILECollection(WORD dirSpace, MCObCollection* shown
             }
             fresh.mfAdd(copy.release());
         }
-        filterCombinations(dirSpace, fresh, 0, 0, 1);
+        QRVKDI_T_FileVC::MfFilterVCImage(dirSpace, &fresh, 0, 0, 1);
         for (std::unique_ptr<CObject>& item : takeAll(fresh)) {
             auto* file = static_cast<QRVKDI_T_File*>(item.get());
             if (!shownKeys.insert(file->mfGetPrimaryKey()).second) {

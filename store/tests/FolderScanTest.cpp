@@ -7,6 +7,7 @@
 #include "platform/mfc/CException.h"
 #include "store/QRVKDI_T_Blob.h"
 #include "store/QRVKDI_T_File.h"
+#include "store/QRVKDI_T_FileVC.h"
 #include "store/QRVKDI_T_Keyword.h"
 #include "store/QRVKDI_T_Marker.h"
 #include "store/QRVKDI_T_Tag.h"
@@ -479,6 +480,16 @@ TEST_F(PasteTest, APasteOverAShownDocumentReplacesItsRowUnderTheOldKey)
     EXPECT_EQ(SqlScalar(archiveDb, "SELECT COUNT(*) FROM T_FILE"), "2");
     EXPECT_EQ(SqlScalar(archiveDb, "SELECT GROUP_CONCAT(STR_TAG) FROM T_TAG"), "new comment")
         << "the old row's comment went with it";
+    {
+        // A row of the name that the target list does not show is replaced as well: a second row of
+        // the name would be dropped by the next scan, with all that was pasted onto it.
+        LockedWrite write(archive->mfGetConnection());
+        QRVKDI_T_File::MfExDoPasteFileInfoSQL(target, nullptr, source.get());
+        write.Commit();
+    }
+    EXPECT_EQ(SqlScalar(archiveDb, "SELECT COUNT(*) FROM T_FILE WHERE STR_FILENAME = 'page.tif'"), "1");
+    EXPECT_EQ(SqlScalar(archiveDb, "SELECT CAST(DBL_ID AS integer) FROM T_FILE WHERE STR_FILENAME = 'page.tif'"),
+              std::to_string(static_cast<int>(old->m_dblId)));
 
     // The view that showed the old item keeps it under the same item id and learns it changed.
     MCArrayTOBJECT changes(std::make_unique<MCBigMemory>(0), 0, 10);
@@ -573,4 +584,119 @@ TEST_F(ShownListTest, NoBucketsOrEmptyOnesChangeNothing)
     EXPECT_EQ(QRVKDI_T_File::MfMainteT_FILECollection(m_id, &shown, &empty, m_changes), 0);
     EXPECT_EQ(m_changes.mfGetEntry(), 0);
     EXPECT_EQ(shown.mfGetEntry(), 1);
+}
+
+class CombinationScanTest : public FolderScanTest
+{
+protected:
+    // A list file of the folder naming the members, one a line.
+    CString WriteList(const std::string& stamp, const std::string& members)
+    {
+        const CString path = InFolder("." + stamp + ".1" + QRVKDIDirSpace::MMVCFILE_EXT);
+        WriteFile(path, members);
+        return path;
+    }
+    static std::vector<std::string> MembersOf(QRVKDI_T_File* record)
+    {
+        auto* combination = dynamic_cast<QRVKDI_T_FileVC*>(record);
+        return combination && combination->mfGetT_Files() ? namesOf(*combination->mfGetT_Files())
+                                                          : std::vector<std::string>{};
+    }
+    MCArrayTOBJECT m_changes{std::make_unique<MCBigMemory>(0), 0, 10};
+};
+
+TEST_F(CombinationScanTest, MembersAreListedInsideTheirCombinationAndListsOfVanishedMembersGo)
+{
+    for (const char* name : {"p1.tif", "p2.tif", "p3.tif", "single.tif", "lone.tif"}) {
+        WriteFile(InFolder(name));
+    }
+    const CString three = WriteList("20261216100000", "p1.tif\np2.tif\np3.tif\n");
+    const CString oneLeft = WriteList("20261216100001", "lone.tif\ngone.tif\n");
+    const CString noneLeft = WriteList("20261216100002", "gone-1.tif\r\ngone-2.tif\r\n");
+
+    MCObCollection files;
+    Scan(files);
+    EXPECT_EQ(namesOf(files), (std::vector<std::string>{"lone.tif", "p1.tif", "single.tif"}));
+    QRVKDI_T_File* const combination = named(files, "p1.tif");
+    ASSERT_NE(dynamic_cast<QRVKDI_T_FileVC*>(combination), nullptr);
+    EXPECT_EQ(MembersOf(combination), (std::vector<std::string>{"p1.tif", "p2.tif", "p3.tif"}));
+    int32_t space = 0;
+    double id = 0;
+    combination->mfGetItemId(space, id);
+    EXPECT_LT(id, 0) << "a combination is shown under its own id";
+    EXPECT_EQ(dynamic_cast<QRVKDI_T_FileVC*>(named(files, "lone.tif")), nullptr) << "one member left: dissolved";
+    EXPECT_TRUE(Exists(three));
+    EXPECT_FALSE(Exists(oneLeft));
+    EXPECT_FALSE(Exists(noneLeft));
+    EXPECT_EQ(SqlScalar(Database(), "SELECT COUNT(*) FROM T_FILE"), "5") << "every member keeps a row of its own";
+}
+
+TEST_F(CombinationScanTest, InsertedMembersJoinTheirCombinationInTheShownList)
+{
+    for (const char* name : {"p1.tif", "p2.tif"}) {
+        WriteFile(InFolder(name));
+    }
+    WriteList("20261216100000", "p1.tif\np2.tif\n");
+    MCObCollection shown;
+    Scan(shown);
+    ASSERT_EQ(shown.mfGetEntry(), 1);
+    auto* const combination = dynamic_cast<QRVKDI_T_FileVC*>(shown[0]);
+    ASSERT_NE(combination, nullptr);
+
+    // This view adds a page to its shown combination; another writer files a new two-page document.
+    std::shared_ptr<MCObCollection> buckets;
+    {
+        LockedWrite write(Connection());
+        WriteFile(InFolder("p3.tif"));
+        auto page = std::make_unique<QRVKDI_T_File>(m_id);
+        page->mfSetFileName("p3.tif");
+        page->mfDoCreateOrLoadFileInfoSQL();
+        combination->mfSetCurrentImage(3);
+        combination->mfAddT_File(page.release());
+        for (const char* name : {"q1.tif", "q2.tif"}) {
+            WriteFile(InFolder(name));
+            QRVKDI_T_File other(m_id);
+            other.mfSetFileName(name);
+            other.mfDoCreateOrLoadFileInfoSQL();
+        }
+        WriteList("20261216100001", "q1.tif\nq2.tif\n");
+        buckets = write.Commit();
+    }
+    EXPECT_EQ(QRVKDI_T_File::MfMainteT_FILECollection(m_id, &shown, buckets.get(), m_changes), 1);
+    ASSERT_EQ(shown.mfGetEntry(), 2) << "no member shown on its own";
+    EXPECT_EQ(MembersOf(static_cast<QRVKDI_T_File*>(shown[0])), (std::vector<std::string>{"p1.tif", "p2.tif", "p3.tif"}));
+    auto* const added = dynamic_cast<QRVKDI_T_FileVC*>(shown[1]);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(MembersOf(added), (std::vector<std::string>{"q1.tif", "q2.tif"}));
+    ASSERT_EQ(m_changes.mfGetEntry(), 1);
+    const TOBJECT change = m_changes[0];
+    EXPECT_EQ(change.nKind, 2);
+    EXPECT_EQ(change.dKey, added->mfGetVCId()) << "the combination comes under its own id";
+    EXPECT_EQ(change.runtimeClass(), RUNTIME_CLASS(QRVKDI_T_FileVC));
+}
+
+TEST_F(CombinationScanTest, APastedCombinationIsPastedMemberByMember)
+{
+    for (const char* name : {"p1.tif", "p2.tif"}) {
+        AttachKeywords(*NewFile(name), {name});
+    }
+    WriteList("20261216100000", "p1.tif\np2.tif\n");
+    MCObCollection files;
+    Scan(files);
+    ASSERT_EQ(files.mfGetEntry(), 1);
+    const WORD target = OtherSpace("Archive");
+    QRVKDIDirSpacePtr archive = QRVKDIDirSpace::MfGetDirSpace(target);
+    CString archiveFolder;
+    archive->mfGetDir(archiveFolder);
+    {
+        LockedWrite write(archive->mfGetConnection());
+        QRVKDI_T_File::MfExDoPasteFileInfoSQL(target, nullptr, static_cast<QRVKDI_T_File*>(files[0]));
+        write.Commit();
+    }
+    const CString archiveDb = archiveFolder + "/" + QRVKDIDirSpace::kDatabaseFileName;
+    EXPECT_EQ(SqlTexts(archiveDb,
+                       "SELECT F.STR_FILENAME || '=' || K.STR_VIEWNAME FROM T_FILE F JOIN T_LINK L ON L.DBL_RID = "
+                       "F.DBL_ID AND L.NUM_LKIND = 1 JOIN T_KEYWORD K ON K.DBL_ID = L.DBL_LID ORDER BY 1",
+                       0),
+              (std::vector<std::string>{"p1.tif=p1.tif", "p2.tif=p2.tif"}));
 }
