@@ -105,7 +105,7 @@ QRVKDINotify::~QRVKDINotify()
     if (mfIsRegisteredNotify()) {
         qCWarning(lcQrvkdiNotify,
                   "notifier %.f was still registered when its base went: it must unregister "
-                  "before its derived part goes",
+                  "before its own class is destroyed",
                   m_dblNotifyId);
         mfUnregisterNotify();
     }

@@ -9,9 +9,9 @@
 //
 // A registered notifier is reached by broadcasts of other threads for as long as it is in the
 // registry, so it must be in it only while the whole object lives: a notifier is made as
-// QRVKDINotifyOf<Class>, which registers once Class is built and unregisters before any part of it
-// goes (a registration in the base, as the base's constructor could do it, would let a broadcast
-// into an object whose derived part is still being built or already destroyed).
+// QRVKDINotifyOf<Class>, which registers once Class is built and unregisters before anything of it
+// is destroyed (a registration in the base's constructor and destructor would let a broadcast
+// into an object whose derived class is still being built or already destroyed).
 #pragma once
 
 #include "platform/mfc/MfcTypes.h"
@@ -31,7 +31,7 @@ public:
     // reused) and can be registered (QRVKDINotifyOf does it). Otherwise its id is -1.0 and it only
     // broadcasts.
     explicit QRVKDINotify(int senderOnly = 0);
-    // Unregisters a notifier that is still registered; that is late (its derived part has gone) and
+    // Unregisters a notifier that is still registered; that is late (its derived class has gone) and
     // is reported as a warning.
     virtual ~QRVKDINotify();
     QRVKDINotify(const QRVKDINotify&) = delete;

@@ -4,6 +4,8 @@
 // all of them while it repaints the progress window, and then takes their error texts (joined in
 // the order the workers were started) and their change buckets; optionally it goes on, folder by
 // folder and depth first, with one batch for the sub-folders of each folder.
+// The owner must not run inside a broadcast handler: it would hold the notifier lock while it
+// waits for workers that may broadcast.
 #pragma once
 
 #include "platform/mfc/CString.h"

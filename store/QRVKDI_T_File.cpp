@@ -18,6 +18,7 @@
 #include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDIFieldFunc.h"
 #include "store/QRVKDI_T_Blob.h"
+#include "store/QRVKDI_T_FileVC.h"
 #include "store/QRVKDI_T_Keyword.h"
 #include "store/QRVKDI_T_Link.h"
 #include "store/QRVKDI_T_Marker.h"
@@ -864,7 +865,10 @@ void QRVKDI_T_File::MfRefreshLinkDatas(MCObCollection* files)
 {
     for (int32_t i = 0; files && i < files->mfGetEntry(); ++i) {
         auto* file = dynamic_cast<QRVKDI_T_File*>((*files)[i]);
-        if (file && file->m_pLinkDatas) {
+        // A multi-file document's caches are its members'.
+        if (auto* combination = dynamic_cast<QRVKDI_T_FileVC*>(file)) {
+            MfRefreshLinkDatas(combination->mfGetT_Files());
+        } else if (file && file->m_pLinkDatas) {
             file->mfLoadLinkDatas(1);
         }
     }
@@ -874,6 +878,9 @@ void QRVKDI_T_File::MfSetForceNowThread(MCObCollection* files)
 {
     for (int32_t i = 0; files && i < files->mfGetEntry(); ++i) {
         if (auto* file = dynamic_cast<QRVKDI_T_File*>((*files)[i])) {
+            if (auto* combination = dynamic_cast<QRVKDI_T_FileVC*>(file)) {
+                MfSetForceNowThread(combination->mfGetT_Files());
+            }
             file->m_dwThreadId = MfCurrentThreadSerial();
             file->mfUnloadLinkDatas();
             file->mfReleaseDirSpace();

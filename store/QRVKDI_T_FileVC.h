@@ -139,16 +139,19 @@ public:
     static void MfFilterVCImage(WORD dirSpace, MCObCollection* files, int bAllMembers, int bDissolveSingle,
                                 int bKeepListFile);
 
+    // The members in list order (owning), or none.
+    std::unique_ptr<MCObCollection> m_pT_Files;
+    int32_t m_nCurrentImage = 0;
+    double m_dblVCId = 0;
+    // The list name: name and extension, or the full path MfGetNewVCFileName made; only name and
+    // extension count.
+    CString m_strVCFileName;
+
 protected:
     // The current member, or CInvalidArgException.
     QRVKDI_T_File& mfMember() const;
     // The list file's full path.
     CString mfListPath();
-
-    std::unique_ptr<MCObCollection> m_pT_Files;
-    int32_t m_nCurrentImage = 0;
-    double m_dblVCId = 0;
-    CString m_strVCFileName;
 
 private:
     class MemberIndex;

@@ -5,6 +5,7 @@
 #include "COMDLL/mc/MCObCollection.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/COleDateTime.h"
+#include "platform/win/ThreadSerial.h"
 #include "store/QRVKDI_T_File.h"
 #include "store/QRVKDI_T_FileVC.h"
 #include "store/tests/StoreRecordFixtures.h"
@@ -21,6 +22,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -565,4 +567,51 @@ TEST_F(CombinedDocumentTest, CommitsReachTheMembersAndTheLastDeletionEndsTheDocu
     EXPECT_EQ(last[0].dKey, document.mfGetVCId());
     MCArrayTOBJECT after(std::make_unique<MCBigMemory>(0), 0, 4);
     EXPECT_EQ(document.mfMainteCollection(commit({}, 0, nullptr).get(), after), 0) << "no members, no upkeep";
+}
+
+TEST_F(CombinedDocumentTest, ListWideHelpersReachEveryMember)
+{
+    MCObCollection files;
+    QRVKDI_T_File* a = AddFile(files, "a.tif");
+    QRVKDI_T_File* b = AddFile(files, "b.tif");
+    const CString list = WriteList("ab", "a.tif\nb.tif\n");
+
+    // Made and filled on a worker thread, as a search does, then handed to this one.
+    MCObCollection shown;
+    std::thread worker([&] {
+        auto* document = new QRVKDI_T_FileVC(m_id);
+        document->mfLoadSetting(list, &files, 0, 1);
+        for (int n = 1; n <= 2; ++n) {
+            document->mfSetCurrentImage(n);
+            document->mfLoadLinkDatas(0);
+            document->mfGetFileSize();
+        }
+        shown.mfAdd(document);
+    });
+    worker.join();
+    QRVKDI_T_File::MfSetForceNowThread(&shown);
+    auto* document = static_cast<QRVKDI_T_FileVC*>(shown[0]);
+    ASSERT_EQ(namesOf(document->mfGetT_Files()), (Names{"a.tif", "b.tif"}));
+    for (QRVKDI_T_File* member : {a, b}) {
+        EXPECT_EQ(member->mfGetThreadId(), MfCurrentThreadSerial()) << member->mfGetFileName().GetString();
+        EXPECT_EQ(member->mfGetLinkDatas(), nullptr) << "caches of the worker's thread are let go";
+        EXPECT_EQ(member->mfGetDirSpaceObject()->mfGetThreadId(), MfCurrentThreadSerial());
+    }
+
+    // Another writer gives the non-current member a keyword; refreshing the shown list reloads the
+    // caches of every member that holds one.
+    document->mfSetCurrentImage(1);
+    for (QRVKDI_T_File* member : {a, b}) {
+        member->mfLoadLinkDatas(0);
+    }
+    {
+        QRVKDI_T_File row(m_id);
+        row.m_dblId = b->m_dblId;
+        ASSERT_EQ(row.mfLoad(), 1);
+        AttachKeywords(row, {"Late"});
+    }
+    EXPECT_EQ(b->mfGetLinkDatas()->mfGetEntry(), 0);
+    QRVKDI_T_File::MfRefreshLinkDatas(&shown);
+    EXPECT_EQ(b->mfGetLinkDatas()->mfGetEntry(), 1);
+    EXPECT_EQ(a->mfGetLinkDatas()->mfGetEntry(), 0);
 }

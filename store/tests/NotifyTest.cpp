@@ -255,7 +255,7 @@ TEST(NotifyTest, DatabaseUpdatesGoOutAsOneDeepCopyAndOnlyWhenThereAreBuckets)
     EXPECT_EQ(key, 42);
 }
 
-TEST(NotifyTest, MessagesAndFilesReachEachHandlerAsDesigned)
+TEST(NotifyTest, EachHandlerGetsACopyOfTheTextAndTheFileItself)
 {
     std::vector<Call> log;
     Recorder a(log);

@@ -8,6 +8,7 @@
 #include "store/QRVKDIDirSpacePtr.h"
 #include "store/QRVKDI_T_Blob.h"
 #include "store/QRVKDI_T_File.h"
+#include "store/QRVKDI_T_FileVC.h"
 #include "store/QRVKDI_T_Keyword.h"
 #include "store/QRVKDI_T_Marker.h"
 #include "store/QRVKDI_T_SearchText.h"
@@ -41,6 +42,17 @@ bool bindToFolder(CObject& object, const CString& folder)
     return true;
 }
 
+// The cached records of a file record belong to its folder.
+void bindLinkCache(QRVKDI_T_File& record)
+{
+    MCObCollection* const cache = record.mfGetLinkDatas();
+    for (int32_t i = 0; cache && i < cache->mfGetEntry(); ++i) {
+        if (auto* linked = dynamic_cast<QRVKDIContentsBase*>((*cache)[i])) {
+            linked->mfSetDirSpace(record.mfGetDirSpace());
+        }
+    }
+}
+
 } // namespace
 
 void MfRegisterRecordDragClasses()
@@ -57,14 +69,7 @@ void MfRegisterRecordDragClasses()
         if (!bindToFolder(object, folder)) {
             return false;
         }
-        // The cached records belong to the same folder.
-        auto& record = static_cast<QRVKDI_T_File&>(object);
-        MCObCollection* const cache = record.mfGetLinkDatas();
-        for (int32_t i = 0; cache && i < cache->mfGetEntry(); ++i) {
-            if (auto* linked = dynamic_cast<QRVKDIContentsBase*>((*cache)[i])) {
-                linked->mfSetDirSpace(record.mfGetDirSpace());
-            }
-        }
+        bindLinkCache(static_cast<QRVKDI_T_File&>(object));
         return true;
     };
     file.innerClasses = {RUNTIME_CLASS(MCObCollection),     RUNTIME_CLASS(CObList),
@@ -72,6 +77,29 @@ void MfRegisterRecordDragClasses()
                          RUNTIME_CLASS(QRVKDI_T_Marker),    RUNTIME_CLASS(QRVKDI_T_Blob),
                          RUNTIME_CLASS(QRVKDI_T_SearchText)};
     MfRegisterDragClass(file);
+
+    // A multi-file document travels with its members; the shell gets its current member's file.
+    QRVKDDClassBinding combination = file;
+    combination.cls = RUNTIME_CLASS(QRVKDI_T_FileVC);
+    combination.fileOf = [](const CObject& object) {
+        QRVKDI_T_File* member = const_cast<QRVKDI_T_FileVC&>(static_cast<const QRVKDI_T_FileVC&>(object)).mfGetT_File();
+        return member ? member->mfGetFullPath() : CString();
+    };
+    combination.bind = [](CObject& object, const CString& folder) {
+        // Binding the document binds its members.
+        if (!bindToFolder(object, folder)) {
+            return false;
+        }
+        MCObCollection* const members = static_cast<QRVKDI_T_FileVC&>(object).mfGetT_Files();
+        for (int32_t i = 0; members && i < members->mfGetEntry(); ++i) {
+            if (auto* member = dynamic_cast<QRVKDI_T_File*>((*members)[i])) {
+                bindLinkCache(*member);
+            }
+        }
+        return true;
+    };
+    combination.innerClasses.push_back(RUNTIME_CLASS(QRVKDI_T_File));
+    MfRegisterDragClass(combination);
 
     QRVKDDClassBinding keyword;
     keyword.cls = RUNTIME_CLASS(QRVKDI_T_Keyword);

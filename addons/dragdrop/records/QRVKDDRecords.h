@@ -3,6 +3,7 @@
 // folder. A library of its own, so that the drag-and-drop library itself needs no store.
 #pragma once
 
-// Registers the file record (kind 1) and the keyword record (kind 3) with the drag-and-drop
-// library; hosts call it once at start. A file record carries its link cache along.
+// Registers the file record and the multi-file document (kind 1) and the keyword record (kind 3)
+// with the drag-and-drop library; hosts call it once at start. A file record carries its link cache
+// along, a multi-file document its members with theirs.
 void MfRegisterRecordDragClasses();

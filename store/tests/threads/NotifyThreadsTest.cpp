@@ -1,6 +1,6 @@
 // Broadcasts from several threads at once while the user-interface thread makes and destroys
 // notifiers: run under ThreadSanitizer too (label tsan), where a broadcast reaching a notifier
-// whose derived part is going would show as a race.
+// whose derived class is being built or destroyed would show as a race.
 #include "COMDLL/mc/MCObCollection.h"
 #include "store/QRVKDINotify.h"
 #include "store/QRVKDI_T_Tag.h"

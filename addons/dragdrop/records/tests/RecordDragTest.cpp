@@ -10,6 +10,7 @@
 #include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDIDirSpacePtr.h"
 #include "store/QRVKDI_T_File.h"
+#include "store/QRVKDI_T_FileVC.h"
 #include "store/QRVKDI_T_Keyword.h"
 #include "store/QRVKDI_T_Tag.h"
 #include "tests/support/HelperProcess.h"
@@ -26,7 +27,8 @@
 namespace {
 
 // args: template folder, master folder, managed folder. Writes a document with a keyword and a
-// comment, and prints the drag data of the document and of a master keyword, each in base64.
+// comment, and prints the drag data of the document, of a master keyword and of a multi-file
+// document of that document, each in base64.
 const HelperRegistration dragOut("drag-out", [](const QStringList& args) {
     try {
         MfRegisterRecordDragClasses();
@@ -72,6 +74,9 @@ const HelperRegistration dragOut("drag-out", [](const QStringList& args) {
         std::printf("%d\n", id);
         std::printf("%s\n", MfWriteDragData(QRVKDD_KIND_RECORDS, {&file}).toBase64().constData());
         std::printf("%s\n", MfWriteDragData(QRVKDD_KIND_KEYWORDS, {&master}).toBase64().constData());
+        QRVKDI_T_FileVC combination(id);
+        combination.mfAddT_File(static_cast<QRVKDI_T_File*>(file.mfClone().release()));
+        std::printf("%s\n", MfWriteDragData(QRVKDD_KIND_RECORDS, {&combination}).toBase64().constData());
         std::fflush(stdout);
         return 0;
     } catch (const CException& e) {
@@ -115,6 +120,7 @@ TEST_F(RecordDragTest, RecordsOfAnotherProcessAreBoundToThisProcesssFolders)
     const int senderId = writer.ReadLine().toInt();
     const QByteArray records = QByteArray::fromBase64(writer.ReadLine().toLatin1());
     const QByteArray keywords = QByteArray::fromBase64(writer.ReadLine().toLatin1());
+    const QByteArray combination = QByteArray::fromBase64(writer.ReadLine().toLatin1());
     ASSERT_EQ(writer.Wait(), 0);
     const WORD here = QRVKDIDirSpace::MfGetDirSpaceId(m_folder.GetString());
     ASSERT_NE(senderId, here) << "the ids differ, so binding shows";
@@ -144,6 +150,27 @@ TEST_F(RecordDragTest, RecordsOfAnotherProcessAreBoundToThisProcesssFolders)
     ASSERT_TRUE(keyword);
     EXPECT_EQ(keyword->mfGetDirSpace(), QRVKDIDirSpace::kMasterDirSpaceId) << "the master folder is the master";
     EXPECT_EQ(keyword->mfIsIncludesInnerName(), 1);
+
+    // A multi-file document comes with its members, and they with their caches, all bound here.
+    objects = MfReadDragData(combination, &kind);
+    EXPECT_EQ(kind, QRVKDD_KIND_RECORDS);
+    ASSERT_EQ(objects.size(), 1u);
+    auto* document = dynamic_cast<QRVKDI_T_FileVC*>(objects[0].get());
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->mfGetDirSpace(), here);
+    ASSERT_EQ(document->mfGetImageCount(), 1);
+    QRVKDI_T_File* member = document->mfGetT_File();
+    ASSERT_TRUE(member);
+    EXPECT_EQ(member->mfGetDirSpace(), here);
+    ASSERT_TRUE(member->mfGetLinkDatas());
+    ASSERT_EQ(member->mfGetLinkDatas()->mfGetEntry(), 2);
+    for (int32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(static_cast<QRVKDIContentsBase*>((*member->mfGetLinkDatas())[i])->mfGetDirSpace(), here);
+    }
+    EXPECT_EQ(document->mfGetTag()->m_strTag, CString("paid"));
+    const std::optional<QRVKDDClassBinding> binding = MfFindDragClass(RUNTIME_CLASS(QRVKDI_T_FileVC));
+    ASSERT_TRUE(binding);
+    EXPECT_EQ(binding->fileOf(*document), m_folder + "/invoice 7.pdf") << "the shell gets the current member";
 }
 
 TEST_F(RecordDragTest, RecordsOfAFolderThatIsNotHereOrOfTheWrongKindAreRefused)
