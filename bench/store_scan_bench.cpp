@@ -1,11 +1,12 @@
 // A rescan of an unchanged managed folder, for measuring beside find.
-// Usage: store_scan_bench generate <folder> <documents>
+// Usage: store_scan_bench rows <folder>
 //        store_scan_bench scan <folder> <rounds>
-// generate fills the folder with documents named as scans are ("scan-000123.tif"), a few bytes each,
-// makes its database from the template and gives every document its row, as a first scan leaves
-// them. scan prints the best wall-clock seconds of one folder scan as the folder view runs it (an
+// rows makes the database of a folder of documents (store_listing_bench generate makes them) from the
+// template and gives every document its row, as a first scan leaves them. scan prints the best wall-clock seconds of one folder scan as the folder view runs it (an
 // update-locked transaction around MfExDoFindFileAndCheckFileInfoSQL with deletion and insertion on,
 // then the commit) and the number of records it gave.
+#include "COMDLL/MCMemory.h"
+#include "COMDLL/mc/MCArrayTCHARPATH.h"
 #include "COMDLL/mc/MCObCollection.h"
 #include "QRVKDB/QRVKDBConnection.h"
 #include "QRVKDB/QRVKDBTrans.h"
@@ -18,9 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -38,21 +37,13 @@ void rawExec(sqlite3* db, const char* sql)
     sqlite3_finalize(stmt);
 }
 
-int generate(const std::string& folder, int documents)
+int giveRows(const std::string& folder)
 {
-    for (int i = 0; i < documents; ++i) {
-        char name[64];
-        std::snprintf(name, sizeof name, "/scan-%06d.%s", i, i % 10 == 0 ? "pdf" : "tif");
-        const int fd = ::open((folder + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0 || ::write(fd, name, 8) != 8) {
-            std::perror(name);
-            return 1;
-        }
-        ::close(fd);
-    }
+    MCArrayTCHARPATH listing(std::make_unique<MCBigMemory>(0), 1000, 1000);
     {
         const QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(folder.c_str());
         space->mfGetConnection();
+        space->mfFindFile("*", listing, 0, nullptr, nullptr);
     }
     // The rows a first scan leaves, written directly: the first scan is not what is measured.
     sqlite3* db = nullptr;
@@ -64,11 +55,10 @@ int generate(const std::string& folder, int documents)
     rawExec(db, "BEGIN IMMEDIATE");
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO T_FILE (DBL_ID, STR_FILENAME) VALUES (?, ?)", -1, &insert, nullptr);
+    const int documents = listing.mfGetEntry();
     for (int i = 0; i < documents; ++i) {
-        char name[64];
-        std::snprintf(name, sizeof name, "scan-%06d.%s", i, i % 10 == 0 ? "pdf" : "tif");
         sqlite3_bind_double(insert, 1, i + 1);
-        sqlite3_bind_text(insert, 2, name, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, listing[i].szPath, -1, SQLITE_TRANSIENT);
         if (sqlite3_step(insert) != SQLITE_DONE) {
             std::fprintf(stderr, "raw: %s\n", sqlite3_errmsg(db));
             return 1;
@@ -112,12 +102,12 @@ int scan(const std::string& folder, int rounds)
 int main(int argc, char** argv)
 {
     QRVKDIDirSpace::MfSetTemplatePath(QRVK_BENCH_TEMPLATE_DIR);
-    if (argc == 4 && std::string(argv[1]) == "generate") {
-        return generate(argv[2], std::atoi(argv[3]));
+    if (argc == 3 && std::string(argv[1]) == "rows") {
+        return giveRows(argv[2]);
     }
     if (argc == 4 && std::string(argv[1]) == "scan") {
         return scan(argv[2], std::atoi(argv[3]));
     }
-    std::fprintf(stderr, "usage: %s generate <folder> <documents> | scan <folder> <rounds>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s rows <folder> | scan <folder> <rounds>\n", argv[0]);
     return 2;
 }

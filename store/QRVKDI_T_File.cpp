@@ -37,19 +37,6 @@ const QRVKDILinkKindRegistration registration(QRVKDI_T_File::kLinkKind, RUNTIME_
 
 std::atomic<int> thumbnailDrawMode{1};
 
-// Lets go of the record's space when the operation ends, however it ends.
-class ReleaseSpaceAtEnd
-{
-public:
-    explicit ReleaseSpaceAtEnd(QRVKDI_T_File& file) : m_file(file) {}
-    ~ReleaseSpaceAtEnd() { m_file.mfReleaseDirSpace(); }
-    ReleaseSpaceAtEnd(const ReleaseSpaceAtEnd&) = delete;
-    ReleaseSpaceAtEnd& operator=(const ReleaseSpaceAtEnd&) = delete;
-
-private:
-    QRVKDI_T_File& m_file;
-};
-
 // The stored name of a row: its star-hex code decoded. A row another program wrote with a plain "*"
 // in it is no valid code; its text is then taken as it stands, so the row is not lost.
 CString decodedName(const CString& stored)

@@ -205,6 +205,19 @@ private:
     static void insertKeywords(const std::vector<QRVKDI_T_File*>& given, MCObCollection* keywords);
 
 protected:
+    // Lets go of the record's space when the operation ends, however it ends.
+    class ReleaseSpaceAtEnd
+    {
+    public:
+        explicit ReleaseSpaceAtEnd(QRVKDI_T_File& file) : m_file(file) {}
+        ~ReleaseSpaceAtEnd() { m_file.mfReleaseDirSpace(); }
+        ReleaseSpaceAtEnd(const ReleaseSpaceAtEnd&) = delete;
+        ReleaseSpaceAtEnd& operator=(const ReleaseSpaceAtEnd&) = delete;
+
+    private:
+        QRVKDI_T_File& m_file;
+    };
+
     // The one attribute record of a kind: update existing from fresh, insert and link a clone of
     // fresh, or unlink existing.
     void _mfDoSetXXXSQL(QRVKDIContentsBaseOnDBSimplePrime* existing, QRVKDIContentsBaseOnDBSimplePrime* fresh);

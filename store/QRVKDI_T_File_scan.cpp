@@ -54,19 +54,6 @@ MCObCollection* membersOf(CObject* record)
     return combination ? combination->mfGetT_Files() : nullptr;
 }
 
-// Lets go of the record's space when the operation ends, however it ends.
-class ReleaseSpaceAtEnd
-{
-public:
-    explicit ReleaseSpaceAtEnd(QRVKDI_T_File& file) : m_file(file) {}
-    ~ReleaseSpaceAtEnd() { m_file.mfReleaseDirSpace(); }
-    ReleaseSpaceAtEnd(const ReleaseSpaceAtEnd&) = delete;
-    ReleaseSpaceAtEnd& operator=(const ReleaseSpaceAtEnd&) = delete;
-
-private:
-    QRVKDI_T_File& m_file;
-};
-
 // The change record of a shown item: its item id (a combination's own), the kind and its class.
 TOBJECT changeOf(const QRVKDI_T_File& file, int32_t kind)
 {
