@@ -52,9 +52,8 @@ public:
     {
     }
 
-    QByteArray Bytes() override
+    void Read(QByteArray& bytes) override
     {
-        QByteArray bytes;
         PdfPageImage frame;
         if (ImageKit::ReadWholeFile(m_path.GetString(), bytes) != SUCCESS ||
             !PdfPageEncoder::ReadJpegFrame(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
@@ -63,7 +62,6 @@ public:
             ImageKit::CheckJpegWhole(bytes) != SUCCESS) {
             throw MCException_UserError(m_error);
         }
-        return bytes;
     }
 
 private:
@@ -83,14 +81,14 @@ public:
     {
     }
 
-    QByteArray Bytes() override
+    void Read(QByteArray& bytes) override
     {
-        std::string bytes;
-        if (!PdfPageEncoder::ReadG4Strip(m_path.GetString(), m_strip, bytes) ||
-            !PdfPageEncoder::G4StripIsWhole(bytes, m_strip.width, m_strip.height)) {
+        bytes.resize(static_cast<qsizetype>(m_strip.size));
+        if (!PdfPageEncoder::ReadG4Strip(m_path.GetString(), m_strip, bytes.data()) ||
+            !PdfPageEncoder::G4StripIsWhole(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                                            m_strip.width, m_strip.height)) {
             throw MCException_UserError(m_error);
         }
-        return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
     }
 
 private:
@@ -108,14 +106,12 @@ public:
     {
     }
 
-    QByteArray Bytes() override
+    void Read(QByteArray& bytes) override
     {
-        QByteArray bytes;
         if (ImageKit::ReadWholeFile(m_path.GetString(), bytes) != SUCCESS || bytes.isEmpty()) {
             throw MCException_UserError(m_error);
         }
         ::unlink(m_path.GetString());
-        return bytes;
     }
 
 private:

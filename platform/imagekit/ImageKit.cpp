@@ -297,10 +297,13 @@ int32_t ImageKit::ReadFileHead(const char* path, QByteArray& out, qsizetype limi
     } else {
         try {
             const qsizetype wanted = limit > 0 && limit < st.st_size ? limit : static_cast<qsizetype>(st.st_size);
-            QByteArray bytes(wanted, Qt::Uninitialized);
+            // Into out's own storage when it is large enough: a caller reading file after file into
+            // one buffer touches no new memory (neither call shrinks the capacity).
+            out.reserve(wanted);
+            out.resize(wanted);
             qsizetype done = 0;
-            while (done < bytes.size()) {
-                const ssize_t n = ::read(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
+            while (done < out.size()) {
+                const ssize_t n = ::read(fd, out.data() + done, static_cast<size_t>(out.size() - done));
                 if (n < 0 && errno == EINTR) {
                     continue;
                 }
@@ -309,16 +312,17 @@ int32_t ImageKit::ReadFileHead(const char* path, QByteArray& out, qsizetype limi
                 }
                 done += n;
             }
-            if (done != bytes.size()) {
+            if (done != out.size()) {
                 result = ERROR_FILE_READ;
-            } else {
-                out = std::move(bytes);
             }
         } catch (const std::bad_alloc&) {
             result = ERROR_NO_MEMORY;
         }
     }
     ::close(fd);
+    if (result != SUCCESS) {
+        out.resize(0);
+    }
     return result;
 }
 

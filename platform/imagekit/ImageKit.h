@@ -75,9 +75,10 @@ public:
     // Writes bytes to path through a temporary file in the same folder that is synced and renamed
     // over it; an existing file keeps its mode. A failure leaves path as it was.
     static int32_t WriteFileReplacing(const char* path, const QByteArray& bytes);
-    // The whole file, or a failure code (-10 missing, -14 not readable, -7 read error).
+    // The whole file, or a failure code (-10 missing, -14 not readable, -7 read error). out's
+    // storage is reused when it is large enough; after a failure out is empty.
     static int32_t ReadWholeFile(const char* path, QByteArray& out);
-    // The first limit bytes of the file (all of it when it is shorter or limit is 0).
+    // The first limit bytes of the file (all of it when it is shorter or limit is 0), as above.
     static int32_t ReadFileHead(const char* path, QByteArray& out, qsizetype limit);
     // SUCCESS when data is a JPEG whose every scan and marker up to its end decodes without a report
     // of damage (at 1/8 size, so only the entropy decoding costs); ERROR_FILE_READ for a cut or

@@ -9,11 +9,13 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <malloc.h>
 #include <zlib.h>
 
 #include <cerrno>
 #include <cmath>
 #include <exception>
+#include <mutex>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -70,7 +72,11 @@ public:
             const size_t at = static_cast<size_t>(m_index);
             QByteArray fetched;
             if (m_impl.sources[at]) {
-                fetched = m_impl.prefetch ? m_impl.prefetch->Take(m_index) : m_impl.sources[at]->Bytes();
+                if (m_impl.prefetch) {
+                    fetched = m_impl.prefetch->Take(m_index);
+                } else {
+                    m_impl.sources[at]->Read(fetched);
+                }
             }
             const std::string_view bytes =
                 m_impl.sources[at] ? std::string_view(fetched.constData(), static_cast<size_t>(fetched.size()))
@@ -80,6 +86,9 @@ public:
             }
             pipeline->write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
             pipeline->finish();
+            if (m_impl.prefetch && m_impl.sources[at]) {
+                m_impl.prefetch->Recycle(std::move(fetched));
+            }
             if (m_impl.written) {
                 m_impl.written(m_index);
             }
@@ -94,6 +103,22 @@ private:
     PdfDocument::Impl& m_impl;
     const int32_t m_index;
 };
+
+// QPDF holds every stream it writes twice on the writing thread (the data as given, then a copy it
+// writes from). With glibc's starting thresholds those page-sized blocks are fresh memory page after
+// page: above the mmap threshold they are mapped and unmapped, below it the heap's top is given back
+// as soon as both are freed. Every first touch of fresh memory is a page fault, which on a virtual
+// machine made copying QPDF's buffers forty times slower than copying into memory already in use,
+// and the writing thread the bottleneck of the whole document. glibc raises both thresholds by itself
+// once the process frees a large block (up to 32 MiB and twice that); this sets them there for good.
+void keepPageSizedBlocks()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    });
+}
 
 void checkPage(const PdfPageImage& page)
 {
@@ -187,6 +212,7 @@ void PdfDocument::SetPageWritten(std::function<void(int32_t)> written)
 void PdfDocument::Write(FILE* out, const CString& fileName)
 {
     m_impl->failure = nullptr;
+    keepPageSizedBlocks();
     try {
         PdfPagePrefetch prefetch(m_impl->sources);
         m_impl->prefetch = &prefetch;

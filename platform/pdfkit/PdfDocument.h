@@ -17,14 +17,16 @@
 #include <memory>
 #include <string>
 
-// The encoded bytes of one page image. Bytes is called once, on a worker thread, at most a few pages
+// The encoded bytes of one page image. Read is called once, on a worker thread, at most a few pages
 // before the page is written; it may raise any exception, which stops the write and leaves
 // PdfDocument::Write or Save unchanged (a failed source is the caller's error, not a write error).
 class PdfPageData
 {
 public:
     virtual ~PdfPageData() = default;
-    virtual QByteArray Bytes() = 0;
+    // Sets bytes to the page's bytes. bytes is a buffer of the writer's that held an earlier page:
+    // reading into its storage (resize keeps the capacity) spares the memory a fresh one costs.
+    virtual void Read(QByteArray& bytes) = 0;
 };
 
 struct PdfPageImage

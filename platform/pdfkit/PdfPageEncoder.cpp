@@ -322,7 +322,9 @@ std::vector<std::optional<TiffG4Strip>> PdfPageEncoder::TiffG4Strips(const char*
         return strips;
     }
     TiffOptions options;
-    TiffHandle in(TIFFOpenExt(path, "r", options.options));
+    // Read, not mapped: only the directories are wanted, and unmapping a file interrupts every core
+    // the process runs on.
+    TiffHandle in(TIFFOpenExt(path, "rm", options.options));
     if (in.tif == nullptr) {
         return strips;
     }
@@ -335,48 +337,41 @@ std::vector<std::optional<TiffG4Strip>> PdfPageEncoder::TiffG4Strips(const char*
 namespace {
 
 // size bytes from offset of the file into out.
-bool readRange(const char* path, uint64_t offset, uint64_t size, std::string& out)
+bool readRange(const char* path, uint64_t offset, uint64_t size, char* out)
 {
     const int fd = path ? ::open(path, O_RDONLY | O_CLOEXEC) : -1;
     if (fd < 0) {
         return false;
     }
-    std::string bytes(static_cast<size_t>(size), '\0');
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    uint64_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, out + done, static_cast<size_t>(size - done), static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
             break;
         }
-        done += static_cast<size_t>(n);
+        done += static_cast<uint64_t>(n);
     }
     ::close(fd);
-    if (done != bytes.size()) {
-        return false;
-    }
-    out = std::move(bytes);
-    return true;
+    return done == size;
 }
 
 } // namespace
 
-bool PdfPageEncoder::ReadG4Strip(const char* path, const TiffG4Strip& strip, std::string& out)
+bool PdfPageEncoder::ReadG4Strip(const char* path, const TiffG4Strip& strip, char* out)
 {
-    std::string bytes;
-    if (!readRange(path, strip.offset, strip.size, bytes)) {
+    if (!readRange(path, strip.offset, strip.size, out)) {
         return false;
     }
     if (strip.reverseBits) {
-        TIFFReverseBits(reinterpret_cast<uint8_t*>(bytes.data()), static_cast<tmsize_t>(bytes.size()));
+        TIFFReverseBits(reinterpret_cast<uint8_t*>(out), static_cast<tmsize_t>(strip.size));
     }
-    out = std::move(bytes);
     return true;
 }
 
-bool PdfPageEncoder::G4StripIsWhole(const std::string& strip, int32_t width, int32_t height)
+bool PdfPageEncoder::G4StripIsWhole(std::string_view strip, int32_t width, int32_t height)
 {
     if (strip.empty() || width <= 0 || height <= 0) {
         return false;
@@ -386,6 +381,8 @@ bool PdfPageEncoder::G4StripIsWhole(const std::string& strip, int32_t width, int
     TIFFOpenOptionsSetErrorHandlerExtR(options, noteReport, &reported);
     TIFFOpenOptionsSetWarningHandlerExtR(options, noteReport, &reported);
     MemoryTiff file;
+    // The strip, its directory and the header: a few hundred bytes more than the strip.
+    file.bytes.reserve(strip.size() + 512);
     bool whole = false;
     {
         TiffHandle out(TIFFClientOpenExt("page", "w", &file, memoryRead, memoryWrite, memorySeek, memoryClose,
@@ -401,9 +398,13 @@ bool PdfPageEncoder::G4StripIsWhole(const std::string& strip, int32_t width, int
         file.position = 0;
         TiffHandle in(TIFFClientOpenExt("page", "r", &file, memoryRead, memoryWrite, memorySeek, memoryClose,
                                         memorySize, noMap, noUnmap, options));
-        const tmsize_t size = in.tif ? TIFFStripSize(in.tif) : 0;
-        std::vector<uint8_t> rows(size > 0 ? static_cast<size_t>(size) : 0);
-        whole = size > 0 && TIFFReadEncodedStrip(in.tif, 0, rows.data(), size) == size;
+        // Row by row into one row: the page's raster would be a megabyte of memory for nothing.
+        const tmsize_t rowBytes = in.tif ? TIFFScanlineSize(in.tif) : 0;
+        std::vector<uint8_t> row(rowBytes > 0 ? static_cast<size_t>(rowBytes) : 0);
+        whole = rowBytes > 0;
+        for (uint32_t y = 0; whole && y < static_cast<uint32_t>(height); ++y) {
+            whole = TIFFReadScanline(in.tif, row.data(), y, 0) == 1;
+        }
     }
     TIFFOpenOptionsFree(options);
     return whole && !reported;
@@ -429,8 +430,8 @@ bool PdfPageEncoder::FromTiffG4Strip(const char* path, int32_t page, PdfPageImag
         return false;
     }
     const TiffG4Strip& strip = *strips[static_cast<size_t>(page)];
-    std::string raw;
-    if (!ReadG4Strip(path, strip, raw)) {
+    std::string raw(static_cast<size_t>(strip.size), '\0');
+    if (!ReadG4Strip(path, strip, raw.data())) {
         return false;
     }
     out = FromG4Strip(strip);

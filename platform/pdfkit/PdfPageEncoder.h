@@ -44,11 +44,12 @@ public:
     static std::vector<std::optional<TiffG4Strip>> TiffG4Strips(const char* path);
     // The image of a strip's page, without its data.
     static PdfPageImage FromG4Strip(const TiffG4Strip& strip);
-    // The strip's bytes as the PDF stores them; false when the file no longer holds them.
-    static bool ReadG4Strip(const char* path, const TiffG4Strip& strip, std::string& out);
+    // The strip's strip.size bytes into out as the PDF stores them; false when the file no longer
+    // holds them.
+    static bool ReadG4Strip(const char* path, const TiffG4Strip& strip, char* out);
     // Whether the strip decodes to all its rows without a report of damage (a strip that stops
     // early is otherwise shown with its lower part white). Safe on any thread.
-    static bool G4StripIsWhole(const std::string& strip, int32_t width, int32_t height);
+    static bool G4StripIsWhole(std::string_view strip, int32_t width, int32_t height);
     // Fills out from page (from 0) of a TIFF file when that page is one CCITT G4 strip of 1-bit pixels
     // stored top-left, with the page's resolution in whole dots per inch (0 when it has none); false
     // otherwise (the caller decodes the page). Never raises.

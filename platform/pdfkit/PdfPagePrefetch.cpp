@@ -56,10 +56,11 @@ void PdfPagePrefetch::work()
         const int32_t page = m_order[m_next++];
         m_claimed[static_cast<size_t>(page)] = true;
         m_fetched[page];
-        lock.unlock();
         Fetched result;
+        result.bytes = spareBuffer();
+        lock.unlock();
         try {
-            result.bytes = m_sources[static_cast<size_t>(page)]->Bytes();
+            m_sources[static_cast<size_t>(page)]->Read(result.bytes);
         } catch (...) {
             result.error = std::current_exception();
         }
@@ -82,8 +83,10 @@ QByteArray PdfPagePrefetch::Take(int32_t index)
     std::unique_lock lock(m_lock);
     if (!m_claimed[static_cast<size_t>(index)]) {
         m_claimed[static_cast<size_t>(index)] = true;
+        QByteArray bytes = spareBuffer();
         lock.unlock();
-        return m_sources[static_cast<size_t>(index)]->Bytes();
+        m_sources[static_cast<size_t>(index)]->Read(bytes);
+        return bytes;
     }
     const auto found = m_fetched.find(index);
     if (found == m_fetched.end()) {
@@ -98,4 +101,20 @@ QByteArray PdfPagePrefetch::Take(int32_t index)
         std::rethrow_exception(result.error);
     }
     return std::move(result.bytes);
+}
+
+void PdfPagePrefetch::Recycle(QByteArray bytes)
+{
+    const std::lock_guard guard(m_lock);
+    m_spare.push_back(std::move(bytes));
+}
+
+QByteArray PdfPagePrefetch::spareBuffer()
+{
+    if (m_spare.empty()) {
+        return QByteArray();
+    }
+    QByteArray bytes = std::move(m_spare.back());
+    m_spare.pop_back();
+    return bytes;
 }

@@ -1,6 +1,11 @@
 // The bytes of a document's pages fetched ahead of the PDF writer by a few worker threads, at most
 // a window of pages at a time, so sources that read and check their files run beside the writing
 // and memory holds a few pages, never the document.
+//
+// The pages are read into a small pool of buffers that the writer hands back once a page is written:
+// a fresh buffer for every page would cost its first touch of each memory page, and freeing it on
+// the writer's thread, away from the worker's that made it, interrupts every core the process runs
+// on while the memory goes back to the system.
 #pragma once
 
 #include "platform/pdfkit/PdfDocument.h"
@@ -27,6 +32,8 @@ public:
     // The bytes of page index, waiting for a worker or reading them here when none has begun; raises
     // what the source raised.
     QByteArray Take(int32_t index);
+    // Gives a buffer from Take back for the pages still to be read.
+    void Recycle(QByteArray bytes);
 
 private:
     struct Fetched
@@ -37,6 +44,8 @@ private:
     };
 
     void work();
+    // A buffer from the pool (an empty one when the pool is empty); m_lock is held.
+    QByteArray spareBuffer();
 
     const std::vector<std::shared_ptr<PdfPageData>>& m_sources;
     std::vector<int32_t> m_order; // pages with a source, in page order
@@ -45,6 +54,7 @@ private:
     size_t m_window = 0;
     bool m_stop = false;
     std::map<int32_t, Fetched> m_fetched; // claimed by a worker and not yet taken
+    std::vector<QByteArray> m_spare;      // written pages' buffers, to be read into again
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::vector<std::thread> m_workers;

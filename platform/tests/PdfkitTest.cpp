@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -488,6 +489,10 @@ PdfPageImage flatePage(int width, int height, uint8_t grey)
     return page;
 }
 
+} // namespace
+
+namespace {
+
 struct SourceBroke
 {
     int page;
@@ -501,13 +506,14 @@ public:
         : m_bytes(std::move(bytes)), m_asked(asked), m_breaks(breaks)
     {
     }
-    QByteArray Bytes() override
+    void Read(QByteArray& bytes) override
     {
         ++m_asked;
         if (m_breaks) {
             throw SourceBroke{42};
         }
-        return QByteArray::fromStdString(m_bytes);
+        bytes.resize(static_cast<qsizetype>(m_bytes.size()));
+        std::memcpy(bytes.data(), m_bytes.data(), m_bytes.size());
     }
 
 private:
@@ -515,6 +521,25 @@ private:
     std::atomic<int>& m_asked;
     const bool m_breaks;
 };
+
+// A Flate page of incompressible grey noise: its bytes are its own, and pages of different sizes make
+// the writer's buffers shrink and grow from page to page.
+PdfPageImage noisePage(int width, int height, uint32_t seed)
+{
+    std::string noise(static_cast<size_t>(width * height), '\0');
+    for (char& c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+    }
+    PdfPageImage page;
+    page.encoding = PdfPageImage::Encoding::Flate;
+    page.widthPixels = width;
+    page.heightPixels = height;
+    page.data = PdfDocument::Deflate(noise);
+    page.mediaWidth = page.placeWidth = width;
+    page.mediaHeight = page.placeHeight = height;
+    return page;
+}
 
 } // namespace
 
@@ -526,12 +551,14 @@ TEST(Pdfkit, PageSourcesAreAskedOnceInTheirOwnPagesAndTheirFailureIsTheirs)
     for (const int broken : {-1, 0, 17, kPages - 1}) {
         SCOPED_TRACE(broken);
         std::vector<std::atomic<int>> asked(kPages);
+        std::vector<std::string> bytesOf(kPages);
         PdfDocument pdf;
         std::vector<int> written;
         pdf.SetPageWritten([&](int32_t index) { written.push_back(index); });
         for (int i = 0; i < kPages; ++i) {
-            // Each page its own width, so a page that got another's bytes shows.
-            PdfPageImage page = flatePage(10 + i, 8, static_cast<uint8_t>(i * 6));
+            // Each page its own width, and heights from 1 to 97 rows out of page order.
+            PdfPageImage page = noisePage(10 + i, 1 + (i * 37) % 97, static_cast<uint32_t>(i));
+            bytesOf[static_cast<size_t>(i)] = page.data;
             // Every third page is given with its bytes, the others by a source.
             if (i % 3 != 1) {
                 page.source = std::make_shared<CountedSource>(page.data, asked[static_cast<size_t>(i)], i == broken);
@@ -544,7 +571,7 @@ TEST(Pdfkit, PageSourcesAreAskedOnceInTheirOwnPagesAndTheirFailureIsTheirs)
             pdf.Save(CString::FromQString(target));
             run("qpdf", {"--check", target});
             const QString list = run("pdfimages", {"-list", target});
-            const QRegularExpression line("^\\s*(\\d+)\\s+\\d+\\s+image\\s+(\\d+)\\s+8\\s",
+            const QRegularExpression line("^\\s*(\\d+)\\s+\\d+\\s+image\\s+(\\d+)\\s+\\d+\\s",
                                           QRegularExpression::MultilineOption);
             int n = 0;
             for (auto it = line.globalMatch(list); it.hasNext(); ++n) {
@@ -553,6 +580,14 @@ TEST(Pdfkit, PageSourcesAreAskedOnceInTheirOwnPagesAndTheirFailureIsTheirs)
                 EXPECT_EQ(m.captured(2).toInt(), 10 + n);
             }
             EXPECT_EQ(n, kPages);
+            // The streams are stored as given, page after page: each page's bytes follow the last's.
+            const QByteArray file = contentsOf(target);
+            qsizetype at = 0;
+            for (int i = 0; i < kPages; ++i) {
+                const qsizetype found = file.indexOf(QByteArray::fromStdString(bytesOf[static_cast<size_t>(i)]), at);
+                ASSERT_GE(found, at) << "the bytes of page " << i << " are not where they belong";
+                at = found + static_cast<qsizetype>(bytesOf[static_cast<size_t>(i)].size());
+            }
             std::vector<int> all(kPages);
             std::iota(all.begin(), all.end(), 0);
             EXPECT_EQ(written, all);
