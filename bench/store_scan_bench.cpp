@@ -2,9 +2,10 @@
 // Usage: store_scan_bench rows <folder>
 //        store_scan_bench scan <folder> <rounds>
 // rows makes the database of a folder of documents (store_listing_bench generate makes them) from the
-// template and gives every document its row, as a first scan leaves them. scan prints the best wall-clock seconds of one folder scan as the folder view runs it (an
-// update-locked transaction around MfExDoFindFileAndCheckFileInfoSQL with deletion and insertion on,
-// then the commit) and the number of records it gave.
+// template and gives every document its row, as a first scan leaves them. scan prints the best wall-clock
+// seconds of one folder scan as the folder view runs it (an update-locked transaction around
+// MfExDoFindFileAndCheckFileInfoSQL with deletion and insertion on, then the commit) and the number of
+// records it gave.
 #include "COMDLL/MCMemory.h"
 #include "COMDLL/mc/MCArrayTCHARPATH.h"
 #include "COMDLL/mc/MCObCollection.h"
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +42,10 @@ void rawExec(sqlite3* db, const char* sql)
 int giveRows(const std::string& folder)
 {
     MCArrayTCHARPATH listing(std::make_unique<MCBigMemory>(0), 1000, 1000);
+    const std::string database = folder + "/" + QRVKDIDirSpace::kDatabaseFileName;
+    // The documents' generator leaves an empty file under the database's name; the store makes the
+    // database from its template only where none is.
+    ::unlink(database.c_str());
     {
         const QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(folder.c_str());
         space->mfGetConnection();
@@ -47,7 +53,6 @@ int giveRows(const std::string& folder)
     }
     // The rows a first scan leaves, written directly: the first scan is not what is measured.
     sqlite3* db = nullptr;
-    const std::string database = folder + "/" + QRVKDIDirSpace::kDatabaseFileName;
     if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "cannot open %s\n", database.c_str());
         return 1;

@@ -131,7 +131,8 @@ struct ChangeKeyHash
 {
     size_t operator()(const ChangeKey& k) const
     {
-        return std::hash<double>()(k.key) ^ (static_cast<size_t>(k.space) << 1) ^ (static_cast<size_t>(k.cls) << 17);
+        return std::hash<double>()(k.key) ^ (static_cast<size_t>(k.space) << 1) ^
+               (static_cast<size_t>(k.cls) << 17);
     }
 };
 
@@ -231,8 +232,8 @@ private:
 
 } // namespace
 
-void QRVKDI_T_File::MfExDoFindFileAndCheckFileInfoSQL(WORD dirSpace, MCObCollection& files, int bDeleteMissing,
-                                                      int bAddNew, int bProgress)
+void QRVKDI_T_File::MfExDoFindFileAndCheckFileInfoSQL(WORD dirSpace, MCObCollection& files,
+                                                      int bDeleteMissing, int bAddNew, int bProgress)
 {
     files.mfEmpty();
     const QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(dirSpace);
@@ -250,9 +251,11 @@ void QRVKDI_T_File::MfExDoFindFileAndCheckFileInfoSQL(WORD dirSpace, MCObCollect
     // Claimed by a row like a listed entry, so a second row of the name still counts as missing.
     std::vector<bool> unreadableClaimed(unreadable.size(), false);
     const auto claimUnreadable = [&](const CString& name) {
-        const auto at = std::lower_bound(unreadable.begin(), unreadable.end(), name,
-                                         [](const CString& a, const CString& b) { return a.str() < b.str(); });
-        if (at == unreadable.end() || !(*at == name) || unreadableClaimed[static_cast<size_t>(at - unreadable.begin())]) {
+        const auto at =
+            std::lower_bound(unreadable.begin(), unreadable.end(), name,
+                             [](const CString& a, const CString& b) { return a.str() < b.str(); });
+        if (at == unreadable.end() || !(*at == name) ||
+            unreadableClaimed[static_cast<size_t>(at - unreadable.begin())]) {
             return false;
         }
         unreadableClaimed[static_cast<size_t>(at - unreadable.begin())] = true;
@@ -281,10 +284,12 @@ void QRVKDI_T_File::MfExDoFindFileAndCheckFileInfoSQL(WORD dirSpace, MCObCollect
         const std::string& name = file->m_strName.str();
         const TCHARPATH* entry = nullptr;
         if (!name.empty() && name.size() < TCHARPATH::kPathField) {
-            const TCHARPATH* found = std::lower_bound(entries, entriesEnd, name, [](const TCHARPATH& e, const std::string& n) {
-                return MfCompareListingNames(e.szPath, n) < 0;
-            });
-            if (found != entriesEnd && name == found->szPath && !claimed[static_cast<size_t>(found - entries)]) {
+            const TCHARPATH* found =
+                std::lower_bound(entries, entriesEnd, name, [](const TCHARPATH& e, const std::string& n) {
+                    return MfCompareListingNames(e.szPath, n) < 0;
+                });
+            if (found != entriesEnd && name == found->szPath &&
+                !claimed[static_cast<size_t>(found - entries)]) {
                 entry = found;
             }
         }
@@ -412,7 +417,8 @@ void QRVKDI_T_File::MfExDoPasteFileInfoSQL(WORD dirSpace, MCObCollection* target
     }
     for (MCObIterator it(target); target && !it.mfIsOver(); it.mfNext()) {
         auto* shown = dynamic_cast<QRVKDI_T_File*>(it.mfGetObject());
-        if (shown && !isCombination(shown) && shown->mfGetDirSpace() == dirSpace && shown->m_dblId == old.m_dblId) {
+        if (shown && !isCombination(shown) && shown->mfGetDirSpace() == dirSpace &&
+            shown->m_dblId == old.m_dblId) {
             shown->mfUnloadLinkDatas();
         }
         for (MCObIterator m(membersOf(shown)); membersOf(shown) && !m.mfIsOver(); m.mfNext()) {
@@ -440,7 +446,8 @@ int QRVKDI_T_File::MfMainteT_FILECollection(WORD dirSpace, MCObCollection* shown
     if (!deleted.empty()) {
         changed |= removeWhere(*shown, [&](CObject* item) {
             auto* file = static_cast<QRVKDI_T_File*>(item);
-            if (!isPlainFile(item) || file->mfGetDirSpace() != dirSpace || !deleted.count(file->mfGetPrimaryKey())) {
+            if (!isPlainFile(item) || file->mfGetDirSpace() != dirSpace ||
+                !deleted.count(file->mfGetPrimaryKey())) {
                 return false;
             }
             changes.mfAdd(changeOf(*file, 3));
@@ -454,7 +461,8 @@ int QRVKDI_T_File::MfMainteT_FILECollection(WORD dirSpace, MCObCollection* shown
             continue;
         }
         auto* file = static_cast<QRVKDI_T_File*>(it.mfGetObject());
-        const auto same = file->mfGetDirSpace() == dirSpace ? updated.find(file->mfGetPrimaryKey()) : updated.end();
+        const auto same =
+            file->mfGetDirSpace() == dirSpace ? updated.find(file->mfGetPrimaryKey()) : updated.end();
         if (same != updated.end()) {
             changes.mfAdd(changeOf(*file, 1));
             file->mfUnloadLinkDatas();

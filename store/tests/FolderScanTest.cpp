@@ -52,7 +52,8 @@ QRVKDI_T_File* named(MCObCollection& files, const std::string& name)
 // "name:key" of every row of T_FILE, in row order.
 std::vector<std::string> rowsOf(const CString& database)
 {
-    return SqlTexts(database, "SELECT STR_FILENAME || ':' || CAST(DBL_ID AS integer) FROM T_FILE ORDER BY rowid", 0);
+    return SqlTexts(database,
+                    "SELECT STR_FILENAME || ':' || CAST(DBL_ID AS integer) FROM T_FILE ORDER BY rowid", 0);
 }
 
 // "kind:key" of each change record, sorted.
@@ -141,7 +142,7 @@ protected:
         QRVKDIDirSpacePtr dir = QRVKDIDirSpace::MfGetDirSpace(space ? space : m_id);
         LockedWrite write(dir->mfGetConnection());
         QRVKDI_T_File::MfExDoFindFileAndCheckFileInfoSQL(space ? space : m_id, files, deleteMissing, addNew,
-                                                          progress);
+                                                         progress);
         return write.Commit();
     }
     CString InFolder(const std::string& name) const { return m_folder + "/" + name.c_str(); }
@@ -221,7 +222,8 @@ TEST_F(FolderScanTest, MissingFilesAndNewFilesFollowTheTwoOptions)
         Scan(files, c.deleteMissing, c.addNew);
         EXPECT_EQ(namesOf(files), c.listed) << c.deleteMissing << c.addNew;
         std::vector<std::string> names;
-        for (const std::string& text : SqlTexts(Database(), "SELECT STR_FILENAME FROM T_FILE ORDER BY rowid", 0)) {
+        for (const std::string& text :
+             SqlTexts(Database(), "SELECT STR_FILENAME FROM T_FILE ORDER BY rowid", 0)) {
             names.push_back(text);
         }
         EXPECT_EQ(names, c.rows) << c.deleteMissing << c.addNew;
@@ -247,7 +249,8 @@ TEST_F(FolderScanTest, ARenamedFileGetsANewKeyAndItsOldRowGoesWithWhatHangsOnIt)
     ASSERT_EQ(namesOf(files), (std::vector<std::string>{"invoice-2.tif"}));
     const double newKey = static_cast<QRVKDI_T_File*>(files[0])->m_dblId;
     EXPECT_NE(newKey, oldKey);
-    EXPECT_EQ(SqlScalar(Database(), "SELECT COUNT(*) FROM T_LINK"), "0") << "its keyword and comment do not follow";
+    EXPECT_EQ(SqlScalar(Database(), "SELECT COUNT(*) FROM T_LINK"), "0")
+        << "its keyword and comment do not follow";
     EXPECT_EQ(SqlScalar(Database(), "SELECT COUNT(*) FROM T_TAG"), "0");
     EXPECT_EQ(KeywordsIn(Database()), "paid:1") << "the keyword itself stays in the folder";
     EXPECT_EQ(Bucket(buckets, 0).mfGetEntry(), 1);
@@ -278,8 +281,8 @@ TEST_F(FolderScanTest, OnlyAFileThatIsNotThereLosesItsRow)
     const Case cases[] = {
         {"deleted.tif", nullptr, false},
         {"dangling.tif", "nowhere.tif", false},            // ENOENT
-        {"through-a-file.tif", "plain/inside.tif", false},  // ENOTDIR
-        {"loop.tif", "loop.tif", true},                     // ELOOP: there, but unreadable
+        {"through-a-file.tif", "plain/inside.tif", false}, // ENOTDIR
+        {"loop.tif", "loop.tif", true},                    // ELOOP: there, but unreadable
     };
     for (const Case& c : cases) {
         const auto file = NewFile(c.name);
@@ -295,13 +298,14 @@ TEST_F(FolderScanTest, OnlyAFileThatIsNotThereLosesItsRow)
     MCObCollection files;
     Scan(files);
     for (const Case& c : cases) {
-        const std::string rows =
-            SqlScalar(Database(), std::string("SELECT COUNT(*) FROM T_FILE WHERE STR_FILENAME = '") + c.name + "'");
+        const std::string rows = SqlScalar(
+            Database(), std::string("SELECT COUNT(*) FROM T_FILE WHERE STR_FILENAME = '") + c.name + "'");
         EXPECT_EQ(rows, c.keeps ? "1" : "0") << c.name;
         EXPECT_EQ(named(files, c.name) != nullptr, c.keeps) << c.name;
     }
     EXPECT_EQ(SqlScalar(Database(), "SELECT COUNT(*) FROM T_LINK"), "1") << "the kept row keeps its keyword";
-    EXPECT_EQ(SqlScalar(Database(), "SELECT COUNT(*) FROM T_FILE WHERE STR_FILENAME = 'other-loop.tif'"), "0");
+    EXPECT_EQ(SqlScalar(Database(), "SELECT COUNT(*) FROM T_FILE WHERE STR_FILENAME = 'other-loop.tif'"),
+              "0");
     EXPECT_EQ(named(files, "plain") != nullptr, true);
 }
 
@@ -322,7 +326,8 @@ TEST_F(FolderScanTest, AFolderThatCannotBeListedRaisesAndLosesNoRow)
         ASSERT_EQ(::chown((folder + "/" + name.c_str()).GetString(), MfOtherUserUid(), MfOtherUserGid()), 0);
     }
     ASSERT_EQ(::chmod(folder.GetString(), 0300), 0);
-    HelperProcess scan("scan-folder", {folder.ToQString()}, HelperProcess::AsOtherUser{MfMakeOtherUserFolder()});
+    HelperProcess scan("scan-folder", {folder.ToQString()},
+                       HelperProcess::AsOtherUser{MfMakeOtherUserFolder()});
     const std::string said = scan.ReadLine().toStdString();
     EXPECT_EQ(scan.Wait(), 0);
     ::chmod(folder.GetString(), 0700);
@@ -377,32 +382,37 @@ protected:
     // What hangs on the row of name in database, as one text.
     static std::string Contents(const CString& database, const std::string& name)
     {
-        const std::string key = SqlScalar(database, "SELECT DBL_ID FROM T_FILE WHERE STR_FILENAME = '" + name + "'");
+        const std::string key =
+            SqlScalar(database, "SELECT DBL_ID FROM T_FILE WHERE STR_FILENAME = '" + name + "'");
         const std::string links = " FROM T_LINK WHERE NUM_RKIND = 5 AND DBL_RID = " + key;
         std::string text = "keywords";
-        for (const std::string& keyword : SqlTexts(database,
-                                                   "SELECT STR_VIEWNAME FROM T_KEYWORD WHERE DBL_ID IN (SELECT DBL_LID" +
-                                                       links + " AND NUM_LKIND = 1) ORDER BY STR_VIEWNAME",
-                                                   0)) {
+        for (const std::string& keyword :
+             SqlTexts(database,
+                      "SELECT STR_VIEWNAME FROM T_KEYWORD WHERE DBL_ID IN (SELECT DBL_LID" + links +
+                          " AND NUM_LKIND = 1) ORDER BY STR_VIEWNAME",
+                      0)) {
             text += " " + keyword;
         }
-        text += " | tag " + SqlScalar(database, "SELECT STR_TAG FROM T_TAG WHERE DBL_ID IN (SELECT DBL_LID" + links +
-                                                    " AND NUM_LKIND = 2)");
-        text += " | markers " + SqlScalar(database, "SELECT GROUP_CONCAT(NUM_KIND || '@' || NUM_PAGE) FROM T_MARKER "
-                                                    "WHERE DBL_ID IN (SELECT DBL_LID" +
-                                                        links + " AND NUM_LKIND = 3)");
-        text += " | thumbnail " + SqlScalar(database, "SELECT NUM_KIND || ' ' || STR_ATTR FROM T_BLOB WHERE DBL_ID "
-                                                      "IN (SELECT DBL_LID" +
-                                                          links + " AND NUM_LKIND = 4)");
+        text += " | tag " + SqlScalar(database, "SELECT STR_TAG FROM T_TAG WHERE DBL_ID IN (SELECT DBL_LID" +
+                                                    links + " AND NUM_LKIND = 2)");
+        text += " | markers " +
+                SqlScalar(database, "SELECT GROUP_CONCAT(NUM_KIND || '@' || NUM_PAGE) FROM T_MARKER "
+                                    "WHERE DBL_ID IN (SELECT DBL_LID" +
+                                        links + " AND NUM_LKIND = 3)");
+        text += " | thumbnail " +
+                SqlScalar(database, "SELECT NUM_KIND || ' ' || STR_ATTR FROM T_BLOB WHERE DBL_ID "
+                                    "IN (SELECT DBL_LID" +
+                                        links + " AND NUM_LKIND = 4)");
         return text;
     }
     // The stored thumbnail of name, decoded by Qt's own JPEG reader.
     static QImage Thumbnail(const CString& database, const std::string& name)
     {
         const std::string hex = SqlScalar(
-            database, "SELECT HEX(BLOB) FROM T_BLOB WHERE DBL_ID IN (SELECT DBL_LID FROM T_LINK WHERE NUM_LKIND = 4 "
-                      "AND DBL_RID = (SELECT DBL_ID FROM T_FILE WHERE STR_FILENAME = '" +
-                          name + "'))");
+            database,
+            "SELECT HEX(BLOB) FROM T_BLOB WHERE DBL_ID IN (SELECT DBL_LID FROM T_LINK WHERE NUM_LKIND = 4 "
+            "AND DBL_RID = (SELECT DBL_ID FROM T_FILE WHERE STR_FILENAME = '" +
+                name + "'))");
         return QImage::fromData(QByteArray::fromHex(QByteArray::fromStdString(hex)), "JPG");
     }
 };
@@ -419,7 +429,8 @@ TEST_F(PasteTest, AMovedDocumentKeepsItsKeywordsCommentMarkersAndADecodableThumb
     CString archiveFolder;
     archive->mfGetDir(archiveFolder);
     const CString archiveDb = archiveFolder + "/" + QRVKDIDirSpace::kDatabaseFileName;
-    SqlExec(archiveDb, "INSERT INTO T_KEYWORD (DBL_ID, STR_VIEWNAME, STR_INNERNAME) VALUES (40, 'tax', 'TAX')");
+    SqlExec(archiveDb,
+            "INSERT INTO T_KEYWORD (DBL_ID, STR_VIEWNAME, STR_INNERNAME) VALUES (40, 'tax', 'TAX')");
     WriteFile(archiveFolder + "/scan 1.tif", "content of scan 1.tif");
 
     MCObCollection shown;
@@ -428,11 +439,11 @@ TEST_F(PasteTest, AMovedDocumentKeepsItsKeywordsCommentMarkersAndADecodableThumb
         QRVKDI_T_File::MfExDoPasteFileInfoSQL(target, &shown, source.get());
         write.Commit();
     }
-    ASSERT_EQ(Contents(Database(), "scan 1.tif"),
-              "keywords 2026 Tax | tag for the accountant | markers 1@1,2@1 | thumbnail 1 128,2026-12-16 10:00:00,9");
+    ASSERT_EQ(Contents(Database(), "scan 1.tif"), "keywords 2026 Tax | tag for the accountant | markers "
+                                                  "1@1,2@1 | thumbnail 1 128,2026-12-16 10:00:00,9");
     // The folder's own keyword of the same inner name is linked rather than a second one made.
-    EXPECT_EQ(Contents(archiveDb, "scan 1.tif"),
-              "keywords 2026 tax | tag for the accountant | markers 1@1,2@1 | thumbnail 1 128,2026-12-16 10:00:00,9");
+    EXPECT_EQ(Contents(archiveDb, "scan 1.tif"), "keywords 2026 tax | tag for the accountant | markers "
+                                                 "1@1,2@1 | thumbnail 1 128,2026-12-16 10:00:00,9");
     const QImage thumbnail = Thumbnail(archiveDb, "scan 1.tif");
     ASSERT_FALSE(thumbnail.isNull());
     EXPECT_EQ(thumbnail.size(), QSize(48, 32));
@@ -475,8 +486,9 @@ TEST_F(PasteTest, APasteOverAShownDocumentReplacesItsRowUnderTheOldKey)
         QRVKDI_T_File::MfExDoPasteFileInfoSQL(target, &shown, source.get());
         buckets = write.Commit();
     }
-    EXPECT_EQ(SqlScalar(archiveDb, "SELECT CAST(DBL_ID AS integer) FROM T_FILE WHERE STR_FILENAME = 'page.tif'"),
-              std::to_string(static_cast<int>(old->m_dblId)));
+    EXPECT_EQ(
+        SqlScalar(archiveDb, "SELECT CAST(DBL_ID AS integer) FROM T_FILE WHERE STR_FILENAME = 'page.tif'"),
+        std::to_string(static_cast<int>(old->m_dblId)));
     EXPECT_EQ(SqlScalar(archiveDb, "SELECT COUNT(*) FROM T_FILE"), "2");
     EXPECT_EQ(SqlScalar(archiveDb, "SELECT GROUP_CONCAT(STR_TAG) FROM T_TAG"), "new comment")
         << "the old row's comment went with it";
@@ -488,8 +500,9 @@ TEST_F(PasteTest, APasteOverAShownDocumentReplacesItsRowUnderTheOldKey)
         write.Commit();
     }
     EXPECT_EQ(SqlScalar(archiveDb, "SELECT COUNT(*) FROM T_FILE WHERE STR_FILENAME = 'page.tif'"), "1");
-    EXPECT_EQ(SqlScalar(archiveDb, "SELECT CAST(DBL_ID AS integer) FROM T_FILE WHERE STR_FILENAME = 'page.tif'"),
-              std::to_string(static_cast<int>(old->m_dblId)));
+    EXPECT_EQ(
+        SqlScalar(archiveDb, "SELECT CAST(DBL_ID AS integer) FROM T_FILE WHERE STR_FILENAME = 'page.tif'"),
+        std::to_string(static_cast<int>(old->m_dblId)));
 
     // The view that showed the old item keeps it under the same item id and learns it changed.
     MCArrayTOBJECT changes(std::make_unique<MCBigMemory>(0), 0, 10);
@@ -554,10 +567,11 @@ TEST_F(ShownListTest, ACommitOfAnotherWriterReachesTheShownListItemByItem)
     }
     EXPECT_EQ(QRVKDI_T_File::MfMainteT_FILECollection(m_id, &shown, buckets.get(), m_changes), 1);
     char expected[128];
-    std::snprintf(expected, sizeof expected, "1:%.f 1:%.f 2:%.f 3:%.f", renamed->m_dblId, tagged->m_dblId, addedKey,
-                  removed->m_dblId);
+    std::snprintf(expected, sizeof expected, "1:%.f 1:%.f 2:%.f 3:%.f", renamed->m_dblId, tagged->m_dblId,
+                  addedKey, removed->m_dblId);
     EXPECT_EQ(changesOf(m_changes), expected) << "each change once";
-    EXPECT_EQ(namesOf(shown), (std::vector<std::string>{"kept.tif", "renamed-2.tif", "tagged.tif", "added.tif"}));
+    EXPECT_EQ(namesOf(shown),
+              (std::vector<std::string>{"kept.tif", "renamed-2.tif", "tagged.tif", "added.tif"}));
     ASSERT_NE(named(shown, "tagged.tif")->mfGetTag(), nullptr);
     EXPECT_EQ(named(shown, "tagged.tif")->mfGetTag()->m_strTag, CString("now tagged"));
     const TOBJECT change = m_changes[0];
@@ -624,11 +638,13 @@ TEST_F(CombinationScanTest, MembersAreListedInsideTheirCombinationAndListsOfVani
     double id = 0;
     combination->mfGetItemId(space, id);
     EXPECT_LT(id, 0) << "a combination is shown under its own id";
-    EXPECT_EQ(dynamic_cast<QRVKDI_T_FileVC*>(named(files, "lone.tif")), nullptr) << "one member left: dissolved";
+    EXPECT_EQ(dynamic_cast<QRVKDI_T_FileVC*>(named(files, "lone.tif")), nullptr)
+        << "one member left: dissolved";
     EXPECT_TRUE(Exists(three));
     EXPECT_FALSE(Exists(oneLeft));
     EXPECT_FALSE(Exists(noneLeft));
-    EXPECT_EQ(SqlScalar(Database(), "SELECT COUNT(*) FROM T_FILE"), "5") << "every member keeps a row of its own";
+    EXPECT_EQ(SqlScalar(Database(), "SELECT COUNT(*) FROM T_FILE"), "5")
+        << "every member keeps a row of its own";
 }
 
 TEST_F(CombinationScanTest, InsertedMembersJoinTheirCombinationInTheShownList)
@@ -664,7 +680,8 @@ TEST_F(CombinationScanTest, InsertedMembersJoinTheirCombinationInTheShownList)
     }
     EXPECT_EQ(QRVKDI_T_File::MfMainteT_FILECollection(m_id, &shown, buckets.get(), m_changes), 1);
     ASSERT_EQ(shown.mfGetEntry(), 2) << "no member shown on its own";
-    EXPECT_EQ(MembersOf(static_cast<QRVKDI_T_File*>(shown[0])), (std::vector<std::string>{"p1.tif", "p2.tif", "p3.tif"}));
+    EXPECT_EQ(MembersOf(static_cast<QRVKDI_T_File*>(shown[0])),
+              (std::vector<std::string>{"p1.tif", "p2.tif", "p3.tif"}));
     auto* const added = dynamic_cast<QRVKDI_T_FileVC*>(shown[1]);
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(MembersOf(added), (std::vector<std::string>{"q1.tif", "q2.tif"}));
@@ -694,9 +711,10 @@ TEST_F(CombinationScanTest, APastedCombinationIsPastedMemberByMember)
         write.Commit();
     }
     const CString archiveDb = archiveFolder + "/" + QRVKDIDirSpace::kDatabaseFileName;
-    EXPECT_EQ(SqlTexts(archiveDb,
-                       "SELECT F.STR_FILENAME || '=' || K.STR_VIEWNAME FROM T_FILE F JOIN T_LINK L ON L.DBL_RID = "
-                       "F.DBL_ID AND L.NUM_LKIND = 1 JOIN T_KEYWORD K ON K.DBL_ID = L.DBL_LID ORDER BY 1",
-                       0),
-              (std::vector<std::string>{"p1.tif=p1.tif", "p2.tif=p2.tif"}));
+    EXPECT_EQ(
+        SqlTexts(archiveDb,
+                 "SELECT F.STR_FILENAME || '=' || K.STR_VIEWNAME FROM T_FILE F JOIN T_LINK L ON L.DBL_RID = "
+                 "F.DBL_ID AND L.NUM_LKIND = 1 JOIN T_KEYWORD K ON K.DBL_ID = L.DBL_LID ORDER BY 1",
+                 0),
+        (std::vector<std::string>{"p1.tif=p1.tif", "p2.tif=p2.tif"}));
 }
