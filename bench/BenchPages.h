@@ -40,9 +40,8 @@ inline QImage MfBenchPage(bool colour)
     return page;
 }
 
-// Writes the page at the depth (1, 8 or 24 bits, 300 dpi) in the toolkit format into the folder and
-// returns its path; the benchmark cannot run without it, so a failure ends the program.
-inline std::string MfSaveBenchPage(const QString& folder, const char* name, int bits, int format)
+// The page at the depth (1, 8 or 24 bits), 300 dpi.
+inline struct_LEAD_Bitmap MfBenchBitmap(int bits)
 {
     struct_LEAD_Bitmap bitmap;
     bitmap.image = MfBenchPage(bits == 24);
@@ -50,6 +49,14 @@ inline std::string MfSaveBenchPage(const QString& folder, const char* name, int 
     bitmap.XResolution = 300;
     bitmap.YResolution = 300;
     ImageKit::ChangeBits(bitmap, bits);
+    return bitmap;
+}
+
+// Writes the page at the depth (1, 8 or 24 bits, 300 dpi) in the toolkit format into the folder and
+// returns its path; the benchmark cannot run without it, so a failure ends the program.
+inline std::string MfSaveBenchPage(const QString& folder, const char* name, int bits, int format)
+{
+    const struct_LEAD_Bitmap bitmap = MfBenchBitmap(bits);
     const std::string path = (folder + "/" + name).toStdString();
     if (ImageKit::Save(path.c_str(), bitmap, format, 0, 25) != 1) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());

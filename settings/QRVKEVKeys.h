@@ -59,6 +59,8 @@ inline constexpr const char* ThumbnailKeepSizeMin =
     "system/System of Lumi Vane Tressory/ThumbnailKeepSizeMin";
 inline constexpr const char* ThumbnailKeepSizeMax =
     "system/System of Lumi Vane Tressory/ThumbnailKeepSizeMax";
+// The bytes of search text the thumbnail thread keeps of one plain-text file.
+inline constexpr const char* SearchTextMaxBytes = "system/System of Lumi Vane Tressory/SearchTextMaxBytes";
 inline constexpr const char* ThumbnailDisplaySizeIni =
     "system/System of Lumi Vane Tressory/ThumbnailDisplaySizeIni";
 inline constexpr const char* ThumbnailDisplaySizeSmall =
@@ -166,6 +168,8 @@ inline constexpr QRVKEVKeyInfo kQRVKEVKeys[] = {
     {QRVKEVKey::SlideShowDefaultInterval, QRVKEVDefault::Fixed, "5", "5", "viewer programs", "-"},
     {QRVKEVKey::ThumbnailKeepSizeMin, QRVKEVDefault::None, nullptr, "64", "settings dialogs", "-"},
     {QRVKEVKey::ThumbnailKeepSizeMax, QRVKEVDefault::None, nullptr, "240", "settings dialogs", "-"},
+    {QRVKEVKey::SearchTextMaxBytes, QRVKEVDefault::Fixed, "4194304 (at most 268435456)", nullptr,
+     "thumbnail library", "-"},
     {QRVKEVKey::ThumbnailDisplaySizeIni, QRVKEVDefault::Fixed, "Medium", "Medium", "main program", "-"},
     {QRVKEVKey::ThumbnailDisplaySizeSmall, QRVKEVDefault::Fixed, "66", "66", "main program", "-"},
     {QRVKEVKey::ThumbnailDisplaySizeMedium, QRVKEVDefault::Fixed, "130", "130", "main program", "-"},

@@ -3,7 +3,10 @@
 #include "COMDLL/mc/MCArrayDOUBLE.h"
 #include "COMDLL/mc/MCObCollection.h"
 #include "QRVKDB/QRVKDBConnection.h"
-#include "store/QRVKDI_T_Link.h"
+#include "QRVKDB/QRVKDBRecordset.h"
+#include "store/QRVKDIDirSpace.h"
+#include "store/QRVKDIDirSpacePtr.h"
+#include "store/QRVKDIFieldFunc.h"
 
 IMPLEMENT_SERIAL(QRVKDIContentsBaseOnDBSearch, QRVKDIContentsBaseOnDBSimplePrime, 1)
 
@@ -27,12 +30,20 @@ void QRVKDIContentsBaseOnDBSearch::mfSearchLinkedFilesLike(MCArrayDOUBLE& keys, 
     }
     QRVKDBConnection::mfCreateWildcardString(searchText, 1, 1);
     CString literal;
-    MCObCollection matches;
-    mfLoadRecords(matches,
-                  CString(searchColumn) + " LIKE " + QRVKDBConnection::mfGetSQLStrVal(searchText, literal),
-                  nullptr, 0);
-    for (int32_t i = 0; i < matches.mfGetEntry(); ++i) {
-        QRVKDI_T_Link::MfLoadRightRecordKeys(
-            keys, static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(matches[i]), 1, 0);
+    CString table;
+    CString key;
+    mfGetTableName(table);
+    mfGetPrimaryKeyFieldName(key);
+    // One statement for every matching row's links: a common word matches thousands of comments.
+    const CString sql = "SELECT DBL_RID FROM T_LINK WHERE NUM_LKIND = " + QRVKDIField::MfLiteral(mfGetLinkKind()) +
+                        " AND DBL_LID IN (SELECT " + key + " FROM " + table + " WHERE " + searchColumn + " LIKE " +
+                        QRVKDBConnection::mfGetSQLStrVal(searchText, literal) + ") ORDER BY rowid";
+    QRVKDIDirSpacePtr space = mfGetDirSpaceObject();
+    QRVKDBRecordset recordset(space->mfGetConnection());
+    recordset.mfOpenRecordset(sql, 0);
+    for (; !recordset.mfEOF(); recordset.mfMoveNext()) {
+        double found = 0;
+        recordset.mfGetValue(0, found);
+        keys.mfAdd(found);
     }
 }

@@ -158,13 +158,7 @@ void QRVKDI_T_File::__mfExecFieldFunc(MMFLD_FUNC_ENUM job, CArchive* ar, QRVKDBR
             *ar >> present;
             m_pLinkDatas.reset();
             if (present) {
-                bool created = false;
-                CObject* object = ar->ReadObject(RUNTIME_CLASS(CObject), created);
-                // Only a collection of its own is taken; anything else is dropped.
-                std::unique_ptr<CObject> owned(created ? object : nullptr);
-                if (dynamic_cast<MCObCollection*>(owned.get())) {
-                    m_pLinkDatas.reset(static_cast<MCObCollection*>(owned.release()));
-                }
+                m_pLinkDatas = MfReadOwnedCollection(*ar);
             }
             int32_t loaded = 0;
             *ar >> loaded >> m_dblFileSize >> m_dblFileDate >> m_dwFileAttr >> m_nImagePages;
@@ -196,6 +190,17 @@ void QRVKDI_T_File::__mfExecFieldFunc(MMFLD_FUNC_ENUM job, CArchive* ar, QRVKDBR
         m_strPureFileName = source->m_strPureFileName;
         break;
     }
+}
+
+std::unique_ptr<MCObCollection> QRVKDI_T_File::MfReadOwnedCollection(CArchive& ar)
+{
+    bool created = false;
+    CObject* object = ar.ReadObject(RUNTIME_CLASS(CObject), created);
+    std::unique_ptr<CObject> owned(created ? object : nullptr);
+    if (!dynamic_cast<MCObCollection*>(owned.get())) {
+        return nullptr;
+    }
+    return std::unique_ptr<MCObCollection>(static_cast<MCObCollection*>(owned.release()));
 }
 
 CString& QRVKDI_T_File::mfGetTableName(CString& out) const

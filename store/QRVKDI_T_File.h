@@ -218,6 +218,9 @@ protected:
         QRVKDI_T_File& m_file;
     };
 
+    // The collection an archive holds next, when it is one this read made: anything else (another
+    // class, a back reference to an object someone else owns) is dropped and gives none.
+    static std::unique_ptr<MCObCollection> MfReadOwnedCollection(CArchive& ar);
     // The one attribute record of a kind: update existing from fresh, insert and link a clone of
     // fresh, or unlink existing.
     void _mfDoSetXXXSQL(QRVKDIContentsBaseOnDBSimplePrime* existing, QRVKDIContentsBaseOnDBSimplePrime* fresh);

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 IMPLEMENT_SERIAL(QRVKDI_T_FileVC, QRVKDI_T_File, 1)
@@ -78,6 +79,27 @@ std::string readWhole(const CString& path)
     return content;
 }
 
+// The non-empty lines of a list, carriage returns of CRLF dropped.
+std::vector<std::string_view> listLines(std::string_view content)
+{
+    std::vector<std::string_view> lines;
+    for (size_t start = 0; start < content.size();) {
+        size_t end = content.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = content.size();
+        }
+        std::string_view line = content.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (!line.empty()) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
 // The members in order; file records only.
 std::vector<QRVKDI_T_File*> filesOf(MCObCollection* members)
 {
@@ -92,42 +114,91 @@ std::vector<QRVKDI_T_File*> filesOf(MCObCollection* members)
 
 } // namespace
 
-// The file records of a collection by name, so that many list lines are matched against a big folder
-// without a walk per line. Records a document takes stay in the collection until apply (also run by
-// the destructor) takes them out in one walk.
+// One list file read whole, its lines viewing its content.
+struct QRVKDI_T_FileVC::ListText
+{
+    CString path;
+    std::string content;
+    std::vector<std::string_view> lines;
+
+    // Raises CFileException naming the path when the list cannot be read.
+    explicit ListText(CString listPath) : path(std::move(listPath)), content(readWhole(path)), lines(listLines(content))
+    {
+        QRVKDIDirSpace::MfSetControlFileAttrib(path.GetString());
+    }
+    ListText(const ListText&) = delete;
+    ListText& operator=(const ListText&) = delete;
+};
+
+// The file records of a collection that list lines can name, so that lists are matched against a big
+// folder with one walk of its records and no walk per line. Records a document takes stay in the
+// collection until apply (also run by the destructor) takes them out in one walk. A multi-file
+// document in the collection is never a member of another.
 class QRVKDI_T_FileVC::MemberIndex
 {
 public:
-    MemberIndex(MCObCollection* files, CString folder) : m_files(files), m_folder(std::move(folder))
+    MemberIndex(MCObCollection* files, CString folder, const std::vector<std::string_view>& lines)
+        : m_files(files), m_folder(std::move(folder))
     {
-        for (MCObIterator it(files); !it.mfIsOver(); it.mfNext()) {
+        // Every spelling find may look up, so that only records of those names are indexed.
+        for (const std::string_view line : lines) {
+            if (line.size() > static_cast<size_t>(kListLineLimit)) {
+                continue;
+            }
+            m_keys.emplace_back(line);
+            if (const std::optional<CString> decoded = MfDecodeUnknownText(line)) {
+                CString trimmed = *decoded;
+                trimmed.Trim();
+                m_keys.push_back(decoded->str());
+                m_keys.push_back(trimmed.str());
+                m_foldedKeys.push_back(asciiUpper(trimmed.str()));
+            }
+        }
+        const std::unordered_set<std::string_view> exact(m_keys.begin(), m_keys.end());
+        const std::unordered_set<std::string_view> folded(m_foldedKeys.begin(), m_foldedKeys.end());
+        char upper[kListLineLimit];
+        for (MCObIterator it(exact.empty() ? nullptr : files); !it.mfIsOver(); it.mfNext()) {
             auto* file = dynamic_cast<QRVKDI_T_File*>(it.mfGetObject());
-            if (!file || m_position.count(file)) {
+            if (!file || dynamic_cast<QRVKDI_T_FileVC*>(file)) {
+                continue;
+            }
+            const std::string_view name(file->m_strName);
+            const bool named = exact.count(name) != 0;
+            auto foldedKey = folded.end();
+            if (name.size() <= sizeof upper) {
+                std::transform(name.begin(), name.end(), upper,
+                               [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+                foldedKey = folded.find(std::string_view(upper, name.size()));
+            }
+            if ((!named && foldedKey == folded.end()) || !m_position.emplace(file, m_entries.size()).second) {
                 continue;
             }
             const size_t n = m_entries.size();
-            m_entries.push_back({file, false});
-            m_position.emplace(file, n);
-            const CString name = file->mfGetFileName();
-            m_exact[name.str()].push_back(n);
-            m_folded[asciiUpper(name.str())].push_back(n);
+            m_entries.push_back({file, kNone, kNone, false});
+            if (named) {
+                chain(m_exact, name, n, &Entry::nextExact);
+            }
+            if (foldedKey != folded.end()) {
+                chain(m_folded, *foldedKey, n, &Entry::nextFolded);
+            }
         }
     }
     ~MemberIndex() { apply(); }
     MemberIndex(const MemberIndex&) = delete;
     MemberIndex& operator=(const MemberIndex&) = delete;
 
-    // The first record not taken yet that a list line names, or none. A line names a record by its
-    // exact bytes first, then decoded as text of unknown origin and trimmed, and last with its
-    // single-byte letters in any case, as other writers may spell them; that last match is not made
-    // when a file of the line's exact name is in the folder, since on this disk that file is the
-    // member. A line too long for a name names nothing: cutting it could name another file.
+    // The first record not taken yet that a list line (one of those the index was made for) names, or
+    // none. A line names a record by its exact bytes first, then decoded as text of unknown origin and
+    // trimmed, and last with its single-byte letters in any case, as other writers may spell them;
+    // that last match is not made when a file of the line's exact name is in the folder, since on
+    // this disk that file is the member. A line too long for a name names nothing: cutting it could
+    // name another file.
     QRVKDI_T_File* find(std::string_view line) const
     {
         if (line.size() > static_cast<size_t>(kListLineLimit)) {
             return nullptr;
         }
-        if (QRVKDI_T_File* file = firstFree(m_exact, std::string(line))) {
+        if (QRVKDI_T_File* file = firstFree(m_exact, line, &Entry::nextExact)) {
             return file;
         }
         const std::optional<CString> decoded = MfDecodeUnknownText(line);
@@ -139,8 +210,8 @@ public:
         if (trimmed.IsEmpty()) {
             return nullptr;
         }
-        for (const CString& name : {*decoded, trimmed}) {
-            if (QRVKDI_T_File* file = firstFree(m_exact, name.str())) {
+        for (const std::string_view name : {std::string_view(*decoded), std::string_view(trimmed)}) {
+            if (QRVKDI_T_File* file = firstFree(m_exact, name, &Entry::nextExact)) {
                 return file;
             }
         }
@@ -150,7 +221,7 @@ public:
                 return nullptr;
             }
         }
-        return firstFree(m_folded, asciiUpper(trimmed.str()));
+        return firstFree(m_folded, asciiUpper(trimmed.str()), &Entry::nextFolded);
     }
 
     void take(QRVKDI_T_File* file) { mark(file, true); }
@@ -177,20 +248,36 @@ public:
     }
 
 private:
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+    // Records of one name are chained in collection order.
     struct Entry
     {
         QRVKDI_T_File* file;
+        size_t nextExact;
+        size_t nextFolded;
         bool taken;
     };
-    using NameMap = std::unordered_map<std::string, std::vector<size_t>>;
+    struct Chain
+    {
+        size_t first;
+        size_t last;
+    };
+    // Keys view the records' names or m_foldedKeys, which outlive the index's use.
+    using NameMap = std::unordered_map<std::string_view, Chain>;
 
-    QRVKDI_T_File* firstFree(const NameMap& names, const std::string& name) const
+    void chain(NameMap& names, std::string_view name, size_t n, size_t Entry::*next)
+    {
+        const auto [at, inserted] = names.try_emplace(name, Chain{n, n});
+        if (!inserted) {
+            m_entries[at->second.last].*next = n;
+            at->second.last = n;
+        }
+    }
+
+    QRVKDI_T_File* firstFree(const NameMap& names, std::string_view name, size_t Entry::*next) const
     {
         const auto found = names.find(name);
-        if (found == names.end()) {
-            return nullptr;
-        }
-        for (const size_t n : found->second) {
+        for (size_t n = found == names.end() ? kNone : found->second.first; n != kNone; n = m_entries[n].*next) {
             if (!m_entries[n].taken) {
                 return m_entries[n].file;
             }
@@ -210,6 +297,8 @@ private:
 
     MCObCollection* m_files;
     CString m_folder;
+    std::vector<std::string> m_keys;
+    std::vector<std::string> m_foldedKeys;
     std::vector<Entry> m_entries;
     std::unordered_map<QRVKDI_T_File*, size_t> m_position;
     NameMap m_exact;
@@ -257,13 +346,7 @@ void QRVKDI_T_FileVC::__mfExecFieldFunc(MMFLD_FUNC_ENUM job, CArchive* ar, QRVKD
     *ar >> m_dblVCId >> m_strVCFileName >> m_nCurrentImage >> present;
     m_pT_Files.reset();
     if (present) {
-        bool created = false;
-        CObject* object = ar->ReadObject(RUNTIME_CLASS(CObject), created);
-        // Only a collection of its own is taken; anything else is dropped.
-        std::unique_ptr<CObject> owned(created ? object : nullptr);
-        if (dynamic_cast<MCObCollection*>(owned.get())) {
-            m_pT_Files.reset(static_cast<MCObCollection*>(owned.release()));
-        }
+        m_pT_Files = MfReadOwnedCollection(*ar);
     }
 }
 
@@ -603,33 +686,25 @@ CString QRVKDI_T_FileVC::mfListPath()
 int QRVKDI_T_FileVC::mfLoadSetting(const char* listPath, MCObCollection* files, int bDissolveSingle,
                                    int bKeepListFile)
 {
+    m_nCurrentImage = 0;
+    m_pT_Files.reset();
+    mfVCSetFileName(listPath);
+    const ListText list(mfListPath());
     CString folder;
     mfGetDirSpaceObject()->mfGetDir(folder);
-    MemberIndex index(files, folder);
-    return mfLoadMembers(listPath, index, bDissolveSingle, bKeepListFile);
+    MemberIndex index(files, folder, list.lines);
+    return mfLoadMembers(list, index, bDissolveSingle, bKeepListFile);
 }
 
-int QRVKDI_T_FileVC::mfLoadMembers(const char* listPath, MemberIndex& index, int bDissolveSingle,
+int QRVKDI_T_FileVC::mfLoadMembers(const ListText& list, MemberIndex& index, int bDissolveSingle,
                                    int bKeepListFile)
 {
     m_nCurrentImage = 0;
     m_pT_Files.reset();
-    mfVCSetFileName(listPath);
-    const CString path = mfListPath();
-    const std::string content = readWhole(path);
-    QRVKDIDirSpace::MfSetControlFileAttrib(path.GetString());
-
-    for (size_t start = 0; start < content.size();) {
-        size_t end = content.find('\n', start);
-        if (end == std::string::npos) {
-            end = content.size();
-        }
-        std::string_view line(content.data() + start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        QRVKDI_T_File* const file = line.empty() ? nullptr : index.find(line);
+    mfVCSetFileName(list.path);
+    const CString& path = list.path;
+    for (const std::string_view line : list.lines) {
+        QRVKDI_T_File* const file = index.find(line);
         if (!file) {
             continue;
         }
@@ -790,39 +865,53 @@ void QRVKDI_T_FileVC::MfFilterVCImage(WORD dirSpace, MCObCollection* files, int 
     if (lists.empty()) {
         return;
     }
-    std::vector<std::unique_ptr<QRVKDI_T_FileVC>> kept;
+    // Every list is read before any record moves: one that cannot be read raises and changes nothing.
+    std::vector<std::unique_ptr<ListText>> texts;
+    std::vector<std::string_view> allLines;
+    for (const CString& list : lists) {
+        texts.push_back(std::make_unique<ListText>(MfPathAdd(folder, list)));
+        allLines.insert(allLines.end(), texts.back()->lines.begin(), texts.back()->lines.end());
+    }
+    struct Kept
+    {
+        std::unique_ptr<QRVKDI_T_FileVC> document;
+        const ListText* list;
+    };
+    std::vector<Kept> kept;
     // Whatever happens, every record ends in files or in one document there, once.
     const auto handOver = [&] {
-        for (std::unique_ptr<QRVKDI_T_FileVC>& document : kept) {
-            if (document->mfGetImageCount() > 0) {
-                files->mfAdd(document.get());
-                document.release();
+        for (Kept& k : kept) {
+            if (k.document->mfGetImageCount() > 0) {
+                files->mfAdd(k.document.get());
+                k.document.release();
             }
         }
         kept.clear();
     };
     try {
         {
-            MemberIndex index(files, folder);
-            for (const CString& list : lists) {
+            MemberIndex index(files, folder, allLines);
+            for (const std::unique_ptr<ListText>& text : texts) {
                 auto document = std::make_unique<QRVKDI_T_FileVC>(dirSpace);
-                if (document->mfLoadMembers(MfPathAdd(folder, list).GetString(), index, bDissolveSingle,
-                                            bKeepListFile)) {
-                    kept.push_back(std::move(document));
+                if (document->mfLoadMembers(*text, index, bDissolveSingle, bKeepListFile)) {
+                    kept.push_back({std::move(document), text.get()});
                 }
             }
         }
         if (bAllMembers && !kept.empty()) {
+            std::vector<std::string_view> keptLines;
+            for (const Kept& k : kept) {
+                keptLines.insert(keptLines.end(), k.list->lines.begin(), k.list->lines.end());
+            }
             MCObCollection rows;
             QRVKDI_T_File(dirSpace).mfLoadRecords(rows, nullptr, nullptr, 0);
-            MemberIndex index(&rows, folder);
-            for (std::unique_ptr<QRVKDI_T_FileVC>& document : kept) {
-                QRVKDI_T_File& current = document->mfMember();
+            MemberIndex index(&rows, folder, keptLines);
+            for (Kept& k : kept) {
+                QRVKDI_T_File& current = k.document->mfMember();
                 const WORD currentSpace = current.mfGetDirSpace();
                 const double currentKey = current.mfGetPrimaryKey();
-                const CString list = document->m_strVCFileName;
-                if (document->mfLoadMembers(list.GetString(), index, 0, 0)) {
-                    document->mfSetCurrentImage(currentSpace, currentKey);
+                if (k.document->mfLoadMembers(*k.list, index, 0, 0)) {
+                    k.document->mfSetCurrentImage(currentSpace, currentKey);
                 }
             }
         }

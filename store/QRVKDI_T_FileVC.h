@@ -154,8 +154,9 @@ protected:
     CString mfListPath();
 
 private:
+    struct ListText;
     class MemberIndex;
-    // mfLoadSetting's work, finding members through index; records taken stay in files (the index
-    // marks them), records dissolved are noted in index.
-    int mfLoadMembers(const char* listPath, MemberIndex& index, int bDissolveSingle, int bKeepListFile);
+    // mfLoadSetting's work on a list read before, finding members through index, which takes them out
+    // of its collection when it is done.
+    int mfLoadMembers(const ListText& list, MemberIndex& index, int bDissolveSingle, int bKeepListFile);
 };

@@ -76,6 +76,13 @@ void saveDrawn(const QImage& drawn, int side, bool fit, MCMemory& block)
     image.mfSave(&block, FILE_OWN, -1, 1);
 }
 
+bool isBlackAndWhite(const QImage& image)
+{
+    const QList<QRgb> table = image.colorTable();
+    return table.size() == 2 && ((table[0] == qRgb(0, 0, 0) && table[1] == qRgb(255, 255, 255)) ||
+                                 (table[0] == qRgb(255, 255, 255) && table[1] == qRgb(0, 0, 0)));
+}
+
 // A zoom in percent that draws a page of this width at side pixels; 0 when there is none (an
 // empty or absurd page size, or one the 16-bit zoom cannot hold).
 int zoomForWidth(int side, int width)
@@ -139,9 +146,9 @@ QString readHtml(QFile& file)
 
 } // namespace
 
-QRVKCTCreateThumbnailThread::QRVKCTCreateThumbnailThread(uint16_t spaceId, int32_t size)
-    : m_nDirSpaceID(spaceId), m_nThumbnailSize(size)
+bool QRVKCTCreateThumbnailThread::MfIsPlainTextFile(const char* path)
 {
+    return hasExtension(path, kPlainText);
 }
 
 int QRVKCTCreateThumbnailThread::mfCreateThumbnail(const char* path, MCMemory& block, CString& text)
@@ -189,8 +196,10 @@ int QRVKCTCreateThumbnailThread::mfCreateThumbnailByImageFile(const char* path, 
     int bits = 0;
     image.mfGetInfo(&size, &bits, 1);
     if (size.cx > side || size.cy > side) {
-        // Shrinking a line drawing of one bit per pixel would drop its lines; grey keeps them.
-        if (image.m_Bitmap.BitsPerPixel == 1) {
+        // Shrinking a line drawing of one bit per pixel would drop its lines; grey keeps them. The
+        // image layer shrinks a black-and-white page into grey itself, by averaging, without a
+        // grey copy of the whole page first; other two-colour pages are made grey here.
+        if (image.m_Bitmap.BitsPerPixel == 1 && !isBlackAndWhite(image.m_Bitmap.image)) {
             image.mfGrayScale();
         }
         image.mfResize(side, 1);

@@ -2,6 +2,7 @@
 
 #include "platform/mfc/CException.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -66,10 +67,10 @@ void CMemFile::GrowFile(size_t newSize)
     if (m_nGrowBytes == 0) {
         throw CMemoryException();
     }
-    size_t size = m_nBufferSize;
-    while (size < newSize) {
-        size += m_nGrowBytes;
-    }
+    // Whole grow steps, and at least half again what is held: a file written in small pieces (an
+    // archive copy of a record holding megabytes) is then copied a few times, not once per step.
+    const size_t wanted = std::max(newSize, m_nBufferSize + m_nBufferSize / 2);
+    const size_t size = (wanted + m_nGrowBytes - 1) / m_nGrowBytes * m_nGrowBytes;
     uint8_t* buffer = m_lpBuffer ? Realloc(m_lpBuffer, size) : Alloc(size);
     if (!buffer) {
         throw CMemoryException();

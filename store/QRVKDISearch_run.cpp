@@ -1,0 +1,220 @@
+// Runs of the condition: over one folder, the keys the criteria find in the folder's database, the
+// folder's listing under the patterns and dates, and the records that are in both; over many, one
+// such run per folder on the store's workers.
+#include "store/QRVKDISearch.h"
+
+#include "COMDLL/MCException_UserError.h"
+#include "COMDLL/MCMemory.h"
+#include "COMDLL/mc/MCArrayDOUBLE.h"
+#include "COMDLL/mc/MCArrayTCHARPATH.h"
+#include "COMDLL/mc/MCObCollection.h"
+#include "QRVKDB/QRVKDBTrans.h"
+#include "platform/mfc/CObArray.h"
+#include "store/QRVKDIContentsBaseOnDBSearch.h"
+#include "store/QRVKDIDirSpace.h"
+#include "store/QRVKDIDirSpacePtr.h"
+#include "store/QRVKDISearchThread.h"
+#include "store/QRVKDI_T_File.h"
+#include "store/QRVKDI_T_FileVC.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+std::unique_ptr<MCArrayDOUBLE> newKeys()
+{
+    return std::make_unique<MCArrayDOUBLE>(std::make_unique<MCBigMemory>(0), 1000, 100);
+}
+
+bool isUnset(const COleDateTime& date)
+{
+    return date.m_dt == 0.0 && date.m_status == COleDateTime::valid;
+}
+
+// The text of a pattern record, never read past its field.
+CString patternOf(const TCHARPATH& record)
+{
+    return CString(std::string(record.szPath, strnlen(record.szPath, TCHARPATH::kPathField)));
+}
+
+struct Criterion
+{
+    int32_t enabled;
+    MCObCollection* items;
+    int32_t allOf;
+};
+
+// The keys of the files one criterion finds, joined item by item; false when no item could serve.
+bool findCriterionKeys(const Criterion& criterion, WORD dirSpace, MCArrayDOUBLE& found)
+{
+    bool served = false;
+    for (int32_t i = 0; i < criterion.items->mfGetEntry(); ++i) {
+        auto* item = dynamic_cast<QRVKDIContentsBaseOnDBSearch*>((*criterion.items)[i]);
+        if (!item) {
+            continue;
+        }
+        std::unique_ptr<MCArrayDOUBLE> keys = newKeys();
+        item->mfSetDirSpace(dirSpace);
+        item->mfSearchT_FILE_Prime(*keys, 0);
+        // The criterion keeps no space of this thread once the run is over.
+        item->mfReleaseDirSpace();
+        if (!served) {
+            found.mfAdd(*keys);
+            served = true;
+        } else if (criterion.allOf) {
+            std::unique_ptr<MCArrayDOUBLE> both = newKeys();
+            both->mfAdd_AND(found, *keys);
+            found = *both;
+        } else {
+            found.mfAdd(*keys);
+            found.mfCompressSame();
+        }
+    }
+    return served;
+}
+
+// The listing's entries by exact name, for matching records against it.
+std::unordered_map<std::string_view, int32_t> indexByName(const MCArrayTCHARPATH& listing)
+{
+    std::unordered_map<std::string_view, int32_t> index;
+    index.reserve(static_cast<size_t>(listing.mfGetEntry()));
+    const auto* records = reinterpret_cast<const TCHARPATH*>(listing.mfGetMemory()->mfGetPtr());
+    for (int32_t i = 0; i < listing.mfGetEntry(); ++i) {
+        index.emplace(std::string_view(records[i].szPath), i);
+    }
+    return index;
+}
+
+} // namespace
+
+void QRVKDISearch::mfSearch(WORD dirSpace)
+{
+    m_pResults->mfEmpty();
+    QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(dirSpace);
+    const bool haveDatabase = space->mfIsDBExist() != 0;
+    const Criterion criteria[] = {
+        {m_bKeywordsEnable, m_pKeywords.get(), m_bKeywordsAnd},
+        {m_bMarkersEnable, m_pMarkers.get(), m_bMarkersAnd},
+        {m_bTagsEnable, m_pTags.get(), m_bTagsAnd},
+        {m_bSearchTextsEnable, m_pSearchTexts.get(), m_bSearchTextsAnd},
+    };
+    if (!haveDatabase) {
+        // Without a database no document is linked to anything a criterion asks for.
+        for (const Criterion& criterion : criteria) {
+            if (criterion.enabled && criterion.items->mfGetEntry() > 0) {
+                return;
+            }
+        }
+    }
+
+    // The folder's documents on disk under the patterns and dates.
+    COleDateTime* from = nullptr;
+    COleDateTime* to = nullptr;
+    if (m_bDatesEnable) {
+        from = isUnset(m_dtFrom) ? nullptr : &m_dtFrom;
+        to = isUnset(m_dtTo) ? nullptr : &m_dtTo;
+    }
+    MCArrayTCHARPATH listing(std::make_unique<MCBigMemory>(0), 1000, 100);
+    if (m_bFilesEnable && m_pFiles->mfGetEntry() > 0) {
+        for (int32_t i = 0; i < m_pFiles->mfGetEntry(); ++i) {
+            space->mfFindFile(patternOf((*m_pFiles)[i]).GetString(), listing, 1, from, to);
+        }
+        listing.mfCompressSame();
+    } else {
+        space->mfFindFile("*", listing, 1, from, to);
+    }
+
+    MCObCollection loaded(std::make_unique<CObArray>());
+    bool haveKeys = false;
+    // One read transaction: another writer's commit is seen whole or not at all. Without a
+    // database there is no connection to ask for: asking would make the database.
+    QRVKDBTrans read(haveDatabase ? space->mfGetConnection() : nullptr);
+    read.mfBeginTrans();
+    if (haveDatabase) {
+        std::unique_ptr<MCArrayDOUBLE> keys = newKeys();
+        for (const Criterion& criterion : criteria) {
+            if (!criterion.enabled) {
+                continue;
+            }
+            std::unique_ptr<MCArrayDOUBLE> found = newKeys();
+            if (!findCriterionKeys(criterion, dirSpace, *found)) {
+                continue;
+            }
+            if (!haveKeys) {
+                *keys = *found;
+                haveKeys = true;
+            } else {
+                std::unique_ptr<MCArrayDOUBLE> both = newKeys();
+                both->mfAdd_AND(*keys, *found);
+                *keys = *both;
+            }
+        }
+        QRVKDI_T_File loader(dirSpace);
+        if (haveKeys) {
+            // A file linked twice to what a criterion asks for is still one result.
+            keys->mfCompressSame();
+            loader.mfLoadRecordsByKeys(loaded, *keys, 0);
+        } else {
+            loader.mfLoadRecords(loaded, nullptr, nullptr, 0);
+        }
+        loader.mfReleaseDirSpace();
+    }
+
+    // Recorded documents on disk, in the order they were read; what is not on disk is dropped. Run
+    // without keys, a listed document is the match of its first row only.
+    std::vector<std::unique_ptr<QRVKDI_T_File>> records;
+    records.reserve(static_cast<size_t>(loaded.mfGetEntry()));
+    for (int32_t i = 0; i < loaded.mfGetEntry(); ++i) {
+        records.emplace_back(static_cast<QRVKDI_T_File*>(loaded[i]));
+    }
+    loaded.mfSetAutoDelete(false);
+    loaded.mfEmpty();
+    const std::unordered_map<std::string_view, int32_t> byName = indexByName(listing);
+    const auto* entries = reinterpret_cast<const TCHARPATH*>(listing.mfGetMemory()->mfGetPtr());
+    std::vector<bool> matched(static_cast<size_t>(listing.mfGetEntry()), false);
+    for (std::unique_ptr<QRVKDI_T_File>& file : records) {
+        const CString name = file->mfGetFileName();
+        const auto at = byName.find(std::string_view(name.GetString(), static_cast<size_t>(name.GetLength())));
+        if (at == byName.end() || (!haveKeys && matched[static_cast<size_t>(at->second)])) {
+            continue;
+        }
+        const TCHARPATH& entry = entries[at->second];
+        file->mfSetFileAttr(entry.dSize, entry.dTime, entry.dwAttributes);
+        matched[static_cast<size_t>(at->second)] = true;
+        m_pResults->mfAdd(file.get());
+        file.release();
+    }
+    if (!haveKeys) {
+        // Then the documents on disk that have no row yet.
+        for (int32_t i = 0; i < listing.mfGetEntry(); ++i) {
+            if (matched[static_cast<size_t>(i)]) {
+                continue;
+            }
+            auto file = std::make_unique<QRVKDI_T_File>(dirSpace);
+            file->mfSetPrimaryKey(kDiskOnlyKey);
+            file->mfSetFileName(entries[i].szPath);
+            file->mfSetFileAttr(entries[i].dSize, entries[i].dTime, entries[i].dwAttributes);
+            m_pResults->mfAdd(file.release());
+        }
+    }
+    // A member found stands in its multi-file document, which then holds all its members. Without
+    // a database there are no rows to gather the other members from: the ones found make it.
+    QRVKDI_T_FileVC::MfFilterVCImage(dirSpace, m_pResults.get(), haveDatabase ? 1 : 0, 0, 1);
+    read.mfCommitTrans();
+}
+
+void QRVKDISearch::mfSearch(MCArrayDWORD* dirSpaces, int throwError)
+{
+    m_pResults->mfEmpty();
+    m_strErrorMessage.Empty();
+    QRVKDISearchThread owner(0, this);
+    owner.mfRunThread(dirSpaces, 1);
+    m_strErrorMessage = owner.mfGetErrorMessage();
+    if (throwError && !m_strErrorMessage.IsEmpty()) {
+        throw MCException_UserError(m_strErrorMessage);
+    }
+}
