@@ -132,7 +132,7 @@ void QRVKDIDirSpace::mfFindDir(MCArrayDWORD& out)
     }
     CString folder;
     mfGetDir(folder);
-    for (const FindFileEntry& entry : MfFindFiles(MfPathAdd(folder, "*"))) {
+    for (const FindFileEntry& entry : MfFindFolders(folder)) {
         // A link to a folder is not descended: searches and scans walk sub-folders by these ids,
         // and a link could lead them in circles or out of the tree.
         if (entry.IsDirectory() && !entry.symlink) {

@@ -349,6 +349,31 @@ std::vector<FindFileEntry> MfFindFilesReporting(const CString& pattern)
     return findFiles(pattern, true);
 }
 
+std::vector<FindFileEntry> MfFindFolders(const CString& folder)
+{
+    std::vector<FindFileEntry> found;
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.GetString()));
+    if (!dir) {
+        return found;
+    }
+    const int dirFd = ::dirfd(dir.get());
+    while (const struct dirent* item = ::readdir(dir.get())) {
+        const std::string_view name(item->d_name);
+        // A folder of many documents: only entries that may be folders cost a look at the disk.
+        const bool other = item->d_type != DT_DIR && item->d_type != DT_LNK && item->d_type != DT_UNKNOWN;
+        if (name == "." || name == ".." || other) {
+            continue;
+        }
+        FindFileEntry entry;
+        entry.name = CString(name);
+        if (statAt(dirFd, item->d_name, entry) && entry.IsDirectory()) {
+            found.push_back(std::move(entry));
+        }
+    }
+    std::sort(found.begin(), found.end(), nameLess);
+    return found;
+}
+
 bool MfStatEntry(const char* path, FindFileEntry& entry)
 {
     const CString text(path);

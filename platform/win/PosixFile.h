@@ -75,6 +75,9 @@ std::vector<FindFileEntry> MfFindFiles(const CString& pattern);
 // its link target's) cannot be read for any other reason than ENOENT or ENOTDIR is listed with its
 // statError set; one that vanished since the folder was read is left out.
 std::vector<FindFileEntry> MfFindFilesReporting(const CString& pattern);
+// The entries of folder that are folders or symbolic links to folders, as MfFindFiles(folder + "/*")
+// gives them, without asking the disk about the entries it already names as other files.
+std::vector<FindFileEntry> MfFindFolders(const CString& folder);
 
 // The attributes of what path names (following a symbolic link); INVALID_FILE_ATTRIBUTES when
 // nothing is there.
