@@ -2,6 +2,7 @@
 
 #include "COMDLL/MCMemFile.h"
 #include "COMDLL/mc/MCObCollection.h"
+#include "COMDLL/mc/MCObIterator.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CException.h"
 #include "platform/win/ThreadSerial.h"
@@ -71,8 +72,9 @@ void QRVKDIContentsBase::MfSortDIDatas(MCObCollection* records, int descending, 
     }
     std::vector<QRVKDIContentsBase*> items;
     items.reserve(static_cast<size_t>(records->mfGetEntry()));
-    for (int32_t i = 0; i < records->mfGetEntry(); ++i) {
-        CObject* item = (*records)[i];
+    // Walked, not indexed: an index into the list costs a walk of its own.
+    for (MCObIterator it(records); !it.mfIsOver(); it.mfNext()) {
+        CObject* item = it.mfGetObject();
         if (!item->IsKindOf(RUNTIME_CLASS(QRVKDIContentsBase))) {
             throw CInvalidArgException("only records can be sorted as records");
         }

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class COleDateTime;
 class MCArrayDWORD;
@@ -104,10 +105,14 @@ public:
     // matches pattern (wildcards of the platform matcher; a pattern holding "/" matches nothing)
     // and whose local last-write day lies from the day of from up to the day of to, both whole days
     // included. Folders, symbolic links to folders and other non-files and every name
-    // mfIsNoTargetExt refuses are left out. Records are in name order and carry the exact name, its
-    // bytes as the disk has them. from is set to the start of its day, to to 23:59:59 of its day.
+    // mfIsNoTargetExt refuses are left out. Records are in name order (MfCompareListingNames of the
+    // platform's file layer; appended ones after those out held) and carry the exact name, its bytes
+    // as the disk has them. from is set to the start of its day, to to 23:59:59 of its day.
+    // With unreadable given, the listing is one a caller may drop records by: a folder that is there
+    // but cannot be read raises CFileException, and the names of entries that are there but whose
+    // attributes cannot be read go to unreadable (in name order) instead of vanishing.
     void mfFindFile(const char* pattern, MCArrayTCHARPATH& out, int append, COleDateTime* from,
-                    COleDateTime* to);
+                    COleDateTime* to, std::vector<CString>* unreadable = nullptr);
     // out = the ids of the folder's sub-folders, hidden ones included, symbolic links left out, in
     // name order; empty for the master space.
     void mfFindDir(MCArrayDWORD& out);

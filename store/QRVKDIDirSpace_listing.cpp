@@ -8,6 +8,8 @@
 #include "platform/mfc/COleDateTime.h"
 #include "platform/win/PosixFile.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -57,7 +59,7 @@ int QRVKDIDirSpace::mfIsNoTargetExt(const char* file, DWORD attributes)
 }
 
 void QRVKDIDirSpace::mfFindFile(const char* pattern, MCArrayTCHARPATH& out, int append, COleDateTime* from,
-                                COleDateTime* to)
+                                COleDateTime* to, std::vector<CString>* unreadable)
 {
     // Both bounds are whole local days. The end is the next day's start, exclusive, so the last
     // second of the day (23:59:59.5) is still in.
@@ -76,10 +78,13 @@ void QRVKDIDirSpace::mfFindFile(const char* pattern, MCArrayTCHARPATH& out, int 
         return;
     }
     CString folder;
-    const std::vector<FindFileEntry> entries = MfFindFiles(MfPathAdd(mfGetDir(folder), CString(wanted)));
+    const CString path = MfPathAdd(mfGetDir(folder), CString(wanted));
+    const std::vector<FindFileEntry> entries = unreadable ? MfFindFilesReporting(path) : MfFindFiles(path);
     // Records go into out in small batches: a listing of a big folder then touches its memory once,
     // in out's own block, instead of once more in a buffer as big.
     constexpr size_t kBatch = 256;
+    // One growth for the whole listing: growing a big block step by step costs more than listing it.
+    out.mfReserve(out.mfGetEntry() + static_cast<int32_t>(std::min<size_t>(entries.size(), INT32_MAX / 2)));
     std::vector<TCHARPATH> batch;
     batch.reserve(kBatch);
     const auto flush = [&] {
@@ -87,6 +92,12 @@ void QRVKDIDirSpace::mfFindFile(const char* pattern, MCArrayTCHARPATH& out, int 
         batch.clear();
     };
     for (const FindFileEntry& entry : entries) {
+        if (entry.statError != 0) {
+            if (!mfIsNoTargetExt(entry.name, 0)) {
+                unreadable->push_back(entry.name);
+            }
+            continue;
+        }
         // Only regular files (through a link too) are documents: no folders, sockets, devices or
         // links that lead nowhere.
         if ((entry.attributes & FILE_ATTRIBUTE_ARCHIVE) == 0 ||

@@ -37,19 +37,6 @@ const QRVKDILinkKindRegistration registration(QRVKDI_T_File::kLinkKind, RUNTIME_
 
 std::atomic<int> thumbnailDrawMode{1};
 
-// Lets go of the record's space when the operation ends, however it ends.
-class ReleaseSpaceAtEnd
-{
-public:
-    explicit ReleaseSpaceAtEnd(QRVKDI_T_File& file) : m_file(file) {}
-    ~ReleaseSpaceAtEnd() { m_file.mfReleaseDirSpace(); }
-    ReleaseSpaceAtEnd(const ReleaseSpaceAtEnd&) = delete;
-    ReleaseSpaceAtEnd& operator=(const ReleaseSpaceAtEnd&) = delete;
-
-private:
-    QRVKDI_T_File& m_file;
-};
-
 // The stored name of a row: its star-hex code decoded. A row another program wrote with a plain "*"
 // in it is no valid code; its text is then taken as it stands, so the row is not lost.
 CString decodedName(const CString& stored)
@@ -122,8 +109,9 @@ void sortFiles(MCObCollection* files, int descending, int (*compare)(QRVKDIConte
                                                                     QRVKDIContentsBase* const*),
                void (*sort)(MCObCollection*, int, int (*)(QRVKDIContentsBase* const*, QRVKDIContentsBase* const*)))
 {
-    for (int32_t i = 0; files && i < files->mfGetEntry(); ++i) {
-        checkedMember<QRVKDI_T_File>((*files)[i], "file");
+    // Walked, not indexed: an index into the list costs a walk of its own.
+    for (MCObIterator it(files); files && !it.mfIsOver(); it.mfNext()) {
+        checkedMember<QRVKDI_T_File>(it.mfGetObject(), "file");
     }
     sort(files, descending, compare);
 }
@@ -776,7 +764,35 @@ QRVKDI_T_File* QRVKDI_T_File::MfGetItem(MCObCollection* files, int32_t dirSpace,
 
 void QRVKDI_T_File::MfSortByName(MCObCollection* files, int descending)
 {
-    sortFiles(files, descending, byName, MfSortDIDatas);
+    if (!files || files->mfGetEntry() < 2) {
+        sortFiles(files, descending, byName, MfSortDIDatas);
+        return;
+    }
+    // Each name's collation key is made once: a folder of many documents would otherwise ask the
+    // locale at every one of the sort's comparisons.
+    struct Keyed
+    {
+        MfNameSortKey key;
+        CObject* record;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(static_cast<size_t>(files->mfGetEntry()));
+    for (MCObIterator it(files); !it.mfIsOver(); it.mfNext()) {
+        const QRVKDI_T_File* file = checkedMember<QRVKDI_T_File>(it.mfGetObject(), "file");
+        keyed.push_back({MfNameSortKey(file->mfGetFileName().str()), it.mfGetObject()});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const Keyed& a, const Keyed& b) { return a.key.compare(b.key) < 0; });
+    if (descending) {
+        std::reverse(keyed.begin(), keyed.end());
+    }
+    const BOOL owning = files->mfIsAutoDelete();
+    files->mfSetAutoDelete(false);
+    files->mfEmpty();
+    files->mfSetAutoDelete(owning);
+    for (const Keyed& k : keyed) {
+        files->mfAdd(k.record);
+    }
 }
 
 void QRVKDI_T_File::MfSortByDate(MCObCollection* files, int descending)

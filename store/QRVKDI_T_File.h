@@ -154,6 +154,30 @@ public:
     static void MfSortByNum(MCObCollection* files, int descending);
     static void MfSortByTag(MCObCollection* files, int descending);
     static void MfSortByMarker(MCObCollection* files, int descending);
+    // The folder scan, inside the caller's update-locked transaction. files (emptied first) becomes
+    // the folder's file records, with their sizes, dates and attributes from the listing, and its
+    // combinations, sorted by name. Rows of files that are gone are deleted with what hangs on them
+    // when bDeleteMissing is set (a file that is there but cannot be read keeps its row); files
+    // without a row get one under a new key when bAddNew is set. The first failure of a single
+    // delete or insert is shown, later ones are dropped, and the scan goes on; a listing that cannot
+    // be read, and every other failure, raises. A folder without files and without a database gets
+    // none. bProgress shows a progress window on the user-interface thread.
+    static void MfExDoFindFileAndCheckFileInfoSQL(WORD dirSpace, MCObCollection& files, int bDeleteMissing,
+                                                  int bAddNew, int bProgress);
+    // Copies the database information of a document copied or moved into the folder dirSpace (its
+    // row, keywords, comment, markers, search text and thumbnail, read from its own database) inside
+    // the caller's update-locked transaction; the file itself is the caller's to copy. The folder's
+    // row of the same name is replaced under its key (a record of it shown in target stays there
+    // with its caches unloaded, and the commit reports it updated); a combination is pasted member
+    // by member; a document of the folder itself changes nothing.
+    static void MfExDoPasteFileInfoSQL(WORD dirSpace, MCObCollection* target, QRVKDI_T_File* source);
+    // Applies a commit's buckets to shown, a list of the records of folder dirSpace: deleted records
+    // leave it, updated ones take the new fields, inserted ones join it (inside their combinations,
+    // unless those are shown), and every record keeps its caches up to date. Each change is added to
+    // changes as {item id, kind (1 updated, 2 inserted, 3 deleted), class}, each once; 1 when shown
+    // or one of its records changed.
+    static int MfMainteT_FILECollection(WORD dirSpace, MCObCollection* shown, MCObCollection* buckets,
+                                        MCArrayTOBJECT& changes);
     // Every file record of the collection that holds a link cache reloads it.
     static void MfRefreshLinkDatas(MCObCollection* files);
     // Hands the file records to the calling thread: caches and space are let go.
@@ -181,6 +205,19 @@ private:
     static void insertKeywords(const std::vector<QRVKDI_T_File*>& given, MCObCollection* keywords);
 
 protected:
+    // Lets go of the record's space when the operation ends, however it ends.
+    class ReleaseSpaceAtEnd
+    {
+    public:
+        explicit ReleaseSpaceAtEnd(QRVKDI_T_File& file) : m_file(file) {}
+        ~ReleaseSpaceAtEnd() { m_file.mfReleaseDirSpace(); }
+        ReleaseSpaceAtEnd(const ReleaseSpaceAtEnd&) = delete;
+        ReleaseSpaceAtEnd& operator=(const ReleaseSpaceAtEnd&) = delete;
+
+    private:
+        QRVKDI_T_File& m_file;
+    };
+
     // The collection an archive holds next, when it is one this read made: anything else (another
     // class, a back reference to an object someone else owns) is dropped and gives none.
     static std::unique_ptr<MCObCollection> MfReadOwnedCollection(CArchive& ar);

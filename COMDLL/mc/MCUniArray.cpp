@@ -164,6 +164,15 @@ std::unique_ptr<MCUniArray> MCUniArray::mfNewArray() const
     return nullptr;
 }
 
+void MCUniArray::mfReserve(int32_t count)
+{
+    if (count <= 0 || static_cast<uint64_t>(m_pMemory->mfGetLength()) >= static_cast<uint64_t>(count) * m_nSize) {
+        return;
+    }
+    const uint64_t step = static_cast<uint64_t>(m_nGrow);
+    m_pMemory->mfReAlloc(blockBytes(step * ((static_cast<uint64_t>(count) + step - 1) / step), m_nSize));
+}
+
 void MCUniArray::mfAddBody(const void* records, int32_t number)
 {
     if (!records || number <= 0) {

@@ -46,6 +46,10 @@ public:
     // (always here, as this class has no record type).
     virtual std::unique_ptr<MCUniArray> mfNewArray() const;
 
+    // Grows the block in whole grow steps so that count records fit without another growth, for a
+    // caller that knows how many it will add; the records stay. Nothing when they fit already.
+    void mfReserve(int32_t count);
+
     int32_t mfGetEntry() const { return m_nCount; }
     MCMemory* mfGetMemory() const { return m_pMemory.get(); }
     uint32_t mfGetRecordSize() const { return m_nSize; }

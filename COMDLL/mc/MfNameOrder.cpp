@@ -130,3 +130,41 @@ bool MfIsSameName(const char* a, const char* b)
     foldInto(b ? b : "", keyB);
     return view(keyA) == view(keyB);
 }
+
+MfNameSortKey::MfNameSortKey(std::string_view name)
+    : m_folded(MfNameFoldKey(name)), m_key(localeCollator().sortKey(m_folded))
+{
+}
+
+namespace {
+
+// Whether the folded name holds a stray byte's code unit (a lone surrogate). The collator's keys
+// order those apart from its comparison, so such names are compared by the collator itself.
+bool holdsStrayByte(const QString& folded)
+{
+    for (qsizetype i = 0; i < folded.size(); ++i) {
+        const char16_t unit = folded[i].unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < folded.size() && QChar::isLowSurrogate(folded[i + 1].unicode())) {
+            ++i;
+        } else if (QChar::isSurrogate(unit)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+int MfNameSortKey::compare(const MfNameSortKey& other) const
+{
+    if (m_folded == other.m_folded) {
+        return 0;
+    }
+    const int order = holdsStrayByte(m_folded) || holdsStrayByte(other.m_folded)
+                          ? localeCollator().compare(m_folded, other.m_folded)
+                          : m_key.compare(other.m_key);
+    if (order != 0) {
+        return order < 0 ? -1 : 1;
+    }
+    return m_folded < other.m_folded ? -1 : 1;
+}

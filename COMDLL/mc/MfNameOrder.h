@@ -4,6 +4,7 @@
 // so one sorted walk always keeps equal names together.
 #pragma once
 
+#include <QCollatorSortKey>
 #include <QString>
 
 #include <string_view>
@@ -19,3 +20,17 @@ int MfCompareNames(const char* a, const char* b);
 
 // True when the names are equal under simple case folding. A null name is "".
 bool MfIsSameName(const char* a, const char* b);
+
+// A name's place in the order of MfCompareNames, made once, for sorting many names: two keys compare
+// exactly as their names do, without the locale's work at every comparison. Made and compared on one
+// thread, under one default locale.
+class MfNameSortKey
+{
+public:
+    explicit MfNameSortKey(std::string_view name);
+    int compare(const MfNameSortKey& other) const;
+
+private:
+    QString m_folded;
+    QCollatorSortKey m_key;
+};

@@ -106,6 +106,7 @@ TEST(CollectionNames, OrderIsAStrictWeakOrderWhoseTiesAreTheCaseFoldedEquals)
             const int ab = MfCompareNames(a, b);
             EXPECT_EQ(sign(ab), -sign(MfCompareNames(b, a))) << a << " / " << b;
             EXPECT_EQ(ab == 0, MfIsSameName(a, b)) << a << " / " << b;
+            EXPECT_EQ(sign(MfNameSortKey(a).compare(MfNameSortKey(b))), sign(ab)) << "sort keys: " << a << " / " << b;
             for (const char* c : names) {
                 if (ab < 0 && MfCompareNames(b, c) < 0) {
                     EXPECT_LT(MfCompareNames(a, c), 0) << a << " < " << b << " < " << c;
@@ -135,5 +136,6 @@ TEST(CollectionNames, SortedNamesFollowTheLocale)
         // In Swedish ä is a letter after z.
         EXPECT_EQ(sortedNames({"b", "\xC3\xA4pfel", "z", "apfel"}),
                   (std::vector<std::string>{"apfel", "b", "z", "\xC3\xA4pfel"}));
+        EXPECT_LT(MfNameSortKey("z").compare(MfNameSortKey("\xC3\xA4pfel")), 0) << "sort keys follow the locale";
     }
 }

@@ -34,20 +34,7 @@ size_t characterLength(std::string_view text, size_t at)
 
 bool nameLess(const FindFileEntry& a, const FindFileEntry& b)
 {
-    const std::string& x = a.name.str();
-    const std::string& y = b.name.str();
-    const auto folded =
-        std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
-            return static_cast<unsigned char>(foldAscii(p)) < static_cast<unsigned char>(foldAscii(q));
-        });
-    const auto foldedReverse =
-        std::lexicographical_compare(y.begin(), y.end(), x.begin(), x.end(), [](char p, char q) {
-            return static_cast<unsigned char>(foldAscii(p)) < static_cast<unsigned char>(foldAscii(q));
-        });
-    if (folded != foldedReverse) {
-        return folded;
-    }
-    return x < y;
+    return MfCompareListingNames(a.name.str(), b.name.str()) < 0;
 }
 
 void fillFromStat(FindFileEntry& entry, const struct stat& st)
@@ -71,11 +58,24 @@ void fillFromStat(FindFileEntry& entry, const struct stat& st)
     entry.attributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
 }
 
-// Fills entry for name inside the open folder dirFd.
-bool statAt(int dirFd, const char* name, FindFileEntry& entry)
+// Whether a failed stat says that nothing is there, rather than that it cannot be read.
+bool isNotThere(int error)
+{
+    return error == ENOENT || error == ENOTDIR;
+}
+
+// Fills entry for name inside the open folder dirFd. When reporting, an entry (or link target) that
+// is there but cannot be read is kept with its statError; otherwise such an entry is dropped, and a
+// link whose target cannot be read is described as the link itself.
+bool statAt(int dirFd, const char* name, FindFileEntry& entry, bool reporting = false)
 {
     struct stat st = {};
     if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        const int error = errno;
+        if (reporting && !isNotThere(error)) {
+            entry.statError = error;
+            return true;
+        }
         return false;
     }
     entry.symlink = S_ISLNK(st.st_mode);
@@ -83,6 +83,9 @@ bool statAt(int dirFd, const char* name, FindFileEntry& entry)
         struct stat target = {};
         if (::fstatat(dirFd, name, &target, 0) == 0) {
             st = target;
+        } else if (reporting && !isNotThere(errno)) {
+            entry.statError = errno;
+            return true;
         }
     }
     fillFromStat(entry, st);
@@ -227,6 +230,26 @@ int MfWriteFileReplacing(const char* target, std::string_view data)
     return 0;
 }
 
+int MfCompareListingNames(std::string_view a, std::string_view b)
+{
+    const size_t common = std::min(a.size(), b.size());
+    int exact = 0;
+    for (size_t i = 0; i < common; ++i) {
+        const auto p = static_cast<unsigned char>(foldAscii(a[i]));
+        const auto q = static_cast<unsigned char>(foldAscii(b[i]));
+        if (p != q) {
+            return p < q ? -1 : 1;
+        }
+        if (exact == 0 && a[i] != b[i]) {
+            exact = static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+        }
+    }
+    if (a.size() != b.size()) {
+        return a.size() < b.size() ? -1 : 1;
+    }
+    return exact;
+}
+
 bool MfHasWildcard(std::string_view text)
 {
     return text.find_first_of("*?") != std::string_view::npos;
@@ -265,7 +288,9 @@ bool MfMatchWildcard(std::string_view pattern, std::string_view name)
     return p == pattern.size();
 }
 
-std::vector<FindFileEntry> MfFindFiles(const CString& pattern)
+namespace {
+
+std::vector<FindFileEntry> findFiles(const CString& pattern, bool reporting)
 {
     std::vector<FindFileEntry> found;
     const auto [folder, namePattern] = splitPattern(pattern);
@@ -274,29 +299,54 @@ std::vector<FindFileEntry> MfFindFiles(const CString& pattern)
     }
     if (!MfHasWildcard(namePattern.str())) {
         FindFileEntry entry;
-        if (MfStatEntry(pattern.GetString(), entry)) {
+        entry.name = namePattern;
+        if (reporting ? statAt(AT_FDCWD, pattern.GetString(), entry, true) : MfStatEntry(pattern.GetString(), entry)) {
             found.push_back(std::move(entry));
         }
         return found;
     }
     const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.GetString()));
     if (!dir) {
+        if (reporting && !isNotThere(errno)) {
+            CFileException::ThrowOsError(errno, folder);
+        }
         return found;
     }
     const int dirFd = ::dirfd(dir.get());
-    while (const struct dirent* item = ::readdir(dir.get())) {
+    for (;;) {
+        errno = 0;
+        const struct dirent* item = ::readdir(dir.get());
+        if (!item) {
+            // A listing cut short must not pass for the whole folder.
+            if (reporting && errno != 0) {
+                CFileException::ThrowOsError(errno, folder);
+            }
+            break;
+        }
         const std::string_view name(item->d_name);
         if (name == "." || name == ".." || !MfMatchWildcard(namePattern.str(), name)) {
             continue;
         }
         FindFileEntry entry;
         entry.name = CString(name);
-        if (statAt(dirFd, item->d_name, entry)) {
+        if (statAt(dirFd, item->d_name, entry, reporting)) {
             found.push_back(std::move(entry));
         }
     }
     std::sort(found.begin(), found.end(), nameLess);
     return found;
+}
+
+} // namespace
+
+std::vector<FindFileEntry> MfFindFiles(const CString& pattern)
+{
+    return findFiles(pattern, false);
+}
+
+std::vector<FindFileEntry> MfFindFilesReporting(const CString& pattern)
+{
+    return findFiles(pattern, true);
 }
 
 std::vector<FindFileEntry> MfFindFolders(const CString& folder)

@@ -31,6 +31,9 @@ struct FindFileEntry
     bool symlink = false;
     dev_t device = 0;
     ino_t inode = 0;
+    // MfFindFilesReporting only: the errno of an entry that is there but whose attributes could not
+    // be read (nothing else is known of it then); 0 otherwise.
+    int statError = 0;
 
     bool IsDirectory() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 };
@@ -56,13 +59,22 @@ int MfWriteFileReplacing(const char* target, std::string_view data);
 // The case-insensitive wildcard test of names: "*" any run, "?" one character, ASCII case ignored,
 // "[" literal; "*.*" matches every name, with or without a dot.
 bool MfMatchWildcard(std::string_view pattern, std::string_view name);
+// The order of listings: ASCII case ignored first, then exactly (bytes as unsigned); negative, 0 or
+// positive.
+int MfCompareListingNames(std::string_view a, std::string_view b);
 // True when the text holds "*" or "?".
 bool MfHasWildcard(std::string_view text);
 
 // Lists the folder part of pattern, keeping the names that match its last part (no wildcard: that
-// one name). "." and ".." are left out. Sorted by name, ASCII case ignored first, exact as tie. A
-// missing or unreadable folder lists nothing.
+// one name). "." and ".." are left out. Sorted by MfCompareListingNames. A missing or unreadable
+// folder lists nothing.
 std::vector<FindFileEntry> MfFindFiles(const CString& pattern);
+// As MfFindFiles, for callers that drop what a listing does not show and so must tell "not there"
+// from "cannot be read": a folder that is there but cannot be opened or read to its end raises
+// CFileException (a missing folder, ENOENT or ENOTDIR, lists nothing). An entry whose attributes (or
+// its link target's) cannot be read for any other reason than ENOENT or ENOTDIR is listed with its
+// statError set; one that vanished since the folder was read is left out.
+std::vector<FindFileEntry> MfFindFilesReporting(const CString& pattern);
 // The entries of folder that are folders or symbolic links to folders, as MfFindFiles(folder + "/*")
 // gives them, without asking the disk about the entries it already names as other files.
 std::vector<FindFileEntry> MfFindFolders(const CString& folder);

@@ -1,0 +1,542 @@
+// The road of documents into a folder's database and of its changes into shown lists: the scan that
+// matches a folder's files against its T_FILE rows, the paste of a document's database information
+// into another folder, and the upkeep of a shown list from a commit's buckets.
+//
+// Where the care belongs: the scan deletes rows, with their keywords, comments and markers, for
+// files it does not see. It only does so for files that are really gone (a listing that cannot be
+// read raises, an entry that cannot be read keeps its row), and it touches the disk for the listing
+// alone, so a rescan of a big unchanged folder costs about one listing.
+#include "store/QRVKDI_T_File.h"
+
+#include "COMDLL/MCMemory.h"
+#include "COMDLL/MCProgressDlg.h"
+#include "COMDLL/MfCatchLadder.h"
+#include "COMDLL/MfPath.h"
+#include "COMDLL/mc/MCArrayTCHARPATH.h"
+#include "COMDLL/mc/MCArrayTOBJECT.h"
+#include "COMDLL/mc/MCObCollection.h"
+#include "COMDLL/mc/MCObIterator.h"
+#include "platform/mfc/CException.h"
+#include "platform/win/PosixFile.h"
+#include "store/QRVKDIDirSpace.h"
+#include "store/QRVKDIModule.h"
+#include "store/QRVKDI_T_FileVC.h"
+#include "store/QRVKDI_T_Keyword.h"
+#include "store/QRVKDI_T_Link.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QThread>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+// A progress window repaints at most this often: a repaint per record would cost more than the scan.
+constexpr qint64 kProgressRepaintMs = 50;
+
+// Whether the record is a combination of several files (its item id is its own, not a row's key).
+bool isCombination(const CObject* record)
+{
+    return dynamic_cast<const QRVKDI_T_FileVC*>(record) != nullptr;
+}
+
+// The members of a combination, or none for a plain file record.
+MCObCollection* membersOf(CObject* record)
+{
+    auto* combination = dynamic_cast<QRVKDI_T_FileVC*>(record);
+    return combination ? combination->mfGetT_Files() : nullptr;
+}
+
+// The change record of a shown item: its item id (a combination's own), the kind and its class.
+TOBJECT changeOf(const QRVKDI_T_File& file, int32_t kind)
+{
+    TOBJECT change;
+    int32_t space = 0;
+    double key = 0;
+    file.mfGetItemId(space, key);
+    change.wSpaceId = static_cast<uint16_t>(space);
+    change.nKind = kind;
+    change.dKey = key;
+    change.setClass(file.GetRuntimeClass());
+    return change;
+}
+
+// Takes every item out of the collection without deleting it; the caller owns them from then on.
+std::vector<std::unique_ptr<CObject>> takeAll(MCObCollection& records)
+{
+    std::vector<CObject*> items;
+    items.reserve(static_cast<size_t>(records.mfGetEntry()));
+    for (MCObIterator it(&records); !it.mfIsOver(); it.mfNext()) {
+        items.push_back(it.mfGetObject());
+    }
+    std::vector<std::unique_ptr<CObject>> owned;
+    owned.reserve(items.size());
+    const BOOL owning = records.mfIsAutoDelete();
+    records.mfSetAutoDelete(false);
+    records.mfEmpty();
+    records.mfSetAutoDelete(owning);
+    for (CObject* item : items) {
+        owned.emplace_back(item);
+    }
+    return owned;
+}
+
+// Takes out and frees every member for which drop is true, in one walk.
+template <class Drop> bool removeWhere(MCObCollection& records, Drop drop)
+{
+    bool removed = false;
+    MCObIterator it(&records);
+    while (!it.mfIsOver()) {
+        CObject* item = it.mfGetObject();
+        if (drop(item)) {
+            it.mfRemove(false);
+            delete item;
+            removed = true;
+        } else {
+            it.mfNext();
+        }
+    }
+    return removed;
+}
+
+// The file records of this folder in a bucket, by key; the first of a key counts.
+std::unordered_map<double, QRVKDI_T_File*> filesByKey(MCObCollection* bucket, WORD dirSpace)
+{
+    std::unordered_map<double, QRVKDI_T_File*> byKey;
+    for (MCObIterator it(bucket); bucket && !it.mfIsOver(); it.mfNext()) {
+        auto* file = dynamic_cast<QRVKDI_T_File*>(it.mfGetObject());
+        if (file && !isCombination(file) && file->mfGetDirSpace() == dirSpace) {
+            byKey.emplace(file->mfGetPrimaryKey(), file);
+        }
+    }
+    return byKey;
+}
+
+struct ChangeKey
+{
+    int32_t space;
+    double key;
+    uint32_t cls;
+    bool operator==(const ChangeKey&) const = default;
+};
+
+struct ChangeKeyHash
+{
+    size_t operator()(const ChangeKey& k) const
+    {
+        return std::hash<double>()(k.key) ^ (static_cast<size_t>(k.space) << 1) ^
+               (static_cast<size_t>(k.cls) << 17);
+    }
+};
+
+// Where the calling thread shows its progress: its main window, when it is the user-interface
+// thread; other threads show none.
+bool progressAllowed(QWidget*& parent)
+{
+    parent = nullptr;
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app || QThread::currentThread() != app->thread()) {
+        return false;
+    }
+    if (QWidget* active = QApplication::activeWindow()) {
+        parent = active->window();
+        return true;
+    }
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMainWindow*>(widget) && widget->isVisible()) {
+            parent = widget;
+            break;
+        }
+    }
+    return true;
+}
+
+// The scan's progress window, closed however the scan ends.
+class ScanProgress
+{
+public:
+    explicit ScanProgress(bool wanted)
+    {
+        QWidget* parent = nullptr;
+        if (wanted && progressAllowed(parent)) {
+            m_dialog = MCProgressDlg::MfCreate(parent, 0);
+        }
+    }
+    ~ScanProgress()
+    {
+        if (m_dialog) {
+            m_dialog->DestroyWindow();
+        }
+    }
+    ScanProgress(const ScanProgress&) = delete;
+    ScanProgress& operator=(const ScanProgress&) = delete;
+
+    void mfStart(const CString& text, int32_t maximum)
+    {
+        m_text = text;
+        m_nMax = maximum;
+        if (m_dialog) {
+            m_dialog->mfSetMinMax(1, std::max(maximum, 1));
+        }
+        m_clock.start();
+    }
+    void mfStep()
+    {
+        ++m_nPosition;
+        if (!m_dialog) {
+            return;
+        }
+        if (m_nPosition == 1 || m_nPosition >= m_nMax || m_clock.elapsed() >= kProgressRepaintMs) {
+            m_dialog->mfSetMessage(m_text.GetString(), m_nPosition);
+            m_clock.restart();
+        }
+    }
+
+private:
+    MCProgressDlg* m_dialog = nullptr;
+    CString m_text;
+    int32_t m_nMax = 0;
+    int32_t m_nPosition = 0;
+    QElapsedTimer m_clock;
+};
+
+// Runs one delete or insert of the scan: the first failure of a scan is shown, later ones are
+// dropped; the scan goes on either way. True when it succeeded.
+class OnceReporter
+{
+public:
+    template <class F> bool mfRun(F&& body)
+    {
+        try {
+            body();
+            return true;
+        } catch (...) {
+            if (!m_bShown) {
+                m_bShown = true;
+                MfReportCurrentException();
+            }
+            return false;
+        }
+    }
+
+private:
+    bool m_bShown = false;
+};
+
+} // namespace
+
+void QRVKDI_T_File::MfExDoFindFileAndCheckFileInfoSQL(WORD dirSpace, MCObCollection& files,
+                                                      int bDeleteMissing, int bAddNew, int bProgress)
+{
+    files.mfEmpty();
+    const QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(dirSpace);
+
+    MCArrayTCHARPATH listing(std::make_unique<MCBigMemory>(0), 1000, 100);
+    // Names that are there but could not be read: their rows stay, they get no new ones.
+    std::vector<CString> unreadable;
+    space->mfFindFile("*", listing, 0, nullptr, nullptr, &unreadable);
+    if (listing.mfGetEntry() == 0 && unreadable.empty() && !space->mfIsDBExist()) {
+        QRVKDI_T_FileVC::MfFilterVCImage(dirSpace, &files, 0, 1, 0);
+        return;
+    }
+    std::sort(unreadable.begin(), unreadable.end(),
+              [](const CString& a, const CString& b) { return a.str() < b.str(); });
+    // Claimed by a row like a listed entry, so a second row of the name still counts as missing.
+    std::vector<bool> unreadableClaimed(unreadable.size(), false);
+    const auto claimUnreadable = [&](const CString& name) {
+        const auto at =
+            std::lower_bound(unreadable.begin(), unreadable.end(), name,
+                             [](const CString& a, const CString& b) { return a.str() < b.str(); });
+        if (at == unreadable.end() || !(*at == name) ||
+            unreadableClaimed[static_cast<size_t>(at - unreadable.begin())]) {
+            return false;
+        }
+        unreadableClaimed[static_cast<size_t>(at - unreadable.begin())] = true;
+        return true;
+    };
+
+    ScanProgress progress(bProgress != 0);
+    QRVKDI_T_File work(dirSpace);
+    const ReleaseSpaceAtEnd release(work);
+    work.mfLoadRecords(files, nullptr, nullptr, 0);
+    const int32_t rows = files.mfGetEntry();
+    progress.mfStart(MfLoadDIString(rows > 0 ? QRVKDI_IDS_MATCHINGDATABASE : QRVKDI_IDS_INITIALIZEDATABASE),
+                     rows + (bAddNew ? listing.mfGetEntry() : 0));
+
+    // The listing comes in its own name order and is searched in that order, so it needs no sort of
+    // its own; an entry a row has claimed is marked here rather than blanked in place, so the order
+    // holds and a binary search stays enough.
+    const auto* const entries = reinterpret_cast<const TCHARPATH*>(listing.mfGetMemory()->mfGetPtr());
+    const TCHARPATH* const entriesEnd = entries + listing.mfGetEntry();
+    std::vector<bool> claimed(static_cast<size_t>(listing.mfGetEntry()), false);
+    OnceReporter failures;
+    std::vector<std::unique_ptr<CObject>> loaded = takeAll(files);
+    for (std::unique_ptr<CObject>& item : loaded) {
+        progress.mfStep();
+        auto* file = static_cast<QRVKDI_T_File*>(item.get());
+        const std::string& name = file->m_strName.str();
+        const TCHARPATH* entry = nullptr;
+        if (!name.empty() && name.size() < TCHARPATH::kPathField) {
+            const TCHARPATH* found =
+                std::lower_bound(entries, entriesEnd, name, [](const TCHARPATH& e, const std::string& n) {
+                    return MfCompareListingNames(e.szPath, n) < 0;
+                });
+            if (found != entriesEnd && name == found->szPath &&
+                !claimed[static_cast<size_t>(found - entries)]) {
+                entry = found;
+            }
+        }
+        if (entry) {
+            claimed[static_cast<size_t>(entry - entries)] = true;
+            file->mfSetFileAttr(entry->dSize, entry->dTime, entry->dwAttributes);
+            files.mfAdd(item.release());
+            continue;
+        }
+        if (claimUnreadable(file->m_strName)) {
+            files.mfAdd(item.release());
+            continue;
+        }
+        if (bDeleteMissing) {
+            failures.mfRun([&] { file->mfDoDeleteAllSQL(); });
+        }
+        item.reset();
+    }
+    loaded.clear();
+
+    if (bAddNew) {
+        for (int32_t i = 0; i < listing.mfGetEntry(); ++i) {
+            progress.mfStep();
+            if (claimed[static_cast<size_t>(i)]) {
+                continue;
+            }
+            const TCHARPATH& entry = entries[i];
+            work.mfSetFileName(entry.szPath);
+            const bool inserted = failures.mfRun([&] {
+                work.mfSetAutoPrimaryKey();
+                work.mfDoInsertSQL();
+            });
+            if (!inserted) {
+                continue;
+            }
+            auto added = std::make_unique<QRVKDI_T_File>(dirSpace);
+            added->m_dblId = work.m_dblId;
+            added->mfSetFileName(entry.szPath);
+            added->mfSetFileAttr(entry.dSize, entry.dTime, entry.dwAttributes);
+            files.mfAdd(added.release());
+        }
+    }
+    QRVKDI_T_FileVC::MfFilterVCImage(dirSpace, &files, 0, 1, 0);
+    MfSortByName(&files, 0);
+}
+
+void QRVKDI_T_File::MfExDoPasteFileInfoSQL(WORD dirSpace, MCObCollection* target, QRVKDI_T_File* source)
+{
+    if (!source) {
+        throw CInvalidArgException("a paste needs the record of the pasted document");
+    }
+    if (isCombination(source)) {
+        std::vector<QRVKDI_T_File*> members;
+        for (MCObIterator it(membersOf(source)); membersOf(source) && !it.mfIsOver(); it.mfNext()) {
+            auto* member = dynamic_cast<QRVKDI_T_File*>(it.mfGetObject());
+            if (!member) {
+                return;
+            }
+            members.push_back(member);
+        }
+        for (QRVKDI_T_File* member : members) {
+            MfExDoPasteFileInfoSQL(dirSpace, target, member);
+        }
+        return;
+    }
+    // A document of this very folder already has its row under its name: nothing to copy, and a
+    // second row of the name would only be lost at the next scan.
+    if (source->mfGetDirSpace() == dirSpace) {
+        return;
+    }
+    const CString name = MfPathGetFileName(source->mfGetFileName());
+    std::unique_ptr<QRVKDIContentsBase> copy = source->mfClone();
+    auto* clone = dynamic_cast<QRVKDI_T_File*>(copy.get());
+    if (!clone) {
+        throw CMemoryException();
+    }
+    clone->mfSetDirSpace(dirSpace);
+    clone->mfUnloadLinkDatas();
+    const ReleaseSpaceAtEnd release(*clone);
+    clone->mfSetFileName(name.GetString());
+
+    // The folder's row of the name, shown in target or not, goes with what hangs on it, and the new
+    // row takes its key: views that showed the old item keep its item id, and no second row of the
+    // name is made, which the next scan would drop together with everything pasted onto it.
+    QRVKDI_T_File old(dirSpace);
+    const ReleaseSpaceAtEnd releaseOld(old);
+    old.mfSetFileName(name.GetString());
+    old.mfDoDeleteFileInfoIfExistSQL();
+    if (old.m_dblId != 0) {
+        clone->mfSetPrimaryKey(old.m_dblId);
+    } else {
+        clone->mfSetAutoPrimaryKey();
+    }
+    clone->mfDoInsertSQL();
+
+    // Read from the source's own database, not its cache: a cached thumbnail lets go of its data
+    // once it is decoded, and a copy of that would be an empty thumbnail for good.
+    MCObCollection linked;
+    QRVKDI_T_Link::MfLoadLeftRecords(linked, source, 0, 0);
+    source->mfReleaseDirSpace();
+    MCObCollection keywords;
+    for (MCObIterator it(&linked); !it.mfIsOver(); it.mfNext()) {
+        auto* record = dynamic_cast<QRVKDIContentsBaseOnDBSimplePrime*>(it.mfGetObject());
+        if (!record) {
+            throw CMemoryException();
+        }
+        if (auto* keyword = dynamic_cast<QRVKDI_T_Keyword*>(record)) {
+            keywords.mfAdd(keyword->mfClone().release());
+            continue;
+        }
+        record->mfSetDirSpace(dirSpace);
+        record->mfSetAutoPrimaryKey();
+        record->mfDoInsertSQL();
+        QRVKDI_T_Link::MfDoInsertLinkSQL(record, clone);
+        record->mfReleaseDirSpace();
+    }
+    // Links the folder's keywords of the same inner names, inserting those it has not got.
+    clone->mfDoInsertKeywordsSQL(&keywords);
+
+    // A shown record of the old row stays where it is, alone or in its combination: the commit
+    // reports its key as updated (a delete and an insert of one key coalesce so), which a list only
+    // applies to records it still holds. Its caches would show the old row until then.
+    if (old.m_dblId == 0) {
+        return;
+    }
+    for (MCObIterator it(target); target && !it.mfIsOver(); it.mfNext()) {
+        auto* shown = dynamic_cast<QRVKDI_T_File*>(it.mfGetObject());
+        if (shown && !isCombination(shown) && shown->mfGetDirSpace() == dirSpace &&
+            shown->m_dblId == old.m_dblId) {
+            shown->mfUnloadLinkDatas();
+        }
+        for (MCObIterator m(membersOf(shown)); membersOf(shown) && !m.mfIsOver(); m.mfNext()) {
+            auto* member = dynamic_cast<QRVKDI_T_File*>(m.mfGetObject());
+            if (member && member->mfGetDirSpace() == dirSpace && member->m_dblId == old.m_dblId) {
+                member->mfUnloadLinkDatas();
+            }
+        }
+    }
+}
+
+int QRVKDI_T_File::MfMainteT_FILECollection(WORD dirSpace, MCObCollection* shown, MCObCollection* buckets,
+                                            MCArrayTOBJECT& changes)
+{
+    if (!shown || !buckets || buckets->mfGetEntry() == 0) {
+        return 0;
+    }
+    const auto bucket = [&](int n) { return dynamic_cast<MCObCollection*>((*buckets)[n]); };
+    const auto isPlainFile = [](CObject* item) {
+        return dynamic_cast<QRVKDI_T_File*>(item) != nullptr && !isCombination(item);
+    };
+    bool changed = false;
+
+    const std::unordered_map<double, QRVKDI_T_File*> deleted = filesByKey(bucket(kDeletedBucket), dirSpace);
+    if (!deleted.empty()) {
+        changed |= removeWhere(*shown, [&](CObject* item) {
+            auto* file = static_cast<QRVKDI_T_File*>(item);
+            if (!isPlainFile(item) || file->mfGetDirSpace() != dirSpace ||
+                !deleted.count(file->mfGetPrimaryKey())) {
+                return false;
+            }
+            changes.mfAdd(changeOf(*file, 3));
+            return true;
+        });
+    }
+
+    const std::unordered_map<double, QRVKDI_T_File*> updated = filesByKey(bucket(kUpdatedBucket), dirSpace);
+    for (MCObIterator it(shown); !updated.empty() && !it.mfIsOver(); it.mfNext()) {
+        if (!isPlainFile(it.mfGetObject())) {
+            continue;
+        }
+        auto* file = static_cast<QRVKDI_T_File*>(it.mfGetObject());
+        const auto same =
+            file->mfGetDirSpace() == dirSpace ? updated.find(file->mfGetPrimaryKey()) : updated.end();
+        if (same != updated.end()) {
+            changes.mfAdd(changeOf(*file, 1));
+            file->mfUnloadLinkDatas();
+            file->mfCopyFields(same->second);
+            changed = true;
+        }
+    }
+
+    MCObCollection* const inserted = bucket(kInsertedBucket);
+    if (inserted && inserted->mfGetEntry() > 0) {
+        // What shown holds, by the keys its records answer to, and the members of its combinations.
+        std::unordered_set<double> shownKeys;
+        std::unordered_set<double> shownMembers;
+        for (MCObIterator it(shown); !it.mfIsOver(); it.mfNext()) {
+            auto* file = dynamic_cast<QRVKDI_T_File*>(it.mfGetObject());
+            if (!file || file->mfGetDirSpace() != dirSpace) {
+                continue;
+            }
+            shownKeys.insert(file->mfGetPrimaryKey());
+            for (MCObIterator m(membersOf(file)); membersOf(file) && !m.mfIsOver(); m.mfNext()) {
+                if (auto* member = dynamic_cast<QRVKDI_T_File*>(m.mfGetObject());
+                    member && member->mfGetDirSpace() == dirSpace) {
+                    shownMembers.insert(member->mfGetPrimaryKey());
+                }
+            }
+        }
+        MCObCollection fresh;
+        for (MCObIterator it(inserted); !it.mfIsOver(); it.mfNext()) {
+            auto* file = dynamic_cast<QRVKDI_T_File*>(it.mfGetObject());
+            if (!file || isCombination(file) || file->mfGetDirSpace() != dirSpace ||
+                shownMembers.count(file->mfGetPrimaryKey())) {
+                continue;
+            }
+            std::unique_ptr<QRVKDIContentsBase> copy = file->mfClone();
+            if (!dynamic_cast<QRVKDI_T_File*>(copy.get())) {
+                throw CMemoryException();
+            }
+            fresh.mfAdd(copy.release());
+        }
+        QRVKDI_T_FileVC::MfFilterVCImage(dirSpace, &fresh, 0, 0, 1);
+        for (std::unique_ptr<CObject>& item : takeAll(fresh)) {
+            auto* file = static_cast<QRVKDI_T_File*>(item.get());
+            if (!shownKeys.insert(file->mfGetPrimaryKey()).second) {
+                continue;
+            }
+            changes.mfAdd(changeOf(*file, 2));
+            shown->mfAdd(item.release());
+            changed = true;
+        }
+    }
+
+    bool reported = false;
+    for (MCObIterator it(shown); !it.mfIsOver(); it.mfNext()) {
+        if (auto* file = dynamic_cast<QRVKDI_T_File*>(it.mfGetObject())) {
+            reported |= file->mfMainteCollection(buckets, changes) != 0;
+        }
+    }
+    if (reported) {
+        std::unordered_set<ChangeKey, ChangeKeyHash> gone;
+        for (int32_t i = 0; i < changes.mfGetEntry(); ++i) {
+            const TOBJECT change = changes[i];
+            if (change.nKind == 3) {
+                gone.insert({change.wSpaceId, change.dKey, change.nClassIndex});
+            }
+        }
+        removeWhere(*shown, [&](CObject* item) {
+            auto* file = dynamic_cast<QRVKDI_T_File*>(item);
+            if (!file) {
+                return false;
+            }
+            const TOBJECT change = changeOf(*file, 3);
+            return gone.count({change.wSpaceId, change.dKey, change.nClassIndex}) > 0;
+        });
+    }
+    changes.mfCompressSame();
+    return changed || reported ? 1 : 0;
+}

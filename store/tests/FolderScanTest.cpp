@@ -1,0 +1,720 @@
+// The folder scan against a real folder and its database, the paste of a document's database
+// information into another folder, and the upkeep of a shown list from a commit's buckets.
+#include "COMDLL/MCMemory.h"
+#include "COMDLL/mc/MCArrayTOBJECT.h"
+#include "COMDLL/mc/MCObCollection.h"
+#include "COMDLL/mc/MCObIterator.h"
+#include "platform/mfc/CException.h"
+#include "store/QRVKDI_T_Blob.h"
+#include "store/QRVKDI_T_File.h"
+#include "store/QRVKDI_T_FileVC.h"
+#include "store/QRVKDI_T_Keyword.h"
+#include "store/QRVKDI_T_Marker.h"
+#include "store/QRVKDI_T_Tag.h"
+#include "store/tests/StoreRecordFixtures.h"
+#include "tests/support/HelperProcess.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::vector<std::string> namesOf(MCObCollection& files)
+{
+    std::vector<std::string> names;
+    for (MCObIterator it(&files); !it.mfIsOver(); it.mfNext()) {
+        names.push_back(static_cast<QRVKDI_T_File*>(it.mfGetObject())->mfGetFileName().str());
+    }
+    return names;
+}
+
+QRVKDI_T_File* named(MCObCollection& files, const std::string& name)
+{
+    for (MCObIterator it(&files); !it.mfIsOver(); it.mfNext()) {
+        auto* file = static_cast<QRVKDI_T_File*>(it.mfGetObject());
+        if (file->mfGetFileName().str() == name) {
+            return file;
+        }
+    }
+    return nullptr;
+}
+
+// "name:key" of every row of T_FILE, in row order.
+std::vector<std::string> rowsOf(const CString& database)
+{
+    return SqlTexts(database,
+                    "SELECT STR_FILENAME || ':' || CAST(DBL_ID AS integer) FROM T_FILE ORDER BY rowid", 0);
+}
+
+// "kind:key" of each change record, sorted.
+std::string changesOf(const MCArrayTOBJECT& changes)
+{
+    std::vector<std::string> all;
+    for (int32_t i = 0; i < changes.mfGetEntry(); ++i) {
+        const TOBJECT change = changes[i];
+        char one[64];
+        std::snprintf(one, sizeof one, "%d:%.f", change.nKind, change.dKey);
+        all.push_back(one);
+    }
+    std::sort(all.begin(), all.end());
+    std::string text;
+    for (const std::string& one : all) {
+        text += (text.empty() ? "" : " ") + one;
+    }
+    return text;
+}
+
+// The last text each progress window showed, taken when it closes (the scan runs no event loop,
+// so nothing else of the window is seen from outside while it works).
+class ProgressTexts : public QObject
+{
+public:
+    ProgressTexts() { qApp->installEventFilter(this); }
+    ~ProgressTexts() override { qApp->removeEventFilter(this); }
+    std::vector<std::string> texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && watched->objectName() == "5001") {
+            if (auto* line = qobject_cast<QLineEdit*>(watched)) {
+                const std::string text = line->text().toStdString();
+                if (texts.empty() || texts.back() != text) {
+                    texts.push_back(text);
+                }
+            }
+        }
+        return false;
+    }
+};
+
+QByteArray jpegBytes()
+{
+    QImage image(48, 32, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 24; ++x) {
+            image.setPixel(x, y, qRgb(0, 0, 0));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 90);
+    return bytes;
+}
+
+// A helper that scans a folder the way the folder view does and says how it ended.
+const HelperRegistration scanFolder("scan-folder", [](const QStringList& args) {
+    try {
+        const QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(CString::FromQString(args.value(0)));
+        MCObCollection files;
+        LockedWrite write(space->mfGetConnection());
+        QRVKDI_T_File::MfExDoFindFileAndCheckFileInfoSQL(space->mfGetId(), files, 1, 1, 0);
+        write.Commit();
+        std::printf("scanned %d\n", files.mfGetEntry());
+    } catch (const CException& e) {
+        std::printf("raised %s\n", e.GetMessageText().GetString());
+    }
+    std::fflush(stdout);
+    return 0;
+});
+
+} // namespace
+
+class FolderScanTest : public StoreRecordTest
+{
+protected:
+    // The scan as the folder view runs it: inside an update-locked transaction that is committed.
+    std::shared_ptr<MCObCollection> Scan(MCObCollection& files, int deleteMissing = 1, int addNew = 1,
+                                         int progress = 0, WORD space = 0)
+    {
+        QRVKDIDirSpacePtr dir = QRVKDIDirSpace::MfGetDirSpace(space ? space : m_id);
+        LockedWrite write(dir->mfGetConnection());
+        QRVKDI_T_File::MfExDoFindFileAndCheckFileInfoSQL(space ? space : m_id, files, deleteMissing, addNew,
+                                                         progress);
+        return write.Commit();
+    }
+    CString InFolder(const std::string& name) const { return m_folder + "/" + name.c_str(); }
+};
+
+TEST_F(FolderScanTest, AnEmptyFolderWithoutDatabaseStaysWithoutOne)
+{
+    const CString empty = m_tmp.Make("empty");
+    const QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(empty);
+    MCObCollection files;
+    files.mfAdd(new QRVKDI_T_File(space->mfGetId()));
+    QRVKDI_T_File::MfExDoFindFileAndCheckFileInfoSQL(space->mfGetId(), files, 1, 1, 1);
+    EXPECT_EQ(files.mfGetEntry(), 0) << "the old members go";
+    EXPECT_FALSE(Exists(empty + "/" + QRVKDIDirSpace::kDatabaseFileName));
+}
+
+TEST_F(FolderScanTest, FirstScanMakesRowsAndARescanOfTheUnchangedFolderOnlyReadsThem)
+{
+    for (const char* name : {"b.tif", "A.pdf", "a.tif", "notes.txt"}) {
+        WriteFile(InFolder(name), std::string("content of ") + name);
+    }
+    // Not documents: hidden, temporary and the store's own files.
+    WriteFile(InFolder(".hidden.tif"));
+    WriteFile(InFolder("upload.tmp"));
+    m_tmp.Make("Docs/sub");
+
+    MCObCollection files;
+    Scan(files);
+    EXPECT_EQ(namesOf(files), (std::vector<std::string>{"A.pdf", "a.tif", "b.tif", "notes.txt"}));
+    const std::vector<std::string> rows = rowsOf(Database());
+    ASSERT_EQ(rows.size(), 4u);
+
+    // Size, date and attributes come from the listing: nothing asks the disk for them again.
+    QRVKDI_T_File* const notes = named(files, "notes.txt");
+    ASSERT_NE(notes, nullptr);
+    struct stat st = {};
+    ASSERT_EQ(::stat(InFolder("notes.txt").GetString(), &st), 0);
+    EXPECT_EQ(notes->m_bFileAttrLoaded, 1);
+    EXPECT_EQ(notes->m_dblFileSize, static_cast<double>(st.st_size));
+    EXPECT_NE(notes->m_dblFileDate, 0.0);
+    EXPECT_EQ(notes->m_dwFileAttr & 0x20u, 0x20u);
+
+    MCObCollection again;
+    StatementLog log(Connection());
+    const std::shared_ptr<MCObCollection> buckets = Scan(again);
+    EXPECT_EQ(log.Statements(), (std::vector<std::string>{"SELECT  * FROM T_FILE ORDER BY rowid"}))
+        << "one SELECT, and no write, for a folder that did not change";
+    EXPECT_EQ(rowsOf(Database()), rows);
+    EXPECT_EQ(namesOf(again), namesOf(files));
+    for (int n = 0; n < 3; ++n) {
+        EXPECT_EQ(Bucket(buckets, n).mfGetEntry(), 0) << "bucket " << n;
+    }
+}
+
+TEST_F(FolderScanTest, MissingFilesAndNewFilesFollowTheTwoOptions)
+{
+    struct Case
+    {
+        int deleteMissing;
+        int addNew;
+        std::vector<std::string> listed;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {1, 1, {"new.tif"}, {"new.tif"}},
+        {0, 1, {"new.tif"}, {"gone.tif", "new.tif"}},
+        {1, 0, {}, {}},
+        {0, 0, {}, {"gone.tif"}},
+    };
+    for (const Case& c : cases) {
+        SqlExec(Database(), "DELETE FROM T_FILE");
+        ::unlink(InFolder("new.tif").GetString());
+        NewFile("gone.tif");
+        ::unlink(InFolder("gone.tif").GetString());
+        WriteFile(InFolder("new.tif"));
+        MCObCollection files;
+        Scan(files, c.deleteMissing, c.addNew);
+        EXPECT_EQ(namesOf(files), c.listed) << c.deleteMissing << c.addNew;
+        std::vector<std::string> names;
+        for (const std::string& text :
+             SqlTexts(Database(), "SELECT STR_FILENAME FROM T_FILE ORDER BY rowid", 0)) {
+            names.push_back(text);
+        }
+        EXPECT_EQ(names, c.rows) << c.deleteMissing << c.addNew;
+    }
+}
+
+TEST_F(FolderScanTest, ARenamedFileGetsANewKeyAndItsOldRowGoesWithWhatHangsOnIt)
+{
+    const auto file = NewFile("invoice.tif");
+    AttachKeywords(*file, {"paid"});
+    {
+        LockedWrite write(Connection());
+        QRVKDI_T_Tag tag(m_id);
+        tag.m_strTag = "March";
+        file->mfDoSetTagSQL(&tag);
+        write.Commit();
+    }
+    const double oldKey = file->m_dblId;
+    ASSERT_EQ(::rename(InFolder("invoice.tif").GetString(), InFolder("invoice-2.tif").GetString()), 0);
+
+    MCObCollection files;
+    const std::shared_ptr<MCObCollection> buckets = Scan(files);
+    ASSERT_EQ(namesOf(files), (std::vector<std::string>{"invoice-2.tif"}));
+    const double newKey = static_cast<QRVKDI_T_File*>(files[0])->m_dblId;
+    EXPECT_NE(newKey, oldKey);
+    EXPECT_EQ(SqlScalar(Database(), "SELECT COUNT(*) FROM T_LINK"), "0")
+        << "its keyword and comment do not follow";
+    EXPECT_EQ(SqlScalar(Database(), "SELECT COUNT(*) FROM T_TAG"), "0");
+    EXPECT_EQ(KeywordsIn(Database()), "paid:1") << "the keyword itself stays in the folder";
+    EXPECT_EQ(Bucket(buckets, 0).mfGetEntry(), 1);
+}
+
+TEST_F(FolderScanTest, OfTwoRowsOfOneNameTheFirstKeepsTheFileAndTheSecondGoes)
+{
+    WriteFile(InFolder("twice.tif"));
+    SqlExec(Database(), "INSERT INTO T_FILE (DBL_ID, STR_FILENAME) VALUES (7, 'twice.tif')");
+    SqlExec(Database(), "INSERT INTO T_FILE (DBL_ID, STR_FILENAME) VALUES (3, 'twice.tif')");
+    MCObCollection files;
+    Scan(files);
+    ASSERT_EQ(files.mfGetEntry(), 1);
+    EXPECT_EQ(static_cast<QRVKDI_T_File*>(files[0])->m_dblId, 7.0);
+    EXPECT_EQ(rowsOf(Database()), (std::vector<std::string>{"twice.tif:7"}));
+}
+
+TEST_F(FolderScanTest, OnlyAFileThatIsNotThereLosesItsRow)
+{
+    // Each name has a row with a keyword; what stands under the name on the disk decides.
+    struct Case
+    {
+        const char* name;
+        const char* target; // of a symbolic link put under the name; none: nothing is there
+        bool keeps;
+    };
+    WriteFile(InFolder("plain"));
+    const Case cases[] = {
+        {"deleted.tif", nullptr, false},
+        {"dangling.tif", "nowhere.tif", false},            // ENOENT
+        {"through-a-file.tif", "plain/inside.tif", false}, // ENOTDIR
+        {"loop.tif", "loop.tif", true},                    // ELOOP: there, but unreadable
+    };
+    for (const Case& c : cases) {
+        const auto file = NewFile(c.name);
+        AttachKeywords(*file, {"kept"});
+        ::unlink(InFolder(c.name).GetString());
+        if (c.target) {
+            ASSERT_EQ(::symlink(c.target, InFolder(c.name).GetString()), 0);
+        }
+    }
+    // An unreadable name without a row gets none.
+    ASSERT_EQ(::symlink("other-loop.tif", InFolder("other-loop.tif").GetString()), 0);
+
+    MCObCollection files;
+    Scan(files);
+    for (const Case& c : cases) {
+        const std::string rows = SqlScalar(
+            Database(), std::string("SELECT COUNT(*) FROM T_FILE WHERE STR_FILENAME = '") + c.name + "'");
+        EXPECT_EQ(rows, c.keeps ? "1" : "0") << c.name;
+        EXPECT_EQ(named(files, c.name) != nullptr, c.keeps) << c.name;
+    }
+    EXPECT_EQ(SqlScalar(Database(), "SELECT COUNT(*) FROM T_LINK"), "1") << "the kept row keeps its keyword";
+    EXPECT_EQ(SqlScalar(Database(), "SELECT COUNT(*) FROM T_FILE WHERE STR_FILENAME = 'other-loop.tif'"),
+              "0");
+    EXPECT_EQ(named(files, "plain") != nullptr, true);
+}
+
+TEST_F(FolderScanTest, AFolderThatCannotBeListedRaisesAndLosesNoRow)
+{
+    if (const QString unavailable = MfOtherUserUnavailable(); !unavailable.isEmpty()) {
+        GTEST_SKIP() << unavailable.toStdString();
+    }
+    // A managed folder of the other user that it may enter and write but not list.
+    const CString folder = CString::FromQString(MfMakeOtherUserFolder());
+    {
+        const QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(folder);
+        const WORD id = space->mfGetId();
+        space->mfGetConnection();
+        NewFile("kept.tif", id);
+    }
+    for (const std::string& name : NamesIn(folder)) {
+        ASSERT_EQ(::chown((folder + "/" + name.c_str()).GetString(), MfOtherUserUid(), MfOtherUserGid()), 0);
+    }
+    ASSERT_EQ(::chmod(folder.GetString(), 0300), 0);
+    HelperProcess scan("scan-folder", {folder.ToQString()},
+                       HelperProcess::AsOtherUser{MfMakeOtherUserFolder()});
+    const std::string said = scan.ReadLine().toStdString();
+    EXPECT_EQ(scan.Wait(), 0);
+    ::chmod(folder.GetString(), 0700);
+    EXPECT_EQ(said.rfind("raised ", 0), 0u) << said;
+    EXPECT_EQ(rowsOf(folder + "/" + QRVKDIDirSpace::kDatabaseFileName).size(), 1u);
+}
+
+TEST_F(FolderScanTest, TheProgressWindowNamesTheFirstScanAndTheLaterOnes)
+{
+    WriteFile(InFolder("one.tif"));
+    WriteFile(InFolder("two.tif"));
+    // Rows first, then listed files, each counted from 1.
+    for (const char* expected : {"Initialize Database(2/2)", "Matching Database(4/4)"}) {
+        ProgressTexts shown;
+        MCObCollection files;
+        Scan(files, 1, 1, 1);
+        EXPECT_EQ(shown.texts, std::vector<std::string>{expected});
+    }
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        EXPECT_NE(window->objectName(), "5000") << "the window is closed when the scan ends";
+    }
+}
+
+class PasteTest : public FolderScanTest
+{
+protected:
+    // A document of the folder with a keyword, a comment, two markers on page 1 and a thumbnail.
+    std::unique_ptr<QRVKDI_T_File> Filed(const std::string& name, const char* comment)
+    {
+        auto file = NewFile(name);
+        AttachKeywords(*file, {"Tax", "2026"});
+        LockedWrite write(Connection());
+        QRVKDI_T_Tag tag(m_id);
+        tag.m_strTag = comment;
+        file->mfDoSetTagSQL(&tag);
+        MCObCollection markers;
+        for (int32_t kind : {1, 2}) {
+            auto* marker = new QRVKDI_T_Marker(m_id);
+            marker->m_numKind = kind;
+            markers.mfAdd(marker);
+        }
+        file->mfDoUpdateMarkersSQL(&markers, 1);
+        QRVKDI_T_Blob thumbnail(m_id);
+        thumbnail.m_strAttr = "128,2026-12-16 10:00:00,9";
+        const QByteArray jpeg = jpegBytes();
+        thumbnail.m_memBlob.mfAlloc(static_cast<int32_t>(jpeg.size()));
+        std::memcpy(thumbnail.m_memBlob.mfGetPtr(), jpeg.constData(), static_cast<size_t>(jpeg.size()));
+        file->mfDoSetThumbnailSQL(&thumbnail);
+        write.Commit();
+        return file;
+    }
+    // What hangs on the row of name in database, as one text.
+    static std::string Contents(const CString& database, const std::string& name)
+    {
+        const std::string key =
+            SqlScalar(database, "SELECT DBL_ID FROM T_FILE WHERE STR_FILENAME = '" + name + "'");
+        const std::string links = " FROM T_LINK WHERE NUM_RKIND = 5 AND DBL_RID = " + key;
+        std::string text = "keywords";
+        for (const std::string& keyword :
+             SqlTexts(database,
+                      "SELECT STR_VIEWNAME FROM T_KEYWORD WHERE DBL_ID IN (SELECT DBL_LID" + links +
+                          " AND NUM_LKIND = 1) ORDER BY STR_VIEWNAME",
+                      0)) {
+            text += " " + keyword;
+        }
+        text += " | tag " + SqlScalar(database, "SELECT STR_TAG FROM T_TAG WHERE DBL_ID IN (SELECT DBL_LID" +
+                                                    links + " AND NUM_LKIND = 2)");
+        text += " | markers " +
+                SqlScalar(database, "SELECT GROUP_CONCAT(NUM_KIND || '@' || NUM_PAGE) FROM T_MARKER "
+                                    "WHERE DBL_ID IN (SELECT DBL_LID" +
+                                        links + " AND NUM_LKIND = 3)");
+        text += " | thumbnail " +
+                SqlScalar(database, "SELECT NUM_KIND || ' ' || STR_ATTR FROM T_BLOB WHERE DBL_ID "
+                                    "IN (SELECT DBL_LID" +
+                                        links + " AND NUM_LKIND = 4)");
+        return text;
+    }
+    // The stored thumbnail of name, decoded by Qt's own JPEG reader.
+    static QImage Thumbnail(const CString& database, const std::string& name)
+    {
+        const std::string hex = SqlScalar(
+            database,
+            "SELECT HEX(BLOB) FROM T_BLOB WHERE DBL_ID IN (SELECT DBL_LID FROM T_LINK WHERE NUM_LKIND = 4 "
+            "AND DBL_RID = (SELECT DBL_ID FROM T_FILE WHERE STR_FILENAME = '" +
+                name + "'))");
+        return QImage::fromData(QByteArray::fromHex(QByteArray::fromStdString(hex)), "JPG");
+    }
+};
+
+TEST_F(PasteTest, AMovedDocumentKeepsItsKeywordsCommentMarkersAndADecodableThumbnail)
+{
+    const auto source = Filed("scan 1.tif", "for the accountant");
+    // The view drew it: its cached thumbnail is decoded and the block let go.
+    source->mfLoadImageInfo();
+    ASSERT_EQ(source->mfGetThumbnail()->m_memBlob.mfGetLength(), 0u);
+
+    const WORD target = OtherSpace("Archive");
+    QRVKDIDirSpacePtr archive = QRVKDIDirSpace::MfGetDirSpace(target);
+    CString archiveFolder;
+    archive->mfGetDir(archiveFolder);
+    const CString archiveDb = archiveFolder + "/" + QRVKDIDirSpace::kDatabaseFileName;
+    SqlExec(archiveDb,
+            "INSERT INTO T_KEYWORD (DBL_ID, STR_VIEWNAME, STR_INNERNAME) VALUES (40, 'tax', 'TAX')");
+    WriteFile(archiveFolder + "/scan 1.tif", "content of scan 1.tif");
+
+    MCObCollection shown;
+    {
+        LockedWrite write(archive->mfGetConnection());
+        QRVKDI_T_File::MfExDoPasteFileInfoSQL(target, &shown, source.get());
+        write.Commit();
+    }
+    ASSERT_EQ(Contents(Database(), "scan 1.tif"), "keywords 2026 Tax | tag for the accountant | markers "
+                                                  "1@1,2@1 | thumbnail 1 128,2026-12-16 10:00:00,9");
+    // The folder's own keyword of the same inner name is linked rather than a second one made.
+    EXPECT_EQ(Contents(archiveDb, "scan 1.tif"), "keywords 2026 tax | tag for the accountant | markers "
+                                                 "1@1,2@1 | thumbnail 1 128,2026-12-16 10:00:00,9");
+    const QImage thumbnail = Thumbnail(archiveDb, "scan 1.tif");
+    ASSERT_FALSE(thumbnail.isNull());
+    EXPECT_EQ(thumbnail.size(), QSize(48, 32));
+    EXPECT_LT(qGray(thumbnail.pixel(2, 2)), 64);
+    EXPECT_GT(qGray(thumbnail.pixel(40, 28)), 192);
+    EXPECT_EQ(shown.mfGetEntry(), 0) << "the new record reaches the views through the broadcast";
+    EXPECT_EQ(SqlScalar(Database(), "SELECT COUNT(*) FROM T_LINK"), "6") << "the source is left as it was";
+
+    // The next scan of the target folder finds the row and keeps what hangs on it.
+    MCObCollection files;
+    Scan(files, 1, 1, 0, target);
+    EXPECT_EQ(namesOf(files), (std::vector<std::string>{"scan 1.tif"}));
+    EXPECT_EQ(SqlScalar(archiveDb, "SELECT COUNT(*) FROM T_LINK"), "6");
+}
+
+TEST_F(PasteTest, APasteOverAShownDocumentReplacesItsRowUnderTheOldKey)
+{
+    const auto source = Filed("page.tif", "new comment");
+    const WORD target = OtherSpace("Archive");
+    QRVKDIDirSpacePtr archive = QRVKDIDirSpace::MfGetDirSpace(target);
+    CString archiveFolder;
+    archive->mfGetDir(archiveFolder);
+    const CString archiveDb = archiveFolder + "/" + QRVKDIDirSpace::kDatabaseFileName;
+    const auto old = NewFile("page.tif", target);
+    {
+        LockedWrite write(archive->mfGetConnection());
+        QRVKDI_T_Tag tag(target);
+        tag.m_strTag = "old comment";
+        old->mfDoSetTagSQL(&tag);
+        write.Commit();
+    }
+    NewFile("other.tif", target);
+    MCObCollection shown;
+    Scan(shown, 1, 1, 0, target);
+    ASSERT_EQ(namesOf(shown), (std::vector<std::string>{"other.tif", "page.tif"}));
+
+    std::shared_ptr<MCObCollection> buckets;
+    {
+        LockedWrite write(archive->mfGetConnection());
+        QRVKDI_T_File::MfExDoPasteFileInfoSQL(target, &shown, source.get());
+        buckets = write.Commit();
+    }
+    EXPECT_EQ(
+        SqlScalar(archiveDb, "SELECT CAST(DBL_ID AS integer) FROM T_FILE WHERE STR_FILENAME = 'page.tif'"),
+        std::to_string(static_cast<int>(old->m_dblId)));
+    EXPECT_EQ(SqlScalar(archiveDb, "SELECT COUNT(*) FROM T_FILE"), "2");
+    EXPECT_EQ(SqlScalar(archiveDb, "SELECT GROUP_CONCAT(STR_TAG) FROM T_TAG"), "new comment")
+        << "the old row's comment went with it";
+    {
+        // A row of the name that the target list does not show is replaced as well: a second row of
+        // the name would be dropped by the next scan, with all that was pasted onto it.
+        LockedWrite write(archive->mfGetConnection());
+        QRVKDI_T_File::MfExDoPasteFileInfoSQL(target, nullptr, source.get());
+        write.Commit();
+    }
+    EXPECT_EQ(SqlScalar(archiveDb, "SELECT COUNT(*) FROM T_FILE WHERE STR_FILENAME = 'page.tif'"), "1");
+    EXPECT_EQ(
+        SqlScalar(archiveDb, "SELECT CAST(DBL_ID AS integer) FROM T_FILE WHERE STR_FILENAME = 'page.tif'"),
+        std::to_string(static_cast<int>(old->m_dblId)));
+
+    // The view that showed the old item keeps it under the same item id and learns it changed.
+    MCArrayTOBJECT changes(std::make_unique<MCBigMemory>(0), 0, 10);
+    EXPECT_EQ(QRVKDI_T_File::MfMainteT_FILECollection(target, &shown, buckets.get(), changes), 1);
+    EXPECT_EQ(changesOf(changes), "1:" + std::to_string(static_cast<int>(old->m_dblId)));
+    EXPECT_EQ(namesOf(shown), (std::vector<std::string>{"other.tif", "page.tif"}));
+    QRVKDI_T_File* const page = QRVKDI_T_File::MfGetItem(&shown, target, old->m_dblId);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->mfGetTag(), nullptr);
+    EXPECT_EQ(page->mfGetTag()->m_strTag, CString("new comment"));
+}
+
+TEST_F(PasteTest, PastingADocumentOntoItselfChangesNothing)
+{
+    const auto source = Filed("self.tif", "comment");
+    MCObCollection shown;
+    Scan(shown);
+    StatementLog log(Connection());
+    {
+        LockedWrite write(Connection());
+        QRVKDI_T_File::MfExDoPasteFileInfoSQL(m_id, &shown, source.get());
+        write.Commit();
+    }
+    EXPECT_TRUE(log.Statements().empty());
+    EXPECT_EQ(namesOf(shown), (std::vector<std::string>{"self.tif"}));
+}
+
+class ShownListTest : public FolderScanTest
+{
+protected:
+    MCArrayTOBJECT m_changes{std::make_unique<MCBigMemory>(0), 0, 10};
+};
+
+TEST_F(ShownListTest, ACommitOfAnotherWriterReachesTheShownListItemByItem)
+{
+    const auto kept = NewFile("kept.tif");
+    const auto removed = NewFile("removed.tif");
+    const auto renamed = NewFile("renamed.tif");
+    const auto tagged = NewFile("tagged.tif");
+    MCObCollection shown;
+    Scan(shown);
+    // The view drew the tagged one: its link cache is loaded.
+    named(shown, "tagged.tif")->mfLoadLinkDatas(0);
+
+    std::shared_ptr<MCObCollection> buckets;
+    double addedKey = 0;
+    {
+        LockedWrite write(Connection());
+        removed->mfDoDeleteAllSQL();
+        renamed->mfBeginFieldUpdate();
+        renamed->mfSetFileName("renamed-2.tif");
+        renamed->mfDoUpdateSQL();
+        QRVKDI_T_Tag tag(m_id);
+        tag.m_strTag = "now tagged";
+        tagged->mfDoSetTagSQL(&tag);
+        WriteFile(InFolder("added.tif"));
+        QRVKDI_T_File added(m_id);
+        added.mfSetFileName("added.tif");
+        added.mfDoCreateOrLoadFileInfoSQL();
+        addedKey = added.m_dblId;
+        buckets = write.Commit();
+    }
+    EXPECT_EQ(QRVKDI_T_File::MfMainteT_FILECollection(m_id, &shown, buckets.get(), m_changes), 1);
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "1:%.f 1:%.f 2:%.f 3:%.f", renamed->m_dblId, tagged->m_dblId,
+                  addedKey, removed->m_dblId);
+    EXPECT_EQ(changesOf(m_changes), expected) << "each change once";
+    EXPECT_EQ(namesOf(shown),
+              (std::vector<std::string>{"kept.tif", "renamed-2.tif", "tagged.tif", "added.tif"}));
+    ASSERT_NE(named(shown, "tagged.tif")->mfGetTag(), nullptr);
+    EXPECT_EQ(named(shown, "tagged.tif")->mfGetTag()->m_strTag, CString("now tagged"));
+    const TOBJECT change = m_changes[0];
+    EXPECT_EQ(change.wSpaceId, m_id);
+    EXPECT_EQ(change.runtimeClass(), RUNTIME_CLASS(QRVKDI_T_File));
+
+    // The same buckets again change nothing that is not there, and other folders' lists stay.
+    MCArrayTOBJECT again(std::make_unique<MCBigMemory>(0), 0, 10);
+    MCObCollection elsewhere;
+    const WORD other = OtherSpace("Elsewhere");
+    elsewhere.mfAdd(new QRVKDI_T_File(other));
+    EXPECT_EQ(QRVKDI_T_File::MfMainteT_FILECollection(other, &elsewhere, buckets.get(), again), 0);
+    EXPECT_EQ(again.mfGetEntry(), 0);
+    EXPECT_EQ(elsewhere.mfGetEntry(), 1);
+}
+
+TEST_F(ShownListTest, NoBucketsOrEmptyOnesChangeNothing)
+{
+    NewFile("a.tif");
+    MCObCollection shown;
+    Scan(shown);
+    MCObCollection empty;
+    EXPECT_EQ(QRVKDI_T_File::MfMainteT_FILECollection(m_id, &shown, nullptr, m_changes), 0);
+    EXPECT_EQ(QRVKDI_T_File::MfMainteT_FILECollection(m_id, &shown, &empty, m_changes), 0);
+    EXPECT_EQ(m_changes.mfGetEntry(), 0);
+    EXPECT_EQ(shown.mfGetEntry(), 1);
+}
+
+class CombinationScanTest : public FolderScanTest
+{
+protected:
+    // A list file of the folder naming the members, one a line.
+    CString WriteList(const std::string& stamp, const std::string& members)
+    {
+        const CString path = InFolder("." + stamp + ".1" + QRVKDIDirSpace::MMVCFILE_EXT);
+        WriteFile(path, members);
+        return path;
+    }
+    static std::vector<std::string> MembersOf(QRVKDI_T_File* record)
+    {
+        auto* combination = dynamic_cast<QRVKDI_T_FileVC*>(record);
+        return combination && combination->mfGetT_Files() ? namesOf(*combination->mfGetT_Files())
+                                                          : std::vector<std::string>{};
+    }
+    MCArrayTOBJECT m_changes{std::make_unique<MCBigMemory>(0), 0, 10};
+};
+
+TEST_F(CombinationScanTest, MembersAreListedInsideTheirCombinationAndListsOfVanishedMembersGo)
+{
+    for (const char* name : {"p1.tif", "p2.tif", "p3.tif", "single.tif", "lone.tif"}) {
+        WriteFile(InFolder(name));
+    }
+    const CString three = WriteList("20261216100000", "p1.tif\np2.tif\np3.tif\n");
+    const CString oneLeft = WriteList("20261216100001", "lone.tif\ngone.tif\n");
+    const CString noneLeft = WriteList("20261216100002", "gone-1.tif\r\ngone-2.tif\r\n");
+
+    MCObCollection files;
+    Scan(files);
+    EXPECT_EQ(namesOf(files), (std::vector<std::string>{"lone.tif", "p1.tif", "single.tif"}));
+    QRVKDI_T_File* const combination = named(files, "p1.tif");
+    ASSERT_NE(dynamic_cast<QRVKDI_T_FileVC*>(combination), nullptr);
+    EXPECT_EQ(MembersOf(combination), (std::vector<std::string>{"p1.tif", "p2.tif", "p3.tif"}));
+    int32_t space = 0;
+    double id = 0;
+    combination->mfGetItemId(space, id);
+    EXPECT_LT(id, 0) << "a combination is shown under its own id";
+    EXPECT_EQ(dynamic_cast<QRVKDI_T_FileVC*>(named(files, "lone.tif")), nullptr)
+        << "one member left: dissolved";
+    EXPECT_TRUE(Exists(three));
+    EXPECT_FALSE(Exists(oneLeft));
+    EXPECT_FALSE(Exists(noneLeft));
+    EXPECT_EQ(SqlScalar(Database(), "SELECT COUNT(*) FROM T_FILE"), "5")
+        << "every member keeps a row of its own";
+}
+
+TEST_F(CombinationScanTest, InsertedMembersJoinTheirCombinationInTheShownList)
+{
+    for (const char* name : {"p1.tif", "p2.tif"}) {
+        WriteFile(InFolder(name));
+    }
+    WriteList("20261216100000", "p1.tif\np2.tif\n");
+    MCObCollection shown;
+    Scan(shown);
+    ASSERT_EQ(shown.mfGetEntry(), 1);
+    auto* const combination = dynamic_cast<QRVKDI_T_FileVC*>(shown[0]);
+    ASSERT_NE(combination, nullptr);
+
+    // This view adds a page to its shown combination; another writer files a new two-page document.
+    std::shared_ptr<MCObCollection> buckets;
+    {
+        LockedWrite write(Connection());
+        WriteFile(InFolder("p3.tif"));
+        auto page = std::make_unique<QRVKDI_T_File>(m_id);
+        page->mfSetFileName("p3.tif");
+        page->mfDoCreateOrLoadFileInfoSQL();
+        combination->mfSetCurrentImage(3);
+        combination->mfAddT_File(page.release());
+        for (const char* name : {"q1.tif", "q2.tif"}) {
+            WriteFile(InFolder(name));
+            QRVKDI_T_File other(m_id);
+            other.mfSetFileName(name);
+            other.mfDoCreateOrLoadFileInfoSQL();
+        }
+        WriteList("20261216100001", "q1.tif\nq2.tif\n");
+        buckets = write.Commit();
+    }
+    EXPECT_EQ(QRVKDI_T_File::MfMainteT_FILECollection(m_id, &shown, buckets.get(), m_changes), 1);
+    ASSERT_EQ(shown.mfGetEntry(), 2) << "no member shown on its own";
+    EXPECT_EQ(MembersOf(static_cast<QRVKDI_T_File*>(shown[0])),
+              (std::vector<std::string>{"p1.tif", "p2.tif", "p3.tif"}));
+    auto* const added = dynamic_cast<QRVKDI_T_FileVC*>(shown[1]);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(MembersOf(added), (std::vector<std::string>{"q1.tif", "q2.tif"}));
+    ASSERT_EQ(m_changes.mfGetEntry(), 1);
+    const TOBJECT change = m_changes[0];
+    EXPECT_EQ(change.nKind, 2);
+    EXPECT_EQ(change.dKey, added->mfGetVCId()) << "the combination comes under its own id";
+    EXPECT_EQ(change.runtimeClass(), RUNTIME_CLASS(QRVKDI_T_FileVC));
+}
+
+TEST_F(CombinationScanTest, APastedCombinationIsPastedMemberByMember)
+{
+    for (const char* name : {"p1.tif", "p2.tif"}) {
+        AttachKeywords(*NewFile(name), {name});
+    }
+    WriteList("20261216100000", "p1.tif\np2.tif\n");
+    MCObCollection files;
+    Scan(files);
+    ASSERT_EQ(files.mfGetEntry(), 1);
+    const WORD target = OtherSpace("Archive");
+    QRVKDIDirSpacePtr archive = QRVKDIDirSpace::MfGetDirSpace(target);
+    CString archiveFolder;
+    archive->mfGetDir(archiveFolder);
+    {
+        LockedWrite write(archive->mfGetConnection());
+        QRVKDI_T_File::MfExDoPasteFileInfoSQL(target, nullptr, static_cast<QRVKDI_T_File*>(files[0]));
+        write.Commit();
+    }
+    const CString archiveDb = archiveFolder + "/" + QRVKDIDirSpace::kDatabaseFileName;
+    EXPECT_EQ(
+        SqlTexts(archiveDb,
+                 "SELECT F.STR_FILENAME || '=' || K.STR_VIEWNAME FROM T_FILE F JOIN T_LINK L ON L.DBL_RID = "
+                 "F.DBL_ID AND L.NUM_LKIND = 1 JOIN T_KEYWORD K ON K.DBL_ID = L.DBL_LID ORDER BY 1",
+                 0),
+        (std::vector<std::string>{"p1.tif=p1.tif", "p2.tif=p2.tif"}));
+}
