@@ -85,8 +85,9 @@ TEST(FtpTransfer, UploadTakesItsNameOnlyWhenComplete)
     EXPECT_EQ(t.client.Reply(), "150 Opening ASCII mode data connection for '/'.\r\n");
     const QByteArray bytes = pattern(3 * 1024 * 1024);
     ASSERT_TRUE(MfTestSendAll(t.data, bytes.left(1024 * 1024)));
-    EXPECT_TRUE(
-        MfTestEventually([&] { return QFileInfo(server.Root() + "/scan.pdf.tmp").size() == 1024 * 1024; }));
+    // The last bytes of a burst may stay in the socket below the server's wake-up mark: some of it
+    // on disk is what shows the upload under way.
+    EXPECT_TRUE(MfTestEventually([&] { return QFileInfo(server.Root() + "/scan.pdf.tmp").size() > 0; }));
     // The earlier file stays as it was while the upload runs.
     EXPECT_EQ(readFile(server.Root() + "/scan.pdf"), QByteArray("old contents"));
     ASSERT_TRUE(MfTestSendAll(t.data, bytes.mid(1024 * 1024)));
@@ -236,8 +237,9 @@ TEST(FtpTransfer, NamesInUseBesideAnUploadAreLeftAlone)
     t.client.Send("STOR scan.pdf\r\n");
     ASSERT_EQ(MfReplyCode(t.client.Reply()), 150);
     ASSERT_TRUE(MfTestSendAll(t.data, upload.left(1000)));
-    EXPECT_TRUE(
-        MfTestEventually([&] { return QFileInfo(server.Root() + "/scan.pdf.2.tmp").size() == 1000; }));
+    // Bytes below the server's wake-up mark may wait in the socket until more come, so only the
+    // temporary file's name says the upload is under way.
+    EXPECT_TRUE(MfTestEventually([&] { return QFileInfo::exists(server.Root() + "/scan.pdf.2.tmp"); }));
     // Another program puts a file under the name while the upload runs: it stays.
     writeFile(server.Root() + "/scan.pdf", "put there meanwhile");
     ASSERT_TRUE(MfTestSendAll(t.data, upload.mid(1000)));
