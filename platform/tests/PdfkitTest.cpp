@@ -46,12 +46,9 @@ std::string jpegOf(const QImage& image)
     return bytes.toStdString();
 }
 
-// A 1-bit page of width x height whose pixel (x, y) is black when black(x, y), G4-encoded by
-// libtiff as one strip of min-is-white data.
-std::string g4Strip(const QString& folder, int width, int height, const std::function<bool(int, int)>& black)
+// The tags of a one-strip min-is-white G4 page.
+void setG4Tags(TIFF* tif, int width, int height)
 {
-    const QString path = folder + "/page.tif";
-    TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
@@ -59,6 +56,15 @@ std::string g4Strip(const QString& folder, int width, int height, const std::fun
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+}
+
+// A 1-bit page of width x height whose pixel (x, y) is black when black(x, y), G4-encoded by
+// libtiff as one strip of min-is-white data.
+std::string g4Strip(const QString& folder, int width, int height, const std::function<bool(int, int)>& black)
+{
+    const QString path = folder + "/page.tif";
+    TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    setG4Tags(tif, width, height);
     const int stride = (width + 7) / 8;
     std::string bits(static_cast<size_t>(stride) * static_cast<size_t>(height), '\0');
     for (int y = 0; y < height; ++y) {
@@ -722,13 +728,7 @@ int libtiffWholeRows(const QString& folder, std::string_view strip, int width, i
     TIFFOpenOptionsSetWarningHandlerExtR(options, note, &reported);
     const QByteArray path = (folder + "/strip.tif").toLocal8Bit();
     TIFF* out = TIFFOpenExt(path.constData(), "w", options);
-    TIFFSetField(out, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(out, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, height);
+    setG4Tags(out, width, height);
     TIFFWriteRawStrip(out, 0, const_cast<char*>(strip.data()), static_cast<tmsize_t>(strip.size()));
     TIFFClose(out);
     int rows = 0;
