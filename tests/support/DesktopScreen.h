@@ -10,8 +10,8 @@
 
 class QWidget;
 
-// Shows the window and waits until the X server has mapped it and made it the active window; which
-// of the two did not happen, when one did not. Use it in ASSERT_TRUE: the test cannot go on.
+// Shows the window and waits until the X server has mapped it and made it the active window; a
+// failure says which of the two did not happen. Use it in ASSERT_TRUE: without it the test cannot go on.
 ::testing::AssertionResult MfShowActive(QWidget& window);
 
 // Lets the event loop run rounds times, 20 ms each, so that what the test asked of its windows has
