@@ -3,6 +3,9 @@
 // several threads at once. The limits are set short through the settings, not waited out.
 #include "ftpserver/tests/FtpTestServer.h"
 
+#include "ftpserver/core/QRVKFtpSockBase.h"
+#include "tests/support/TimeBudget.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -299,6 +302,56 @@ TEST(FtpLimits, ManySessionsOnSeveralThreadsKeepOneList)
     EXPECT_EQ(served, kClients * kRounds);
     EXPECT_EQ(QDir(server.Root()).entryList(QDir::Files | QDir::Hidden).size(), kClients * kRounds);
     EXPECT_TRUE(MfTestEventually([&] { return server.Service().mfGetSessions().size() == 1; }));
+}
+
+// The window may read the list at any moment, also while a session is being listed on its thread:
+// it sees each session under its number, never under the 0 it has before its number is given.
+TEST(FtpLimits, AListReadWhileSessionsAreListedShowsEachUnderItsNumber)
+{
+    QRVKFtpService service({});
+    constexpr int kThreads = 3;
+    constexpr int kSessions = 20000;
+    const TimeBudget budget(3);
+    std::atomic<int> ready{0};
+    std::atomic<int> running{kThreads};
+    std::atomic<bool> read{false};
+    std::atomic<long long> listed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            // Each thread keeps one session listed until the reading is over, so that every read
+            // has rows to show whatever the threads' turns on the processors.
+            const QRVKFtpSockBase kept(&service, true);
+            ++ready;
+            for (int i = 0; i < kSessions && !budget.Spent(); ++i) {
+                const QRVKFtpSockBase session(&service, true);
+                ++listed;
+            }
+            --running;
+            while (!read) {
+                std::this_thread::yield();
+            }
+        });
+    }
+    while (ready < kThreads) {
+        std::this_thread::yield();
+    }
+    long long unnumbered = 0;
+    long long rows = 0;
+    do {
+        for (const QRVKFtpSessionInfo& row : service.mfGetSessions()) {
+            ++rows;
+            unnumbered += row.m_number <= 0 ? 1 : 0;
+        }
+    } while (running > 0);
+    read = true;
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    budget.Report("sessions listed", listed, kThreads * kSessions);
+    EXPECT_GE(rows, kThreads);
+    EXPECT_EQ(unnumbered, 0) << "of " << rows << " rows read";
+    EXPECT_TRUE(service.mfGetSessions().empty());
 }
 
 } // namespace
