@@ -44,12 +44,15 @@ struct Scanner
 // Scanners 127.0.0.<first>... that each arrive and log in, all at once (each login takes a while).
 std::vector<std::unique_ptr<Scanner>> arriveAndLogIn(int port, int first, int count)
 {
+    // Twenty slow password checks at once take many seconds on a busy machine: each login may take
+    // what the server gives it, its login limit.
+    const int loginWaitMs = QRVKFtpSettings().m_loginLimitMs;
     std::vector<std::future<std::unique_ptr<Scanner>>> arriving;
     for (int i = 0; i < count; ++i) {
-        arriving.push_back(std::async(std::launch::async, [port, n = first + i] {
+        arriving.push_back(std::async(std::launch::async, [port, n = first + i, loginWaitMs] {
             auto scanner = std::make_unique<Scanner>(port, n);
             EXPECT_EQ(MfReplyCode(scanner->client.Reply()), 220) << scanner->source;
-            EXPECT_TRUE(scanner->client.Login()) << scanner->source;
+            EXPECT_TRUE(scanner->client.Login(kFtpUser, kFtpPass, loginWaitMs)) << scanner->source;
             return scanner;
         }));
     }
