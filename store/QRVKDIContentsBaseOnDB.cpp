@@ -5,6 +5,7 @@
 #include "QRVKDB/QRVKDBRecordset.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CException.h"
+#include "store/QRVKDIChangeIndex.h"
 #include "store/QRVKDIContentsBaseOnDBSimplePrime.h"
 #include "store/QRVKDIDirSpace.h"
 
@@ -164,14 +165,23 @@ void QRVKDIContentsBaseOnDB::mfLoadRecords(MCObCollection& out, const char* wher
     }
 }
 
+namespace {
+
+// Member n of a transaction's buckets when it is a collection, else none.
+MCObCollection* bucketOf(const MCObCollection& buckets, int n)
+{
+    CObject* bucket = buckets[n];
+    return bucket && bucket->IsKindOf(RUNTIME_CLASS(MCObCollection)) ? static_cast<MCObCollection*>(bucket)
+                                                                     : nullptr;
+}
+
+} // namespace
+
 MCObCollection* QRVKDIContentsBaseOnDB::mfGetTransUserCollection(int n)
 {
     QRVKDIDirSpacePtr space;
-    const std::shared_ptr<MCObCollection> buckets = mfConnectionOf(space)->mfGetTransUserCollection();
     // The connection keeps the buckets until its next transaction begins.
-    CObject* bucket = (*buckets)[n];
-    return bucket && bucket->IsKindOf(RUNTIME_CLASS(MCObCollection)) ? static_cast<MCObCollection*>(bucket)
-                                                                     : nullptr;
+    return bucketOf(*mfConnectionOf(space)->mfGetTransUserCollection(), n);
 }
 
 QRVKDBConnection* QRVKDIContentsBaseOnDB::mfConnectionOf(QRVKDIDirSpacePtr& space)
@@ -232,21 +242,26 @@ void QRVKDIContentsBaseOnDB::mfRecordChange(QRVKDIContentsBaseOnDB* record, int 
     copy->mfSetDirSpace(record->mfGetDirSpace());
     copy->mfCopyFields(record);
 
-    MCObCollection* buckets[3] = {mfGetTransUserCollection(kInsertedBucket),
-                                  mfGetTransUserCollection(kUpdatedBucket),
-                                  mfGetTransUserCollection(kDeletedBucket)};
-    for (MCObCollection* bucket : buckets) {
-        if (!bucket) {
+    QRVKDIDirSpacePtr space;
+    QRVKDBConnection* const connection = mfConnectionOf(space);
+    const std::shared_ptr<MCObCollection> container = connection->mfGetTransUserCollection();
+    QRVKDIChangeIndex::Buckets buckets{};
+    for (int n = 0; n < QRVKDIChangeIndex::kBuckets; ++n) {
+        buckets[n] = bucketOf(*container, n);
+        if (!buckets[n]) {
             throw CInvalidArgException("the connection's change buckets are not collections");
         }
     }
+    QRVKDIChangeIndex& index = QRVKDIChangeIndex::MfOf(connection, container, buckets);
     // Links have no key of their own: every change of one is listed.
     auto* keyed = record->IsKindOf(RUNTIME_CLASS(QRVKDIContentsBaseOnDBSimplePrime))
                       ? static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(record)
                       : nullptr;
     if (keyed) {
+        const bool indexed = index.mfCanFind(*keyed);
         for (int found = 0; found < 3; ++found) {
-            QRVKDIContentsBaseOnDBSimplePrime* entry = keyed->mfGetSamePrimarykeyObject(buckets[found]);
+            QRVKDIContentsBaseOnDBSimplePrime* entry =
+                indexed ? index.mfFind(found, *keyed) : keyed->mfGetSamePrimarykeyObject(buckets[found]);
             if (!entry) {
                 continue;
             }
@@ -254,13 +269,10 @@ void QRVKDIContentsBaseOnDB::mfRecordChange(QRVKDIContentsBaseOnDB* record, int 
             if (step.kind == Step::Merge) {
                 entry->mfCopyFields(copy.get());
             } else if (step.kind == Step::Replace) {
-                buckets[step.target]->mfAdd(copy.get());
-                copy.release();
-                buckets[found]->mfRemove(entry, true);
+                index.mfReplace(found, entry, step.target, std::move(copy));
             }
             return;
         }
     }
-    buckets[kind]->mfAdd(copy.get());
-    copy.release();
+    index.mfAdd(kind, std::move(copy));
 }

@@ -115,7 +115,8 @@ protected:
     void mfExecuteOwn(const CString& sql);
     // Runs job on the field function and gives the text it appended without its first character.
     CString mfFieldText(MMFLD_FUNC_ENUM job, CObject* other);
-    // The change recorders' common work: a copy of record into bucket kind, coalesced by key.
+    // The change recorders' common work: a copy of record into bucket kind, coalesced by key; the
+    // copy of a key is found through the buckets' index, not by walking them.
     void mfRecordChange(QRVKDIContentsBaseOnDB* record, int kind);
 
     std::unique_ptr<QRVKDIContentsBaseOnDB> m_pSnapshot;

@@ -25,7 +25,9 @@ public:
     // Appends "DELETE FROM <table> WHERE <key condition>".
     CString& mfGetDeleteSQL(CString& out) override;
 
-    // 1 for the record itself and for a record of the same space, table and key; else 0.
+    // 1 for the record itself and for a record of the same space, table and key; else 0. The change
+    // recorders find a record's copy in the buckets by the same rule through QRVKDIChangeIndex: keep
+    // the two in step.
     virtual int mfIsEqualRecord(const QRVKDIContentsBaseOnDBSimplePrime* other) const;
     // The first keyed member of records equal to this one, else none.
     virtual QRVKDIContentsBaseOnDBSimplePrime* mfGetSamePrimarykeyObject(MCObCollection* records) const;

@@ -302,14 +302,6 @@ std::optional<TiffG4Strip> g4StripOf(TIFF* tif, uint64_t fileSize)
     return strip;
 }
 
-// Collects whether libtiff said anything while decoding: the fax decoders report a strip that
-// stops early only as a warning.
-int noteReport(TIFF*, void* user, const char*, const char*, va_list)
-{
-    *static_cast<bool*>(user) = true;
-    return 1;
-}
-
 } // namespace
 
 std::vector<std::optional<TiffG4Strip>> PdfPageEncoder::TiffG4Strips(const char* path)
@@ -369,45 +361,6 @@ bool PdfPageEncoder::ReadG4Strip(const char* path, const TiffG4Strip& strip, cha
         TIFFReverseBits(reinterpret_cast<uint8_t*>(out), static_cast<tmsize_t>(strip.size));
     }
     return true;
-}
-
-bool PdfPageEncoder::G4StripIsWhole(std::string_view strip, int32_t width, int32_t height)
-{
-    if (strip.empty() || width <= 0 || height <= 0) {
-        return false;
-    }
-    bool reported = false;
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options, noteReport, &reported);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, noteReport, &reported);
-    MemoryTiff file;
-    // The strip, its directory and the header: a few hundred bytes more than the strip.
-    file.bytes.reserve(strip.size() + 512);
-    bool whole = false;
-    {
-        TiffHandle out(TIFFClientOpenExt("page", "w", &file, memoryRead, memoryWrite, memorySeek, memoryClose,
-                                         memorySize, noMap, noUnmap, options));
-        if (out.tif != nullptr) {
-            setG4Page(out.tif, width, height);
-            whole = TIFFWriteRawStrip(out.tif, 0, const_cast<char*>(strip.data()),
-                                      static_cast<tmsize_t>(strip.size())) >= 0 &&
-                    TIFFWriteDirectory(out.tif) != 0;
-        }
-    }
-    if (whole) {
-        file.position = 0;
-        TiffHandle in(TIFFClientOpenExt("page", "r", &file, memoryRead, memoryWrite, memorySeek, memoryClose,
-                                        memorySize, noMap, noUnmap, options));
-        // Row by row into one row: the page's raster would be a megabyte of memory for nothing.
-        const tmsize_t rowBytes = in.tif ? TIFFScanlineSize(in.tif) : 0;
-        std::vector<uint8_t> row(rowBytes > 0 ? static_cast<size_t>(rowBytes) : 0);
-        whole = rowBytes > 0;
-        for (uint32_t y = 0; whole && y < static_cast<uint32_t>(height); ++y) {
-            whole = TIFFReadScanline(in.tif, row.data(), y, 0) == 1;
-        }
-    }
-    TIFFOpenOptionsFree(options);
-    return whole && !reported;
 }
 
 PdfPageImage PdfPageEncoder::FromG4Strip(const TiffG4Strip& strip)

@@ -47,9 +47,13 @@ public:
     // The strip's strip.size bytes into out as the PDF stores them; false when the file no longer
     // holds them.
     static bool ReadG4Strip(const char* path, const TiffG4Strip& strip, char* out);
-    // Whether the strip decodes to all its rows without a report of damage (a strip that stops
-    // early is otherwise shown with its lower part white). Safe on any thread.
+    // Whether the strip codes all height rows of width pixels, each row's codes exactly width wide
+    // (a strip that stops early is otherwise shown with its lower part white). What follows the last
+    // row (the end-of-block code, padding) is not looked at. Safe on any thread.
     static bool G4StripIsWhole(std::string_view strip, int32_t width, int32_t height);
+    // How many rows from the top, at most height, the strip codes whole; 0 for an empty strip or a
+    // width or height that is not positive.
+    static int32_t G4WholeRows(std::string_view strip, int32_t width, int32_t height);
     // Fills out from page (from 0) of a TIFF file when that page is one CCITT G4 strip of 1-bit pixels
     // stored top-left, with the page's resolution in whole dots per inch (0 when it has none); false
     // otherwise (the caller decodes the page). Never raises.

@@ -2,6 +2,7 @@
 #include "platform/pdfkit/PdfDocument.h"
 #include "platform/pdfkit/PdfPageEncoder.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/TimeBudget.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -18,6 +20,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <numeric>
 #include <vector>
 
@@ -43,12 +46,9 @@ std::string jpegOf(const QImage& image)
     return bytes.toStdString();
 }
 
-// A white 1-bit page with a black square in its top-left quarter, G4-encoded by libtiff as one strip
-// of min-is-white data.
-std::string g4Page(const QString& folder, int width, int height)
+// The tags of a one-strip min-is-white G4 page.
+void setG4Tags(TIFF* tif, int width, int height)
 {
-    const QString path = folder + "/page.tif";
-    TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
@@ -56,11 +56,23 @@ std::string g4Page(const QString& folder, int width, int height)
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+}
+
+// A 1-bit page of width x height whose pixel (x, y) is black when black(x, y), G4-encoded by
+// libtiff as one strip of min-is-white data.
+std::string g4Strip(const QString& folder, int width, int height, const std::function<bool(int, int)>& black)
+{
+    const QString path = folder + "/page.tif";
+    TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    setG4Tags(tif, width, height);
     const int stride = (width + 7) / 8;
-    std::string bits(static_cast<size_t>(stride * height), '\0');
-    for (int y = 0; y < height / 2; ++y) {
-        for (int x = 0; x < width / 2; ++x) {
-            bits[static_cast<size_t>(y * stride + x / 8)] |= static_cast<char>(0x80 >> (x % 8));
+    std::string bits(static_cast<size_t>(stride) * static_cast<size_t>(height), '\0');
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (black(x, y)) {
+                bits[static_cast<size_t>(y) * static_cast<size_t>(stride) + static_cast<size_t>(x / 8)] |=
+                    static_cast<char>(0x80 >> (x % 8));
+            }
         }
     }
     TIFFWriteEncodedStrip(tif, 0, bits.data(), static_cast<tmsize_t>(bits.size()));
@@ -71,6 +83,12 @@ std::string g4Page(const QString& folder, int width, int height)
     TIFFReadRawStrip(tif, 0, raw.data(), size);
     TIFFClose(tif);
     return raw;
+}
+
+// A white 1-bit page with a black square in its top-left quarter.
+std::string g4Page(const QString& folder, int width, int height)
+{
+    return g4Strip(folder, width, height, [&](int x, int y) { return x < width / 2 && y < height / 2; });
 }
 
 void writeTo(PdfDocument& pdf, const QString& path)
@@ -689,4 +707,193 @@ TEST(Pdfkit, G4StripsAreWholeOnlyWhenEveryRowDecodes)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(PdfPageEncoder::G4StripIsWhole(c.strip, 640, c.height), c.whole);
     }
+}
+
+// libtiff's own reading of a strip (through a TIFF file in folder), the reference for the check
+// above: the rows from the top that its fax decoder reads before it reports anything, with the page
+// it decoded (min-is-white rows, 1 is black) when raster is given.
+int libtiffWholeRows(const QString& folder, std::string_view strip, int width, int height,
+                     std::string* raster = nullptr)
+{
+    if (strip.empty()) {
+        return 0;
+    }
+    bool reported = false;
+    const auto note = [](TIFF*, void* user, const char*, const char*, va_list) {
+        *static_cast<bool*>(user) = true;
+        return 1;
+    };
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, note, &reported);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, note, &reported);
+    const QByteArray path = (folder + "/strip.tif").toLocal8Bit();
+    TIFF* out = TIFFOpenExt(path.constData(), "w", options);
+    setG4Tags(out, width, height);
+    TIFFWriteRawStrip(out, 0, const_cast<char*>(strip.data()), static_cast<tmsize_t>(strip.size()));
+    TIFFClose(out);
+    int rows = 0;
+    TIFF* in = TIFFOpenExt(path.constData(), "r", options);
+    const size_t stride = static_cast<size_t>(TIFFScanlineSize(in));
+    std::string row(stride, '\0');
+    if (raster) {
+        raster->assign(stride * static_cast<size_t>(height), '\0');
+    }
+    while (rows < height && TIFFReadScanline(in, row.data(), static_cast<uint32_t>(rows), 0) == 1 && !reported) {
+        if (raster) {
+            raster->replace(static_cast<size_t>(rows) * stride, stride, row);
+        }
+        ++rows;
+    }
+    TIFFClose(in);
+    TIFFOpenOptionsFree(options);
+    return rows;
+}
+
+struct G4Fixture
+{
+    const char* name;
+    int width;
+    int height;
+    std::function<bool(int, int)> black;
+};
+
+// Pages whose strips hold every kind of code: long white and black runs, noise, words, narrow and
+// odd widths, one row, and runs of every length up to beyond 2560 (make-up codes, repeated).
+std::vector<G4Fixture> g4Fixtures()
+{
+    std::vector<G4Fixture> fixtures;
+    fixtures.push_back({"white A4 width", 2480, 40, [](int, int) { return false; }});
+    fixtures.push_back({"black", 1728, 30, [](int, int) { return true; }});
+    auto noise = std::make_shared<std::vector<bool>>();
+    QRandomGenerator random(16);
+    for (int i = 0; i < 1001 * 120; ++i) {
+        noise->push_back(random.bounded(7) == 0);
+    }
+    fixtures.push_back({"noise, 1001 wide", 1001, 120, [noise](int x, int y) { return (*noise)[static_cast<size_t>(y * 1001 + x)]; }});
+    fixtures.push_back({"words", 1700, 200, [](int x, int y) {
+                            return (y / 12) % 2 == 0 && x > 30 && x < 1650 && (x * 7919 / 97 + y / 24 * 31) % 53 < 35;
+                        }});
+    fixtures.push_back({"13 wide", 13, 50, [](int x, int y) { return (x + y) % 3 == 0; }});
+    fixtures.push_back({"one row", 77, 1, [](int x, int) { return x % 5 == 1 || x > 70; }});
+    // Every second row white, so that the rows between are coded as runs: a white run of each
+    // length from 0 to 2699 with a black one of 2699 down to 0, then white runs of 2700 to 5670
+    // with black ones to the edge (2560 and more take several make-up codes).
+    fixtures.push_back({"every run length", 6000, 5600, [](int x, int y) {
+                            if (y % 2 == 1) {
+                                return false;
+                            }
+                            const int j = y / 2;
+                            const int white = j < 2700 ? j : 2700 + (j - 2700) * 30;
+                            const int black = j < 2700 ? 2699 - j : 6000 - white;
+                            return x >= white && x < white + black;
+                        }});
+    return fixtures;
+}
+
+TEST(Pdfkit, G4RowCheckReadsRealStripsAsLibtiffDoes)
+{
+    QTemporaryDir dir;
+    for (const G4Fixture& fixture : g4Fixtures()) {
+        SCOPED_TRACE(fixture.name);
+        const std::string whole = g4Strip(dir.path(), fixture.width, fixture.height, fixture.black);
+        const size_t n = whole.size();
+        const auto flipped = [&](size_t at, char bits) {
+            std::string strip = whole;
+            strip[std::min(at, n - 1)] ^= bits;
+            return strip;
+        };
+        const struct
+        {
+            const char* name;
+            std::string strip;
+            int height;
+        } cases[] = {
+            {"whole", whole, fixture.height},
+            {"one row fewer", whole, fixture.height - 1},
+            {"one row more", whole, fixture.height + 1},
+            {"cut at 10 %", whole.substr(0, n / 10), fixture.height},
+            {"cut in half", whole.substr(0, n / 2), fixture.height},
+            {"cut at 90 %", whole.substr(0, n * 9 / 10), fixture.height},
+            {"last byte cut", whole.substr(0, n - 1), fixture.height},
+            {"last 3 bytes cut", whole.substr(0, n - std::min<size_t>(3, n)), fixture.height},
+            {"first byte flipped", flipped(0, '\xFF'), fixture.height},
+            {"bit flipped at 10 %", flipped(n / 10, 0x10), fixture.height},
+            {"byte flipped in the middle", flipped(n / 2, 0x5A), fixture.height},
+            {"bit flipped at 90 %", flipped(n * 9 / 10, 0x01), fixture.height},
+            {"byte before the end flipped", flipped(n - 4, '\xA5'), fixture.height},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            if (c.height < 1) {
+                continue;
+            }
+            const int rows = PdfPageEncoder::G4WholeRows(c.strip, fixture.width, c.height);
+            EXPECT_EQ(rows, libtiffWholeRows(dir.path(), c.strip, fixture.width, c.height));
+            EXPECT_EQ(PdfPageEncoder::G4StripIsWhole(c.strip, fixture.width, c.height), rows == c.height);
+        }
+    }
+    // Rows are coded up to the page's edge, wherever it is: a strip of a few bytes reads as whole rows
+    // of any width beyond its last change, without memory for the width, and as none where its
+    // changes pass the edge. A taller page than it codes stops at its last row.
+    const std::string small = g4Page(dir.path(), 64, 8);
+    EXPECT_EQ(PdfPageEncoder::G4WholeRows(small, 0x7FFFFFFF, 8), 8);
+    EXPECT_EQ(PdfPageEncoder::G4WholeRows(small, 16, 8), 0);
+    EXPECT_EQ(libtiffWholeRows(dir.path(), small, 16, 8), 0);
+    EXPECT_EQ(PdfPageEncoder::G4WholeRows(small, 64, 0x7FFFFFFF), 8);
+    EXPECT_EQ(PdfPageEncoder::G4WholeRows(small, 0, 8), 0);
+}
+
+TEST(Pdfkit, G4RowCheckPassesNothingLibtiffRefusesUnderRandomDamage)
+{
+    QTemporaryDir dir;
+    std::vector<std::pair<G4Fixture, std::string>> seeds;
+    for (const G4Fixture& fixture : g4Fixtures()) {
+        if (fixture.height <= 200) { // the long page makes each case slow for libtiff under ASan
+            seeds.emplace_back(fixture, g4Strip(dir.path(), fixture.width, fixture.height, fixture.black));
+        }
+    }
+    QRandomGenerator random(20261216);
+    const TimeBudget budget(4);
+    const long planned = 20000;
+    long done = 0;
+    long whole = 0;
+    long refused = 0;
+    long stricter = 0;
+    for (; done < planned && !budget.Spent(); ++done) {
+        const auto& [fixture, seed] = seeds[static_cast<size_t>(done) % seeds.size()];
+        std::string strip = seed;
+        const size_t at = random.bounded(static_cast<quint32>(strip.size()));
+        switch (random.bounded(3)) {
+        case 0:
+            strip.resize(at);
+            break;
+        case 1:
+            strip[at] ^= static_cast<char>(1 + random.bounded(255));
+            break;
+        default:
+            strip[at] ^= static_cast<char>(1 << random.bounded(8));
+            break;
+        }
+        const int rows = PdfPageEncoder::G4WholeRows(strip, fixture.width, fixture.height);
+        std::string page;
+        const int libtiffRows = libtiffWholeRows(dir.path(), strip, fixture.width, fixture.height, &page);
+        ASSERT_LE(rows, libtiffRows) << fixture.name << " at " << at;
+        if (rows == libtiffRows) {
+            ++(rows == fixture.height ? whole : refused);
+        } else if (libtiffRows == fixture.height) {
+            // libtiff takes a pass over the end of the row above as ending its row when the memory
+            // after that row holds zeros; no encoder writes such a code, so the strip is not how the
+            // page libtiff shows was coded.
+            ++stricter;
+            const std::string coded = PdfPageEncoder::EncodeG4(reinterpret_cast<const uint8_t*>(page.data()),
+                                                               fixture.width, fixture.height,
+                                                               (fixture.width + 7) / 8, true);
+            ASSERT_NE(coded.substr(0, strip.size()), strip) << fixture.name << " at " << at;
+        }
+    }
+    budget.Report("damaged G4 strips", done, planned);
+    ::testing::Test::RecordProperty("refused where libtiff passes", std::to_string(stricter));
+    // Damage both ways: in what follows the last row, and in the rows.
+    EXPECT_GT(whole, 0);
+    EXPECT_GT(refused, done / 2);
 }

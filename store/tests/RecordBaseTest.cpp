@@ -16,8 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,6 +108,81 @@ std::vector<std::string> tagsOf(const MCObCollection& records)
         tags.push_back(static_cast<const QRVKDI_T_Tag*>(records[i])->m_strTag.str());
     }
     return tags;
+}
+
+// Operations on one record (the text tells them apart) and the one copy left: its bucket and its
+// text.
+struct Transition
+{
+    const char* operations;
+    int bucket;
+    const char* text;
+};
+constexpr Transition kTransitions[] = {
+    {"I", 0, "1"},   {"U", 1, "1"},   {"D", 2, "1"},   {"II", 0, "2"},   {"IU", 0, "2"}, {"ID", 2, "2"},
+    {"IUD", 2, "3"}, {"UI", 1, "1"},  {"UU", 1, "2"},  {"UD", 2, "2"},   {"DI", 1, "2"}, {"DU", 2, "1"},
+    {"DD", 2, "1"},  {"DIU", 1, "3"}, {"DID", 2, "3"}, {"IUUU", 0, "4"},
+};
+
+// Operations on change recorders, written as "I1 U2@ D3#": I records an insert, U an update, D a
+// delete of the record of that key (strtod's spelling: "-0" and "nan" too), a tag of the test's
+// folder, "@" a tag of the other folder, "#" a T_FILE record. Each record's text is the number of
+// its operation, counted on from step.
+void recordChanges(QRVKDIContentsBaseOnDB& recorder, const std::string& operations, WORD folder, WORD other,
+                   int& step)
+{
+    std::istringstream words(operations);
+    for (std::string word; words >> word;) {
+        const std::string text = std::to_string(++step);
+        std::unique_ptr<QRVKDIContentsBaseOnDB> record;
+        const double key = std::strtod(word.c_str() + 1, nullptr);
+        if (word.back() == '#') {
+            auto file = std::make_unique<StandInFile>(folder);
+            file->m_dblId = key;
+            file->m_strFileName = text.c_str();
+            record = std::move(file);
+        } else {
+            auto tag = std::make_unique<QRVKDI_T_Tag>(word.back() == '@' ? other : folder);
+            tag->m_dblId = key;
+            tag->m_strTag = text.c_str();
+            record = std::move(tag);
+        }
+        if (word[0] == 'I') {
+            recorder.mfAddInsertRecord(record.get());
+        } else if (word[0] == 'U') {
+            recorder.mfAddUpdateRecord(record.get());
+        } else {
+            recorder.mfAddDeleteRecord(record.get());
+        }
+    }
+}
+
+// A bucket's copies in order, as "key:text" with the marks of recordChanges.
+std::string describe(const MCObCollection& bucket, WORD other)
+{
+    std::string out;
+    for (int32_t i = 0; i < bucket.mfGetEntry(); ++i) {
+        const auto* record = static_cast<const QRVKDIContentsBaseOnDBSimplePrime*>(bucket[i]);
+        // + 0.0 prints -0 as 0.
+        std::string item = CString::Formatted("%g", record->mfGetPrimaryKey() + 0.0).str();
+        if (record->mfGetDirSpace() == other) {
+            item += "@";
+        }
+        if (const auto* file = dynamic_cast<const StandInFile*>(record)) {
+            item += "#:" + file->m_strFileName.str();
+        } else {
+            item += ":" + static_cast<const QRVKDI_T_Tag*>(record)->m_strTag.str();
+        }
+        out += (out.empty() ? "" : " ") + item;
+    }
+    return out;
+}
+
+// The three buckets, each described.
+std::vector<std::string> describeAll(const std::shared_ptr<MCObCollection>& buckets, WORD other)
+{
+    return {describe(Bucket(buckets, 0), other), describe(Bucket(buckets, 1), other),
+            describe(Bucket(buckets, 2), other)};
 }
 
 } // namespace
@@ -417,20 +495,7 @@ TEST_F(RecordTest, KeySeedsStartAtOneAndAreDrawnUnderTheUpdateLock)
 
 TEST_F(RecordTest, ChangeBucketsKeepOneCopyPerRecordThroughEveryTransition)
 {
-    // Operations on one record (the text tells them apart) and the one copy left: its bucket and
-    // its text, or none.
-    struct Case
-    {
-        const char* operations;
-        int bucket;
-        const char* text;
-    };
-    const Case cases[] = {
-        {"I", 0, "1"},   {"U", 1, "1"},   {"D", 2, "1"},   {"II", 0, "2"},   {"IU", 0, "2"}, {"ID", 2, "2"},
-        {"IUD", 2, "3"}, {"UI", 1, "1"},  {"UU", 1, "2"},  {"UD", 2, "2"},   {"DI", 1, "2"}, {"DU", 2, "1"},
-        {"DD", 2, "1"},  {"DIU", 1, "3"}, {"DID", 2, "3"}, {"IUUU", 0, "4"},
-    };
-    for (const Case& c : cases) {
+    for (const Transition& c : kTransitions) {
         LockedWrite write(Connection());
         QRVKDI_T_Tag tag(m_id);
         tag.m_dblId = 7;
@@ -479,6 +544,155 @@ TEST_F(RecordTest, ChangeBucketsKeepOneCopyPerRecordThroughEveryTransition)
     const auto buckets = write.Commit();
     EXPECT_EQ(Bucket(buckets, 0).mfGetEntry(), 6);
     EXPECT_EQ(Bucket(buckets, 2).mfGetEntry(), 1);
+}
+
+TEST_F(RecordTest, ChangeBucketsOfManyRecordsKeepTheOrderOfTheirLastChange)
+{
+    // Many records changed among each other: each keeps one copy, and a copy that moves (or is
+    // replaced) goes to the end of its bucket, while a merged update leaves it where it was.
+    struct Case
+    {
+        const char* operations;
+        std::vector<std::string> buckets;
+    };
+    const Case cases[] = {
+        {"I1 I2 I3 U2 D1 I4 U5 U5 D3 I1", {"2:4 4:6", "5:8 1:10", "3:9"}},
+        {"U1 U2 U3 U1 U2", {"", "3:3 1:4 2:5"}},
+        // 0 and -0 are one key; a key that is not a number is never the same record.
+        {"I0 U-0 Inan Inan Dnan", {"0:2 nan:3 nan:4", "", "nan:5"}},
+        // The folder and the table are part of the record's identity.
+        {"I1 I1@ I1# U1 D1@ U1# I1@", {"1:4 1#:6", "1@:7", ""}},
+    };
+    const WORD other = OtherSpace("Other");
+    for (const Case& c : cases) {
+        LockedWrite write(Connection());
+        QRVKDI_T_Tag recorder(m_id);
+        int step = 0;
+        recordChanges(recorder, c.operations, m_id, other, step);
+        std::vector<std::string> expected = c.buckets;
+        expected.resize(3);
+        EXPECT_EQ(describeAll(write.Commit(), other), expected) << c.operations;
+    }
+
+    // Every single-record outcome holds with a thousand records changed in turn, a step of each.
+    constexpr int kRecords = 1024;
+    constexpr int kCases = static_cast<int>(std::size(kTransitions));
+    LockedWrite write(Connection());
+    QRVKDI_T_Tag recorder(m_id);
+    for (size_t position = 0; position < 4; ++position) {
+        for (int key = 1; key <= kRecords; ++key) {
+            const std::string operations = kTransitions[key % kCases].operations;
+            if (position < operations.size()) {
+                int step = static_cast<int>(position);
+                recordChanges(recorder, operations.substr(position, 1) + std::to_string(key), m_id, other,
+                              step);
+            }
+        }
+    }
+    const auto buckets = write.Commit();
+    std::vector<int> counts(3, 0);
+    for (int n = 0; n < 3; ++n) {
+        const MCObCollection& bucket = Bucket(buckets, n);
+        for (int32_t i = 0; i < bucket.mfGetEntry(); ++i) {
+            const auto* copy = static_cast<const QRVKDI_T_Tag*>(bucket[i]);
+            const Transition& expected = kTransitions[static_cast<int>(copy->m_dblId) % kCases];
+            EXPECT_EQ(n, expected.bucket) << expected.operations << " of " << copy->m_dblId;
+            EXPECT_EQ(copy->m_strTag, CString(expected.text))
+                << expected.operations << " of " << copy->m_dblId;
+            ++counts[n];
+        }
+    }
+    EXPECT_EQ(counts[0] + counts[1] + counts[2], kRecords);
+}
+
+TEST_F(RecordTest, ChangeBucketsFollowWhatACallerDidToThemMeanwhile)
+{
+    // A caller holds the buckets and may change them between two changes of the transaction (a
+    // worker's owner moves them out, an upkeep takes entries away); what is recorded next finds
+    // what the buckets hold then, not what they held before.
+    struct Case
+    {
+        const char* name;
+        const char* before;
+        std::function<void(MCObCollection& inserted)> meddle;
+        const char* after;
+        std::vector<std::string> buckets;
+        // What the caller took away keeps what it held.
+        const char* moved = "";
+    };
+    MCObCollection movedOut;
+    const auto tagOf = [this](double key, const char* text) {
+        auto tag = std::make_unique<QRVKDI_T_Tag>(m_id);
+        tag->m_dblId = key;
+        tag->m_strTag = text;
+        return tag;
+    };
+    const Case cases[] = {
+        {"moved out",
+         "I1 I2",
+         [&](MCObCollection& inserted) { movedOut.mfMoveAdd(&inserted); },
+         "U1 I3",
+         {"3:4", "1:3", ""},
+         "1:1 2:2"},
+        {"last one swapped",
+         "I1 I2 I3",
+         [&](MCObCollection& inserted) {
+             inserted.mfRemove(inserted[2], true);
+             inserted.mfAdd(tagOf(9, "x").release());
+         },
+         "D3 U9 D2",
+         {"1:1 9:5", "", "3:4 2:6"}},
+        {"first one taken",
+         "I1 I2",
+         [](MCObCollection& inserted) { inserted.mfRemove(inserted[0], true); },
+         "U1 D2",
+         {"", "1:3", "2:4"}},
+        {"a key twice",
+         "I1 I2",
+         [&](MCObCollection& inserted) { inserted.mfAdd(tagOf(1, "twice").release()); },
+         "U1 D1 D1",
+         {"2:2", "", "1:4 1:5"}},
+    };
+    for (const Case& c : cases) {
+        movedOut.mfEmpty();
+        LockedWrite write(Connection());
+        QRVKDI_T_Tag recorder(m_id);
+        int step = 0;
+        recordChanges(recorder, c.before, m_id, 0, step);
+        c.meddle(Bucket(Connection()->mfGetTransUserCollection(), 0));
+        recordChanges(recorder, c.after, m_id, 0, step);
+        std::vector<std::string> expected = c.buckets;
+        expected.resize(3);
+        EXPECT_EQ(describeAll(write.Commit(), 0), expected) << c.name;
+        EXPECT_EQ(describe(movedOut, 0), c.moved) << c.name;
+    }
+}
+
+TEST_F(RecordTest, ARolledBackTransactionsChangesStayInItsOwnBuckets)
+{
+    std::shared_ptr<MCObCollection> held;
+    QRVKDI_T_Tag recorder(m_id);
+    int step = 0;
+    {
+        LockedWrite write(Connection());
+        recordChanges(recorder, "I1 I2", m_id, 0, step);
+        {
+            // An inner scope begins nothing, so its rollback takes nothing back.
+            QRVKDBTrans inner(Connection());
+            inner.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, 1);
+            recordChanges(recorder, "U1 I3", m_id, 0, step);
+            inner.mfRollbackTrans();
+        }
+        held = Connection()->mfGetTransUserCollection();
+        write.Rollback();
+    }
+    EXPECT_EQ(describeAll(held, 0), (std::vector<std::string>{"1:3 2:2 3:4", "", ""}));
+
+    // The next transaction records into buckets of its own, the same keys as new changes.
+    LockedWrite write(Connection());
+    recordChanges(recorder, "U1 D2 I4", m_id, 0, step);
+    EXPECT_EQ(describeAll(write.Commit(), 0), (std::vector<std::string>{"4:7", "1:5", "2:6"}));
+    EXPECT_EQ(describeAll(held, 0), (std::vector<std::string>{"1:3 2:2 3:4", "", ""}));
 }
 
 TEST_F(RecordTest, ACommitGivesItsTransactionsChangesUntilTheNextBegins)
