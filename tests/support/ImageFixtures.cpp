@@ -1,5 +1,7 @@
 #include "tests/support/ImageFixtures.h"
 
+#include <QLinearGradient>
+#include <QPainter>
 #include <QProcess>
 
 #include <libexif/exif-data.h>
@@ -41,6 +43,22 @@ QImage MfTestPattern(int width, int height, int bits)
         }
     }
     return mono;
+}
+
+QImage MfTestScenery(int width, int height, int hue)
+{
+    QImage image(width, height, QImage::Format_RGB888);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 0, height);
+    sky.setColorAt(0, QColor::fromHsv(hue, 120, 250));
+    sky.setColorAt(1, QColor::fromHsv((hue + 40) % 360, 60, 255));
+    painter.fillRect(image.rect(), sky);
+    painter.setBrush(QColor::fromHsv((hue + 180) % 360, 200, 240));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPoint(width * 3 / 4, height / 4), height / 7, height / 7);
+    painter.setBrush(QColor::fromHsv((hue + 90) % 360, 180, 150));
+    painter.drawRect(0, height * 2 / 3, width, height / 3);
+    return image;
 }
 
 bool MfWriteTestTiff(const QString& path, const std::vector<TiffPageLayout>& pages)

@@ -27,6 +27,9 @@ struct TiffPageLayout
 
 // The test pattern at a depth: Format_Mono (white first), Format_Grayscale8 or Format_RGB888.
 QImage MfTestPattern(int width, int height, int bits);
+// A picture with something to see, for views that show thumbnails: a sky, a sun and a field, in
+// colours taken from hue (0 to 359), Format_RGB888.
+QImage MfTestScenery(int width, int height, int hue);
 
 // Writes every page into one TIFF file; returns false when libtiff fails.
 bool MfWriteTestTiff(const QString& path, const std::vector<TiffPageLayout>& pages);

@@ -6,13 +6,12 @@
 #include "platform/win/PostedMessage.h"
 #include "store/QRVKDIColorButton.h"
 #include "store/QRVKDIColorPalette.h"
+#include "tests/support/DesktopScreen.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QPointer>
-#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
@@ -38,20 +37,7 @@ void settle()
 QImage screenOf(QWidget* widget)
 {
     settle();
-    const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
-    return widget->screen()
-        ->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
-
-void shoot(const QImage& image, const char* name)
-{
-    const QByteArray dir = qgetenv("QRVK_SHOT_DIR");
-    if (!dir.isEmpty()) {
-        QDir().mkpath(QString::fromLocal8Bit(dir));
-        EXPECT_TRUE(image.save(QDir(QString::fromLocal8Bit(dir)).filePath(name)));
-    }
+    return MfScreenOf(widget);
 }
 
 // How many pixels of the image have the colour.
@@ -120,10 +106,7 @@ protected:
     {
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         m_row.move(60, 60);
-        m_row.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_row));
-        m_row.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_row));
+        ASSERT_TRUE(MfShowActive(m_row));
         settle();
     }
 
@@ -149,17 +132,17 @@ TEST_F(ColorWidgetDesktop, AnEnabledButtonIsItsColourAllOverPressedOrNotADisable
     ASSERT_NE(face, red);
 
     const QImage enabled = screenOf(m_row.color);
-    shoot(enabled, "color-button-enabled.png");
+    MfSaveShot(enabled, "color-button-enabled.png");
     EXPECT_EQ(pixelsOf(enabled, red), 40 * 24);
 
     QTest::mousePress(m_row.color, Qt::LeftButton);
     const QImage pressed = screenOf(m_row.color);
     QTest::mouseRelease(m_row.color, Qt::LeftButton);
-    shoot(pressed, "color-button-pressed.png");
+    MfSaveShot(pressed, "color-button-pressed.png");
     EXPECT_EQ(pixelsOf(pressed, red), 40 * 24);
 
     const QImage disabled = screenOf(m_row.disabled);
-    shoot(disabled, "color-button-disabled.png");
+    MfSaveShot(disabled, "color-button-disabled.png");
     EXPECT_EQ(pixelsOf(disabled, face), 40 * 24);
     EXPECT_EQ(pixelsOf(disabled, red), 0);
 }
@@ -171,7 +154,7 @@ TEST_F(ColorWidgetDesktop, APaletteBelowTheDropDownSetsTheChosenColour)
     const QPoint dropDownBottom = m_row.dropDown->mapToGlobal(QPoint(0, m_row.dropDown->height()));
     EXPECT_EQ(palette->geometry().topLeft(), dropDownBottom);
     const QImage shown = screenOf(palette);
-    shoot(shown, "color-palette.png");
+    MfSaveShot(shown, "color-palette.png");
     EXPECT_EQ(MfQColorToColorRef(shown.pixelColor(1 + 24, 1 + 41)), QRVKDIColorPalette::MfGetPaletteColor(6));
 
     // Second column, third row: purple.
@@ -181,7 +164,7 @@ TEST_F(ColorWidgetDesktop, APaletteBelowTheDropDownSetsTheChosenColour)
     EXPECT_EQ(m_row.notices, chosen);
     EXPECT_TRUE(m_row.palette.isNull());
     const QImage button = screenOf(m_row.color);
-    shoot(button, "color-button-purple.png");
+    MfSaveShot(button, "color-button-purple.png");
     EXPECT_EQ(pixelsOf(button, MfColorRefToQColor(0x800080)), 40 * 24);
 }
 

@@ -5,8 +5,8 @@
 #include "COMDLL/mc/MCArrayDWORD.h"
 #include "store/QRVKDIThread.h"
 #include "store/QRVKDIThreadProgress.h"
+#include "tests/support/DesktopScreen.h"
 
-#include <QDir>
 #include <QImage>
 
 #include <xcb/xcb.h>
@@ -125,10 +125,8 @@ TEST(ThreadProgressDesktopTest, AWorkersTextsShowWhileTheOwnerWaits)
     ShowingJob owner(0, seen);
     owner.mfRunThread(ids.get(), 0);
     window->DestroyWindow();
-    const QByteArray dir = qgetenv("QRVK_SHOT_DIR");
-    if (!dir.isEmpty() && !seen.last.isNull()) {
-        QDir().mkpath(QString::fromLocal8Bit(dir));
-        seen.last.save(QDir(QString::fromLocal8Bit(dir)).filePath("thread-progress.png"));
+    if (!seen.last.isNull()) {
+        MfSaveShot(seen.last, "thread-progress.png");
     }
     EXPECT_EQ(owner.mfGetErrorMessage(), "");
     // Blank at first, then each text, the longer reaching further, all while this thread waited.

@@ -2,39 +2,22 @@
 // being edited, checked in what the X server shows. With QRVK_SHOT_DIR set, each is saved there too.
 #include "QRVKOXFV/tree/tests/TreeFixtures.h"
 
+#include "tests/support/DesktopScreen.h"
 #include "tests/support/ScopedEnv.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLineEdit>
-#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-void settle()
-{
-    for (int i = 0; i < 10; ++i) {
-        QCoreApplication::processEvents();
-        QTest::qWait(20);
-    }
-}
-
 QImage shoot(QWidget* widget, const char* name)
 {
-    settle();
-    const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
-    const QImage image = widget->screen()
-                             ->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height())
-                             .toImage()
-                             .convertToFormat(QImage::Format_RGB32);
-    const QByteArray dir = qgetenv("QRVK_SHOT_DIR");
-    if (!dir.isEmpty()) {
-        QDir().mkpath(QString::fromLocal8Bit(dir));
-        EXPECT_TRUE(image.save(QDir(QString::fromLocal8Bit(dir)).filePath(name)));
-    }
+    MfSettleScreen(10);
+    const QImage image = MfScreenOf(widget);
+    MfSaveShot(image, name);
     return image;
 }
 

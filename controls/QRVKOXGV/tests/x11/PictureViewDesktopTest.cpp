@@ -11,14 +11,13 @@
 #include "figures/QRVKIDDrawRect.h"
 #include "platform/imagekit/ImageKit.h"
 #include "platform/mfc/ColorRef.h"
+#include "tests/support/DesktopScreen.h"
 
-#include <QDir>
 #include <QTimer>
 #include <QWindow>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QScreen>
 
 namespace {
 
@@ -128,20 +127,7 @@ protected:
             settle();
             QTest::qWait(20);
         }
-        QWidget* client = view.viewport();
-        const QPoint origin = client->mapToGlobal(QPoint(0, 0));
-        return client->screen()
-            ->grabWindow(0, origin.x(), origin.y(), client->width(), client->height())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    }
-    static void shoot(const QImage& image, const char* name)
-    {
-        const QByteArray dir = qgetenv("QRVK_SHOT_DIR");
-        if (!dir.isEmpty()) {
-            QDir().mkpath(QString::fromLocal8Bit(dir));
-            EXPECT_TRUE(image.save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name))));
-        }
+        return MfScreenOf(view.viewport());
     }
     // Draws with the template from page point a to page point b, the way a user drags.
     void drawWith(QRVKIDDrawfigure& tool, CPoint a, CPoint b)
@@ -221,7 +207,7 @@ TEST_F(PictureDesktopTest, AScannedLetterWithFiguresDrawnOverItAtFitToWindowAndA
     ASSERT_EQ(selection(view), "010");
 
     const QImage fitted = screen();
-    shoot(fitted, "picture-view-fit-to-window.png");
+    MfSaveShot(fitted, "picture-view-fit-to-window.png");
     // The page is centred on the back colour with its black frame; the text shows as grey strokes.
     const CPoint origin = view.mfGetImageOrigin();
     EXPECT_GT(origin.x, 20);
@@ -247,7 +233,7 @@ TEST_F(PictureDesktopTest, AScannedLetterWithFiguresDrawnOverItAtFitToWindowAndA
     view.horizontalScrollBar()->setValue(1350);
     view.verticalScrollBar()->setValue(2450);
     const QImage full = screen();
-    shoot(full, "picture-view-100-percent.png");
+    MfSaveShot(full, "picture-view-100-percent.png");
     EXPECT_EQ(view.mfGetImageOrigin(), CPoint(0, 0));
     EXPECT_TRUE(near(full, client(view, CPoint(drawn.left + 40, drawn.top)), isBlue));
     EXPECT_TRUE(near(full, client(view, CPoint(1500 + 8, 3000 + 60)), isRed)) << "the stamp's frame";
@@ -256,9 +242,7 @@ TEST_F(PictureDesktopTest, AScannedLetterWithFiguresDrawnOverItAtFitToWindowAndA
     EXPECT_EQ(inverted(full, client(view, CPoint(drawn.left, (drawn.top + drawn.bottom) / 2))), 49)
         << "the left handle";
     // The whole control: the page with both scroll bars.
-    const QPoint at = view.mapToGlobal(QPoint(0, 0));
-    shoot(view.screen()->grabWindow(0, at.x(), at.y(), view.width(), view.height()).toImage(),
-          "picture-view-100-percent-window.png");
+    MfSaveShot(MfScreenOf(&view), "picture-view-100-percent-window.png");
     EXPECT_TRUE(view.horizontalScrollBar()->isVisible());
     EXPECT_TRUE(view.verticalScrollBar()->isVisible());
 
@@ -269,7 +253,7 @@ TEST_F(PictureDesktopTest, AScannedLetterWithFiguresDrawnOverItAtFitToWindowAndA
         const bool across = paper == Paper::Landscape;
         const Printed p = printAndRender(view, path(across ? "across.pdf" : "upright.pdf"), paper, {1}, 60);
         ASSERT_FALSE(p.page.isNull());
-        shoot(p.page, across ? "picture-view-printed-across.png" : "picture-view-printed-upright.png");
+        MfSaveShot(p.page, across ? "picture-view-printed-across.png" : "picture-view-printed-upright.png");
         const QRectF placed = placement(p.page, kA4Width, kA4Height);
         const auto onPaper = [&](QPoint page) {
             const double fx = across ? 1.0 - double(page.y()) / kA4Height : double(page.x()) / kA4Width;

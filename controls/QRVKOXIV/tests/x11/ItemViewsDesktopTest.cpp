@@ -9,6 +9,7 @@
 #include "imaging/QRVKIMImage.h"
 #include "platform/mfc/CDC.h"
 #include "platform/mfc/ColorRef.h"
+#include "tests/support/DesktopScreen.h"
 #include "tests/support/ImageFixtures.h"
 
 #include <QApplication>
@@ -18,7 +19,6 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPainter>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,23 +28,6 @@
 #include <memory>
 
 namespace {
-
-// Pictures with something to see: a sky, a sun and a field, in colours of their own.
-QImage scenery(int width, int height, int hue)
-{
-    QImage image(width, height, QImage::Format_RGB888);
-    QPainter painter(&image);
-    QLinearGradient sky(0, 0, 0, height);
-    sky.setColorAt(0, QColor::fromHsv(hue, 120, 250));
-    sky.setColorAt(1, QColor::fromHsv((hue + 40) % 360, 60, 255));
-    painter.fillRect(image.rect(), sky);
-    painter.setBrush(QColor::fromHsv((hue + 180) % 360, 200, 240));
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(QPoint(width * 3 / 4, height / 4), height / 7, height / 7);
-    painter.setBrush(QColor::fromHsv((hue + 90) % 360, 180, 150));
-    painter.drawRect(0, height * 2 / 3, width, height / 3);
-    return image;
-}
 
 struct Document
 {
@@ -61,7 +44,7 @@ std::vector<Document> writeDocuments(const QDir& dir)
     files.push_back({scan, 3});
     for (int i = 0; i < 5; ++i) {
         const QString jpeg = dir.filePath(QStringLiteral("Receipt %1.jpg").arg(i + 1));
-        EXPECT_TRUE(MfWriteTestJpeg(jpeg, scenery(640 - i * 40, 480, i * 50), 85));
+        EXPECT_TRUE(MfWriteTestJpeg(jpeg, MfTestScenery(640 - i * 40, 480, i * 50), 85));
         files.push_back({jpeg, 1});
     }
     const QString contract = dir.filePath("Rental contract signed.tif");
@@ -69,47 +52,23 @@ std::vector<Document> writeDocuments(const QDir& dir)
     files.push_back({contract, 2});
     for (int i = 0; i < 3; ++i) {
         const QString png = dir.filePath(QStringLiteral("Floor plan %1.png").arg(i + 1));
-        EXPECT_TRUE(MfWriteTestPng(png, scenery(400, 400 + i * 60, 200 + i * 30)));
+        EXPECT_TRUE(MfWriteTestPng(png, MfTestScenery(400, 400 + i * 60, 200 + i * 30)));
         files.push_back({png, 1});
     }
     return files;
 }
 
-void settle()
-{
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::processEvents();
-        QTest::qWait(20);
-    }
-}
-
 // What the X server shows of a window.
 QImage screenOf(QWidget* window)
 {
-    settle();
-    const QPoint origin = window->mapToGlobal(QPoint(0, 0));
-    return window->screen()
-        ->grabWindow(0, origin.x(), origin.y(), window->width(), window->height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
-
-void shoot(const QImage& image, const char* name)
-{
-    const QByteArray dir = qgetenv("QRVK_SHOT_DIR");
-    if (!dir.isEmpty()) {
-        QDir().mkpath(QString::fromLocal8Bit(dir));
-        EXPECT_TRUE(image.save(QDir(QString::fromLocal8Bit(dir)).filePath(name)));
-    }
+    MfSettleScreen();
+    return MfScreenOf(window);
 }
 
 void showActive(QWidget& window)
 {
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    settle();
+    ASSERT_TRUE(MfShowActive(window));
+    MfSettleScreen();
 }
 
 // The host of the folder view: pictures from the files, names from the file names, a small
@@ -237,7 +196,7 @@ TEST_F(ItemViewsDesktop, TheThumbnailViewShowsPagesSelectionAndARenameInProgress
     EXPECT_EQ(shown, 2);
     // The focused view: the selected cells filled, the others outlined.
     const QImage selection = screenOf(client);
-    shoot(selection, "thumbnail-view-selection.png");
+    MfSaveShot(selection, "thumbnail-view-selection.png");
     const CRect selected = view.mfGetItems()[2].rcItem;
     const COLORREF frame = MfTranslateColor(view.GetSelectedFrameColor());
     const COLORREF expectedFill = frame == MfTranslateColor(view.GetBackColor()) ? 0u : frame;
@@ -246,11 +205,11 @@ TEST_F(ItemViewsDesktop, TheThumbnailViewShowsPagesSelectionAndARenameInProgress
     EXPECT_NE(MfQColorToColorRef(selection.pixelColor(plain.left + 15, plain.top + 60)), expectedFill);
 
     view.DoLabelEdit(1, 6);
-    settle();
+    MfSettleScreen();
     ASSERT_NE(view.mfGetEditor(), nullptr);
     view.mfGetEditor()->setText("Rental contract signed 2026");
     view.mfGetEditor()->end(false);
-    shoot(screenOf(client), "thumbnail-view-rename.png");
+    MfSaveShot(screenOf(client), "thumbnail-view-rename.png");
     // The editor over the name, inside the window.
     const QRect editor = view.mfGetEditor()->geometry();
     EXPECT_TRUE(client->rect().contains(editor.topLeft())) << editor.x() << "," << editor.y();
@@ -278,12 +237,12 @@ TEST_F(ItemViewsDesktop, TheIconListShowsKeywordsSelectionAndARenameInProgress)
     QTest::mouseClick(client, Qt::LeftButton, Qt::ControlModifier, rowCentre(3), 400);
     EXPECT_EQ(list.GetSelectedCount(), 2);
     list.DoLabelEdit(2, 5);
-    settle();
+    MfSettleScreen();
     ASSERT_NE(list.mfGetEditor(), nullptr);
     list.mfGetEditor()->setText("Bank statements 2026");
     list.mfGetEditor()->end(false);
     const QImage shot = screenOf(client);
-    shoot(shot, "icon-list.png");
+    MfSaveShot(shot, "icon-list.png");
     // The icons are in their boxes, and the editor opened over the name box of the sixth row.
     const CRect icon = list.mfGetIconBox(list.mfGetItems()[0].rcItem);
     EXPECT_EQ(shot.pixelColor(icon.left + 8, (icon.top + icon.bottom) / 2 + 3), QColor(230, 170, 40));
@@ -305,14 +264,14 @@ TEST_F(ItemViewsDesktop, TheReportListShowsTheDocumentsSelectionAndARenameInProg
     list.SelectItem(1, 1, VARIANT_TRUE);
     list.SelectItem(1, 3, VARIANT_TRUE);
     list.DoLabelEdit(1, 6);
-    settle();
+    MfSettleScreen();
     auto* editor = list.mfGetList()->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->text(), "Rental contract signed.tif");
     editor->end(false);
     editor->insert(" 2026");
     const QImage shot = screenOf(&list);
-    shoot(shot, "report-list.png");
+    MfSaveShot(shot, "report-list.png");
     // The name column shows the file names alone, and the editor lies over the seventh row's name.
     CQRVKOXLVListView* view = list.mfGetList();
     EXPECT_EQ(view->model()->index(0, 0).data().toString(), "Invoice 2026-03 Stadtwerke.tif");

@@ -5,6 +5,7 @@
 #include "imaging/QRVKIMImage.h"
 #include "platform/mfc/CDC.h"
 #include "platform/mfc/ColorRef.h"
+#include "tests/support/DesktopScreen.h"
 #include "tests/support/ImageFixtures.h"
 
 #include <QApplication>
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -117,29 +117,12 @@ private:
     std::map<double, std::unique_ptr<QRVKIMImage>> m_pictures;
 };
 
-// Pictures with something to see: a sky, a sun and a field, in colours of their own.
-QImage landscape(int width, int height, int hue)
-{
-    QImage image(width, height, QImage::Format_RGB888);
-    QPainter painter(&image);
-    QLinearGradient sky(0, 0, 0, height);
-    sky.setColorAt(0, QColor::fromHsv(hue, 120, 250));
-    sky.setColorAt(1, QColor::fromHsv((hue + 40) % 360, 60, 255));
-    painter.fillRect(image.rect(), sky);
-    painter.setBrush(QColor::fromHsv((hue + 180) % 360, 200, 240));
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(QPoint(width * 3 / 4, height / 4), height / 7, height / 7);
-    painter.setBrush(QColor::fromHsv((hue + 90) % 360, 180, 150));
-    painter.drawRect(0, height * 2 / 3, width, height / 3);
-    return image;
-}
-
 std::vector<QString> writeDocuments(const QDir& dir)
 {
     std::vector<QString> files;
     for (int i = 0; i < 7; ++i) {
         const QString jpeg = dir.filePath(QStringLiteral("photo-%1.jpg").arg(i + 1));
-        EXPECT_TRUE(MfWriteTestJpeg(jpeg, landscape(640 - i * 40, 480, i * 50), 85));
+        EXPECT_TRUE(MfWriteTestJpeg(jpeg, MfTestScenery(640 - i * 40, 480, i * 50), 85));
         files.push_back(jpeg);
     }
     const QString scan = dir.filePath("invoice scan 2024.tif");
@@ -150,7 +133,7 @@ std::vector<QString> writeDocuments(const QDir& dir)
     files.push_back(grey);
     for (int i = 0; i < 5; ++i) {
         const QString png = dir.filePath(QStringLiteral("diagram-%1.png").arg(i + 1));
-        EXPECT_TRUE(MfWriteTestPng(png, landscape(400, 400 + i * 60, 200 + i * 30)));
+        EXPECT_TRUE(MfWriteTestPng(png, MfTestScenery(400, 400 + i * 60, 200 + i * 30)));
         files.push_back(png);
     }
     return files;
@@ -166,37 +149,14 @@ protected:
         m_view = std::make_unique<ThumbnailTestView>(writeDocuments(QDir(m_dir.path())));
         m_view->setWindowTitle("Item view");
         m_view->resize(3 * (kPicture + 2 * kMargin) + 40, 2 * (kPicture + 2 * kMargin + kNameHeight) + 60);
-        m_view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
-        m_view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_view.get()));
-        settle();
-    }
-    void settle()
-    {
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::processEvents();
-            QTest::qWait(20);
-        }
+        ASSERT_TRUE(MfShowActive(*m_view));
+        MfSettleScreen();
     }
     // What the X server shows of the window's client area.
     QImage screen()
     {
-        settle();
-        QWidget* client = m_view->viewport();
-        const QPoint origin = client->mapToGlobal(QPoint(0, 0));
-        return client->screen()
-            ->grabWindow(0, origin.x(), origin.y(), client->width(), client->height())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    }
-    void shoot(const QImage& image, const char* name)
-    {
-        const QByteArray dir = qgetenv("QRVK_SHOT_DIR");
-        if (!dir.isEmpty()) {
-            QDir().mkpath(QString::fromLocal8Bit(dir));
-            EXPECT_TRUE(image.save(QDir(QString::fromLocal8Bit(dir)).filePath(name)));
-        }
+        MfSettleScreen();
+        return MfScreenOf(m_view->viewport());
     }
     QPoint centre(int index)
     {
@@ -224,7 +184,7 @@ TEST_F(DesktopView, ASelectionMadeWithTheMouseShowsOnTheScreen)
     QTest::mouseClick(client, Qt::LeftButton, Qt::ControlModifier, centre(5), 400);
     EXPECT_EQ(m_view->mfGetSelectedCount(), 4);
     const QImage shot = screen();
-    shoot(shot, "item-view-selection.png");
+    MfSaveShot(shot, "item-view-selection.png");
     const QColor highlight = QApplication::palette().color(QPalette::Highlight);
     const CRect selected = m_view->mfGetItems()[2].rcItem;
     const CRect plain = m_view->mfGetItems()[0].rcItem;
@@ -245,7 +205,7 @@ TEST_F(DesktopView, TheRubberBandIsDrawnWhileTheButtonIsHeldAndSelectsWhatItCros
     }
     ASSERT_TRUE(m_view->mfGetRubberBand().has_value());
     const QImage shot = screen();
-    shoot(shot, "item-view-rubber-band.png");
+    MfSaveShot(shot, "item-view-rubber-band.png");
     // The band's dotted edge: along its left side, some pixels are the pen's and some are not.
     const CRect band = *m_view->mfGetRubberBand();
     const QColor text = QApplication::palette().color(QPalette::Text);
@@ -275,12 +235,12 @@ TEST_F(DesktopView, TheNameEditorOpensOverTheNameAndGrowsWithALongName)
     m_view->mfDoLabelEdit(1, 7.0);
     QLineEdit* editor = m_view->mfGetEditor();
     ASSERT_TRUE(editor);
-    settle();
+    MfSettleScreen();
     ASSERT_TRUE(editor->isVisible());
     editor->end(false);
     QTest::keyClicks(editor, " - signed copy for the archive");
     const QImage shot = screen();
-    shoot(shot, "item-view-label-editor.png");
+    MfSaveShot(shot, "item-view-label-editor.png");
     const CRect nameBox = m_view->mfGetNameBox(m_view->mfGetItems()[7]);
     EXPECT_EQ(editor->geometry().topLeft(), QPoint(nameBox.left, nameBox.top - m_view->mfGetScrollPos(1)));
     EXPECT_GT(editor->width(), kPicture + 2 * kMargin);
@@ -297,7 +257,7 @@ TEST_F(DesktopView, TheNameEditorOpensOverTheNameAndGrowsWithALongName)
     }
     EXPECT_GT(base, field.width() * field.height() / 2);
     QTest::keyClick(editor, Qt::Key_Return);
-    settle();
+    MfSettleScreen();
     EXPECT_EQ(m_view->renamed, "invoice scan 2024.tif - signed copy for the archive");
     EXPECT_EQ(m_view->mfGetEditor(), nullptr);
 }
@@ -307,7 +267,7 @@ TEST_F(DesktopView, ADropHighlightLightensTheCellUnderTheDrag)
     QMimeData data;
     m_view->OnDragOver(&data, 1, CPoint(centre(4).x(), centre(4).y()));
     const QImage shot = screen();
-    shoot(shot, "item-view-drop-highlight.png");
+    MfSaveShot(shot, "item-view-drop-highlight.png");
     const CRect cell = m_view->mfGetItems()[4].rcItem;
     int white = 0;
     for (int x = cell.left + 10; x < cell.left + 30; ++x) {
