@@ -243,8 +243,9 @@ int32_t PdfPageEncoder::G4WholeRows(std::string_view strip, int32_t width, int32
         return 0;
     }
     const RunTables& tables = runTables();
-    // A row of more changes than twice its pixels rounded up to 32 is damage, as libtiff takes it;
-    // and as each change takes a bit at least, no row holds more than the strip has bits.
+    // A row of more changes than twice its pixels rounded up to 32 is damage (a whole row has at
+    // most one more than its pixels); and as each change takes a bit at least, no row holds more
+    // than the strip has bits.
     const size_t limit = 2 * ((static_cast<size_t>(width) + 1 + 31) / 32 * 32);
     const size_t capacity = std::min(limit, 8 * strip.size() + 2) + 8;
     // The changing elements of the reference row and of the row being read, each after a 0 that
