@@ -221,7 +221,9 @@ std::vector<QRVKFtpSessionInfo> QRVKFtpService::mfGetSessions() const
             continue;
         }
         QRVKFtpSessionInfo row;
-        row.m_number = object->m_sessionNumber;
+        // The entry's number, not the object's copy: that is given on the session's thread only
+        // after the entry is listed.
+        row.m_number = it->m_number;
         row.m_deletable = object->m_deletable;
         row.m_dataHost = object->m_dataHost;
         row.m_dataPort = object->m_dataPort;

@@ -3,6 +3,9 @@
 // several threads at once. The limits are set short through the settings, not waited out.
 #include "ftpserver/tests/FtpTestServer.h"
 
+#include "ftpserver/core/QRVKFtpSockBase.h"
+#include "tests/support/TimeBudget.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -41,12 +44,15 @@ struct Scanner
 // Scanners 127.0.0.<first>... that each arrive and log in, all at once (each login takes a while).
 std::vector<std::unique_ptr<Scanner>> arriveAndLogIn(int port, int first, int count)
 {
+    // Twenty slow password checks at once take many seconds on a busy machine: each login may take
+    // what the server gives it, its login limit.
+    const int loginWaitMs = QRVKFtpSettings().m_loginLimitMs;
     std::vector<std::future<std::unique_ptr<Scanner>>> arriving;
     for (int i = 0; i < count; ++i) {
-        arriving.push_back(std::async(std::launch::async, [port, n = first + i] {
+        arriving.push_back(std::async(std::launch::async, [port, n = first + i, loginWaitMs] {
             auto scanner = std::make_unique<Scanner>(port, n);
             EXPECT_EQ(MfReplyCode(scanner->client.Reply()), 220) << scanner->source;
-            EXPECT_TRUE(scanner->client.Login()) << scanner->source;
+            EXPECT_TRUE(scanner->client.Login(kFtpUser, kFtpPass, loginWaitMs)) << scanner->source;
             return scanner;
         }));
     }
@@ -299,6 +305,56 @@ TEST(FtpLimits, ManySessionsOnSeveralThreadsKeepOneList)
     EXPECT_EQ(served, kClients * kRounds);
     EXPECT_EQ(QDir(server.Root()).entryList(QDir::Files | QDir::Hidden).size(), kClients * kRounds);
     EXPECT_TRUE(MfTestEventually([&] { return server.Service().mfGetSessions().size() == 1; }));
+}
+
+// The window may read the list at any moment, also while a session is being listed on its thread:
+// it sees each session under its number, never under the 0 it has before its number is given.
+TEST(FtpLimits, AListReadWhileSessionsAreListedShowsEachUnderItsNumber)
+{
+    QRVKFtpService service({});
+    constexpr int kThreads = 3;
+    constexpr int kSessions = 20000;
+    const TimeBudget budget(3);
+    std::atomic<int> ready{0};
+    std::atomic<int> running{kThreads};
+    std::atomic<bool> read{false};
+    std::atomic<long long> listed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            // Each thread keeps one session listed until the reading is over, so that every read
+            // has rows to show whatever the threads' turns on the processors.
+            const QRVKFtpSockBase kept(&service, true);
+            ++ready;
+            for (int i = 0; i < kSessions && !budget.Spent(); ++i) {
+                const QRVKFtpSockBase session(&service, true);
+                ++listed;
+            }
+            --running;
+            while (!read) {
+                std::this_thread::yield();
+            }
+        });
+    }
+    while (ready < kThreads) {
+        std::this_thread::yield();
+    }
+    long long unnumbered = 0;
+    long long rows = 0;
+    do {
+        for (const QRVKFtpSessionInfo& row : service.mfGetSessions()) {
+            ++rows;
+            unnumbered += row.m_number <= 0 ? 1 : 0;
+        }
+    } while (running > 0);
+    read = true;
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    budget.Report("sessions listed", listed, kThreads * kSessions);
+    EXPECT_GE(rows, kThreads);
+    EXPECT_EQ(unnumbered, 0) << "of " << rows << " rows read";
+    EXPECT_TRUE(service.mfGetSessions().empty());
 }
 
 } // namespace

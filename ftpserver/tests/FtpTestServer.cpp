@@ -221,12 +221,13 @@ std::string FtpRawClient::Reply(int timeoutMs)
     }
 }
 
-bool FtpRawClient::Login(const char* user, const char* pass)
+bool FtpRawClient::Login(const char* user, const char* pass, int timeoutMs)
 {
     if (MfReplyCode(Command(std::string("USER ") + user)) != 331) {
         return false;
     }
-    return MfReplyCode(Command(std::string("PASS ") + pass)) == 230;
+    Send(std::string("PASS ") + pass + "\r\n");
+    return MfReplyCode(Reply(timeoutMs)) == 230;
 }
 
 int FtpRawClient::OpenPassive(const char* source)

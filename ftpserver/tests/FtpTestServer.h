@@ -68,8 +68,8 @@ public:
         Send(line + "\r\n");
         return Reply();
     }
-    // USER and PASS; true when logged in.
-    bool Login(const char* user = kFtpUser, const char* pass = kFtpPass);
+    // USER and PASS; true when logged in. timeoutMs: how long the answer to PASS may take.
+    bool Login(const char* user = kFtpUser, const char* pass = kFtpPass, int timeoutMs = 10000);
     // PASV and a data connection to the announced port (from source, when given); -1 on failure.
     int OpenPassive(const char* source = nullptr);
     // Whether the server has closed the connection (reads and drops what is left).

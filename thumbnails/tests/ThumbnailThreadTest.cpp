@@ -162,6 +162,11 @@ public:
 class ThumbnailThreadTest : public ::testing::Test
 {
 protected:
+    // Threads whose work is checked run at normal priority: at the views' idle priority a busy
+    // machine may leave a thread without a processor for minutes. The idle priority itself is
+    // checked on its own.
+    static constexpr int kWorkPriority = 0;
+
     void SetUp() override
     {
         m_savedTemplate = QRVKDIDirSpace::MfGetTemplatePath();
@@ -295,7 +300,7 @@ TEST_F(ThumbnailThreadTest, FolderSettingsGiveTheStoredSize)
         SetFolderSettings(folder, c.settings);
         const auto file = AddJpeg(folder, "photo.jpg", 640, 480);
 
-        QRVKCTCreateThumbnailThread thread(IdOf(folder), 0);
+        QRVKCTCreateThumbnailThread thread(IdOf(folder), 0, nullptr, kWorkPriority);
         EXPECT_EQ(RunToEnd(thread), 0);
         EXPECT_EQ(thread.mfGetErrorMessage(), CString());
         const auto rows = Thumbnails(folder, file->m_dblId);
@@ -317,7 +322,7 @@ TEST_F(ThumbnailThreadTest, ARerunWritesAndAnnouncesNothingAndAChangedFileIsMade
     const auto photo = AddJpeg(m_folder, "photo.jpg", 640, 480);
     const auto note = AddFile(m_folder, "note.txt", "first words\r\n");
     {
-        QRVKCTCreateThumbnailThread thread(id, 0, &view);
+        QRVKCTCreateThumbnailThread thread(id, 0, &view, kWorkPriority);
         ASSERT_EQ(RunToEnd(thread), 0);
         EXPECT_EQ(recorder.Take(), (std::vector{notice(id, photo->m_dblId), notice(id, note->m_dblId)}));
         // Announced by the thread's own sender, on the thread.
@@ -330,7 +335,7 @@ TEST_F(ThumbnailThreadTest, ARerunWritesAndAnnouncesNothingAndAChangedFileIsMade
 
     const uint32_t written = changeCounter(Database(m_folder));
     {
-        QRVKCTCreateThumbnailThread thread(id, 0, &view);
+        QRVKCTCreateThumbnailThread thread(id, 0, &view, kWorkPriority);
         ASSERT_EQ(RunToEnd(thread), 0);
     }
     EXPECT_EQ(changeCounter(Database(m_folder)), written) << "an unchanged folder was written to";
@@ -343,7 +348,7 @@ TEST_F(ThumbnailThreadTest, ARerunWritesAndAnnouncesNothingAndAChangedFileIsMade
     const struct timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + 61, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, photo->mfGetFullPath(), times, 0), 0);
     {
-        QRVKCTCreateThumbnailThread thread(IdOf(m_folder), 0);
+        QRVKCTCreateThumbnailThread thread(IdOf(m_folder), 0, nullptr, kWorkPriority);
         ASSERT_EQ(RunToEnd(thread), 0);
     }
     EXPECT_GT(changeCounter(Database(m_folder)), written);
@@ -397,7 +402,7 @@ TEST_F(ThumbnailThreadTest, AStopWhileAnotherProcessHoldsTheUpdateLockEndsTheThr
 
     // At normal priority: what is measured is the lock's retry, not how long a busy machine keeps
     // an idle thread waiting for a processor.
-    QRVKCTCreateThumbnailThread stopped(IdOf(m_folder), 0, nullptr, 0);
+    QRVKCTCreateThumbnailThread stopped(IdOf(m_folder), 0, nullptr, kWorkPriority);
     ASSERT_TRUE(stopped.CreateThread());
     // Long enough to have made the thumbnail of one small picture and to wait for the lock.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -416,7 +421,7 @@ TEST_F(ThumbnailThreadTest, AStopWhileAnotherProcessHoldsTheUpdateLockEndsTheThr
     EXPECT_TRUE(Thumbnails(m_folder, file->m_dblId).empty());
 
     // A thread that is not stopped stores its thumbnail once the lock is released.
-    QRVKCTCreateThumbnailThread waiting(IdOf(m_folder), 0);
+    QRVKCTCreateThumbnailThread waiting(IdOf(m_folder), 0, nullptr, kWorkPriority);
     ASSERT_TRUE(waiting.CreateThread());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(waiting.IsRunning());
@@ -437,7 +442,7 @@ TEST_F(ThumbnailThreadTest, AFileWhoseRowVanishedIsSkippedAndTheWalkGoesOn)
     list.mfSetAutoDelete(0);
     list.mfAdd(gone.get());
     list.mfAdd(kept.get());
-    QRVKCTCreateThumbnailThread thread(IdOf(m_folder), 0);
+    QRVKCTCreateThumbnailThread thread(IdOf(m_folder), 0, nullptr, kWorkPriority);
     thread.mfSetT_FileCollection(&list);
     // Another writer deletes the first row after the view listed it.
     sqlite3* db = nullptr;
@@ -482,7 +487,7 @@ TEST_F(ThumbnailThreadTest, EveryMemberOfAMultiFileDocumentGetsItsThumbnail)
         HelperProcess holder("thumbnail-hold-update-lock",
                              {m_tree.Location("Template").ToQString(), m_folder.ToQString()});
         ASSERT_EQ(holder.ReadLine().toStdString(), "locked");
-        QRVKCTCreateThumbnailThread stopped(id, 0, nullptr, 0);
+        QRVKCTCreateThumbnailThread stopped(id, 0, nullptr, kWorkPriority);
         stopped.mfSetT_FileCollection(&list);
         ASSERT_TRUE(stopped.CreateThread());
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -497,7 +502,7 @@ TEST_F(ThumbnailThreadTest, EveryMemberOfAMultiFileDocumentGetsItsThumbnail)
     EXPECT_TRUE(rowsOf(Database(m_folder), "SELECT DBL_ID FROM T_BLOB").empty());
     EXPECT_TRUE(recorder.Take().empty());
 
-    QRVKCTCreateThumbnailThread thread(id, 0);
+    QRVKCTCreateThumbnailThread thread(id, 0, nullptr, kWorkPriority);
     thread.mfSetT_FileCollection(&list);
     EXPECT_EQ(RunToEnd(thread), 0);
     std::vector<std::string> expected;
@@ -528,7 +533,7 @@ TEST_F(ThumbnailThreadTest, AnExceptionEndsTheWalkWithItsText)
     list.mfAdd(before.get());
     list.mfAdd(&stranger);
     list.mfAdd(after.get());
-    QRVKCTCreateThumbnailThread thread(IdOf(m_folder), 0);
+    QRVKCTCreateThumbnailThread thread(IdOf(m_folder), 0, nullptr, kWorkPriority);
     thread.mfSetT_FileCollection(&list);
     EXPECT_EQ(RunToEnd(thread), 255);
     EXPECT_FALSE(thread.mfGetErrorMessage().IsEmpty());
