@@ -161,14 +161,14 @@ constexpr std::array<uint8_t, 128> modeTable()
 
 constexpr std::array<uint8_t, 128> kModes = modeTable();
 
-// The strip's bits from the first, most significant first, held in a word that Fill tops up; past
-// the end they read as zeros, which start no code.
+// The strip's bits from the first, most significant first, held in a word that Fill tops up. Past
+// the end they read as zeros, which start no code: a page that needs more bits than there are
+// fails at the first code that begins after the last bit (one that begins before it ends in zeros).
 class BitReader
 {
 public:
     explicit BitReader(std::string_view bytes)
-        : m_next(reinterpret_cast<const uint8_t*>(bytes.data())), m_end(m_next + bytes.size()),
-          m_left(8 * static_cast<int64_t>(bytes.size()))
+        : m_next(reinterpret_cast<const uint8_t*>(bytes.data())), m_end(m_next + bytes.size())
     {
     }
 
@@ -199,20 +199,15 @@ public:
     {
         m_word <<= n;
         m_avail -= n;
-        m_left -= n;
     }
 
     int Available() const { return m_avail; }
-
-    // Whether a code beginning here would begin past the last bit.
-    bool AtEnd() const { return m_left <= 0; }
 
 private:
     const uint8_t* m_next;
     const uint8_t* m_end;
     uint64_t m_word = 0;
-    int m_avail = 0;  // bits in m_word, of data or of the zeros after it
-    int64_t m_left;   // bits of data not yet taken
+    int m_avail = 0; // bits in m_word, of data or of the zeros after it
 };
 
 // One run length of the given colour (make-up codes, then one terminating code); -1 when the bits
@@ -226,7 +221,7 @@ inline int32_t readRun(BitReader& bits, const uint16_t* table, int tableBits, in
         }
         const uint16_t entry = table[bits.Peek(tableBits)];
         const int length = entry & 0xF;
-        if (length == 0 || bits.AtEnd()) {
+        if (length == 0) {
             return -1;
         }
         bits.Take(length);
@@ -273,7 +268,7 @@ int32_t PdfPageEncoder::G4WholeRows(std::string_view strip, int32_t width, int32
         ptrdiff_t b = 0;    // index of b1 in the reference row
         size_t count = 0;
         while (a0 < width) {
-            if (count >= limit || bits.AtEnd()) {
+            if (count >= limit) {
                 return row;
             }
             if (bits.Available() < 32) {
