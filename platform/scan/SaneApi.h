@@ -24,7 +24,8 @@ public:
     SANE_Status (*get_parameters)(SANE_Handle handle, SANE_Parameters* parameters) = nullptr;
     SANE_Status (*start)(SANE_Handle handle) = nullptr;
     SANE_Status (*read)(SANE_Handle handle, SANE_Byte* data, SANE_Int maxLength, SANE_Int* length) = nullptr;
-    // May be called from any thread while another one reads: it makes the read end with CANCELLED.
+    // Called by the thread that reads, between reads: backends are not safe against a cancel while
+    // another thread is inside them.
     void (*cancel)(SANE_Handle handle) = nullptr;
 
 private:

@@ -2,8 +2,9 @@
 // "source", "depth", ...). Values cross as texts or numbers; the kinds of the options (fixed point,
 // integer, boolean, string) and their constraints stay inside.
 //
-// A device belongs to one thread at a time, except Cancel, which any thread may call while another
-// one reads.
+// A device belongs to one thread at a time, Cancel included: a backend may end a pass inside
+// sane_read as well as in sane_cancel, and the two at once can wait for ever (ScanJob passes a
+// cancel to its reading thread instead).
 #pragma once
 
 #include <sane/sane.h>

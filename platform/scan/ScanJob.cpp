@@ -29,7 +29,8 @@ ScanJob::~ScanJob()
 void ScanJob::Run()
 {
     const int32_t result = ReadSeries();
-    // Ends the series: after the last page the device waits for this before anything else.
+    // Ends the series (after the last page the device waits for this before anything else), and
+    // passes on a cancel.
     m_device.Cancel();
     const std::lock_guard lock(m_mutex);
     m_result = result;
@@ -57,7 +58,8 @@ int32_t ScanJob::ReadSeries()
             return MfScanCodeOfStatus(status);
         }
         struct_LEAD_Bitmap page;
-        const int32_t r = ScanPageReader::Read(m_device, m_xResolution, m_yResolution, page, &m_percent);
+        const int32_t r =
+            ScanPageReader::Read(m_device, m_xResolution, m_yResolution, page, &m_percent, &m_cancel);
         if (r < 1) {
             return r;
         }
@@ -110,10 +112,7 @@ void ScanJob::Stop()
 
 void ScanJob::Cancel()
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_cancel = true;
-        m_changed.notify_all();
-    }
-    m_device.Cancel();
+    const std::lock_guard lock(m_mutex);
+    m_cancel = true;
+    m_changed.notify_all();
 }

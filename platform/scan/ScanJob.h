@@ -1,6 +1,9 @@
 // Reads pages from an opened device on a worker thread and hands them to the calling thread one at a
 // time. After each page the worker waits until the taker asks for the next one, so a page whose
-// saving failed is the last one the scanner feeds. The worker never touches a window.
+// saving failed is the last one the scanner feeds. The worker never touches a window, and it is the
+// only thread that calls into the device while the job runs: backends are not re-entrant (the test
+// backend, like many, ends a pass by joining its reader thread both in sane_read and in sane_cancel,
+// and two threads joining it at once wait for ever).
 #pragma once
 
 #include "platform/imagekit/struct_LEAD_Bitmap.h"
@@ -36,7 +39,8 @@ public:
     Event Wait(int timeoutMs, struct_LEAD_Bitmap& page, int32_t& result);
     void Next();
     void Stop();
-    // Tells the device at once; the series then ends with ERROR_SCAN_CANCELLED.
+    // Any thread: the worker passes the cancel to the device before its next call into it (at the
+    // latest after the chunk being read); the series then ends with ERROR_SCAN_CANCELLED.
     void Cancel();
     // The share of the current page read so far, 0 to 100 (0 while its length is unknown).
     int32_t Percent() const { return m_percent.load(); }
@@ -57,7 +61,9 @@ private:
     bool m_hasPage = false;
     bool m_next = false;
     bool m_stop = false;
-    bool m_cancel = false;
+    // Changed under the lock like the others; atomic because the page reader looks at it between
+    // reads without the lock.
+    std::atomic<bool> m_cancel{false};
     bool m_finished = false;
     int32_t m_result = 0;
     std::thread m_thread;

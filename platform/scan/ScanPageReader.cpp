@@ -61,8 +61,13 @@ struct Frame
     int32_t rows = 0;
 };
 
+bool isCancelled(const std::atomic<bool>* cancelled)
+{
+    return cancelled && cancelled->load();
+}
+
 int32_t readFrame(ScanDevice& device, Frame& frame, int64_t expectedTotal, int64_t readBefore,
-                  std::atomic<int32_t>* percent)
+                  std::atomic<int32_t>* percent, const std::atomic<bool>* cancelled)
 {
     const SANE_Parameters& p = frame.p;
     const int64_t maxRows = std::min<int64_t>(kMaxImageSide, kMaxImagePixels / p.pixels_per_line);
@@ -75,6 +80,9 @@ int32_t readFrame(ScanDevice& device, Frame& frame, int64_t expectedTotal, int64
     }
     std::vector<SANE_Byte> chunk(kChunk);
     for (;;) {
+        if (isCancelled(cancelled)) {
+            return ERROR_SCAN_CANCELLED;
+        }
         SANE_Int length = 0;
         const SANE_Status status = device.Read(chunk.data(), kChunk, &length);
         if (status == SANE_STATUS_EOF) {
@@ -178,7 +186,8 @@ int32_t addPlane(const Frame& f, struct_LEAD_Bitmap& out)
 } // namespace
 
 int32_t ScanPageReader::Read(ScanDevice& device, int32_t xResolution, int32_t yResolution,
-                             struct_LEAD_Bitmap& out, std::atomic<int32_t>* percent)
+                             struct_LEAD_Bitmap& out, std::atomic<int32_t>* percent,
+                             const std::atomic<bool>* cancelled)
 {
     out.Clear();
     if (percent) {
@@ -203,7 +212,7 @@ int32_t ScanPageReader::Read(ScanDevice& device, int32_t xResolution, int32_t yR
         }
         const int64_t expected =
             p.lines > 0 ? int64_t(p.lines) * p.bytes_per_line * (isPlane(p.format) ? 3 : 1) : 0;
-        int32_t r = readFrame(device, frame, expected, readBefore, percent);
+        int32_t r = readFrame(device, frame, expected, readBefore, percent, cancelled);
         if (r < 1) {
             return r;
         }
@@ -216,6 +225,9 @@ int32_t ScanPageReader::Read(ScanDevice& device, int32_t xResolution, int32_t yR
         }
         if (p.last_frame) {
             break;
+        }
+        if (isCancelled(cancelled)) {
+            return ERROR_SCAN_CANCELLED;
         }
         status = device.Start();
         if (status != SANE_STATUS_GOOD) {

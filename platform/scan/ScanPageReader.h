@@ -17,8 +17,11 @@ class ScanPageReader
 {
 public:
     // resolution: dots per inch recorded in the bitmap. percent, when given, follows the share of
-    // the page read so far (0 while the length is unknown). A toolkit result; ERROR_SCAN_CANCELLED
-    // when the device says the scan was cancelled.
+    // the page read so far (0 while the length is unknown). cancelled, when given, is looked at before
+    // every call into the device: once it is set, reading stops with ERROR_SCAN_CANCELLED and the
+    // device is left for the caller to cancel. A toolkit result; ERROR_SCAN_CANCELLED also when the
+    // device says the scan was cancelled.
     static int32_t Read(ScanDevice& device, int32_t xResolution, int32_t yResolution, struct_LEAD_Bitmap& out,
-                        std::atomic<int32_t>* percent = nullptr);
+                        std::atomic<int32_t>* percent = nullptr,
+                        const std::atomic<bool>* cancelled = nullptr);
 };

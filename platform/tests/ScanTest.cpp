@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <dlfcn.h>
 #include <functional>
 #include <string>
 #include <utility>
@@ -496,6 +499,87 @@ TEST_F(ScanTest, WithoutLibraryOrScannerNothingIsScanned)
         SCOPED_TRACE(c.what);
         HelperProcess helper("scan-without", {noScanner.path(), c.library});
         EXPECT_EQ(helper.ReadLine(), c.expected);
+        EXPECT_EQ(helper.Wait(), 0);
+    }
+}
+
+namespace {
+
+// The scanner library that counts calls made while another one is inside, from the test plugins.
+QString callCheckerLibrary()
+{
+    for (const QString& folder : qEnvironmentVariable("QRVK_PLUGIN_DIRS").split(':', Qt::SkipEmptyParts)) {
+        const QString path = folder + "/SaneCallChecker.so";
+        if (QFile::exists(path)) {
+            return path;
+        }
+    }
+    return QString();
+}
+
+// Acquires from the feeder through the checking library and cancels when the wait callback first
+// sees page 3 read to at least the given percent (0: as soon as it is waited for), then scans once
+// more. Prints both results, both page counts and the calls that overlapped. args: configuration
+// folder, checking library, percent.
+const HelperRegistration kCancelChecked("scan-cancel-checked", [](const QStringList& args) {
+    MfUseSaneConfig(args.value(0));
+    setenv("QRVK_SANE_LIBRARY", args.value(1).toLocal8Bit().constData(), 1);
+    const int32_t cancelAt = args.value(2).toInt();
+    ScanKit::SetSourceName("test:0");
+    int cancelledPages = 0;
+    MfAnswerScanOptions("Gray", 0, "Automatic Document Feeder");
+    const int32_t cancelled = ScanKit::Acquire(
+        nullptr,
+        [&](struct_LEAD_Bitmap&) {
+            ++cancelledPages;
+            return int32_t(1);
+        },
+        [&](int32_t page, int32_t percent) { return page == 3 && percent >= cancelAt; });
+    int pages = 0;
+    MfAnswerScanOptions("Gray", 0, "Flatbed");
+    const int32_t after = ScanKit::Acquire(
+        nullptr,
+        [&](struct_LEAD_Bitmap&) {
+            ++pages;
+            return int32_t(1);
+        },
+        nullptr);
+    void* const checker = ::dlopen(args.value(1).toLocal8Bit().constData(), RTLD_NOW | RTLD_NOLOAD);
+    const auto overlaps =
+        checker ? reinterpret_cast<int (*)()>(::dlsym(checker, "qrvk_sane_overlaps")) : nullptr;
+    std::printf("%d %d %d %d %d\n", cancelled, cancelledPages, after, pages, overlaps ? overlaps() : -1);
+    std::fflush(stdout);
+    return 0;
+});
+
+} // namespace
+
+// A user's cancel comes from the window's thread while the scan runs on its own: the scanner library
+// must still see one call at a time, or a backend that ends the pass in two calls at once hangs.
+TEST_F(ScanTest, ACancelReachesTheScannerBetweenItsCalls)
+{
+    const QString checker = callCheckerLibrary();
+    ASSERT_FALSE(checker.isEmpty()) << "no SaneCallChecker.so in the test plugins";
+    struct Case
+    {
+        const char* what;
+        int percent;
+    };
+    const std::vector<Case> cases = {
+        {"as the page starts", 0},
+        {"in the middle of the page", 30},
+    };
+    // A scanner slow enough that the window's thread is there while a page is read.
+    QTemporaryDir slow;
+    MfWriteSaneConfig(
+        slow.path(), {"test"},
+        {"read-limit true", "read-limit-size 1024", "read-delay true", "read-delay-duration 10000"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HelperProcess helper("scan-cancel-checked", {slow.path(), checker, QString::number(c.percent)});
+        // Printed: the cancelled result, its pages, the next result, its pages, overlapping calls.
+        EXPECT_EQ(helper.ReadLine().toStdString(),
+                  QString("%1 2 1 1 0").arg(ERROR_SCAN_CANCELLED).toStdString());
         EXPECT_EQ(helper.Wait(), 0);
     }
 }
