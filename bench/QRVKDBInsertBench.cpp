@@ -3,6 +3,7 @@
 // run. Prints the ratio; the layer should cost at most 25 % over raw SQLite.
 #include "QRVKDB/QRVKDBConnection.h"
 #include "QRVKDB/QRVKDBTrans.h"
+#include "bench/BenchSqlite.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -30,20 +31,6 @@ std::string freshDatabase(const char* name)
     sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
     sqlite3_close(db);
     return path;
-}
-
-void rawExec(sqlite3* db, const char* sql)
-{
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
-        rc = sqlite3_step(stmt);
-    }
-    if (rc != SQLITE_DONE) {
-        std::fprintf(stderr, "raw: %s\n", sqlite3_errmsg(db));
-        std::abort();
-    }
-    sqlite3_finalize(stmt);
 }
 
 // The same text the layer's builder gives: quotes doubled.
@@ -75,18 +62,18 @@ void BM_RawSQLite(benchmark::State& state)
         sqlite3* db = nullptr;
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_busy_timeout(db, 10000);
-        rawExec(db, "PRAGMA journal_mode=TRUNCATE");
-        rawExec(db, "PRAGMA synchronous=FULL");
-        rawExec(db, "BEGIN IMMEDIATE");
+        MfBenchRawExec(db, "PRAGMA journal_mode=TRUNCATE");
+        MfBenchRawExec(db, "PRAGMA synchronous=FULL");
+        MfBenchRawExec(db, "BEGIN IMMEDIATE");
         char sql[256];
         for (int i = 1; i <= kRows; ++i) {
             const std::string tag = rawTextLiteral(tagText(i));
             std::snprintf(sql, sizeof sql,
                           "INSERT INTO T_TAG (DBL_ID, NUM_KIND, STR_TAG) VALUES (%f, %d, %s)",
                           static_cast<double>(i), i % 7, tag.c_str());
-            rawExec(db, sql);
+            MfBenchRawExec(db, sql);
         }
-        rawExec(db, "COMMIT");
+        MfBenchRawExec(db, "COMMIT");
         sqlite3_close(db);
     }
     state.SetItemsProcessed(state.iterations() * kRows);

@@ -5,6 +5,7 @@
 #include "COMDLL/mc/MCObCollection.h"
 #include "QRVKDB/QRVKDBConnection.h"
 #include "QRVKDB/QRVKDBTrans.h"
+#include "bench/BenchSqlite.h"
 #include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDIDirSpacePtr.h"
 #include "store/QRVKDI_T_File.h"
@@ -26,20 +27,6 @@ namespace {
 
 constexpr int kDocuments = 10000;
 
-void rawExec(sqlite3* db, const char* sql)
-{
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
-        rc = sqlite3_step(stmt);
-    }
-    if (rc != SQLITE_DONE) {
-        std::fprintf(stderr, "raw: %s\n", sqlite3_errmsg(db));
-        std::abort();
-    }
-    sqlite3_finalize(stmt);
-}
-
 // A managed folder whose database holds kDocuments file rows, made from the template.
 struct Folder
 {
@@ -50,16 +37,16 @@ struct Folder
         database = dir.path().toStdString() + "/" + QRVKDIDirSpace::kDatabaseFileName;
         sqlite3* db = nullptr;
         sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        rawExec(db, "BEGIN IMMEDIATE");
+        MfBenchRawExec(db, "BEGIN IMMEDIATE");
         char sql[160];
         for (int i = 1; i <= kDocuments; ++i) {
-            std::snprintf(sql, sizeof sql, "INSERT INTO T_FILE (DBL_ID, STR_FILENAME) VALUES (%d.0, 'scan-%06d.tif')",
-                          i, i);
-            rawExec(db, sql);
+            std::snprintf(sql, sizeof sql,
+                          "INSERT INTO T_FILE (DBL_ID, STR_FILENAME) VALUES (%d.0, 'scan-%06d.tif')", i, i);
+            MfBenchRawExec(db, sql);
         }
         std::snprintf(sql, sizeof sql, "INSERT INTO T_PMASTER VALUES ('T_FILE', %d.0)", kDocuments);
-        rawExec(db, sql);
-        rawExec(db, "COMMIT");
+        MfBenchRawExec(db, sql);
+        MfBenchRawExec(db, "COMMIT");
         sqlite3_close(db);
     }
     QTemporaryDir dir;
@@ -75,17 +62,20 @@ void BM_RawSQLite(benchmark::State& state)
         sqlite3* db = nullptr;
         sqlite3_open_v2(folder->database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_busy_timeout(db, 10000);
-        rawExec(db, "PRAGMA journal_mode=TRUNCATE");
-        rawExec(db, "PRAGMA synchronous=FULL");
-        rawExec(db, "BEGIN IMMEDIATE");
-        rawExec(db, "INSERT INTO T_KEYWORD (DBL_ID, STR_VIEWNAME, STR_INNERNAME) VALUES (1.0, 'Tax', 'TAX')");
+        MfBenchRawExec(db, "PRAGMA journal_mode=TRUNCATE");
+        MfBenchRawExec(db, "PRAGMA synchronous=FULL");
+        MfBenchRawExec(db, "BEGIN IMMEDIATE");
+        MfBenchRawExec(
+            db, "INSERT INTO T_KEYWORD (DBL_ID, STR_VIEWNAME, STR_INNERNAME) VALUES (1.0, 'Tax', 'TAX')");
         char sql[128];
         for (int i = 1; i <= kDocuments; ++i) {
-            std::snprintf(sql, sizeof sql, "INSERT INTO T_LINK (NUM_LKIND, NUM_RKIND, DBL_LID, DBL_RID) "
-                                           "VALUES (1, 5, 1.000000, %d.000000)", i);
-            rawExec(db, sql);
+            std::snprintf(sql, sizeof sql,
+                          "INSERT INTO T_LINK (NUM_LKIND, NUM_RKIND, DBL_LID, DBL_RID) "
+                          "VALUES (1, 5, 1.000000, %d.000000)",
+                          i);
+            MfBenchRawExec(db, sql);
         }
-        rawExec(db, "COMMIT");
+        MfBenchRawExec(db, "COMMIT");
         sqlite3_close(db);
         state.PauseTiming();
         folder.reset();
@@ -106,26 +96,29 @@ void BM_RawSameStatements(benchmark::State& state)
         sqlite3* db = nullptr;
         sqlite3_open_v2(folder->database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_busy_timeout(db, 10000);
-        rawExec(db, "PRAGMA journal_mode=TRUNCATE");
-        rawExec(db, "PRAGMA synchronous=FULL");
-        rawExec(db, "BEGIN IMMEDIATE");
-        rawExec(db, "INSERT INTO T_KEYWORD (DBL_ID, STR_VIEWNAME, STR_INNERNAME) VALUES (1.0, 'Tax', 'TAX')");
+        MfBenchRawExec(db, "PRAGMA journal_mode=TRUNCATE");
+        MfBenchRawExec(db, "PRAGMA synchronous=FULL");
+        MfBenchRawExec(db, "BEGIN IMMEDIATE");
+        MfBenchRawExec(
+            db, "INSERT INTO T_KEYWORD (DBL_ID, STR_VIEWNAME, STR_INNERNAME) VALUES (1.0, 'Tax', 'TAX')");
         constexpr int kKeysPerLoad = 2500;
         for (int first = 1; first <= kDocuments; first += kKeysPerLoad) {
             std::string links = "SELECT  * FROM T_LINK WHERE NUM_RKIND = 5 AND DBL_RID in (";
             for (int i = first; i < first + kKeysPerLoad && i <= kDocuments; ++i) {
                 links += (i == first ? "" : ",") + std::to_string(i);
             }
-            rawExec(db, (links + ") ORDER BY rowid").c_str());
+            MfBenchRawExec(db, (links + ") ORDER BY rowid").c_str());
         }
-        rawExec(db, "SELECT  * FROM T_KEYWORD WHERE STR_INNERNAME = 'TAX' ORDER BY rowid");
+        MfBenchRawExec(db, "SELECT  * FROM T_KEYWORD WHERE STR_INNERNAME = 'TAX' ORDER BY rowid");
         char sql[256];
         for (int i = 1; i <= kDocuments; ++i) {
-            std::snprintf(sql, sizeof sql, "INSERT INTO T_LINK (NUM_LKIND, NUM_RKIND, DBL_LID, DBL_RID) "
-                                           "VALUES (1, 5, 1.000000, %d.000000)", i);
-            rawExec(db, sql);
+            std::snprintf(sql, sizeof sql,
+                          "INSERT INTO T_LINK (NUM_LKIND, NUM_RKIND, DBL_LID, DBL_RID) "
+                          "VALUES (1, 5, 1.000000, %d.000000)",
+                          i);
+            MfBenchRawExec(db, sql);
         }
-        rawExec(db, "COMMIT");
+        MfBenchRawExec(db, "COMMIT");
         sqlite3_close(db);
         state.PauseTiming();
         folder.reset();
@@ -166,9 +159,21 @@ double fastest(const std::vector<double>& times)
     return *std::min_element(times.begin(), times.end());
 }
 
-BENCHMARK(BM_RawSQLite)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_RawSameStatements)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_FileRecords)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_RawSQLite)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_RawSameStatements)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_FileRecords)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", fastest);
 
 class RatioReporter : public benchmark::ConsoleReporter
 {

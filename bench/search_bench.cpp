@@ -6,6 +6,7 @@
 #include "COMDLL/MCMemory.h"
 #include "COMDLL/mc/MCArrayDWORD.h"
 #include "COMDLL/mc/MCObCollection.h"
+#include "bench/BenchSqlite.h"
 #include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDIDirSpacePtr.h"
 #include "store/QRVKDISearch.h"
@@ -34,20 +35,6 @@ constexpr int kFolders = 100;
 constexpr int kDocuments = 1000;
 constexpr int kHitsPerFolder = kDocuments / 10;
 
-void rawExec(sqlite3* db, const char* sql)
-{
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
-        rc = sqlite3_step(stmt);
-    }
-    if (rc != SQLITE_DONE) {
-        std::fprintf(stderr, "raw: %s\n", sqlite3_errmsg(db));
-        std::abort();
-    }
-    sqlite3_finalize(stmt);
-}
-
 // The folders, each with its database made from the template, its documents on disk and a comment
 // on every document.
 struct Tree
@@ -63,7 +50,7 @@ struct Tree
             databases.push_back(folder + "/" + QRVKDIDirSpace::kDatabaseFileName);
             sqlite3* db = nullptr;
             sqlite3_open_v2(databases.back().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-            rawExec(db, "BEGIN IMMEDIATE");
+            MfBenchRawExec(db, "BEGIN IMMEDIATE");
             char sql[200];
             for (int i = 1; i <= kDocuments; ++i) {
                 char name[32];
@@ -74,19 +61,22 @@ struct Tree
                     std::abort();
                 }
                 ::close(fd);
-                std::snprintf(sql, sizeof sql, "INSERT INTO T_FILE (DBL_ID, STR_FILENAME) VALUES (%d.0, '%s')", i, name);
-                rawExec(db, sql);
+                std::snprintf(sql, sizeof sql,
+                              "INSERT INTO T_FILE (DBL_ID, STR_FILENAME) VALUES (%d.0, '%s')", i, name);
+                MfBenchRawExec(db, sql);
                 const bool hit = i % 10 == 0;
-                std::snprintf(sql, sizeof sql,
-                              "INSERT INTO T_TAG (DBL_ID, STR_TAG, STR_TAG_SEARCH) VALUES (%d.0, '%s %d', '%s %d')", i,
-                              hit ? "Invoice" : "Receipt", i, hit ? "INVOICE" : "RECEIPT", i);
-                rawExec(db, sql);
-                std::snprintf(sql, sizeof sql,
-                              "INSERT INTO T_LINK (NUM_LKIND, NUM_RKIND, DBL_LID, DBL_RID) VALUES (2, 5, %d.0, %d.0)",
-                              i, i);
-                rawExec(db, sql);
+                std::snprintf(
+                    sql, sizeof sql,
+                    "INSERT INTO T_TAG (DBL_ID, STR_TAG, STR_TAG_SEARCH) VALUES (%d.0, '%s %d', '%s %d')", i,
+                    hit ? "Invoice" : "Receipt", i, hit ? "INVOICE" : "RECEIPT", i);
+                MfBenchRawExec(db, sql);
+                std::snprintf(
+                    sql, sizeof sql,
+                    "INSERT INTO T_LINK (NUM_LKIND, NUM_RKIND, DBL_LID, DBL_RID) VALUES (2, 5, %d.0, %d.0)",
+                    i, i);
+                MfBenchRawExec(db, sql);
             }
-            rawExec(db, "COMMIT");
+            MfBenchRawExec(db, "COMMIT");
             sqlite3_close(db);
             ids.push_back(space->mfGetId());
         }
@@ -153,7 +143,8 @@ void BM_SearchCondition(benchmark::State& state)
     for (auto _ : state) {
         search.mfSearch(&ids, 0);
     }
-    if (search.mfGetResults()->mfGetEntry() != kFolders * kHitsPerFolder || !search.m_strErrorMessage.IsEmpty()) {
+    if (search.mfGetResults()->mfGetEntry() != kFolders * kHitsPerFolder ||
+        !search.m_strErrorMessage.IsEmpty()) {
         state.SkipWithError("the search found the wrong number of documents");
     }
     state.SetItemsProcessed(state.iterations() * kFolders * kDocuments);
@@ -190,9 +181,21 @@ double fastest(const std::vector<double>& times)
     return *std::min_element(times.begin(), times.end());
 }
 
-BENCHMARK(BM_RawSQLite)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_SearchCondition)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_SearchEachFolderHere)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_RawSQLite)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_SearchCondition)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_SearchEachFolderHere)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", fastest);
 
 class RatioReporter : public benchmark::ConsoleReporter
 {

@@ -14,6 +14,7 @@
 #include "COMDLL/mc/MCObCollection.h"
 #include "QRVKDB/QRVKDBConnection.h"
 #include "QRVKDB/QRVKDBTrans.h"
+#include "bench/BenchSqlite.h"
 #include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDIDirSpacePtr.h"
 #include "store/QRVKDI_T_File.h"
@@ -29,20 +30,6 @@
 #include <unistd.h>
 
 namespace {
-
-void rawExec(sqlite3* db, const char* sql)
-{
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
-        rc = sqlite3_step(stmt);
-    }
-    if (rc != SQLITE_DONE) {
-        std::fprintf(stderr, "raw: %s\n", sqlite3_errmsg(db));
-        std::exit(1);
-    }
-    sqlite3_finalize(stmt);
-}
 
 int giveRows(const std::string& folder)
 {
@@ -62,7 +49,7 @@ int giveRows(const std::string& folder)
         std::fprintf(stderr, "cannot open %s\n", database.c_str());
         return 1;
     }
-    rawExec(db, "BEGIN IMMEDIATE");
+    MfBenchRawExec(db, "BEGIN IMMEDIATE");
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO T_FILE (DBL_ID, STR_FILENAME) VALUES (?, ?)", -1, &insert, nullptr);
     const int documents = listing.mfGetEntry();
@@ -78,8 +65,8 @@ int giveRows(const std::string& folder)
     sqlite3_finalize(insert);
     char seed[96];
     std::snprintf(seed, sizeof seed, "INSERT INTO T_PMASTER VALUES ('T_FILE', %d.0)", documents);
-    rawExec(db, seed);
-    rawExec(db, "COMMIT");
+    MfBenchRawExec(db, seed);
+    MfBenchRawExec(db, "COMMIT");
     sqlite3_close(db);
     return 0;
 }
