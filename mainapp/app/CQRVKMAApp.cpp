@@ -10,11 +10,13 @@
 #include "mainapp/frame/QRVKMADocTemplate.h"
 #include "mainapp/frame/QRVKMAFtpServer.h"
 #include "mainapp/frame/QRVKMAModule.h"
+#include "mainapp/services/QRVKMABoxes.h"
+#include "mainapp/services/QRVKMAMainWindow.h"
+#include "mainapp/services/QRVKMAShell.h"
 #include "platform/ipc/EndSignals.h"
 #include "platform/ipc/ExitBroadcast.h"
 #include "platform/ipc/SingleInstance.h"
 #include "platform/win/ProgramFolder.h"
-#include "platform/win/ProgramLauncher.h"
 #include "platform/win/Prompter.h"
 #include "platform/win/ResourceModule.h"
 #include "settings/QRVKEVIF.h"
@@ -54,14 +56,11 @@ bool isFolder(const CString& path)
     return !path.IsEmpty() && info.exists() && info.isDir();
 }
 
-// The system's text of the last error in an information box captioned with the program's name.
+// The system's text of the error in an information box captioned with the program's name.
 void showErrorBox(int error)
 {
-    PromptRequest box;
-    box.text = QString::fromLocal8Bit(std::strerror(error));
-    box.caption = MfGetAppTitle().ToQString();
-    box.icon = PromptIcon::Information;
-    Prompter::Current().MessageBox(box);
+    MfSetLastError(error);
+    MfShowLastErrorBox();
 }
 
 void readThumbnailDrawMode()
@@ -80,6 +79,7 @@ CQRVKMAApp::CQRVKMAApp(Options options) : m_options(std::move(options))
 
 CQRVKMAApp::~CQRVKMAApp()
 {
+    MfSetMainWindow(nullptr);
     // Windows before the templates that made their documents.
     m_pMainWnd.reset();
     m_docTemplates.clear();
@@ -154,6 +154,7 @@ BOOL CQRVKMAApp::InitInstance(const QStringList& arguments)
         }
         m_pMainWnd = std::move(frame);
         m_pMainWnd->mfSetAppCmdTarget(this);
+        MfSetMainWindow(m_pMainWnd.get());
         QObject::connect(m_pMainWnd.get(), &CMainFrame::mfDestroying, [this] { m_bWindowMarked = false; });
         QObject::connect(m_pMainWnd.get(), &CMainFrame::mfClosed, QCoreApplication::instance(),
                          &QCoreApplication::quit, Qt::QueuedConnection);
@@ -174,6 +175,7 @@ BOOL CQRVKMAApp::InitInstance(const QStringList& arguments)
         started = 1;
     });
     if (!started) {
+        MfSetMainWindow(nullptr);
         m_pMainWnd.reset();
     }
     return started;
@@ -234,6 +236,7 @@ int CQRVKMAApp::mfRun(const QStringList& arguments)
 
 std::unique_ptr<CMainFrame> CQRVKMAApp::mfReleaseMainFrame()
 {
+    MfSetMainWindow(nullptr);
     return std::move(m_pMainWnd);
 }
 
@@ -317,20 +320,9 @@ void CQRVKMAApp::OnUpdateFileOpen(QRVKMACmdUI& ui)
 
 void CQRVKMAApp::OnHelpFinder()
 {
-    const QString help = QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_PROGRAM).ToQString() +
-                         QStringLiteral("/help/index.html");
-    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (opener.isEmpty()) {
-        showErrorBox(ENOENT);
-        return;
-    }
-    const LaunchResult launched = ProgramLauncher::Current().Start(opener, {help}, QString());
-    if (!launched.started) {
-        PromptRequest box;
-        box.text = launched.error;
-        box.caption = MfGetAppTitle().ToQString();
-        box.icon = PromptIcon::Information;
-        Prompter::Current().MessageBox(box);
+    const CString help = QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_PROGRAM) + "/help/index.html";
+    if (!MfShellExecute(m_pMainWnd.get(), "open", help, CString())) {
+        MfShowLastErrorBox();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "mainapp/frame/QRVKMADocument.h"
 #include "mainapp/frame/QRVKMAFtpServer.h"
 #include "mainapp/frame/QRVKMAModule.h"
+#include "mainapp/frame/QRVKMAStatusPanes.h"
 #include "mainapp/frame/QRVKMAView.h"
 
 #include <QApplication>

@@ -13,10 +13,13 @@
 #include <QTimer>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 class CChildFrame;
 class QAction;
+class QRVKMAFrameBars;
+class QRVKMAStatusPanes;
 class QMdiArea;
 class QMenu;
 class QRVKMAView;
@@ -68,6 +71,9 @@ public:
     void mfUpdateCommandUI();
     // Tool bar 105 (index 0) or 106 (index 1).
     QToolBar* mfGetToolBar(int index) const;
+    // The sizing bars and the status bar's panes.
+    QRVKMAFrameBars* mfGetFrameBars() const { return m_pBars; }
+    QRVKMAStatusPanes* mfGetStatusPanes() const { return m_pStatusPanes.get(); }
     // The notifier the frame broadcasts through; it receives nothing.
     QRVKDINotify& mfGetNotifier() { return m_notifier; }
 
@@ -107,9 +113,15 @@ private:
 
     void OnWindowRefresh();
     void OnUpdateAlwaysEnabled(QRVKMACmdUI& ui);
+    void OnViewFolder();
+    void OnUpdateViewFolder(QRVKMACmdUI& ui);
+    void OnViewKeyword();
+    void OnUpdateViewKeyword(QRVKMACmdUI& ui);
 
     QMdiArea* m_pMdiArea = nullptr;
     QToolBar* m_pToolBars[2] = {};
+    QRVKMAFrameBars* m_pBars = nullptr;
+    std::unique_ptr<QRVKMAStatusPanes> m_pStatusPanes;
     std::map<UINT, QAction*> m_actions;
     std::map<UINT, std::vector<QMenu*>> m_menus;
     UINT m_nShownMenu = 0;

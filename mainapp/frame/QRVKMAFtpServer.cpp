@@ -2,9 +2,9 @@
 
 #include "COMDLL/MfCatchLadder.h"
 #include "mainapp/frame/QRVKMAModule.h"
+#include "mainapp/services/QRVKMABoxes.h"
+#include "mainapp/services/QRVKMALauncher.h"
 #include "platform/ipc/SingleInstance.h"
-#include "platform/win/ProgramLauncher.h"
-#include "platform/win/Prompter.h"
 #include "settings/QRVKEVIF.h"
 #include "settings/QRVKEVKeys.h"
 
@@ -46,18 +46,16 @@ void MfFtpServerAutoStart()
         return;
     }
     const QString program = MfGetProgramFilePath(QRVKMA_IDS_FTPSERVERFILE).ToQString();
-    const LaunchResult launched = ProgramLauncher::Current().Start(program, {}, QString());
-    if (!launched.started) {
-        PromptRequest box;
-        box.text = launched.error;
-        box.caption = MfGetAppTitle().ToQString();
-        box.icon = PromptIcon::Information;
-        Prompter::Current().MessageBox(box);
+    QString error;
+    qint64 pid = 0;
+    if (!QRVKMALauncher::Current().StartDetachedWithPid(program, {}, error, pid)) {
+        MfSetLastError(0, CString::FromQString(error));
+        MfShowLastErrorBox();
         return;
     }
-    qCInfo(lcFtp) << "started the FTP server" << program << "as process" << launched.pid;
+    qCInfo(lcFtp) << "started the FTP server" << program << "as process" << pid;
     g_bFtpServerStarted = 1;
-    g_ftpServerPid = launched.pid;
+    g_ftpServerPid = pid;
 }
 
 BOOL MfIsFtpServerStarted()

@@ -7,8 +7,8 @@
 #include "mainapp/frame/QRVKMAFtpServer.h"
 #include "mainapp/frame/QRVKMAModule.h"
 #include "mainapp/frame/QRVKMAView.h"
+#include "mainapp/services/QRVKMALauncher.h"
 #include "platform/ipc/SingleInstance.h"
-#include "platform/win/ProgramLauncher.h"
 #include "settings/QRVKEVIF.h"
 #include "settings/QRVKEVKeys.h"
 #include "tests/support/HelperProcess.h"
@@ -26,7 +26,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <mutex>
 
 namespace {
 
@@ -51,24 +50,36 @@ const HelperRegistration fakeServer("fake-ftp-server", [](const QStringList&) {
 });
 
 // Records each start; with a helper to start, starts it for real and gives its process id.
-class RecordingLauncher : public ProgramLauncher
+class RecordingLauncher : public QRVKMALauncher
 {
 public:
-    LaunchResult Start(const QString& program, const QStringList& args, const QString& folder) override
+    Result Run(const QString& program, const QStringList& args, int) override
     {
-        const std::lock_guard lock(m_mutex);
         m_started.push_back(program);
         m_args.push_back(args);
-        LaunchResult result;
-        result.started = m_result;
-        result.error = m_result ? QString() : QStringLiteral("No such file or directory");
-        if (m_result && m_startHelper) {
-            m_helper = std::make_unique<HelperProcess>("fake-ftp-server");
-            result.pid = m_helper->Pid();
-        }
-        return result;
+        return Result{true, true, 0, QString()};
     }
-    std::mutex m_mutex;
+    bool StartDetached(const QString& program, const QStringList& args, QString& errorText) override
+    {
+        qint64 pid = 0;
+        return StartDetachedWithPid(program, args, errorText, pid);
+    }
+    bool StartDetachedWithPid(const QString& program, const QStringList& args, QString& errorText,
+                              qint64& pid) override
+    {
+        m_started.push_back(program);
+        m_args.push_back(args);
+        if (!m_result) {
+            errorText = QStringLiteral("No such file or directory");
+            return false;
+        }
+        pid = 0;
+        if (m_startHelper) {
+            m_helper = std::make_unique<HelperProcess>("fake-ftp-server");
+            pid = m_helper->Pid();
+        }
+        return true;
+    }
     QStringList m_started;
     std::vector<QStringList> m_args;
     bool m_result = true;
@@ -82,11 +93,11 @@ protected:
     void SetUp() override
     {
         TestPrompter().Clear();
-        ProgramLauncher::Install(m_launcher);
+        QRVKMALauncher::Install(m_launcher);
     }
     void TearDown() override
     {
-        ProgramLauncher::Install(nullptr);
+        QRVKMALauncher::Install(nullptr);
         TestPrompter().Clear();
     }
 
