@@ -98,7 +98,7 @@ TEST_F(MainWindowDesktop, TheDefaultFolderShowsWithItsThumbnails)
     }
     EXPECT_EQ(frame->windowTitle().left(8), "Dossivar");
     frame->close();
-    EXPECT_TRUE(MfFrameWaitFor([&] { return !frame->isVisible(); }));
+    EXPECT_TRUE(MfWaitFor([&] { return !frame->isVisible(); }));
     app.mfReleaseMainFrame().reset();
     app.ExitInstance(0);
 }
@@ -142,7 +142,7 @@ TEST_F(MainWindowDesktop, TheProgramStartedAsScriptsRunStartsItShowsTheDefaultFo
     process.start(QString::fromLocal8Bit(program), {});
     ASSERT_TRUE(process.waitForStarted(10000));
     QString log;
-    const bool painted = MfFrameWaitFor(
+    const bool painted = MfWaitFor(
         [&] {
             log += QString::fromLocal8Bit(process.readAllStandardError());
             return log.contains("thumbnails painted");
