@@ -37,11 +37,18 @@ public:
 
     bool StartDetached(const QString& program, const QStringList& args, QString& errorText) override
     {
+        qint64 pid = 0;
+        return StartDetachedWithPid(program, args, errorText, pid);
+    }
+
+    bool StartDetachedWithPid(const QString& program, const QStringList& args, QString& errorText,
+                              qint64& pid) override
+    {
         QProcess process;
         process.setProgram(program);
         process.setArguments(args);
         process.setStandardInputFile(QProcess::nullDevice());
-        if (!process.startDetached()) {
+        if (!process.startDetached(&pid)) {
             errorText = program + QStringLiteral(": ") + process.errorString();
             return false;
         }

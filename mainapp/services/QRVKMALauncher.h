@@ -23,6 +23,14 @@ public:
     virtual Result Run(const QString& program, const QStringList& args, int timeoutMs) = 0;
     // Starts program and does not wait; false (with errorText) when it could not be started.
     virtual bool StartDetached(const QString& program, const QStringList& args, QString& errorText) = 0;
+    // StartDetached, giving the started process's id in pid (0 when it is not known), for a caller
+    // that must later tell the process it started from one started otherwise.
+    virtual bool StartDetachedWithPid(const QString& program, const QStringList& args, QString& errorText,
+                                      qint64& pid)
+    {
+        pid = 0;
+        return StartDetached(program, args, errorText);
+    }
 
     // The installed launcher, else the one that starts real processes.
     static QRVKMALauncher& Current();
