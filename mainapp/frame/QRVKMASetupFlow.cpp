@@ -1,28 +1,14 @@
 #include "mainapp/frame/QRVKMASetupFlow.h"
 
+#include "mainapp/frame/CWaitCursor.h"
 #include "mainapp/services/QRVKMAPaths.h"
 #include "mainapp/services/QRVKMASettings.h"
 #include "settings/QRVKEVKeys.h"
 #include "store/QRVKDI_T_File.h"
 
-#include <QApplication>
-
-namespace {
-
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-} // namespace
-
 void QRVKMASetupFlow::mfRun(QWidget* owner) const
 {
-    const WaitCursor wait;
+    const CWaitCursor wait;
     const auto defaultFolder = [this] {
         return getDefaultFolder ? getDefaultFolder()
                                 : MfReadEnvSetting(QRVKEVKey::DefaultManageFolderName, "");
