@@ -2,6 +2,7 @@
 #include "mainapp/frame/QRVKMADiskPane.h"
 #include "mainapp/frame/QRVKMAFrameBars.h"
 #include "mainapp/frame/QRVKMAStatusPanes.h"
+#include "mainapp/frame/tests/FramePixels.h"
 #include "mainapp/services/QRVKMASettings.h"
 #include "settings/QRVKEVKeys.h"
 #include "tests/support/DesktopScreen.h"
@@ -24,17 +25,6 @@ void fillPane(QRVKMAResizeFrameBar* bar, const QStringList& lines)
     auto* layout = new QVBoxLayout(bar->mfGetHostedDialog());
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(list);
-}
-
-int countColour(const QImage& image, QRgb colour)
-{
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            count += image.pixel(x, y) == colour;
-        }
-    }
-    return count;
 }
 
 } // namespace
@@ -72,7 +62,7 @@ TEST(FrameLook, BarsDockedAndOneFloating)
     const QImage docked = MfScreenOf(&frame);
     MfSaveShot(docked, "frame-bars-docked.png");
     // The disk pane's bar reached the screen.
-    EXPECT_GT(countColour(MfScreenOf(disk), qRgb(0, 255, 0)), 0);
+    EXPECT_GT(MfCountPixels(MfScreenOf(disk), qRgb(0, 255, 0)), 0);
 
     QRVKMAResizeFrameBar* keywords = bars->mfGetBar(QRVKMAFrameBars::Keywords);
     keywords->setFloating(true);
