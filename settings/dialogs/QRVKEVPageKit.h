@@ -1,0 +1,18 @@
+// What the pages share: a setting is written back only when its text differs from the one stored,
+// so that OK on an unchanged page leaves the settings files as they were, and the folder browser.
+#pragma once
+
+#include "platform/mfc/CString.h"
+
+class QRVKEVIF;
+
+// The stored text of the key in the bound file: "UnKnown" when it is missing.
+CString MfQRVKEVReadStored(QRVKEVIF& settings, const char* keyPath);
+// Writes value when it differs from stored (exactly); on success stored becomes value. True when
+// written or nothing was to be written.
+bool MfQRVKEVWriteChanged(QRVKEVIF& settings, const char* keyPath, const CString& value, CString& stored);
+// A folder the user chose with the folder browser titled "Select a Starting Directory", starting in
+// start; "" when cancelled.
+CString MfQRVKEVBrowseFolder(const CString& start);
+// The path edits' texts are trimmed like the stored paths.
+CString MfQRVKEVTrimmed(const CString& text);
