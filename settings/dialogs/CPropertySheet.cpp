@@ -30,9 +30,8 @@ CPropertySheet::CPropertySheet(const CString& caption, QWidget* parent, int sele
     connect(ok, &QPushButton::clicked, this, [this] { MfCatchLadder([this] { mfPressOK(); }); });
     connect(cancel, &QPushButton::clicked, this, [this] { mfPressCancel(); });
     connect(m_apply, &QPushButton::clicked, this, [this] { MfCatchLadder([this] { mfPressApply(); }); });
-    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
-        MfCatchLadder([this, index] { onTabChanged(index); });
-    });
+    connect(m_tabs, &QTabWidget::currentChanged, this,
+            [this](int index) { MfCatchLadder([this, index] { onTabChanged(index); }); });
 }
 
 CPropertySheet::~CPropertySheet() = default;

@@ -23,7 +23,8 @@ public:
         ID_APPLY_NOW = 0x3021,
     };
 
-    explicit CPropertySheet(const CString& caption = CString(), QWidget* parent = nullptr, int selectPage = 0);
+    explicit CPropertySheet(const CString& caption = CString(), QWidget* parent = nullptr,
+                            int selectPage = 0);
     ~CPropertySheet() override;
 
     // Adds the page as the last tab; the caller keeps owning it.

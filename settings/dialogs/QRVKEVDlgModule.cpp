@@ -35,7 +35,8 @@ ResourceModule& MfQRVKEVResources()
             {QRVKEV_IDS_PASSWORDSET, "(set: type a new one to change it)"},
             {QRVKEV_IDS_PASSWORDNONE, "(none: nobody can log in)"},
             {QRVKEV_IDS_PROGRAMFILTER, "Programs and launchers (*)|*||"},
-            {QRVKEV_IDS_STAMPFAILED, "The Stamp folder could not be rebuilt; the list shows the stamps it holds now.\n%s"},
+            {QRVKEV_IDS_STAMPFAILED,
+             "The Stamp folder could not be rebuilt; the list shows the stamps it holds now.\n%s"},
         },
         QRVKEV_IDS_RESOURCEFILE);
     return module;

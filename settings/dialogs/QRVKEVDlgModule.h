@@ -11,10 +11,10 @@ class ResourceModule;
 
 enum : int
 {
-    QRVKEV_IDS_NOFOLDER = 1,          // "There is no folder(%s)."
-    QRVKEV_IDS_NOINIFILE = 3,         // "There is no INI file(%s)."
-    QRVKEV_IDS_CANNOTWRITE = 4,       // "INI file(%s) cannot be written in."
-    QRVKEV_IDS_NOITEM = 5,            // "There is no item(%s) of INI file."
+    QRVKEV_IDS_NOFOLDER = 1,    // "There is no folder(%s)."
+    QRVKEV_IDS_NOINIFILE = 3,   // "There is no INI file(%s)."
+    QRVKEV_IDS_CANNOTWRITE = 4, // "INI file(%s) cannot be written in."
+    QRVKEV_IDS_NOITEM = 5,      // "There is no item(%s) of INI file."
     QRVKEV_IDS_DEFAULTFOLDER = 6,
     QRVKEV_IDS_INTAKEFOLDER = 7,
     QRVKEV_IDS_INTAKEINTERVAL = 10,

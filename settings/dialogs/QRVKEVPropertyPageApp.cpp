@@ -43,8 +43,8 @@ QStringList chooserFilters(int id)
     const QString text = MfQRVKEVLoadString(id).ToQString();
     const QStringList parts = text.split(QLatin1Char('|'));
     if (parts.size() >= 2 && !parts[0].isEmpty()) {
-        const QString label = parts[0].contains(QLatin1Char('(')) ? parts[0]
-                                                                  : parts[0] + " (" + parts[1] + ")";
+        const QString label =
+            parts[0].contains(QLatin1Char('(')) ? parts[0] : parts[0] + " (" + parts[1] + ")";
         return {label};
     }
     return {};
@@ -153,8 +153,8 @@ void QRVKEVPropertyPageApp::copyStartMenuPrograms()
             if (entry.IsDirectory() || !MfIsPlainName(entry.name.str())) {
                 continue;
             }
-            MfCopyFile(MfPathAdd(CString::FromQString(source), entry.name), MfPathAddName(program, entry.name.str()),
-                       0, 0);
+            MfCopyFile(MfPathAdd(CString::FromQString(source), entry.name),
+                       MfPathAddName(program, entry.name.str()), 0, 0);
         }
     }
     QApplication::restoreOverrideCursor();

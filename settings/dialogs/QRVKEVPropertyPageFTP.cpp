@@ -103,8 +103,8 @@ void QRVKEVPropertyPageFTP::OnInitDialog()
     settings.mfRead(QRVKEVKey::FtpControlPort, "0", controlPort, app);
     settings.mfRead(QRVKEVKey::FtpUser, "Administrator", user, app);
     settings.mfRead(QRVKEVKey::FtpPass, "", pass, app);
-    settings.mfRead(QRVKEVKey::FtpRootFolder, QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_DEFAULTFTP),
-                    root, app);
+    settings.mfRead(QRVKEVKey::FtpRootFolder,
+                    QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_DEFAULTFTP), root, app);
     m_nDataPort = QRVKEVRangeEdit::MfNumber(dataPort);
     m_nControlPort = QRVKEVRangeEdit::MfNumber(controlPort);
     QRVKEVRangeEdit::MfShow(m_editDataPort, m_nDataPort);

@@ -31,7 +31,8 @@ QRVKEVPropertyPageOCR::QRVKEVPropertyPageOCR() : CPropertyPage(IDD, "ATS")
     m_chkTwain = new QCheckBox(QStringLiteral("Do text recognition with TWAIN Acquire"), this);
     m_chkTwain->setObjectName(QString::number(IDC_TWAIN));
 
-    auto* pagesGroup = new QGroupBox(QStringLiteral("Perform ATS processing on virtually merged files"), this);
+    auto* pagesGroup =
+        new QGroupBox(QStringLiteral("Perform ATS processing on virtually merged files"), this);
     new QVBoxLayout(pagesGroup);
     m_pages = new QButtonGroup(this);
     radio(pagesGroup, m_pages, IDC_ALLPAGES, "All pages", 0);
@@ -78,7 +79,9 @@ void QRVKEVPropertyPageOCR::OnInitDialog()
     settings.mfRead(QRVKEVKey::OCRLanguage, "ENG", language, env);
     m_chkTwain->setChecked(twain.CompareNoCase("TRUE") == 0);
     m_pages->button(pages.CompareNoCase("ALL") == 0 ? 0 : 1)->setChecked(true);
-    m_language->button(language.CompareNoCase("ENG") == 0 ? 0 : language.CompareNoCase("JPN") == 0 ? 1 : 2)
+    m_language->button(language.CompareNoCase("ENG") == 0   ? 0
+                       : language.CompareNoCase("JPN") == 0 ? 1
+                                                            : 2)
         ->setChecked(true);
 }
 
@@ -99,8 +102,8 @@ bool QRVKEVPropertyPageOCR::OnOK()
     const bool written =
         MfQRVKEVWriteChanged(settings, QRVKEVKey::OCRWithTWAIN, m_chkTwain->isChecked() ? "TRUE" : "FALSE",
                              m_storedTwain) &&
-        MfQRVKEVWriteChanged(settings, QRVKEVKey::VirtualMargeToOCR, m_pages->checkedId() == 1 ? "CUR" : "ALL",
-                             m_storedPages) &&
+        MfQRVKEVWriteChanged(settings, QRVKEVKey::VirtualMargeToOCR,
+                             m_pages->checkedId() == 1 ? "CUR" : "ALL", m_storedPages) &&
         MfQRVKEVWriteChanged(settings, QRVKEVKey::OCRLanguage, kLanguages[language], m_storedLanguage);
     if (!written) {
         MfQRVKEVMessage(QRVKEV_IDS_NOITEM, env);

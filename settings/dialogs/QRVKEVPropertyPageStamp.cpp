@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -79,6 +80,7 @@ QRVKEVPropertyPageStamp::QRVKEVPropertyPageStamp()
 {
     m_cmbStamp = new QRVKDIMarkerCombo(this);
     m_cmbStamp->setObjectName(QString::number(IDC_STAMPS));
+    m_cmbStamp->setMinimumWidth(280);
     auto* add = new QPushButton(QStringLiteral("Add"), this);
     add->setObjectName(QString::number(IDC_ADD));
     m_btnRemove = new QPushButton(QStringLiteral("Remove"), this);
@@ -120,7 +122,8 @@ void QRVKEVPropertyPageStamp::fillFromFolder()
 {
     m_figures.mfEmpty();
     m_paths.clear();
-    for (const FindFileEntry& entry : MfFindFiles(MfPathAdd(m_folder.mfGetFolder(), CString("*") + kStampExt))) {
+    for (const FindFileEntry& entry :
+         MfFindFiles(MfPathAdd(m_folder.mfGetFolder(), CString("*") + kStampExt))) {
         const CString path = MfPathAdd(m_folder.mfGetFolder(), entry.name);
         if (!entry.IsDirectory() && QRVKIMImage::MfIsImageFile(path)) {
             mfAddStampItem(path);
@@ -137,7 +140,9 @@ int QRVKEVPropertyPageStamp::mfAddStampItem(const CString& path)
             return static_cast<int>(i);
         }
     }
-    const CRect item(0, 0, m_cmbStamp->width() - 20, QRVKDIMarkerCombo::kItemHeight);
+    // Items made before the page is laid out take the width the combo will have at least.
+    const int width = std::max(m_cmbStamp->width(), m_cmbStamp->minimumWidth());
+    const CRect item(0, 0, width - 20, QRVKDIMarkerCombo::kItemHeight);
     QRVKIDDrawfigure* figure = QRVKIDDrawfigure::MfCreateDrawTool(QRVKID_KIND_STAMP, &item, 0, 1, path);
     if (!figure) {
         return -1;
@@ -165,7 +170,8 @@ void QRVKEVPropertyPageStamp::showItems(int index)
 CString QRVKEVPropertyPageStamp::mfGetSelectedPath() const
 {
     const int index = m_cmbStamp->currentIndex();
-    return index >= 0 && index < static_cast<int>(m_paths.size()) ? m_paths[static_cast<size_t>(index)] : CString();
+    return index >= 0 && index < static_cast<int>(m_paths.size()) ? m_paths[static_cast<size_t>(index)]
+                                                                  : CString();
 }
 
 void QRVKEVPropertyPageStamp::onSelect()
@@ -178,8 +184,8 @@ void QRVKEVPropertyPageStamp::onSelect()
 
 void QRVKEVPropertyPageStamp::mfAdd()
 {
-    const CString chosen = CString::FromQString(
-        Prompter::Current().ChooseFile(QString(), m_folder.mfGetFolder().ToQString(), bitmapFilters(), false));
+    const CString chosen = CString::FromQString(Prompter::Current().ChooseFile(
+        QString(), m_folder.mfGetFolder().ToQString(), bitmapFilters(), false));
     if (chosen.IsEmpty()) {
         return;
     }

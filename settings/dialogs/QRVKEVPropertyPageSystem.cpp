@@ -77,15 +77,17 @@ int megabytesOf(const CString& bytes)
         return 0;
     }
     const double megabytes = value / kBytesPerMB;
-    return megabytes >= kMaxCaution ? kMaxCaution : megabytes <= -kMaxCaution ? -kMaxCaution
-                                                                              : static_cast<int>(megabytes);
+    return megabytes >= kMaxCaution    ? kMaxCaution
+           : megabytes <= -kMaxCaution ? -kMaxCaution
+                                       : static_cast<int>(megabytes);
 }
 
 } // namespace
 
 QRVKEVPropertyPageSystem::QRVKEVPropertyPageSystem() : CPropertyPage(IDD, "System")
 {
-    auto* intervalGroup = new QGroupBox(QStringLiteral("Interval time setting for Auto-Detection Folders"), this);
+    auto* intervalGroup =
+        new QGroupBox(QStringLiteral("Interval time setting for Auto-Detection Folders"), this);
     m_cmbInterval = new QComboBox(intervalGroup);
     m_cmbInterval->setObjectName(QString::number(IDC_INTERVALKIND));
     m_editSeconds = QRVKEVRangeEdit::MfCreate(intervalGroup, IDC_SECONDS, 0, kMaxSeconds);
@@ -98,7 +100,8 @@ QRVKEVPropertyPageSystem::QRVKEVPropertyPageSystem() : CPropertyPage(IDD, "Syste
     intervalLayout->addWidget(m_cmbInterval);
     intervalLayout->addLayout(intervalRow);
 
-    auto* driveGroup = new QGroupBox(QStringLiteral("Auto-Detection Drive for The Management Object Folder"), this);
+    auto* driveGroup =
+        new QGroupBox(QStringLiteral("Auto-Detection Drive for The Management Object Folder"), this);
     m_lstDrives = new QListWidget(driveGroup);
     m_lstDrives->setObjectName(QString::number(IDC_DRIVES));
     m_lstDrives->setMinimumHeight(4 * fontMetrics().height() + 8);
@@ -174,7 +177,8 @@ void QRVKEVPropertyPageSystem::OnInitDialog()
     } else {
         m_bRead = true;
         m_strIntakeInterval = m_storedIntake = MfQRVKEVReadStored(settings, QRVKEVKey::DataFolderSerchTime);
-        m_strDetectInterval = m_storedDetect = MfQRVKEVReadStored(settings, QRVKEVKey::ManageFolderAutoDetect);
+        m_strDetectInterval = m_storedDetect =
+            MfQRVKEVReadStored(settings, QRVKEVKey::ManageFolderAutoDetect);
         m_nSeconds = QRVKEVRangeEdit::MfNumber(m_strIntakeInterval);
         m_strSearchDrive = m_storedSearchDrive = MfQRVKEVReadStored(settings, QRVKEVKey::SearchDrive);
         m_strUndoTimes = MfQRVKEVReadStored(settings, QRVKEVKey::UndoTimes);
@@ -184,7 +188,8 @@ void QRVKEVPropertyPageSystem::OnInitDialog()
         m_storedDefaultFolder = MfQRVKEVReadStored(settings, QRVKEVKey::DefaultManageFolderName);
         m_storedIntakeFolder = MfQRVKEVReadStored(settings, QRVKEVKey::DataFolderName);
         settings.mfRead(QRVKEVKey::DefaultManageFolderName,
-                        QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_DEFAULT), m_strDefaultFolder, env);
+                        QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_DEFAULT), m_strDefaultFolder,
+                        env);
         settings.mfRead(QRVKEVKey::DataFolderName,
                         QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_DEFAULTFTP), m_strIntakeFolder,
                         env);
@@ -244,7 +249,8 @@ void QRVKEVPropertyPageSystem::fillDrives()
 
 bool QRVKEVPropertyPageSystem::readControls()
 {
-    if (!QRVKEVRangeEdit::MfRead(m_editCaution, m_nCaution) || !QRVKEVRangeEdit::MfRead(m_editSeconds, m_nSeconds) ||
+    if (!QRVKEVRangeEdit::MfRead(m_editCaution, m_nCaution) ||
+        !QRVKEVRangeEdit::MfRead(m_editSeconds, m_nSeconds) ||
         !QRVKEVRangeEdit::MfRead(m_editUndo, m_nUndoTimes)) {
         return false;
     }
@@ -303,7 +309,7 @@ bool QRVKEVPropertyPageSystem::mfSelectInterval(int index)
     }
     m_nIntervalKind = kind.toInt();
     m_nSeconds = QRVKEVRangeEdit::MfNumber(m_nIntervalKind == INTERVAL_INTAKE ? m_strIntakeInterval
-                                                                             : m_strDetectInterval);
+                                                                              : m_strDetectInterval);
     showKinds();
     return true;
 }
@@ -374,16 +380,18 @@ bool QRVKEVPropertyPageSystem::OnOK()
                    writeInterval(QRVKEVKey::ManageFolderAutoDetect, m_strDetectInterval, m_storedDetect) &&
                    MfQRVKEVWriteChanged(settings, QRVKEVKey::DefaultManageFolderName,
                                         MfQRVKEVTrimmed(m_strDefaultFolder), m_storedDefaultFolder) &&
-                   MfQRVKEVWriteChanged(settings, QRVKEVKey::DataFolderName, MfQRVKEVTrimmed(m_strIntakeFolder),
-                                        m_storedIntakeFolder) &&
+                   MfQRVKEVWriteChanged(settings, QRVKEVKey::DataFolderName,
+                                        MfQRVKEVTrimmed(m_strIntakeFolder), m_storedIntakeFolder) &&
                    MfQRVKEVWriteChanged(settings, QRVKEVKey::UndoTimes, undo, m_strUndoTimes);
     if (written && caution != m_strCaution) {
-        written = settings.mfWrite(QRVKEVKey::CautionDiskRest, CString::Formatted("%.f", m_nCaution * kBytesPerMB));
+        written =
+            settings.mfWrite(QRVKEVKey::CautionDiskRest, CString::Formatted("%.f", m_nCaution * kBytesPerMB));
         if (written) {
             m_strCaution = caution;
         }
     }
-    written = written && MfQRVKEVWriteChanged(settings, QRVKEVKey::SearchDrive, searched, m_storedSearchDrive) &&
+    written = written &&
+              MfQRVKEVWriteChanged(settings, QRVKEVKey::SearchDrive, searched, m_storedSearchDrive) &&
               (m_storedThumbnailDraw.CompareNoCase(draw) == 0 ||
                MfQRVKEVWriteChanged(settings, QRVKEVKey::ThumbnailDraw, draw, m_storedThumbnailDraw));
     if (!written) {

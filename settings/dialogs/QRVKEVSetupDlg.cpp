@@ -15,6 +15,8 @@ QRVKEVSetupDlg::QRVKEVSetupDlg(const CString& caption, QWidget* parent, int sele
     : CPropertySheet(caption, parent, selectPage)
 {
     setObjectName(QStringLiteral("QRVKEVSetupDlg"));
+    // Wide enough for a folder path of ordinary length in the path fields.
+    setMinimumWidth(fontMetrics().averageCharWidth() * 84);
 }
 
 QRVKEVSetupDlg::~QRVKEVSetupDlg()

@@ -13,7 +13,9 @@ namespace {
 
 bool isFolder(const CString& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     return ::lstat(path.GetString(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -89,7 +91,9 @@ void QRVKEVStampFolder::mfRebuild(const std::vector<CString>& files)
         const CString copy = MfPathAddName(fresh, MfPathGetFileName(file).str());
         MfCopyFile(file, copy, 0, 1);
         // Normal attributes: the copy can be replaced and removed like any stamp.
-        struct stat info{};
+        struct stat info
+        {
+        };
         if (::stat(copy.GetString(), &info) == 0) {
             ::chmod(copy.GetString(), (info.st_mode & 07777) | S_IWUSR);
         }

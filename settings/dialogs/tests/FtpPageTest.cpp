@@ -95,7 +95,8 @@ TEST_F(FtpPage, APasswordSetHereLogsInOnTheServerAndIsStoredOnlyAsAHash)
         sheet.mfSetUpPage(QRVKEVSetupDlg::PAGE_FTP, QRVKEVSetupDlg::PAGE_FTP);
         sheet.show();
         EXPECT_EQ(edit(sheet, QRVKEVPropertyPageFTP::IDC_USER)->text(), "Administrator");
-        EXPECT_EQ(edit(sheet, QRVKEVPropertyPageFTP::IDC_PASSWORD)->placeholderText(), "(none: nobody can log in)");
+        EXPECT_EQ(edit(sheet, QRVKEVPropertyPageFTP::IDC_PASSWORD)->placeholderText(),
+                  "(none: nobody can log in)");
         edit(sheet, QRVKEVPropertyPageFTP::IDC_CONTROLPORT)->setText(QString::number(port));
         edit(sheet, QRVKEVPropertyPageFTP::IDC_DATAPORT)->setText(QString::number(dataPort));
         Type(edit(sheet, QRVKEVPropertyPageFTP::IDC_ROOT), root);

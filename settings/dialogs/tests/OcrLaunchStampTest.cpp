@@ -81,17 +81,15 @@ TEST_F(OcrPage, StoredLanguagesChooseTheButtonsAndOKWritesTheirCodes)
         EXPECT_EQ(MfControl<QRadioButton>(page, QRVKEVPropertyPageOCR::IDC_ALLPAGES)->isChecked(), allPages);
         ASSERT_TRUE(sheet.mfPressOK());
         EXPECT_EQ(MfPythonIniValue(EnvFile(), "Enviroment of OCR", "Language").toString(), c.written);
-        EXPECT_EQ(MfPythonIniValue(EnvFile(), kEnv, "VirtualMargeToOCR").toString(), allPages ? "ALL" : "CUR");
+        EXPECT_EQ(MfPythonIniValue(EnvFile(), kEnv, "VirtualMargeToOCR").toString(),
+                  allPages ? "ALL" : "CUR");
     }
 }
 
 class LaunchPage : public SetupDialogsTest
 {
 protected:
-    LaunchPage()
-    {
-        m_sheet.mfSetUpPage(QRVKEVSetupDlg::PAGE_APP, QRVKEVSetupDlg::PAGE_APP);
-    }
+    LaunchPage() { m_sheet.mfSetUpPage(QRVKEVSetupDlg::PAGE_APP, QRVKEVSetupDlg::PAGE_APP); }
     QRVKEVPropertyPageApp* open()
     {
         m_sheet.show();
@@ -113,8 +111,10 @@ TEST_F(LaunchPage, ProgramsAndLaunchersAreAddedAndOtherFilesRefused)
     writeText(folder + "/notes.txt", "not a program");
     QFile::link(folder + "/scan-tool", folder + "/Scanner.lnk");
     QFile::link(folder + "/notes.txt", folder + "/Notes.lnk");
-    writeText(folder + "/viewer.desktop", QString("[Desktop Entry]\nType=Application\nName=Viewer\nExec=%1/scan-tool %f\n")
-                                              .arg(folder).toUtf8());
+    writeText(folder + "/viewer.desktop",
+              QString("[Desktop Entry]\nType=Application\nName=Viewer\nExec=%1/scan-tool %f\n")
+                  .arg(folder)
+                  .toUtf8());
     QDir().mkpath(folder + "/home/applications");
     QDir().mkpath(folder + "/system/applications");
     writeText(folder + "/system/applications/editor.desktop", "[Desktop Entry]\nName=System editor\n");
@@ -127,12 +127,9 @@ TEST_F(LaunchPage, ProgramsAndLaunchersAreAddedAndOtherFilesRefused)
         const char* name; // nullptr: refused
     };
     const Case cases[] = {
-        {folder + "/scan-tool", "scan-tool"},
-        {folder + "/Scanner.lnk", "Scanner"},
-        {folder + "/viewer.desktop", "viewer"},
-        {folder + "/Notes.lnk", nullptr},
-        {folder + "/notes.txt", nullptr},
-        {folder + "/missing", nullptr},
+        {folder + "/scan-tool", "scan-tool"},   {folder + "/Scanner.lnk", "Scanner"},
+        {folder + "/viewer.desktop", "viewer"}, {folder + "/Notes.lnk", nullptr},
+        {folder + "/notes.txt", nullptr},       {folder + "/missing", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chosen.toStdString());
@@ -157,8 +154,9 @@ TEST_F(LaunchPage, ProgramsAndLaunchersAreAddedAndOtherFilesRefused)
     EXPECT_TRUE(copied.readAll().contains("My editor"));
 
     ASSERT_TRUE(m_sheet.mfPressOK());
-    EXPECT_EQ(stored(), QStringList({"scan-tool=" + folder + "/scan-tool", "Scanner=" + folder + "/Scanner.lnk",
-                                     "viewer=" + folder + "/viewer.desktop"}));
+    EXPECT_EQ(stored(),
+              QStringList({"scan-tool=" + folder + "/scan-tool", "Scanner=" + folder + "/Scanner.lnk",
+                           "viewer=" + folder + "/viewer.desktop"}));
 }
 
 TEST_F(LaunchPage, TenProgramsAreTheMostAndAPathWithEqualsSignsSurvives)
@@ -167,14 +165,17 @@ TEST_F(LaunchPage, TenProgramsAreTheMostAndAPathWithEqualsSignsSurvives)
     for (int i = 1; i <= 10; ++i) {
         lines << QString("Tool %1=/opt/tools/a=b/tool%1").arg(i);
     }
-    lines << "no equals sign" << "=/opt/no-name" << "No path=";
+    lines << "no equals sign"
+          << "=/opt/no-name"
+          << "No path=";
     MCObCollection section;
     for (const QString& line : lines) {
         auto* text = new MCStringObject;
         text->m_str = CString::FromQString(line);
         section.mfAdd(text);
     }
-    ASSERT_TRUE(QRVKEVIF().mfWriteSectionStrings(QRVKEVKey::LaunchAppList, QRVKEVIF::QRVK_LOCATION_ENV, section));
+    ASSERT_TRUE(
+        QRVKEVIF().mfWriteSectionStrings(QRVKEVKey::LaunchAppList, QRVKEVIF::QRVK_LOCATION_ENV, section));
 
     QRVKEVPropertyPageApp* page = open();
     ASSERT_EQ(page->mfGetItems().size(), 10u);
@@ -307,7 +308,8 @@ TEST_F(StampPage, ARenameThatFailsLosesNoStamp)
         page->mfRemove();
         EXPECT_FALSE(sheet.mfPressOK()) << "the sheet stays open";
         ASSERT_EQ(Messages().size(), 1);
-        EXPECT_TRUE(Messages()[0].startsWith("The Stamp folder could not be rebuilt")) << Messages()[0].toStdString();
+        EXPECT_TRUE(Messages()[0].startsWith("The Stamp folder could not be rebuilt"))
+            << Messages()[0].toStdString();
         EXPECT_FALSE(page->mfGetPaths().empty()) << "the list shows what the folder holds";
         QStringList stamps = filesIn(m_stamp);
         stamps.removeAll("Broken.bmp");

@@ -7,7 +7,9 @@
 FileIdentity MfFileIdentity(const CString& path)
 {
     FileIdentity identity;
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::stat(path.GetString(), &info) == 0) {
         identity.inode = info.st_ino;
         identity.change = info.st_ctim.tv_sec;

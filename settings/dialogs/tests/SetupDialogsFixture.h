@@ -131,10 +131,7 @@ protected:
     // Writes the key through the settings store (scrambled where it scrambles).
     void SetSetting(const char* keyPath, const char* value, const CString& folder);
     void SetEnv(const char* keyPath, const char* value) { SetSetting(keyPath, value, EnvFolder()); }
-    void SetSystem(const char* keyPath, const char* value)
-    {
-        SetSetting(keyPath, value, AppFolder());
-    }
+    void SetSystem(const char* keyPath, const char* value) { SetSetting(keyPath, value, AppFolder()); }
     // Takes the key's line out of the file, so that it reads as missing.
     static void RemoveKey(const CString& file, const char* key);
     CString ReadSetting(const char* keyPath, const CString& folder);

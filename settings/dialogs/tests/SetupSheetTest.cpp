@@ -101,7 +101,8 @@ TEST_F(SetupSheet, APageThatRefusesToBeLeftKeepsItsTabAndTheSheet)
     sheet.mfSetUpPage(31, 1);
     sheet.show();
     auto* system = sheet.mfGetSystemPage();
-    Type(MfControl<QLineEdit>(system, QRVKEVPropertyPageSystem::IDC_PATH), m_tree.Root().ToQString() + "nowhere");
+    Type(MfControl<QLineEdit>(system, QRVKEVPropertyPageSystem::IDC_PATH),
+         m_tree.Root().ToQString() + "nowhere");
     const FileIdentity before = MfFileIdentity(EnvFile());
     // Another tab: refused, the System page stays.
     sheet.findChild<QTabWidget*>("tabs")->setCurrentIndex(1);
@@ -200,11 +201,16 @@ TEST_F(SetupSheet, EveryPageKeepsItsValuesThroughASaveAndAFreshSheet)
     const char* env = "Enviroment of Lumi Vane Tressory";
     const char* sys = "System of Lumi Vane Tressory";
     const std::pair<const char*, QString> envValues[] = {
-        {"DataFolderSerchTime", "45"},       {"ManageFolderAutoDetect", "600"},
-        {"DefaultManageFolderName", managed.ToQString()}, {"DataFolderName", intake.ToQString()},
-        {"UndoTimes", "25"},                 {"CautionDiskRest", "104857600"},
-        {"ThumbnailDraw", "FALSE"},          {"FtpAutoStart", "FALSE"},
-        {"OCRWithTWAIN", "TRUE"},            {"VirtualMargeToOCR", "CUR"},
+        {"DataFolderSerchTime", "45"},
+        {"ManageFolderAutoDetect", "600"},
+        {"DefaultManageFolderName", managed.ToQString()},
+        {"DataFolderName", intake.ToQString()},
+        {"UndoTimes", "25"},
+        {"CautionDiskRest", "104857600"},
+        {"ThumbnailDraw", "FALSE"},
+        {"FtpAutoStart", "FALSE"},
+        {"OCRWithTWAIN", "TRUE"},
+        {"VirtualMargeToOCR", "CUR"},
     };
     for (const auto& [key, value] : envValues) {
         EXPECT_EQ(MfPythonIniValue(EnvFile(), env, key).toString(), value) << key;
@@ -253,12 +259,16 @@ TEST_F(SetupSheet, EveryPageKeepsItsValuesThroughASaveAndAFreshSheet)
     // And OK on them, unchanged, writes nothing at all.
     const FileIdentity envBefore = MfFileIdentity(EnvFile());
     const FileIdentity systemBefore = MfFileIdentity(SystemFile());
-    struct stat stampBefore{};
+    struct stat stampBefore
+    {
+    };
     ::stat(m_tree.Location("Stamp").GetString(), &stampBefore);
     EXPECT_TRUE(sheet.mfPressOK());
     EXPECT_EQ(MfFileIdentity(EnvFile()), envBefore);
     EXPECT_EQ(MfFileIdentity(SystemFile()), systemBefore);
-    struct stat stampAfter{};
+    struct stat stampAfter
+    {
+    };
     ::stat(m_tree.Location("Stamp").GetString(), &stampAfter);
     EXPECT_EQ(stampAfter.st_ino, stampBefore.st_ino) << "an unchanged Stamp page rebuilt the folder";
 }

@@ -26,7 +26,10 @@ protected:
         m_sheet.show();
         return m_sheet.mfGetSystemPage();
     }
-    QLineEdit* seconds() { return MfControl<QLineEdit>(m_sheet.mfGetSystemPage(), QRVKEVPropertyPageSystem::IDC_SECONDS); }
+    QLineEdit* seconds()
+    {
+        return MfControl<QLineEdit>(m_sheet.mfGetSystemPage(), QRVKEVPropertyPageSystem::IDC_SECONDS);
+    }
     QString env(const char* key) { return MfPythonIniValue(EnvFile(), kEnv, key).toString(); }
 
     QRVKEVSetupDlg m_sheet;
@@ -56,7 +59,6 @@ TEST_F(SystemPage, OneFieldServesBothIntervalsAndTheDetectionOneIsAtLeastOne)
     ASSERT_TRUE(m_sheet.mfPressOK()) << "0 turns the intake off";
     EXPECT_EQ(env("DataFolderSerchTime"), "0");
     EXPECT_EQ(env("ManageFolderAutoDetect"), "1");
-
 }
 
 TEST_F(SystemPage, AnIntervalNeverSetAndNeverShownIsNotWrittenBack)
@@ -82,7 +84,8 @@ TEST_F(SystemPage, TheCautionIsShownInMegabytesAndStoredInBytes)
         QRVKEVSetupDlg unchanged;
         unchanged.mfSetUpPage(1, 1);
         unchanged.show();
-        auto* caution = MfControl<QLineEdit>(unchanged.mfGetSystemPage(), QRVKEVPropertyPageSystem::IDC_CAUTION);
+        auto* caution =
+            MfControl<QLineEdit>(unchanged.mfGetSystemPage(), QRVKEVPropertyPageSystem::IDC_CAUTION);
         EXPECT_EQ(caution->text(), "100");
         const FileIdentity before = MfFileIdentity(EnvFile());
         ASSERT_TRUE(unchanged.mfPressOK());
@@ -145,7 +148,8 @@ TEST_F(SystemPage, FoldersMustExistAndBrowseChoosesOne)
     EXPECT_EQ(path->text(), m_tree.Location("Default").ToQString().chopped(1)) << "the Default location";
     Type(path, "  " + m_tree.Root().ToQString() + "missing  ");
     EXPECT_FALSE(page->mfSelectFolder(1));
-    EXPECT_EQ(Messages(), QStringList{QString("There is no folder(%1missing).").arg(m_tree.Root().ToQString())});
+    EXPECT_EQ(Messages(),
+              QStringList{QString("There is no folder(%1missing).").arg(m_tree.Root().ToQString())});
     EXPECT_EQ(MfControl<QComboBox>(page, QRVKEVPropertyPageSystem::IDC_FOLDERKIND)->currentIndex(), 0);
 
     TestPrompter().Clear();
@@ -153,7 +157,8 @@ TEST_F(SystemPage, FoldersMustExistAndBrowseChoosesOne)
     page->mfBrowse();
     EXPECT_EQ(path->text(), chosen);
     ASSERT_TRUE(page->mfSelectFolder(1));
-    EXPECT_EQ(path->text(), m_tree.Location("DefaultFtp").ToQString().chopped(1)) << "the DefaultFtp location";
+    EXPECT_EQ(path->text(), m_tree.Location("DefaultFtp").ToQString().chopped(1))
+        << "the DefaultFtp location";
     ASSERT_TRUE(m_sheet.mfPressOK());
     EXPECT_EQ(env("DefaultManageFolderName"), chosen);
     EXPECT_EQ(env("DataFolderName"), m_tree.Location("DefaultFtp").ToQString().chopped(1));

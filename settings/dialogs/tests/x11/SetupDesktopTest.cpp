@@ -1,6 +1,7 @@
 // Every setup page and the folder thumbnail dialog on a real X server, as a user opens them: each
 // is shown, read back from the screen and kept as a shot (QRVK_SHOT_DIR), and no control of a page
 // lies outside it or over another one.
+#include "platform/win/MountedDrives.h"
 #include "settings/QRVKEVIF.h"
 #include "settings/QRVKEVKeys.h"
 #include "settings/dialogs/CPropertyPage.h"
@@ -15,6 +16,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -33,12 +35,14 @@ QStringList crowded(QWidget* page)
     std::vector<QWidget*> controls;
     for (QWidget* child : page->findChildren<QWidget*>()) {
         if (!child->isVisible() || qobject_cast<QGroupBox*>(child) || child->parentWidget() == nullptr ||
-            child->parentWidget()->inherits("QComboBox") || child->parentWidget()->inherits("QAbstractScrollArea") ||
-            child->inherits("QScrollBar") || child->parentWidget()->inherits("QAbstractScrollArea")) {
+            child->parentWidget()->inherits("QComboBox") ||
+            child->parentWidget()->inherits("QAbstractScrollArea") || child->inherits("QScrollBar") ||
+            child->parentWidget()->inherits("QAbstractScrollArea")) {
             continue;
         }
-        if (qobject_cast<QLabel*>(child) || qobject_cast<QAbstractButton*>(child) || qobject_cast<QLineEdit*>(child) ||
-            qobject_cast<QComboBox*>(child) || child->inherits("QAbstractItemView")) {
+        if (qobject_cast<QLabel*>(child) || qobject_cast<QAbstractButton*>(child) ||
+            qobject_cast<QLineEdit*>(child) || qobject_cast<QComboBox*>(child) ||
+            child->inherits("QAbstractItemView")) {
             controls.push_back(child);
         }
     }
@@ -58,7 +62,8 @@ QStringList crowded(QWidget* page)
         }
         for (size_t j = i + 1; j < controls.size(); ++j) {
             const QRect b(controls[j]->mapTo(page, QPoint(0, 0)), controls[j]->size());
-            if (a.intersects(b) && !controls[i]->isAncestorOf(controls[j]) && !controls[j]->isAncestorOf(controls[i])) {
+            if (a.intersects(b) && !controls[i]->isAncestorOf(controls[j]) &&
+                !controls[j]->isAncestorOf(controls[i])) {
                 faults << "overlap: " + controls[i]->objectName() + "/" + controls[j]->objectName();
             }
         }
@@ -85,8 +90,33 @@ TEST(SetupDesktop, EveryPageAndTheFolderDialogAsAUserSeesThem)
     ASSERT_TRUE(stamp.save(tree.Location("Stamp").ToQString() + "Approved.bmp"));
     {
         QRVKEVIF settings;
-        ASSERT_TRUE(settings.mfSet(QRVKEVKey::SearchDrive, tree.Location("Env")));
+        ASSERT_TRUE(settings.mfSet(QRVKEVKey::SearchDrive,
+                                   QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_ENV)));
         ASSERT_TRUE(settings.mfWrite(QRVKEVKey::DataFolderSerchTime, "60"));
+        ASSERT_TRUE(settings.mfSet(QRVKEVKey::FtpControlPort,
+                                   QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_APP)));
+        ASSERT_TRUE(settings.mfWrite(QRVKEVKey::FtpControlPort, "2121"));
+        ASSERT_TRUE(settings.mfWrite(QRVKEVKey::FtpTransPort, "2020"));
+    }
+
+    // Two drives mounted beside the system's own, one of them searched.
+    const QString mounts = tree.Root().ToQString() + "mountinfo";
+    for (const char* drive : {"home", "scans"}) {
+        QDir().mkpath(tree.Root().ToQString() + drive);
+    }
+    QFile table(mounts);
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write(QString("1 0 8:1 / / rw - ext4 /dev/sda1 rw\n3 1 8:2 / %1home rw - ext4 /dev/sda2 rw\n"
+                        "4 1 8:3 / %1scans rw - xfs /dev/sdb1 rw\n")
+                    .arg(tree.Root().ToQString())
+                    .toUtf8());
+    table.close();
+    MfSetMountTableFile(CString::FromQString(mounts));
+    {
+        QRVKEVIF settings;
+        ASSERT_TRUE(settings.mfSet(QRVKEVKey::SearchDrive,
+                                   QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_ENV)));
+        ASSERT_TRUE(settings.mfWrite(QRVKEVKey::SearchDrive, tree.Root() + "scans"));
     }
 
     QRVKEVSetupDlg sheet;
@@ -111,6 +141,7 @@ TEST(SetupDesktop, EveryPageAndTheFolderDialogAsAUserSeesThem)
     }
     EXPECT_TRUE(TestPrompter().ShownTexts().filter(QRegularExpression(".+")).isEmpty());
     sheet.mfPressCancel();
+    MfSetMountTableFile(CString());
 
     const CString folder = tree.Root() + "managed";
     QDir().mkpath(folder.ToQString());
