@@ -4,6 +4,22 @@
 #include "settings/QRVKEVIF.h"
 #include "settings/dialogs/QRVKEVDlgModule.h"
 
+CString MfQRVKEVFileOf(const char* keyPath, const CString& folder)
+{
+    CString file;
+    QRVKEVIF().mfIniFname(keyPath, file, folder);
+    return file;
+}
+
+bool MfQRVKEVBind(QRVKEVIF& settings, const char* keyPath, const CString& folder, int messageId)
+{
+    if (settings.mfSet(keyPath, folder)) {
+        return true;
+    }
+    MfQRVKEVMessage(messageId, MfQRVKEVFileOf(keyPath, folder));
+    return false;
+}
+
 CString MfQRVKEVReadStored(QRVKEVIF& settings, const char* keyPath)
 {
     CString value;

@@ -6,6 +6,12 @@
 
 class QRVKEVIF;
 
+// Binds the accessor to the key path's file in folder; when it cannot be, shows the module's string
+// messageId with the file's path and gives false.
+bool MfQRVKEVBind(QRVKEVIF& settings, const char* keyPath, const CString& folder, int messageId);
+// The path of the key path's settings file in folder.
+CString MfQRVKEVFileOf(const char* keyPath, const CString& folder);
+
 // The stored text of the key in the bound file: "UnKnown" when it is missing.
 CString MfQRVKEVReadStored(QRVKEVIF& settings, const char* keyPath);
 // Writes value when it differs from stored (exactly); on success stored becomes value. True when

@@ -221,10 +221,10 @@ bool QRVKEVPropertyPageApp::OnOK()
         return true;
     }
     if (!QRVKEVIF().mfWriteSectionStrings(QRVKEVKey::LaunchAppList, QRVKEVIF::QRVK_LOCATION_ENV, lines)) {
-        CString file;
-        QRVKEVIF().mfIniFname(QRVKEVKey::LaunchAppList, file,
-                              QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_ENV));
-        MfQRVKEVMessage(QRVKEV_IDS_CANNOTWRITE, file, true);
+        MfQRVKEVMessage(QRVKEV_IDS_CANNOTWRITE,
+                        MfQRVKEVFileOf(QRVKEVKey::LaunchAppList,
+                                       QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_ENV)),
+                        true);
         return false;
     }
     m_storedLines = texts;

@@ -76,10 +76,7 @@ void QRVKEVPropertyPageFTP::OnInitDialog()
 {
     const CString env = QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_ENV);
     QRVKEVIF settings;
-    if (!settings.mfSet(QRVKEVKey::FtpAutoStart, env)) {
-        CString file;
-        settings.mfIniFname(QRVKEVKey::FtpAutoStart, file, env);
-        MfQRVKEVMessage(QRVKEV_IDS_NOINIFILE, file);
+    if (!MfQRVKEVBind(settings, QRVKEVKey::FtpAutoStart, env, QRVKEV_IDS_NOINIFILE)) {
         return;
     }
     m_bEnvRead = true;
@@ -87,10 +84,7 @@ void QRVKEVPropertyPageFTP::OnInitDialog()
     m_chkLaunch->setChecked(m_storedAutoStart.CompareNoCase("TRUE") == 0);
 
     const CString app = QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_APP);
-    if (!settings.mfSet(QRVKEVKey::FtpControlPort, app)) {
-        CString file;
-        settings.mfIniFname(QRVKEVKey::FtpControlPort, file, app);
-        MfQRVKEVMessage(QRVKEV_IDS_NOINIFILE, file);
+    if (!MfQRVKEVBind(settings, QRVKEVKey::FtpControlPort, app, QRVKEV_IDS_NOINIFILE)) {
         return;
     }
     m_bSystemRead = true;
@@ -159,19 +153,18 @@ bool QRVKEVPropertyPageFTP::OnOK()
     }
     const CString env = QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_ENV);
     QRVKEVIF settings;
-    CString file;
     const char* launch = m_chkLaunch->isChecked() ? "TRUE" : "FALSE";
-    if (!settings.mfSet(QRVKEVKey::FtpAutoStart, env) ||
-        (m_storedAutoStart.CompareNoCase(launch) != 0 &&
-         !MfQRVKEVWriteChanged(settings, QRVKEVKey::FtpAutoStart, launch, m_storedAutoStart))) {
-        settings.mfIniFname(QRVKEVKey::FtpAutoStart, file, env);
-        MfQRVKEVMessage(QRVKEV_IDS_CANNOTWRITE, file);
+    if (!MfQRVKEVBind(settings, QRVKEVKey::FtpAutoStart, env, QRVKEV_IDS_CANNOTWRITE)) {
+        return false;
+    }
+    if (m_storedAutoStart.CompareNoCase(launch) != 0 &&
+        !MfQRVKEVWriteChanged(settings, QRVKEVKey::FtpAutoStart, launch, m_storedAutoStart)) {
+        MfQRVKEVMessage(QRVKEV_IDS_CANNOTWRITE, MfQRVKEVFileOf(QRVKEVKey::FtpAutoStart, env));
         return false;
     }
     const CString app = QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_APP);
-    settings.mfIniFname(QRVKEVKey::FtpControlPort, file, app);
-    if (!settings.mfSet(QRVKEVKey::FtpControlPort, app)) {
-        MfQRVKEVMessage(QRVKEV_IDS_NOINIFILE, file);
+    const CString file = MfQRVKEVFileOf(QRVKEVKey::FtpControlPort, app);
+    if (!MfQRVKEVBind(settings, QRVKEVKey::FtpControlPort, app, QRVKEV_IDS_NOINIFILE)) {
         return false;
     }
     if (!MfQRVKEVWriteChanged(settings, QRVKEVKey::FtpTransPort, CString::Formatted("%d", m_nDataPort),

@@ -63,10 +63,7 @@ void QRVKEVPropertyPageOCR::OnInitDialog()
 {
     const CString env = QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_ENV);
     QRVKEVIF settings;
-    if (!settings.mfSet(QRVKEVKey::OCRWithTWAIN, env)) {
-        CString file;
-        settings.mfIniFname(QRVKEVKey::OCRWithTWAIN, file, env);
-        MfQRVKEVMessage(QRVKEV_IDS_NOINIFILE, file);
+    if (!MfQRVKEVBind(settings, QRVKEVKey::OCRWithTWAIN, env, QRVKEV_IDS_NOINIFILE)) {
         return;
     }
     m_bRead = true;
@@ -92,10 +89,7 @@ bool QRVKEVPropertyPageOCR::OnOK()
     }
     const CString env = QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_ENV);
     QRVKEVIF settings;
-    if (!settings.mfSet(QRVKEVKey::OCRWithTWAIN, env)) {
-        CString file;
-        settings.mfIniFname(QRVKEVKey::OCRWithTWAIN, file, env);
-        MfQRVKEVMessage(QRVKEV_IDS_NOINIFILE, file);
+    if (!MfQRVKEVBind(settings, QRVKEVKey::OCRWithTWAIN, env, QRVKEV_IDS_NOINIFILE)) {
         return false;
     }
     const int language = m_language->checkedId() < 0 ? 0 : m_language->checkedId();

@@ -170,11 +170,7 @@ void QRVKEVPropertyPageSystem::OnInitDialog()
 {
     const CString env = QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_ENV);
     QRVKEVIF settings;
-    if (!settings.mfSet(QRVKEVKey::DataFolderSerchTime, env)) {
-        CString file;
-        settings.mfIniFname(QRVKEVKey::DataFolderSerchTime, file, env);
-        MfQRVKEVMessage(QRVKEV_IDS_NOINIFILE, file);
-    } else {
+    if (MfQRVKEVBind(settings, QRVKEVKey::DataFolderSerchTime, env, QRVKEV_IDS_NOINIFILE)) {
         m_bRead = true;
         m_strIntakeInterval = m_storedIntake = MfQRVKEVReadStored(settings, QRVKEVKey::DataFolderSerchTime);
         m_strDetectInterval = m_storedDetect =
@@ -355,10 +351,10 @@ bool QRVKEVPropertyPageSystem::OnOK()
 {
     const CString env = QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_ENV);
     QRVKEVIF settings;
-    if (!m_bRead || !settings.mfSet(QRVKEVKey::DataFolderSerchTime, env)) {
-        CString file;
-        settings.mfIniFname(QRVKEVKey::DataFolderSerchTime, file, env);
-        MfQRVKEVMessage(QRVKEV_IDS_NOINIFILE, file);
+    if (!m_bRead) {
+        return true;
+    }
+    if (!MfQRVKEVBind(settings, QRVKEVKey::DataFolderSerchTime, env, QRVKEV_IDS_NOINIFILE)) {
         return false;
     }
     // Only numbers are written: an interval that was never set and never shown stays as it is.

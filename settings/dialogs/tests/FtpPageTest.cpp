@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QTcpServer>
 
+#include <vector>
+
 namespace {
 
 const char* const kSystem = "System of Lumi Vane Tressory";
@@ -34,6 +36,20 @@ protected:
                             QString("ftp://127.0.0.1:%1/").arg(port)});
         EXPECT_TRUE(curl.waitForFinished(40000));
         return curl.exitStatus() == QProcess::NormalExit ? curl.exitCode() : -1;
+    }
+
+    // Starts the real server on the tree, tries each login with curl and stops it; curl's results.
+    std::vector<int> loginResults(int port, const QStringList& logins)
+    {
+        std::vector<int> results;
+        auto server = MfStartFtpServer(m_tree);
+        EXPECT_EQ(MfWaitListening(*server), port);
+        for (const QString& login : logins) {
+            results.push_back(curlList(port, login));
+        }
+        server->terminate();
+        EXPECT_TRUE(server->waitForFinished(15000));
+        return results;
     }
 };
 
@@ -103,14 +119,8 @@ TEST_F(FtpPage, APasswordSetHereLogsInOnTheServerAndIsStoredOnlyAsAHash)
         ASSERT_TRUE(sheet.mfPressOK());
     }
     EXPECT_EQ(ReadSetting(QRVKEVKey::FtpUser, AppFolder()).ToQString(), "Administrator");
-    {
-        auto server = MfStartFtpServer(m_tree);
-        ASSERT_EQ(MfWaitListening(*server), port);
-        EXPECT_EQ(curlList(port, "Administrator:"), 67);
-        EXPECT_EQ(curlList(port, "Administrator:Administrator"), 67);
-        server->terminate();
-        EXPECT_TRUE(server->waitForFinished(15000));
-    }
+    EXPECT_EQ(loginResults(port, {"Administrator:", "Administrator:Administrator"}),
+              std::vector<int>({67, 67}));
 
     // Then with one, typed with blanks around it.
     {
@@ -127,14 +137,8 @@ TEST_F(FtpPage, APasswordSetHereLogsInOnTheServerAndIsStoredOnlyAsAHash)
     EXPECT_FALSE(system.contains("scanner")) << "the user in clear";
     const CString stored = ReadSetting(QRVKEVKey::FtpPass, AppFolder());
     EXPECT_TRUE(stored.str().starts_with("$y$")) << "a yescrypt hash, not " << stored.str();
-    {
-        auto server = MfStartFtpServer(m_tree);
-        ASSERT_EQ(MfWaitListening(*server), port);
-        EXPECT_EQ(curlList(port, "scanner:s3cret-Pass"), 0) << "the blanks around it were trimmed";
-        EXPECT_EQ(curlList(port, "scanner:s3cret-pass"), 67);
-        server->terminate();
-        EXPECT_TRUE(server->waitForFinished(15000));
-    }
+    // The blanks around the password were trimmed; the password's letter case counts.
+    EXPECT_EQ(loginResults(port, {"scanner:s3cret-Pass", "scanner:s3cret-pass"}), std::vector<int>({0, 67}));
 
     // A page opened again shows that a password is set, but not the password, and keeps it.
     QRVKEVSetupDlg sheet;
