@@ -34,7 +34,10 @@ CPropertySheet::CPropertySheet(const CString& caption, QWidget* parent, int sele
             [this](int index) { MfCatchLadder([this, index] { onTabChanged(index); }); });
 }
 
-CPropertySheet::~CPropertySheet() = default;
+CPropertySheet::~CPropertySheet()
+{
+    QObject::disconnect(m_tabs, nullptr, this, nullptr);
+}
 
 void CPropertySheet::AddPage(CPropertyPage* page)
 {

@@ -271,6 +271,8 @@ TEST_F(StampPage, OKLeavesExactlyTheListedStampsInTheStampFolder)
     EXPECT_TRUE(QFileInfo::exists(other("Received.bmp"))) << "the source stays where it was";
     QImage copy((m_stamp + "/Received.bmp").ToQString());
     EXPECT_EQ(copy.pixelColor(1, 1), QColor(Qt::darkGreen));
+    // The sheet is closed with a stamp selected: emptying the combo then must reach no slot of the page.
+    EXPECT_EQ(page->mfAddStampItem(m_stamp + "/Paid.bmp"), 0);
 }
 
 TEST_F(StampPage, ARenameThatFailsLosesNoStamp)
