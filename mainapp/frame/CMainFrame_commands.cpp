@@ -10,8 +10,8 @@
 #include "mainapp/frame/QRVKMACommandTable.h"
 #include "mainapp/frame/QRVKMADocTemplate.h"
 #include "mainapp/frame/QRVKMADocument.h"
-#include "mainapp/frame/QRVKMAModule.h"
 #include "mainapp/frame/QRVKMAView.h"
+#include "mainapp/services/QRVKMAModule.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -350,6 +350,8 @@ bool CMainFrame::mfOnCmdMsg(UINT id, Code code, QRVKMACmdUI* ui)
         this,
         {
             {QRVKMACmd::kWindowRefresh, &CMainFrame::OnWindowRefresh, &CMainFrame::OnUpdateAlwaysEnabled},
+            {QRVKMACmd::kViewFolder, &CMainFrame::OnViewFolder, &CMainFrame::OnUpdateViewFolder},
+            {QRVKMACmd::kViewKeyword, &CMainFrame::OnViewKeyword, &CMainFrame::OnUpdateViewKeyword},
         },
         id, code, ui);
 }

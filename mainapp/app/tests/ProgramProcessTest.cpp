@@ -1,6 +1,6 @@
 // The main program as users start it: real processes of QRVKMA on a temporary program tree, its
 // single instance and its end, seen from outside (exit codes and what its instance endpoint logs).
-#include "mainapp/frame/QRVKMAModule.h"
+#include "mainapp/services/QRVKMAModule.h"
 #include "platform/ipc/SingleInstance.h"
 #include "settings/QRVKEVIF.h"
 #include "settings/QRVKEVKeys.h"
