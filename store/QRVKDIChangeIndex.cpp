@@ -1,7 +1,6 @@
 #include "store/QRVKDIChangeIndex.h"
 
 #include "COMDLL/mc/MCObCollection.h"
-#include "platform/mfc/CObArray.h"
 #include "store/QRVKDIContentsBaseOnDBSimplePrime.h"
 
 #include <algorithm>
@@ -55,19 +54,7 @@ QRVKDIChangeIndex& QRVKDIChangeIndex::MfOf(const QRVKDBConnection* connection,
 
 QRVKDIChangeIndex::BucketState QRVKDIChangeIndex::MfStateOf(const MCObCollection* bucket)
 {
-    BucketState state;
-    state.bucket = bucket;
-    state.count = bucket->mfGetEntry();
-    if (state.count > 0) {
-        if (auto* list = dynamic_cast<CObList*>(bucket->mfGetContain())) {
-            state.head = list->GetHead();
-            state.tail = list->GetTail();
-        } else if (auto* array = dynamic_cast<CObArray*>(bucket->mfGetContain())) {
-            state.head = array->GetAt(0);
-            state.tail = array->GetAt(array->GetSize() - 1);
-        }
-    }
-    return state;
+    return BucketState{bucket, bucket->mfGetChangeCount()};
 }
 
 CObList* QRVKDIChangeIndex::MfListOf(MCObCollection* bucket)
@@ -83,6 +70,7 @@ void QRVKDIChangeIndex::mfFollow(const std::shared_ptr<MCObCollection>& containe
 {
     if (m_container.lock() != container) {
         m_container = container;
+        m_containerChanges = container->mfGetChangeCount();
         m_bUsable = true;
         m_buckets = buckets;
         mfRebuild();
@@ -91,7 +79,8 @@ void QRVKDIChangeIndex::mfFollow(const std::shared_ptr<MCObCollection>& containe
     if (!m_bUsable) {
         return;
     }
-    bool same = buckets == m_buckets;
+    bool same = buckets == m_buckets && container->mfGetChangeCount() == m_containerChanges;
+    m_containerChanges = container->mfGetChangeCount();
     for (int n = 0; same && n < kBuckets; ++n) {
         same = MfStateOf(buckets[n]) == m_states[n];
     }

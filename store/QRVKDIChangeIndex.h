@@ -5,10 +5,11 @@
 // It is only a faster road to what a walk with mfGetSamePrimarykeyObject finds: the first entry of a
 // bucket with the same folder id, the same table name (byte for byte) and an equal key. The buckets
 // are shared with callers, who may change them between two changes (a worker's owner moves them
-// out, a list's upkeep takes entries away), so each bucket's identity, count, head and tail are
-// compared before every use with what the index last left, and the index is built again from the
-// buckets when they differ. Where it could not answer as the walk does (a key that is not a number,
-// a key twice in one bucket), it says so and the recorder walks, as it always did.
+// out, a list's upkeep takes entries away), so the change counts of the container and of each bucket
+// are compared before every use with what the index last left, and the index is built again from
+// the buckets when they differ. Counts, not addresses: a caller may delete an entry and add a new one
+// that the allocator puts at the same place. Where it could not answer as the walk does (a key that is not a
+// number, a key twice in one bucket), it says so and the recorder walks, as it always did.
 #pragma once
 
 #include "platform/mfc/CObList.h"
@@ -75,13 +76,12 @@ private:
         // Where entry sits in a bucket over an object list; none over an array.
         POSITION position;
     };
-    // What a bucket looked like when the index last matched it.
+    // Where the index last matched a bucket. Its own removals by position go past the bucket's
+    // members, so they raise no count; the index reads the count again after each of its changes.
     struct BucketState
     {
         const MCObCollection* bucket = nullptr;
-        int32_t count = -1;
-        const CObject* head = nullptr;
-        const CObject* tail = nullptr;
+        uint64_t changes = 0;
         bool operator==(const BucketState&) const = default;
     };
 
@@ -103,6 +103,8 @@ private:
     void mfGiveUp();
 
     std::weak_ptr<MCObCollection> m_container;
+    // The container's change count when the index last matched it: a bucket put in another's place.
+    uint64_t m_containerChanges = 0;
     Buckets m_buckets{};
     std::array<BucketState, kBuckets> m_states{};
     std::array<std::unordered_map<Key, Slot, KeyHash>, kBuckets> m_slots;

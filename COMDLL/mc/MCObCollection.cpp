@@ -130,6 +130,7 @@ void MCObCollection::mfTakeContainer(std::unique_ptr<CObject> container)
                                container->GetRuntimeClass()->m_lpszClassName));
     }
     m_pContain = std::move(container);
+    mfCountChange();
 }
 
 void MCObCollection::Serialize(CArchive& ar)
@@ -165,6 +166,7 @@ std::vector<CObject*> MCObCollection::mfItems() const
 
 void MCObCollection::mfDetachAll()
 {
+    mfCountChange();
     if (m_pArray) {
         m_pArray->RemoveAll();
     } else {
@@ -174,6 +176,7 @@ void MCObCollection::mfDetachAll()
 
 template <class Drop> void MCObCollection::mfRemoveWhere(Drop drop)
 {
+    mfCountChange();
     if (m_pArray) {
         int32_t kept = 0;
         for (int32_t i = 0; i < m_pArray->GetSize(); ++i) {
@@ -198,6 +201,7 @@ void MCObCollection::mfAdd(CObject* object)
     if (!object) {
         throw CMemoryException();
     }
+    mfCountChange();
     if (m_pArray) {
         m_pArray->Add(object);
     } else {

@@ -15,6 +15,7 @@
 
 class CObArray;
 class CObList;
+class MCObIterator;
 
 class MCObCollection : public MCIdNamedObject
 {
@@ -45,6 +46,11 @@ public:
     // The item at index (lists walk from the head); null outside 0 to count-1.
     virtual CObject* operator[](int32_t index) const;
 
+    // Raised by every change of the items, made through the collection's members or through an
+    // iterator made on it: a holder that kept the count knows whether anything changed since,
+    // whatever addresses the allocator gave to later items. Never lowered, not stored.
+    uint64_t mfGetChangeCount() const { return m_nChanges; }
+
     BOOL mfIsAutoDelete() const { return m_bAutoDelete; }
     void mfSetAutoDelete(BOOL owning) { m_bAutoDelete = owning; }
     CObject* mfGetContain() const { return m_pContain.get(); }
@@ -70,6 +76,7 @@ protected:
     std::vector<CObject*> mfItems() const;
     // Empties the container without deleting anything.
     void mfDetachAll();
+    void mfCountChange() { ++m_nChanges; }
 
     CObArray* m_pArray = nullptr;
     CObList* m_pList = nullptr;
@@ -79,6 +86,9 @@ private:
     // Takes out the entries for which drop is true, in place and without allocating.
     template <class Drop> void mfRemoveWhere(Drop drop);
 
+    friend class MCObIterator;
+
     std::unique_ptr<CObject> m_pContain;
     BOOL m_bAutoDelete = true;
+    uint64_t m_nChanges = 0;
 };

@@ -33,12 +33,17 @@ std::unique_ptr<MCObjectIterator> makeIterator(CObject* object)
 
 } // namespace
 
-MCObIterator::MCObIterator(CObject* object) : m_pIterator(makeIterator(object))
+MCObIterator::MCObIterator(CObject* object)
+    : m_pIterator(makeIterator(object)),
+      m_pCollection(object && object->IsKindOf(RUNTIME_CLASS(MCObCollection))
+                        ? static_cast<MCObCollection*>(object)
+                        : nullptr)
 {
 }
 
 MCObIterator::MCObIterator(const MCObIterator& other)
-    : m_pIterator(other.m_pIterator ? other.m_pIterator->mfClone() : nullptr)
+    : m_pIterator(other.m_pIterator ? other.m_pIterator->mfClone() : nullptr),
+      m_pCollection(other.m_pCollection)
 {
 }
 
@@ -46,6 +51,7 @@ MCObIterator& MCObIterator::operator=(const MCObIterator& other)
 {
     if (this != &other) {
         m_pIterator = other.m_pIterator ? other.m_pIterator->mfClone() : nullptr;
+        m_pCollection = other.m_pCollection;
     }
     return *this;
 }
@@ -53,6 +59,13 @@ MCObIterator& MCObIterator::operator=(const MCObIterator& other)
 MCObIterator::MCObIterator(MCObIterator&& other) noexcept = default;
 MCObIterator& MCObIterator::operator=(MCObIterator&& other) noexcept = default;
 MCObIterator::~MCObIterator() = default;
+
+void MCObIterator::countChange()
+{
+    if (m_pCollection) {
+        m_pCollection->mfCountChange();
+    }
+}
 
 bool MCObIterator::MfIsIteration(const CObject* object)
 {
@@ -106,6 +119,7 @@ CObject* MCObIterator::mfGetObject() const
 void MCObIterator::mfRemove(BOOL del)
 {
     if (m_pIterator) {
+        countChange();
         m_pIterator->mfRemove(del);
     }
 }
@@ -113,6 +127,7 @@ void MCObIterator::mfRemove(BOOL del)
 void MCObIterator::mfAddAfter(CObject* object)
 {
     if (m_pIterator) {
+        countChange();
         m_pIterator->mfAddAfter(object);
     }
 }
@@ -120,6 +135,7 @@ void MCObIterator::mfAddAfter(CObject* object)
 void MCObIterator::mfAddBefore(CObject* object)
 {
     if (m_pIterator) {
+        countChange();
         m_pIterator->mfAddBefore(object);
     }
 }
@@ -127,6 +143,7 @@ void MCObIterator::mfAddBefore(CObject* object)
 void MCObIterator::mfAddTail(CObject* object)
 {
     if (m_pIterator) {
+        countChange();
         m_pIterator->mfAddTail(object);
     }
 }
@@ -134,6 +151,7 @@ void MCObIterator::mfAddTail(CObject* object)
 void MCObIterator::mfSet(CObject* object, BOOL del)
 {
     if (m_pIterator) {
+        countChange();
         m_pIterator->mfSet(object, del);
     }
 }

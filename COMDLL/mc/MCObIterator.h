@@ -12,6 +12,7 @@
 
 class CObject;
 class CRuntimeClass;
+class MCObCollection;
 class MCObjectIterator;
 class MCResMCObIterator;
 
@@ -70,8 +71,12 @@ public:
 private:
     template <class Match> MCResCObjectPtr mfFind(const Match& match, BOOL recurse);
     int mfEnum(EnumFunc func, void* userData, BOOL recurse, int& last);
+    void countChange();
 
     std::unique_ptr<MCObjectIterator> m_pIterator;
+    // The collection the iterator was made on, whose change count its edits raise; none on a bare
+    // container.
+    MCObCollection* m_pCollection = nullptr;
 };
 
 // The position result holds an iterator, so it can only follow the class; included here so that

@@ -41,6 +41,7 @@ void MCObSortedCollection::mfAdd(CObject* object)
         MCObCollection::mfAdd(object);
         return;
     }
+    mfCountChange();
     if (m_pArray) {
         int32_t index = 0;
         while (index < m_pArray->GetSize() && mfIsLess(m_pArray->GetAt(index), object)) {

@@ -1,17 +1,20 @@
 #include "COMDLL/MCMemory.h"
 #include "COMDLL/mc/MCIdNamedObject.h"
 #include "COMDLL/mc/MCObCollection.h"
+#include "COMDLL/mc/MCObIterator.h"
 #include "COMDLL/mc/MCObSortedCollection.h"
 #include "COMDLL/mc/MCStringIdObject.h"
 #include "COMDLL/mc/MCStringIdObject2.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CException.h"
+#include "platform/mfc/CMemFile.h"
 #include "platform/mfc/CObArray.h"
 #include "platform/mfc/CObList.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -419,4 +422,119 @@ TEST(CollectionClone, CopiesAreIndependentAndOwning)
             source.mfSetAutoDelete(false);
         }
     }
+}
+
+TEST(CollectionChangeCount, EveryChangeOfTheItemsRaisesItAndNoReadDoes)
+{
+    // The count is what a holder of the collection tells a change from none by: an item taken out
+    // and a new one added may share an address, and the count of items stays the same.
+    MCIdNamedObject a("a", 1);
+    MCIdNamedObject b("b", 2);
+    MCIdNamedObject c("c", 3);
+    MCIdNamedObject d("d", 4);
+    using Act = std::function<void(MCObCollection & mine, MCObCollection & other)>;
+    struct Case
+    {
+        const char* name;
+        Act act;
+        bool mine;
+        bool other;
+    };
+    const auto storedForm = [](MCObCollection& from) {
+        auto file = std::make_unique<CMemFile>();
+        CArchive ar(file.get(), CArchive::store);
+        from.Serialize(ar);
+        ar.Close();
+        file->SeekToBegin();
+        return file;
+    };
+    const Case cases[] = {
+        {"add", [&](MCObCollection& mine, MCObCollection&) { mine.mfAdd(&d); }, true, false},
+        {"last taken out and put back",
+         [&](MCObCollection& mine, MCObCollection&) {
+             mine.mfRemove(&c, false);
+             mine.mfAdd(&c);
+         },
+         true, false},
+        {"remove", [&](MCObCollection& mine, MCObCollection&) { mine.mfRemove(&b, false); }, true, false},
+        {"remove by class",
+         [](MCObCollection& mine, MCObCollection&) { mine.mfRemove(RUNTIME_CLASS(MCIdNamedObject), false); },
+         true, false},
+        {"remove a range", [](MCObCollection& mine, MCObCollection&) { mine.mfRemoveRange(2, 3); }, true,
+         false},
+        {"empty", [](MCObCollection& mine, MCObCollection&) { mine.mfEmpty(); }, true, false},
+        {"move", [](MCObCollection& mine, MCObCollection& other) { mine.mfMove(&other); }, true, true},
+        {"moved out", [](MCObCollection& mine, MCObCollection& other) { other.mfMoveAdd(&mine); }, true,
+         true},
+        {"loaded",
+         [&](MCObCollection& mine, MCObCollection& other) {
+             const auto file = storedForm(other);
+             CArchive ar(file.get(), CArchive::load);
+             mine.Serialize(ar);
+         },
+         true, false},
+        {"iterator remove",
+         [](MCObCollection& mine, MCObCollection&) { MCObIterator(&mine).mfRemove(false); }, true, false},
+        {"iterator add after",
+         [&](MCObCollection& mine, MCObCollection&) { MCObIterator(&mine).mfAddAfter(&d); }, true, false},
+        {"iterator add before",
+         [&](MCObCollection& mine, MCObCollection&) { MCObIterator(&mine).mfAddBefore(&d); }, true, false},
+        {"iterator add tail",
+         [&](MCObCollection& mine, MCObCollection&) { MCObIterator(&mine).mfAddTail(&d); }, true, false},
+        {"iterator set", [&](MCObCollection& mine, MCObCollection&) { MCObIterator(&mine).mfSet(&d, false); },
+         true, false},
+        {"iterators swap",
+         [](MCObCollection& mine, MCObCollection&) {
+             MCObIterator first(&mine);
+             MCObIterator last(first);
+             last.mfLast();
+             first.mfExchangeObject(last);
+         },
+         true, false},
+        {"read",
+         [](MCObCollection& mine, MCObCollection&) {
+             int walked = 0;
+             for (MCObIterator it(&mine); !it.mfIsOver(); it.mfNext()) {
+                 walked += it.mfGetObject() == mine[walked];
+             }
+             EXPECT_EQ(walked, 3);
+             EXPECT_EQ(MCObIterator(&mine).mfSearch(2.0, false).mfGetPtr(), mine[1]);
+             EXPECT_EQ(mine.mfClone()->mfGetEntry(), 3);
+         },
+         false, false},
+        {"items given to another",
+         [](MCObCollection& mine, MCObCollection& other) {
+             mine.mfGetAddRange(&other, 1, 2);
+             mine.mfGetAddClass(&other, RUNTIME_CLASS(MCIdNamedObject));
+         },
+         false, true},
+    };
+    for (const auto& [kind, make] : kContainers) {
+        for (const Case& test : cases) {
+            SCOPED_TRACE(std::string(kind) + ": " + test.name);
+            MCObCollection mine(make(), 0, nullptr, false);
+            for (MCIdNamedObject* item : {&a, &b, &c}) {
+                mine.mfAdd(item);
+            }
+            MCObCollection other(make(), 0, nullptr, false);
+            other.mfAdd(&d);
+            const uint64_t mineBefore = mine.mfGetChangeCount();
+            const uint64_t otherBefore = other.mfGetChangeCount();
+            test.act(mine, other);
+            EXPECT_EQ(mine.mfGetChangeCount() > mineBefore, test.mine);
+            EXPECT_EQ(other.mfGetChangeCount() > otherBefore, test.other);
+            // What a load made belongs to the collection; the rest is the test's.
+            if (std::string(test.name) != "loaded") {
+                mine.mfSetAutoDelete(false);
+            }
+            other.mfSetAutoDelete(false);
+        }
+    }
+
+    // A sorted collection counts its own ordered inserts too.
+    MCObSortedCollection sorted(std::make_unique<CObList>(10), 1, 0, nullptr, false);
+    const uint64_t before = sorted.mfGetChangeCount();
+    sorted.mfAdd(&b);
+    sorted.mfAdd(&a);
+    EXPECT_EQ(sorted.mfGetChangeCount(), before + 2);
 }

@@ -642,6 +642,31 @@ TEST_F(RecordTest, ChangeBucketsFollowWhatACallerDidToThemMeanwhile)
          },
          "D3 U9 D2",
          {"1:1 9:5", "", "3:4 2:6"}},
+        // The same count, head and tail as before, so only the buckets' change count shows it.
+        {"one in the middle swapped, the last put back",
+         "I1 I2 I3",
+         [&](MCObCollection& inserted) {
+             CObject* const middle = inserted[1];
+             CObject* const last = inserted[2];
+             inserted.mfRemove(middle, false);
+             movedOut.mfAdd(middle);
+             inserted.mfRemove(last, false);
+             inserted.mfAdd(tagOf(9, "x").release());
+             inserted.mfAdd(last);
+         },
+         "U2 I9 U3",
+         {"1:1 3:6 9:5", "2:4", ""},
+         "2:2"},
+        // The entry is where it was, in a new place of the list.
+        {"last one taken and put back",
+         "I1 I2",
+         [](MCObCollection& inserted) {
+             CObject* const last = inserted[1];
+             inserted.mfRemove(last, false);
+             inserted.mfAdd(last);
+         },
+         "D2 I3",
+         {"1:1 3:4", "", "2:3"}},
         {"first one taken",
          "I1 I2",
          [](MCObCollection& inserted) { inserted.mfRemove(inserted[0], true); },
