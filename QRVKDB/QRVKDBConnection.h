@@ -5,6 +5,7 @@
 // parameter.
 #pragma once
 
+#include "QRVKDB/QRVKDBStatementCache.h"
 #include "platform/mfc/CObject.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/MfcTypes.h"
@@ -59,6 +60,12 @@ public:
     BOOL mfInTrans() const { return m_bInTrans; }
     // The SQLite handle, for the recordsets of this connection; null while unopened.
     sqlite3* mfGetHandle() const { return m_db; }
+
+    // The one statement of sql, prepared once per connection and lent out for one use (see
+    // QRVKDBStatementCache.h). Raises when unopened.
+    QRVKDBStatementCache::Lease mfPrepare(std::string_view sql);
+    // How many statements this connection has prepared since it was made.
+    uint64_t mfGetPreparedCount() const { return m_statements.mfPrepared(); }
 
     // Closes and opens again. Refused inside a transaction, which closing would silently roll back.
     void mfReOpen();
@@ -132,4 +139,5 @@ private:
     std::shared_ptr<MCObCollection> m_pTransUserCollection;
     CString m_strUser;
     StatementHook m_statementHook;
+    QRVKDBStatementCache m_statements;
 };

@@ -5,7 +5,6 @@
 #include "COMDLL/mc/MCObIterator.h"
 #include "QRVKDB/QRVKDBConnection.h"
 #include "QRVKDB/QRVKDBRecordset.h"
-#include "QRVKDB/QRVKDBStatement.h"
 #include "platform/mfc/CException.h"
 #include "store/QRVKDIContentsBaseOnDBSimplePrime.h"
 #include "store/QRVKDIDirSpace.h"
@@ -351,10 +350,11 @@ void QRVKDI_T_Link::MfDoInsertNewLinksSQL(QRVKDIContentsBaseOnDBSimplePrime* lef
     QRVKDBConnection* const connection = connectionOf(left, space);
     try {
         // Values bound, not written into the text: one parse for all of them.
-        QRVKDBStatement insert(connection->mfGetHandle(), CString("INSERT INTO ") + kTable + "(" + kLeft.kindColumn +
-                                                              ", " + kLeft.otherKindColumn + ", " + kLeft.keyColumn +
-                                                              ", " + kLeft.otherKeyColumn + ") VALUES(?, ?, ?, ?)");
-        sqlite3_stmt* const handle = insert.mfHandle();
+        const QRVKDBStatementCache::Lease insert =
+            connection->mfPrepare(CString("INSERT INTO ") + kTable + "(" + kLeft.kindColumn + ", " +
+                                  kLeft.otherKindColumn + ", " + kLeft.keyColumn + ", " + kLeft.otherKeyColumn +
+                                  ") VALUES(?, ?, ?, ?)");
+        sqlite3_stmt* const handle = insert->mfHandle();
         QRVKDI_T_Link link;
         for (QRVKDIContentsBaseOnDBSimplePrime* right : rights) {
             link.mfSetEnds(left, right);
@@ -362,8 +362,8 @@ void QRVKDI_T_Link::MfDoInsertNewLinksSQL(QRVKDIContentsBaseOnDBSimplePrime* lef
             sqlite3_bind_int(handle, 2, link.m_numRKind);
             sqlite3_bind_double(handle, 3, link.m_dblLId);
             sqlite3_bind_double(handle, 4, link.m_dblRId);
-            insert.mfStep();
-            insert.mfReset();
+            insert->mfStep();
+            insert->mfReset();
             link.mfAddInsertRecord(&link);
         }
     } catch (...) {
