@@ -8,6 +8,7 @@
 #include "store/QRVKDIChangeIndex.h"
 #include "store/QRVKDIContentsBaseOnDBSimplePrime.h"
 #include "store/QRVKDIDirSpace.h"
+#include "store/QRVKDIKeyedRecords.h"
 
 IMPLEMENT_SERIAL(QRVKDIContentsBaseOnDB, QRVKDIContentsBase, 1)
 
@@ -170,7 +171,7 @@ namespace {
 // Member n of a transaction's buckets when it is a collection, else none.
 MCObCollection* bucketOf(const MCObCollection& buckets, int n)
 {
-    CObject* bucket = buckets[n];
+    CObject* const bucket = MfBucketOf(const_cast<MCObCollection*>(&buckets), n);
     return bucket && bucket->IsKindOf(RUNTIME_CLASS(MCObCollection)) ? static_cast<MCObCollection*>(bucket)
                                                                      : nullptr;
 }

@@ -40,7 +40,8 @@ public:
     // Takes a commit's buckets into the members: deleted members leave, updated ones take the new
     // fields. 1 when the document changed, with one change record of the combination id (3 deleted
     // when no member is left, else 1 updated; the list file is then rewritten when it exists).
-    int mfMainteCollection(MCObCollection* buckets, MCArrayTOBJECT& changes) override;
+    using QRVKDI_T_File::mfMainteCollection;
+    int mfMainteCollection(const ChangedRecords& changed, MCArrayTOBJECT& changes) override;
     int32_t mfGetImageCount() override;
     // Any number but -1 becomes the current member, unchecked.
     void mfSetCurrentImage(int32_t n) override;

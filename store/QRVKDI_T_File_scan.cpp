@@ -6,6 +6,7 @@
 // files it does not see. It only does so for files that are really gone (a listing that cannot be
 // read raises, an entry that cannot be read keeps its row), and it touches the disk for the listing
 // alone, so a rescan of a big unchanged folder costs about one listing.
+#include "store/QRVKDIKeyedRecords.h"
 #include "store/QRVKDI_T_File.h"
 
 #include "COMDLL/MCMemory.h"
@@ -436,7 +437,7 @@ int QRVKDI_T_File::MfMainteT_FILECollection(WORD dirSpace, MCObCollection* shown
     if (!shown || !buckets || buckets->mfGetEntry() == 0) {
         return 0;
     }
-    const auto bucket = [&](int n) { return dynamic_cast<MCObCollection*>((*buckets)[n]); };
+    const auto bucket = [&](int n) { return MfBucketOf(buckets, n); };
     const auto isPlainFile = [](CObject* item) {
         return dynamic_cast<QRVKDI_T_File*>(item) != nullptr && !isCombination(item);
     };
@@ -515,9 +516,10 @@ int QRVKDI_T_File::MfMainteT_FILECollection(WORD dirSpace, MCObCollection* shown
     }
 
     bool reported = false;
+    const ChangedRecords records(buckets);
     for (MCObIterator it(shown); !it.mfIsOver(); it.mfNext()) {
         if (auto* file = dynamic_cast<QRVKDI_T_File*>(it.mfGetObject())) {
-            reported |= file->mfMainteCollection(buckets, changes) != 0;
+            reported |= file->mfMainteCollection(records, changes) != 0;
         }
     }
     if (reported) {
