@@ -25,8 +25,8 @@ struct QRVKFtpSessionInfo
 {
     double m_number = 0;     // shown as "%04.f"; the listening socket is 1
     bool m_deletable = true; // false for the listening socket
-    CString m_dataHost;      // the data host given by PORT
-    int m_dataPort = 0;      // the data port; the control port for the listening socket
+    CString m_dataHost;      // the data host given by PORT, or announced by PASV
+    int m_dataPort = 0;      // the data port likewise; the control port for the listening socket
     CString m_status;        // the error text when there is one, else the last message
     CString m_peer;          // the client's address
 };

@@ -766,6 +766,8 @@ void QRVKFtpSockServer::mfCmdPASV(const QRVKFtpArgs& args)
         }
     });
     const int port = passive->mfGetPort();
+    // Shown as the session's data address, as PORT's is; the active target stays as PORT gave it.
+    mfSetDataEndpoint(CString::FromQString(m_local.toString()), port);
     const CString numbers = CString::Formatted("%u,%u,%u,%u,%d,%d", (own >> 24) & 0xff, (own >> 16) & 0xff,
                                                (own >> 8) & 0xff, own & 0xff, (port / 256) % 256, port % 256);
     mfReply(227, numbers);
