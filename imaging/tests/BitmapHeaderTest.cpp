@@ -173,9 +173,7 @@ protected:
     QString write(const QByteArray& bytes)
     {
         const QString path = dir.filePath(QString("masks-%1.bmp").arg(++count));
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        EXPECT_TRUE(writeFileBytes(path, bytes));
         return path;
     }
 

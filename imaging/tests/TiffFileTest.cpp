@@ -438,10 +438,7 @@ TEST_F(TiffFileTest, DamagedPagesOfTheColourReaderAreRefusedAtOnce)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = path("damaged.tif");
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(c.bytes);
-        out.close();
+        ASSERT_TRUE(writeFileBytes(file, c.bytes));
 
         struct_LEAD_Bitmap page;
         EXPECT_EQ(ImageKit::Load(local(file), page, 0, nullptr), c.code);
@@ -483,10 +480,7 @@ TEST_F(TiffFileTest, APageLargerThanItsStripsCanHoldIsRefusedBeforeItIsAllocated
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = path("claims.tif");
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(c.bytes);
-        out.close();
+        ASSERT_TRUE(writeFileBytes(file, c.bytes));
         QProcess tiffinfo;
         tiffinfo.start("tiffinfo", {"-D", file});
         ASSERT_TRUE(tiffinfo.waitForFinished(60000));
