@@ -19,12 +19,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <ctime>
+#include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -200,14 +200,24 @@ TEST_F(SearchTest, ConditionsFindTheRecordedDocumentsOnDiskThatMeetEveryEnabledC
     const ConditionCase cases[] = {
         {"a new condition", [](QRVKDISearch&, WORD) {}, everything},
         {"any of two keywords, each file once",
-         [&](QRVKDISearch& s, WORD id) { keywords(s, id, {"RED", "blue"}, 0); },
+         [&](QRVKDISearch& s, WORD id) {
+             keywords(s, id, {"RED", "blue"}, 0);
+         },
          {"a.tif", "b.tif", "c.tif"}},
-        {"all of two keywords", [&](QRVKDISearch& s, WORD id) { keywords(s, id, {"Red", "Blue"}, 1); }, {"a.tif"}},
+        {"all of two keywords",
+         [&](QRVKDISearch& s, WORD id) {
+             keywords(s, id, {"Red", "Blue"}, 1);
+         },
+         {"a.tif"}},
         {"any of a known and an unknown keyword",
-         [&](QRVKDISearch& s, WORD id) { keywords(s, id, {"Red", "Green"}, 0); },
+         [&](QRVKDISearch& s, WORD id) {
+             keywords(s, id, {"Red", "Green"}, 0);
+         },
          {"a.tif", "b.tif"}},
         {"all of a known and an unknown keyword",
-         [&](QRVKDISearch& s, WORD id) { keywords(s, id, {"Red", "Green"}, 1); },
+         [&](QRVKDISearch& s, WORD id) {
+             keywords(s, id, {"Red", "Green"}, 1);
+         },
          {}},
         {"a keyword and a marker intersect",
          [&](QRVKDISearch& s, WORD id) {
@@ -222,10 +232,12 @@ TEST_F(SearchTest, ConditionsFindTheRecordedDocumentsOnDiskThatMeetEveryEnabledC
              s.m_bMarkersAnd = 1;
          },
          {"c.tif"}},
-        {"a marker of another colour", [](QRVKDISearch& s, WORD id) {
+        {"a marker of another colour",
+         [](QRVKDISearch& s, WORD id) {
              s.mfSetMarkers(listOf<QRVKDI_T_Marker>({lineMarker(id, RGB(255, 0, 0)).release()}).get());
              s.m_bMarkersEnable = 1;
-         }, {}},
+         },
+         {}},
         {"an enabled criterion with an empty collection",
          [](QRVKDISearch& s, WORD) {
              s.m_bKeywordsEnable = 1;
@@ -282,8 +294,7 @@ TEST_F(SearchTest, ConditionsFindTheRecordedDocumentsOnDiskThatMeetEveryEnabledC
              s.m_bFilesEnable = 1;
          },
          {"e.pdf", "f.txt*"}},
-        {"file patterns that are not enabled",
-         [](QRVKDISearch& s, WORD) { setPatterns(s, {"*.pdf"}); },
+        {"file patterns that are not enabled", [](QRVKDISearch& s, WORD) { setPatterns(s, {"*.pdf"}); },
          everything},
         {"a pattern and a keyword",
          [&](QRVKDISearch& s, WORD id) {
@@ -298,7 +309,8 @@ TEST_F(SearchTest, ConditionsFindTheRecordedDocumentsOnDiskThatMeetEveryEnabledC
              s.m_bFilesEnable = 1;
          },
          {}},
-        {"dates enabled with both bounds unset", [](QRVKDISearch& s, WORD) { s.m_bDatesEnable = 1; }, everything},
+        {"dates enabled with both bounds unset", [](QRVKDISearch& s, WORD) { s.m_bDatesEnable = 1; },
+         everything},
     };
     for (const ConditionCase& c : cases) {
         QRVKDISearch search;
@@ -401,7 +413,8 @@ TEST_F(SearchTest, MembersWithoutRowsKeepTheirDocumentAndItsListFile)
         for (MCObIterator it(search.mfGetResults()); !it.mfIsOver(); it.mfNext()) {
             auto* file = static_cast<QRVKDI_T_File*>(it.mfGetObject());
             const auto mark = [](QRVKDI_T_File* f) {
-                return f->mfGetFileName().str() + (f->mfGetPrimaryKey() == QRVKDISearch::kDiskOnlyKey ? "*" : "");
+                return f->mfGetFileName().str() +
+                       (f->mfGetPrimaryKey() == QRVKDISearch::kDiskOnlyKey ? "*" : "");
             };
             auto* document = dynamic_cast<QRVKDI_T_FileVC*>(file);
             if (!document) {
