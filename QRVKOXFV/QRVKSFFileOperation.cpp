@@ -215,7 +215,8 @@ void QRVKSFFileWorker::run(const std::vector<CString>& sources)
         if (stopped()) {
             // What a name at the target holds now is no result of the elements not reached.
             const std::lock_guard lock(mutex);
-            for (auto left = std::find(sources.begin(), sources.end(), source); left != sources.end(); ++left) {
+            for (auto left = std::find(sources.begin(), sources.end(), source); left != sources.end();
+                 ++left) {
                 outcome.skipped.insert(*left);
             }
             break;
