@@ -25,10 +25,17 @@ namespace {
 std::atomic<bool> anyDamaged{false};
 std::mutex damagedLock;
 
-// The damaged databases by path, each with what SQLite said first.
-std::map<std::string, std::string>& damagedDatabases()
+// What SQLite said first of a damaged database.
+struct Damage
 {
-    static std::map<std::string, std::string> damaged;
+    std::string reason;
+    int code;
+};
+
+// The damaged databases by path.
+std::map<std::string, Damage>& damagedDatabases()
+{
+    static std::map<std::string, Damage> damaged;
     return damaged;
 }
 
@@ -49,20 +56,20 @@ void MfThrowSQLiteError(sqlite3* db, int code)
 {
     const char* message = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
     if (isDamage(code) && db) {
-        MfNoteDamagedDatabase(db, message);
+        MfNoteDamagedDatabase(db, message, code);
         MfThrowDamagedDatabase(db);
     }
     throw CComError(MfSQLiteHResult(code), CString::Formatted("%s (%d)", message ? message : "", code));
 }
 
-void MfNoteDamagedDatabase(sqlite3* db, const char* reason)
+void MfNoteDamagedDatabase(sqlite3* db, const char* reason, int code)
 {
     const std::string path = pathOf(db);
     if (path.empty()) {
         return;
     }
     const std::lock_guard lock(damagedLock);
-    damagedDatabases().try_emplace(path, reason ? reason : "");
+    damagedDatabases().try_emplace(path, Damage{reason ? reason : "", code});
     anyDamaged.store(true);
 }
 
@@ -85,19 +92,19 @@ bool MfRefusesWrite(sqlite3* db, sqlite3_stmt* stmt)
 void MfThrowDamagedDatabase(sqlite3* db)
 {
     const std::string path = pathOf(db);
-    std::string reason;
+    Damage damage{"", SQLITE_CORRUPT};
     {
         const std::lock_guard lock(damagedLock);
         if (const auto found = damagedDatabases().find(path); found != damagedDatabases().end()) {
-            reason = found->second;
+            damage = found->second;
         }
     }
     const std::string folder = std::filesystem::path(path).parent_path().string();
     throw CComError(
-        MfSQLiteHResult(SQLITE_CORRUPT),
+        MfSQLiteHResult(damage.code),
         CString::Formatted("The database of the folder \"%s\" is damaged (%s). Nothing is written to "
                            "it; restore it from a backup.",
-                           folder.c_str(), reason.c_str()));
+                           folder.c_str(), damage.reason.c_str()));
 }
 
 void MfThrowSQLiteRefusal(int code, const char* description)

@@ -24,12 +24,12 @@ int MfSQLiteCodeOf(HRESULT hr);
 // A database that SQLite found damaged, or that is none of this system's, takes no write for the rest
 // of the process, whichever connection or thread asks: a write to a damaged file may spread the
 // damage over pages that still hold documents' data. Reads go on as far as they can.
-void MfNoteDamagedDatabase(sqlite3* db, const char* reason);
+void MfNoteDamagedDatabase(sqlite3* db, const char* reason, int code);
 bool MfIsDamagedDatabase(sqlite3* db);
 // Whether running stmt would write to a damaged database.
 bool MfRefusesWrite(sqlite3* db, sqlite3_stmt* stmt);
 // Raises the damage text: it names the database's folder and says the database is damaged (COM
-// error, SQLITE_CORRUPT).
+// error with the code of the damage first seen).
 [[noreturn]] void MfThrowDamagedDatabase(sqlite3* db);
 // Raises the COM error of a refusal found before SQLite ran anything, with the given text.
 [[noreturn]] void MfThrowSQLiteRefusal(int code, const char* description);

@@ -13,6 +13,8 @@
 #include "platform/win/PosixFile.h"
 #include "platform/win/ReplacingFile.h"
 
+#include <sqlite3.h>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -99,7 +101,8 @@ void requireStoreSchema(QRVKDBConnection* connection)
     QRVKDBRecordset tables(connection);
     tables.mfOpenRecordset("SELECT name FROM sqlite_schema WHERE type = 'table' AND name = 'T_PMASTER'", 0);
     if (tables.mfEOF()) {
-        MfNoteDamagedDatabase(connection->mfGetHandle(), "it holds none of the documents' tables");
+        MfNoteDamagedDatabase(connection->mfGetHandle(), "it holds none of the documents' tables",
+                              SQLITE_NOTADB);
         MfThrowDamagedDatabase(connection->mfGetHandle());
     }
 }

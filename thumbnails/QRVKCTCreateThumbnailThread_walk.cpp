@@ -377,8 +377,8 @@ int QRVKCTCreateThumbnailThread::mfStorePending(PendingThumbnails& pending, int 
         for (end = first; end < pending.size() && pending[end]->space.get() == space.get(); ++end) {
         }
         QRVKDBTrans write(space->mfGetConnection());
-        while (!write.mfBeginTransUpdateLock(kLockAttemptMs, 0)) {
-            if (mfIsForceEnd()) {
+        while (!write.mfBeginTransUpdateLock(0, 0)) {
+            if (mfIsForceEnd() || m_forceEndEvent.Lock(kLockAttemptMs)) {
                 pending.clear();
                 return kStopped;
             }

@@ -174,11 +174,15 @@ const HelperRegistration stopWhenBusy("thumbnail-stop-when-busy", [](const QStri
     QRVKDIDirSpace::MfSetTemplatePath(CString::FromQString(args.value(0)));
     const CString folder = CString::FromQString(args.value(1));
     QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(folder);
+    std::atomic<bool> start{false};
     std::atomic<bool> done{false};
     std::vector<std::thread> loops;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (unsigned n = 0; n < 2 * std::max(1u, std::thread::hardware_concurrency()); ++n) {
         loops.emplace_back([&] {
+            while (!start.load() && !done.load() && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
             volatile uint64_t spins = 0;
             while (!done.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < until) {
                 spins = spins + 1;
@@ -187,7 +191,11 @@ const HelperRegistration stopWhenBusy("thumbnail-stop-when-busy", [](const QStri
     }
     QRVKCTCreateThumbnailThread thread(QRVKDIDirSpace::MfGetDirSpaceId(folder), 0);
     thread.CreateThread();
+    // What is measured is the stop of a thread that waits: the load comes once it has made its
+    // thumbnail and waits for the lock.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    start.store(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     const bool waited = thread.IsRunning();
     QElapsedTimer timer;
     timer.start();
@@ -438,15 +446,16 @@ TEST_F(ThumbnailThreadTest, InsideTheCallersLockedTransactionTheRowsLandInItsBuc
 
 TEST_F(ThumbnailThreadTest, AStopWhileAnotherProcessHoldsTheUpdateLockEndsTheThreadAtOnce)
 {
-    const auto file = AddJpeg(m_folder, "scan.jpg", 640, 480);
+    const auto file = AddJpeg(m_folder, "scan.jpg", 160, 120);
     HelperProcess holder("thumbnail-hold-update-lock",
                          {m_tree.Location("Template").ToQString(), m_folder.ToQString()});
     ASSERT_EQ(holder.ReadLine().toStdString(), "locked");
 
     QRVKCTCreateThumbnailThread stopped(IdOf(m_folder), 0, nullptr, kWorkPriority);
     ASSERT_TRUE(stopped.CreateThread());
-    // Long enough to have made the thumbnail of one small picture and to wait for the lock.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Long enough, at the views' priority on a loaded machine, to have made the thumbnail of one
+    // small picture and to wait for the lock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
     ASSERT_TRUE(stopped.IsRunning()) << "the thread did not wait for the lock";
     QElapsedTimer timer;
     timer.start();
@@ -456,7 +465,7 @@ TEST_F(ThumbnailThreadTest, AStopWhileAnotherProcessHoldsTheUpdateLockEndsTheThr
     std::printf("stop while another process holds the update lock: ended after %lld ms\n",
                 static_cast<long long>(took));
     RecordProperty("stop_ms", static_cast<int>(took));
-    // Each attempt waits 100 ms; the bound is generous for a loaded machine.
+    // The stop ends the wait at once; the bound is generous for a loaded machine.
     EXPECT_LT(took, 1500);
     EXPECT_EQ(stopped.GetExitCode(), 2);
     EXPECT_TRUE(Thumbnails(m_folder, file->m_dblId).empty());

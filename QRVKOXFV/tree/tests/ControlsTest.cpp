@@ -123,6 +123,7 @@ TEST(TreeControls, ManagedFoldersOfOneNameAreRefreshedByTheirPaths)
     const CComPtr<IQRVKSFFolder> one = addManaged(host, kept);
     const CComPtr<IQRVKSFFolder> two = addManaged(host, gone);
     HTREEITEM const root = host.Tree()->mfItems().mfGetRoot();
+    ASSERT_TRUE(host.Tree()->mfExpand(root, true));
     ASSERT_EQ(ChildTexts(*host.Tree(), root),
               (std::vector<CString>{CString::FromQString(kept), CString::FromQString(gone)}));
 
