@@ -80,12 +80,12 @@ TEST(FrameServices, BarGroupCommandsAndTheirChecks)
 
     // The keyword bar's close button takes the command's way and puts it away.
     barsOf(fixture)->mfGetBar(QRVKMAFrameBars::Keywords)->close();
-    ASSERT_TRUE(MfFrameWaitFor([&] { return !shown(fixture, QRVKMAFrameBars::Keywords); }));
+    ASSERT_TRUE(MfWaitFor([&] { return !shown(fixture, QRVKMAFrameBars::Keywords); }));
     ASSERT_TRUE(frame.mfExecuteCommand(QRVKMACmd::kViewFolder));
     EXPECT_TRUE(shown(fixture, QRVKMAFrameBars::FolderTree));
     // The managed-folder bar's close button hides all three folder bars.
     barsOf(fixture)->mfGetBar(QRVKMAFrameBars::ManagedFolders)->close();
-    ASSERT_TRUE(MfFrameWaitFor([&] { return !shown(fixture, QRVKMAFrameBars::FolderTree); }));
+    ASSERT_TRUE(MfWaitFor([&] { return !shown(fixture, QRVKMAFrameBars::FolderTree); }));
     EXPECT_FALSE(shown(fixture, QRVKMAFrameBars::ManagedFolders));
     EXPECT_FALSE(shown(fixture, QRVKMAFrameBars::Launcher));
 }
@@ -97,14 +97,14 @@ TEST(FrameServices, BarSizesSurviveTheFramesEnd)
         FrameFixture fixture;
         QRVKMAResizeFrameBar* folders = barsOf(fixture)->mfGetBar(QRVKMAFrameBars::FolderTree);
         fixture.m_frame.resizeDocks({folders}, {240}, Qt::Horizontal);
-        ASSERT_TRUE(MfFrameWaitFor([&] { return folders->width() == 240; }));
+        ASSERT_TRUE(MfWaitFor([&] { return folders->width() == 240; }));
         fixture.m_frame.close();
-        ASSERT_TRUE(MfFrameWaitFor([&] { return !fixture.m_frame.isVisible(); }));
+        ASSERT_TRUE(MfWaitFor([&] { return !fixture.m_frame.isVisible(); }));
     }
     EXPECT_EQ(MfGetProfileInt("BarState-QRVKBAR-59425", "sizeVertCX", 0), 240);
     FrameFixture again;
     QRVKMAResizeFrameBar* folders = barsOf(again)->mfGetBar(QRVKMAFrameBars::FolderTree);
-    EXPECT_TRUE(MfFrameWaitFor([&] { return folders->width() == 240; }));
+    EXPECT_TRUE(MfWaitFor([&] { return folders->width() == 240; }));
 }
 
 TEST(FrameServices, RefreshReachesEveryNotifier)
@@ -150,9 +150,9 @@ TEST(FrameServices, IntakeThreadLivesFromTheFramesCreationToItsEnd)
         FrameFixture fixture;
         EXPECT_EQ(log->started.load(), 1);
         MfPostMessage(MfGetWindowHandle(&fixture.m_frame), WM_FOLDERSIGNAL, QRVKSFFolderSignalMessage{});
-        EXPECT_TRUE(MfFrameWaitFor([&] { return log->folderSignals.load() == 1; }));
+        EXPECT_TRUE(MfWaitFor([&] { return log->folderSignals.load() == 1; }));
         fixture.m_frame.close();
-        ASSERT_TRUE(MfFrameWaitFor([&] { return !fixture.m_frame.isVisible(); }));
+        ASSERT_TRUE(MfWaitFor([&] { return !fixture.m_frame.isVisible(); }));
         // Its window gone, the frame object still holds the thread.
         EXPECT_EQ(log->stopped.load(), 0);
     }
@@ -168,7 +168,7 @@ TEST(FrameServices, SelectSourceListsTheScannersWhenItRuns)
     ASSERT_TRUE(fixture.m_frame.mfQueryCommand(QRVKMACmd::kSelectSource).m_bEnabled);
     QStringList listed;
     QTimer::singleShot(0, [&] {
-        MfFrameWaitFor([&] { return QApplication::activeModalWidget() != nullptr; });
+        MfWaitFor([&] { return QApplication::activeModalWidget() != nullptr; });
         QWidget* dialog = QApplication::activeModalWidget();
         ASSERT_NE(dialog, nullptr);
         auto* list = dialog->findChild<QListWidget*>();
