@@ -733,6 +733,50 @@ int QRVKDI_T_FileVC::mfLoadMembers(const ListText& list, MemberIndex& index, int
     return 1;
 }
 
+void QRVKDI_T_FileVC::mfRebuildMembers(const ListText& list, MemberIndex& rows, const CString& folder)
+{
+    // The members found so far stand in for lines that have no row yet (a list copied in, a folder
+    // not scanned yet): a reader never loses a document, nor touches the list file.
+    QRVKDI_T_File* const current = &mfMember();
+    std::unique_ptr<MCObCollection> found = std::move(m_pT_Files);
+    const WORD currentSpace = current->mfGetDirSpace();
+    const double currentKey = current->mfGetPrimaryKey();
+    std::vector<std::unique_ptr<QRVKDI_T_File>> replaced;
+    bool currentKept = false;
+    {
+        MemberIndex before(found.get(), folder, list.lines);
+        for (const std::string_view line : list.lines) {
+            QRVKDI_T_File* const earlier = before.find(line);
+            QRVKDI_T_File* member = rows.find(line);
+            if (member) {
+                rows.take(member);
+                if (earlier) {
+                    before.take(earlier);
+                    replaced.emplace_back(earlier);
+                }
+            } else if (earlier) {
+                before.take(earlier);
+                member = earlier;
+                currentKept = currentKept || earlier == current;
+            } else {
+                continue;
+            }
+            if (!m_pT_Files) {
+                m_pT_Files = newMemberCollection();
+            }
+            m_pT_Files->mfAdd(member);
+        }
+    }
+    m_nCurrentImage = mfGetImageCount() > 0 ? 1 : 0;
+    if (currentKept) {
+        const std::vector<QRVKDI_T_File*> members = filesOf(m_pT_Files.get());
+        m_nCurrentImage =
+            static_cast<int32_t>(std::find(members.begin(), members.end(), current) - members.begin()) + 1;
+    } else {
+        mfSetCurrentImage(currentSpace, currentKey);
+    }
+}
+
 void QRVKDI_T_FileVC::mfSaveSetting()
 {
     if (m_strVCFileName.IsEmpty()) {
@@ -909,12 +953,7 @@ void QRVKDI_T_FileVC::MfFilterVCImage(WORD dirSpace, MCObCollection* files, int 
             QRVKDI_T_File(dirSpace).mfLoadRecords(rows, nullptr, nullptr, 0);
             MemberIndex index(&rows, folder, keptLines);
             for (Kept& k : kept) {
-                QRVKDI_T_File& current = k.document->mfMember();
-                const WORD currentSpace = current.mfGetDirSpace();
-                const double currentKey = current.mfGetPrimaryKey();
-                if (k.document->mfLoadMembers(*k.list, index, 0, 0)) {
-                    k.document->mfSetCurrentImage(currentSpace, currentKey);
-                }
+                k.document->mfRebuildMembers(*k.list, index, folder);
             }
         }
     } catch (...) {
