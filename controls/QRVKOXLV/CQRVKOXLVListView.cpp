@@ -320,7 +320,9 @@ void CQRVKOXLVListView::dropEvent(QDropEvent* event)
         dropped = m_control.mfOnDrop(event->mimeData(), static_cast<int32_t>(event->dropAction()), point);
     });
     if (dropped) {
-        event->acceptProposedAction();
+        // The source hears the action the drop took (a move it must finish), not the one it proposed.
+        event->setDropAction(event->dropAction());
+        event->accept();
     } else {
         event->ignore();
     }
