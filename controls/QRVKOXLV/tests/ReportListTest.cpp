@@ -250,6 +250,26 @@ TEST_F(ReportList, ARenameIsHandedToTheHostTrimmedUnlessBlankOrUnchanged)
     list.DoLabelEdit(3, 99);
 }
 
+TEST_F(ReportList, TheNameEditorStaysInsideTheListWhenTheNameColumnReachesPastIt)
+{
+    host.names[1] = "/home/user/Papers/A receipt with a name longer than the list is wide.pdf";
+    addRows(3);
+    show(300, 200);
+    CQRVKOXLVListView* view = list.mfGetList();
+    view->header()->resizeSection(0, 900);
+    list.DoLabelEdit(3, 1);
+    QCoreApplication::processEvents();
+    auto* editor = view->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    const QRect client = view->viewport()->rect();
+    EXPECT_LE(editor->geometry().right(), client.right());
+    EXPECT_GE(editor->geometry().left(), client.left());
+    editor->end(false);
+    EXPECT_TRUE(editor->rect().contains(editor->inputMethodQuery(Qt::ImCursorRectangle).toRect().center()))
+        << "the caret at the name's end can be seen";
+    QTest::keyClick(editor, Qt::Key_Escape);
+}
+
 TEST_F(ReportList, AColumnClickFlipsTheDirectionOfTheColumnClickedLast)
 {
     show();
