@@ -1,7 +1,9 @@
 #include "platform/win/NetworkFolder.h"
 
+#include <cstdlib>
 #include <linux/magic.h>
 #include <string>
+#include <string_view>
 #include <sys/vfs.h>
 
 namespace {
@@ -24,10 +26,34 @@ bool isNetworkType(unsigned long type)
     }
 }
 
+// Tests stand a local folder in for a share: QRVK_NETWORK_FOLDERS lists folders, joined by ";",
+// that count as network folders with everything below them.
+bool listedAsNetwork(std::string_view path)
+{
+    const char* listed = std::getenv("QRVK_NETWORK_FOLDERS");
+    std::string_view rest = listed ? listed : "";
+    while (!rest.empty()) {
+        const size_t end = rest.find(';');
+        std::string_view folder = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        while (folder.size() > 1 && folder.back() == '/') {
+            folder.remove_suffix(1);
+        }
+        if (!folder.empty() && path.starts_with(folder) &&
+            (path.size() == folder.size() || path[folder.size()] == '/' || folder == "/")) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool MfIsNetworkFolder(const char* path)
 {
+    if (listedAsNetwork(path ? path : "")) {
+        return true;
+    }
     std::string probe(path ? path : "");
     while (!probe.empty()) {
         struct statfs info = {};

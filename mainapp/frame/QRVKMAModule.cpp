@@ -1,0 +1,45 @@
+#include "mainapp/frame/QRVKMAModule.h"
+
+#include "platform/win/ProgramFolder.h"
+#include "platform/win/ResourceModule.h"
+
+ResourceModule& MfQRVKMAResources()
+{
+    static ResourceModule module(
+        "QRVKMA",
+        {
+            {QRVKMA_IDR_FOLDERDOC, "\nQRVKMA\nQRVKMA"},
+            {QRVKMA_IDR_SEARCHDOC, "\nQRVKMASerachView\nQRVKMASerachView\n\n.vxk"},
+            {QRVKMA_IDS_DISKPANE, "                                "},
+            {QRVKMA_IDS_STATUSPANE, "                                           "},
+            {QRVKMA_IDS_APPTITLE, "Dossivar"},
+            {QRVKMA_IDS_FOLDERBAR, "Folder"},
+            {QRVKMA_IDS_KEYWORDBAR, "Keyword"},
+            {QRVKMA_IDS_FTPSERVERFILE, "QRVKFTPS.EXE"},
+            {QRVKMA_IDS_NODEFAULTFOLDER,
+             "There is no default folder for the management object.  Specify the folder."},
+            {QRVKMA_IDS_UNSPECIFIEDERROR, "Unspecified error"},
+            {QRVKMA_IDS_RESOURCEFILE, "QRVKMALC.dll"},
+        },
+        QRVKMA_IDS_RESOURCEFILE);
+    return module;
+}
+
+CString MfMALoadString(int id)
+{
+    return MfQRVKMAResources().LoadString(id).value_or(CString());
+}
+
+CString MfGetAppTitle()
+{
+    return MfMALoadString(QRVKMA_IDS_APPTITLE);
+}
+
+CString MfGetProgramFilePath(int stringId)
+{
+    CString name = MfMALoadString(stringId);
+    if (name.GetLength() > 4 && name.Right(4).CompareNoCase(".exe") == 0) {
+        name = name.Left(name.GetLength() - 4);
+    }
+    return MfGetProgramFolder() + name;
+}

@@ -1,0 +1,37 @@
+// The main program as a module: its string table (the resource file "QRVKMALC.rcc" in the program
+// folder first, then the built-in table) and the process-wide names it is known by.
+#pragma once
+
+#include "platform/mfc/CString.h"
+
+class ResourceModule;
+
+enum : int
+{
+    QRVKMA_IDR_FOLDERDOC = 106,
+    QRVKMA_IDR_SEARCHDOC = 115,
+    QRVKMA_IDS_DISKPANE = 117,
+    QRVKMA_IDS_STATUSPANE = 118,
+    QRVKMA_IDS_APPTITLE = 57344,
+    QRVKMA_IDS_FOLDERBAR = 61448,
+    QRVKMA_IDS_KEYWORDBAR = 61449,
+    QRVKMA_IDS_FTPSERVERFILE = 61503,
+    QRVKMA_IDS_NODEFAULTFOLDER = 62022,
+    QRVKMA_IDS_UNSPECIFIEDERROR = 62214,
+    QRVKMA_IDS_RESOURCEFILE = 62219,
+};
+
+// The single-instance name of the main program (its endpoint) and of the FTP receiving server.
+inline constexpr const char* kQRVKMAInstanceName = "QRVKMA_APP__F4D6405B_4715_11D4_88C9_00C04F167AB9__";
+inline constexpr const char* kQRVKFTPSInstanceName = "QRVKFTPS_APP__8A63B644_6C09_11D4_88F7_00C04F167AB9__";
+// The exit broadcast on which the viewer programs close.
+inline constexpr const char* kQRVKMAExitBroadcast = "7763F6E0-DA8F-4b57-854E-BB27AFCF70EC";
+
+ResourceModule& MfQRVKMAResources();
+// The string id of the main program, or "" when neither source holds it.
+CString MfMALoadString(int id);
+// The application title, captions of the program's boxes ("Dossivar").
+CString MfGetAppTitle();
+// The program file named by a string of the table ("QRVKFTPS.EXE") in the program folder: the
+// Windows ending ".EXE" is dropped, since programs here carry none.
+CString MfGetProgramFilePath(int stringId);

@@ -1,0 +1,28 @@
+// Opening, starting and printing files for the main program. Printing goes to CUPS with the
+// printer named ("lp -d <printer> -- <file>"): the system's default printer is never changed.
+#pragma once
+
+#include "platform/mfc/CString.h"
+#include "platform/mfc/MfcTypes.h"
+
+class QWidget;
+
+// The printer chosen in the program's print setup; "" for none (then the CUPS default serves).
+void MfSetProgramPrinter(const CString& printer);
+CString MfGetProgramPrinter();
+
+// The program's printer, else the CUPS default: part 0 its make and model (the driver), 2 its port
+// (none under CUPS: ""), any other part its name. "" when there is no printer at all.
+CString MfGetDefaultPrinter(int part);
+
+// Whether verb is "print" or "printto", ignoring case.
+BOOL MfIsPrintVerb(const CString& verb);
+
+// Runs verb on file. A print verb prints a PDF, picture or text file on MfGetDefaultPrinter and
+// refuses every other kind. Any other verb starts file when it is a program (an executable with a
+// program header, or a .desktop entry's program), with parameters split as a command line's
+// arguments (double quotes group, nothing is expanded); any other file is opened with the desktop's
+// application for it. FALSE when that fails, with the reason for MfShowLastErrorBox.
+BOOL MfShellExecute(QWidget* owner, const CString& verb, const CString& file, const CString& parameters);
+// MfShellExecute with a print verb sent as "printto".
+BOOL MfShellExecuteVerb(QWidget* owner, const CString& verb, const CString& file, const CString& parameters);

@@ -1,0 +1,159 @@
+#include "COMDLL/mc/MCObCollection.h"
+#include "COMDLL/mc/MCStringObject.h"
+#include "mainapp/services/QRVKMADataSource.h"
+#include "mainapp/services/QRVKMASettings.h"
+#include "mainapp/services/QRVKMASpecialFolders.h"
+#include "mainapp/services/QRVKMATempFile.h"
+#include "settings/QRVKEVIF.h"
+#include "settings/QRVKEVKeys.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempProgramTree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st = {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return st.st_mode & 07777;
+}
+
+CString defaultSearch()
+{
+    return QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_DEFAULTSEARCH);
+}
+
+} // namespace
+
+TEST(SearchRuleFolder, EmptySettingTakesTheDefaultSearchFolderAndStoresIt)
+{
+    const TempProgramTree tree;
+    EXPECT_EQ(MfGetSearchRuleFolder(), defaultSearch());
+    EXPECT_EQ(MfReadEnvSetting(QRVKEVKey::SearchRuleFolder, ""), defaultSearch());
+}
+
+TEST(SearchRuleFolder, SetFolderIsMadeWhenMissing)
+{
+    const TempProgramTree tree;
+    const CString wanted = tree.Root() + "Rules/Office";
+    ASSERT_TRUE(MfWriteEnvSetting(QRVKEVKey::SearchRuleFolder, wanted));
+    EXPECT_EQ(MfGetSearchRuleFolder(), wanted);
+    EXPECT_TRUE(QFileInfo(wanted.ToQString()).isDir());
+    EXPECT_EQ(MfReadEnvSetting(QRVKEVKey::SearchRuleFolder, ""), wanted);
+}
+
+TEST(SearchRuleFolder, FolderThatCannotBeMadeFallsBackAndTheFallbackIsStored)
+{
+    const TempProgramTree tree;
+    QFile blocker((tree.Root() + "gone-share").ToQString());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ASSERT_TRUE(MfWriteEnvSetting(QRVKEVKey::SearchRuleFolder, tree.Root() + "gone-share/Rules"));
+    EXPECT_EQ(MfGetSearchRuleFolder(), defaultSearch());
+    EXPECT_EQ(MfReadEnvSetting(QRVKEVKey::SearchRuleFolder, ""), defaultSearch());
+}
+
+TEST(SpecialFolders, DocumentsComeFromTheDesktopsOwnFolders)
+{
+    EXPECT_EQ(MfGetSpecialFolderPath(nullptr, 5),
+              CString::FromQString(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
+    EXPECT_EQ(MfGetSpecialFolderPath(nullptr, 0x1234), "");
+}
+
+TEST(TempFile, IsMadeExclusivelyInAPrivateFolderAndGoesWithItsObject)
+{
+    QTemporaryDir tmp;
+    const ScopedEnv tmpdir("TMPDIR", tmp.path());
+    CString first;
+    CString second;
+    {
+        QRVKMATempFile one;
+        QRVKMATempFile two;
+        first = one.mfCreateTempName("ZY0");
+        second = two.mfCreateTempName("ZY0");
+        ASSERT_FALSE(first.IsEmpty());
+        ASSERT_NE(first, second);
+        const QFileInfo info(first.ToQString());
+        EXPECT_TRUE(info.isFile());
+        EXPECT_EQ(info.size(), 0);
+        EXPECT_TRUE(info.fileName().startsWith(QStringLiteral("ZY0")));
+        EXPECT_EQ(modeOf(info.path()), 0700u);
+        EXPECT_EQ(modeOf(first.ToQString()), 0600u);
+        EXPECT_EQ(one.mfGetPath(), first);
+
+        one.Open(first, CFile::modeWrite);
+        one.Write("text", 4);
+        two.m_bDeleteWhenDone = false;
+    }
+    EXPECT_FALSE(QFileInfo::exists(first.ToQString()));
+    EXPECT_TRUE(QFileInfo::exists(second.ToQString()));
+}
+
+TEST(TempFile, NumberedNameIsNeverTakenOver)
+{
+    QTemporaryDir tmp;
+    const ScopedEnv tmpdir("TMPDIR", tmp.path());
+    QRVKMATempFile one;
+    const CString path = one.mfCreateTempName("ZY0", 0x2A);
+    EXPECT_EQ(QFileInfo(path.ToQString()).fileName(), QStringLiteral("ZY0002A.tmp"));
+    QRVKMATempFile again;
+    EXPECT_EQ(again.mfCreateTempName("ZY0", 0x2A), "");
+    EXPECT_EQ(again.mfGetLastError(), EEXIST);
+    EXPECT_TRUE(QFileInfo::exists(path.ToQString()));
+}
+
+TEST(TempFile, FolderOthersCouldEnterIsRefused)
+{
+    QTemporaryDir tmp;
+    const ScopedEnv tmpdir("TMPDIR", tmp.path());
+    const QString planted = QRVKMATempFile::MfGetTempFolder().ToQString();
+    ASSERT_EQ(::chmod(QFile::encodeName(planted).constData(), 0777), 0);
+    QRVKMATempFile file;
+    EXPECT_EQ(file.mfCreateTempName("ZY0"), "");
+    EXPECT_NE(file.mfGetLastError(), 0);
+    EXPECT_TRUE(QDir(planted).isEmpty());
+}
+
+TEST(DataSource, NullObjectsAreLeftOutAndOthersKept)
+{
+    QRVKMADataSource source(0);
+    EXPECT_NO_THROW(source.mfAdd(nullptr));
+    EXPECT_EQ(source.mfGetObjects(), nullptr);
+    auto* name = new MCStringObject;
+    name->m_str = "Box";
+    source.mfAdd(name);
+    ASSERT_NE(source.mfGetObjects(), nullptr);
+    EXPECT_EQ(source.mfGetObjects()->mfGetEntry(), 1);
+}
+
+TEST(Profile, IntegersAndBytesReadBackAndDamageGivesTheDefault)
+{
+    const TempProgramTree tree;
+    EXPECT_EQ(MfGetProfileInt("BarState-QRVKBAR-59425", "sizeVertCX", 200), 200);
+    ASSERT_TRUE(MfWriteProfileInt("BarState-QRVKBAR-59425", "sizeVertCX", 245));
+    EXPECT_EQ(MfGetProfileInt("BarState-QRVKBAR-59425", "sizeVertCX", 200), 245);
+    ASSERT_TRUE(MfWriteProfileInt("BarState-QRVKBAR-59425", "sizeVertCY", -3));
+    EXPECT_EQ(MfGetProfileInt("BarState-QRVKBAR-59425", "sizeVertCY", 200), -3);
+    EXPECT_EQ(MfGetProfilePath(), tree.ProgramFolder() + "QRVKMA.ini");
+
+    const QByteArray layout("\x00\xff layout \x01", 11);
+    ASSERT_TRUE(MfWriteProfileBinary("BarState", "DockLayout", layout));
+    EXPECT_EQ(MfGetProfileBinary("BarState", "DockLayout"), layout);
+
+    QFile file(MfGetProfilePath().ToQString());
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("[Broken]\nsizeHorzCX=12px\nDockLayout=***\n");
+    file.close();
+    EXPECT_EQ(MfGetProfileInt("Broken", "sizeHorzCX", 80), 80);
+    EXPECT_EQ(MfGetProfileBinary("Broken", "DockLayout"), QByteArray());
+}
