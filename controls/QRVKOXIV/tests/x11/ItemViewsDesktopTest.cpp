@@ -203,6 +203,41 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_host = std::make_unique<FolderHost>(writeDocuments(QDir(m_dir.path())));
     }
+    // The folder's documents in a thumbnail view of four columns and two rows, shown.
+    void showThumbnails(CQRVKOXIVImageView& view, const char* title)
+    {
+        view.setWindowTitle(title);
+        view.SetEventSink(m_host.get());
+        for (size_t i = 0; i < m_host->docs.size(); ++i) {
+            view.AddItem(1, static_cast<double>(i), m_host->docs[i].pages, 1);
+        }
+        view.resize(4 * view.mfGetCellWidth() + 30, 2 * view.mfGetCellHeight() + 60);
+        showActive(view);
+    }
+    // The folder's documents in a report list of that width, shown.
+    void showReport(CQRVKOXLVImageList& list, const char* title, int width)
+    {
+        list.setWindowTitle(title);
+        list.SetEventSink(m_host.get());
+        for (size_t i = 0; i < m_host->docs.size(); ++i) {
+            list.AddItem(1, static_cast<double>(i));
+        }
+        list.resize(width, 300);
+        showActive(list);
+    }
+    // The keywords in an editable icon list of eight rows, shown.
+    static void showKeywords(CQRVKOXILIconListBox& list, KeywordHost& host, const char* title)
+    {
+        list.setWindowTitle(title);
+        list.SetEventSink(&host);
+        list.SetEditable(VARIANT_TRUE);
+        for (size_t i = 0; i < host.names.size(); ++i) {
+            list.AddItem(2, static_cast<double>(i));
+        }
+        list.resize(220, 8 * list.mfGetCellHeight());
+        showActive(list);
+    }
+
     QTemporaryDir m_dir;
     std::unique_ptr<FolderHost> m_host;
 };
@@ -210,13 +245,7 @@ protected:
 TEST_F(ItemViewsDesktop, TheThumbnailViewShowsPagesSelectionAndARenameInProgress)
 {
     CQRVKOXIVImageView view;
-    view.setWindowTitle("Thumbnail view");
-    view.SetEventSink(m_host.get());
-    for (size_t i = 0; i < m_host->docs.size(); ++i) {
-        view.AddItem(1, static_cast<double>(i), m_host->docs[i].pages, 1);
-    }
-    view.resize(4 * view.mfGetCellWidth() + 30, 2 * view.mfGetCellHeight() + 60);
-    showActive(view);
+    showThumbnails(view, "Thumbnail view");
     QWidget* client = view.viewport();
     const auto centreOf = [&](int index) {
         return view.mfGetPictureBox(view.mfGetItems()[static_cast<size_t>(index)].rcItem).ToQRect().center();
@@ -260,14 +289,7 @@ TEST_F(ItemViewsDesktop, TheIconListShowsKeywordsSelectionAndARenameInProgress)
 {
     KeywordHost host;
     CQRVKOXILIconListBox list;
-    list.setWindowTitle("Keywords");
-    list.SetEventSink(&host);
-    list.SetEditable(VARIANT_TRUE);
-    for (size_t i = 0; i < host.names.size(); ++i) {
-        list.AddItem(2, static_cast<double>(i));
-    }
-    list.resize(220, 8 * list.mfGetCellHeight());
-    showActive(list);
+    showKeywords(list, host, "Keywords");
     QWidget* client = list.viewport();
     const auto rowCentre = [&](int index) {
         return list.mfGetItems()[static_cast<size_t>(index)].rcItem.ToQRect().center();
@@ -293,13 +315,7 @@ TEST_F(ItemViewsDesktop, TheIconListShowsKeywordsSelectionAndARenameInProgress)
 TEST_F(ItemViewsDesktop, TheReportListShowsTheDocumentsSelectionAndARenameInProgress)
 {
     CQRVKOXLVImageList list;
-    list.setWindowTitle("Report list");
-    list.SetEventSink(m_host.get());
-    for (size_t i = 0; i < m_host->docs.size(); ++i) {
-        list.AddItem(1, static_cast<double>(i));
-    }
-    list.resize(780, 300);
-    showActive(list);
+    showReport(list, "Report list", 780);
     list.SelectItem(1, 1, VARIANT_TRUE);
     list.SelectItem(1, 3, VARIANT_TRUE);
     list.DoLabelEdit(1, 6);
@@ -329,13 +345,7 @@ TEST_F(ItemViewsDesktop, AFileDraggedOverEachItemViewHighlightsTheItemUnderTheMo
     };
     {
         CQRVKOXIVImageView view;
-        view.setWindowTitle("Thumbnail view, a file dragged over");
-        view.SetEventSink(m_host.get());
-        for (size_t i = 0; i < m_host->docs.size(); ++i) {
-            view.AddItem(1, static_cast<double>(i), m_host->docs[i].pages, 1);
-        }
-        view.resize(4 * view.mfGetCellWidth() + 30, 2 * view.mfGetCellHeight() + 60);
-        showActive(view);
+        showThumbnails(view, "Thumbnail view, a file dragged over");
         const QImage before = screenOf(view.viewport());
         const QRect target = cellOf(view, 5);
         EXPECT_EQ(MfDragOver(view.viewport(), target.center(), *files), Qt::MoveAction);
@@ -351,13 +361,7 @@ TEST_F(ItemViewsDesktop, AFileDraggedOverEachItemViewHighlightsTheItemUnderTheMo
     {
         KeywordHost host;
         CQRVKOXILIconListBox list;
-        list.setWindowTitle("Icon list, a file dragged over");
-        list.SetEventSink(&host);
-        for (size_t i = 0; i < host.names.size(); ++i) {
-            list.AddItem(2, static_cast<double>(i));
-        }
-        list.resize(220, 8 * list.mfGetCellHeight());
-        showActive(list);
+        showKeywords(list, host, "Icon list, a file dragged over");
         const QImage before = screenOf(list.viewport());
         const QRect target = cellOf(list, 3);
         EXPECT_EQ(MfDragOver(list.viewport(), target.center(), *files), Qt::CopyAction);
@@ -372,13 +376,7 @@ TEST_F(ItemViewsDesktop, AFileDraggedOverEachItemViewHighlightsTheItemUnderTheMo
     }
     {
         CQRVKOXLVImageList list;
-        list.setWindowTitle("Report list, a file dragged over");
-        list.SetEventSink(m_host.get());
-        for (size_t i = 0; i < m_host->docs.size(); ++i) {
-            list.AddItem(1, static_cast<double>(i));
-        }
-        list.resize(780, 300);
-        showActive(list);
+        showReport(list, "Report list, a file dragged over", 780);
         CQRVKOXLVListView* view = list.mfGetList();
         const QImage before = screenOf(view->viewport());
         QRect target = view->visualRect(view->model()->index(4, 0));
@@ -411,13 +409,7 @@ TEST_F(ItemViewsDesktop, ALongNameEditedAtTheRightEdgeStaysInsideEachItemView)
     };
     {
         CQRVKOXIVImageView view;
-        view.setWindowTitle("Thumbnail view, editing at the right edge");
-        view.SetEventSink(m_host.get());
-        for (size_t i = 0; i < m_host->docs.size(); ++i) {
-            view.AddItem(1, static_cast<double>(i), m_host->docs[i].pages, 1);
-        }
-        view.resize(4 * view.mfGetCellWidth() + 30, 2 * view.mfGetCellHeight() + 60);
-        showActive(view);
+        showThumbnails(view, "Thumbnail view, editing at the right edge");
         view.DoLabelEdit(1, 3); // the last column
         MfSettleScreen();
         QLineEdit* editor = view.mfGetEditor();
@@ -432,14 +424,7 @@ TEST_F(ItemViewsDesktop, ALongNameEditedAtTheRightEdgeStaysInsideEachItemView)
     {
         KeywordHost host;
         CQRVKOXILIconListBox list;
-        list.setWindowTitle("Icon list, editing at the right edge");
-        list.SetEventSink(&host);
-        list.SetEditable(VARIANT_TRUE);
-        for (size_t i = 0; i < host.names.size(); ++i) {
-            list.AddItem(2, static_cast<double>(i));
-        }
-        list.resize(220, 8 * list.mfGetCellHeight());
-        showActive(list);
+        showKeywords(list, host, "Icon list, editing at the right edge");
         list.DoLabelEdit(2, 8);
         MfSettleScreen();
         QLineEdit* editor = list.mfGetEditor();
@@ -453,13 +438,7 @@ TEST_F(ItemViewsDesktop, ALongNameEditedAtTheRightEdgeStaysInsideEachItemView)
     }
     {
         CQRVKOXLVImageList list;
-        list.setWindowTitle("Report list, editing at the right edge");
-        list.SetEventSink(m_host.get());
-        for (size_t i = 0; i < m_host->docs.size(); ++i) {
-            list.AddItem(1, static_cast<double>(i));
-        }
-        list.resize(420, 300);
-        showActive(list);
+        showReport(list, "Report list, editing at the right edge", 420);
         CQRVKOXLVListView* view = list.mfGetList();
         view->header()->resizeSection(0, 700); // the name column reaches past the right edge
         list.DoLabelEdit(1, 6);
