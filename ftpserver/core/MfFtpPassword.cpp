@@ -1,6 +1,8 @@
 #include "ftpserver/core/MfFtpPassword.h"
 
 #include "platform/mfc/CException.h"
+#include "settings/QRVKEVIF.h"
+#include "settings/QRVKEVKeys.h"
 
 #include <crypt.h>
 
@@ -60,4 +62,9 @@ bool MfFtpCheckPassword(const CString& plain, const CString& stored)
 bool MfFtpIsPasswordHash(const CString& stored)
 {
     return stored.GetLength() >= 4 && stored.GetAt(0) == '$';
+}
+
+BOOL MfFtpStorePassword(QRVKEVIF& settings, const CString& plain)
+{
+    return settings.mfWrite(QRVKEVKey::FtpPass, MfFtpHashPassword(plain));
 }

@@ -4,8 +4,8 @@
 #include "mainapp/app/CQRVKMADoc.h"
 #include "mainapp/app/QRVKMAPlainFolderView.h"
 #include "mainapp/frame/QRVKMADocTemplate.h"
-#include "mainapp/frame/QRVKMAModule.h"
 #include "mainapp/frame/QRVKMAView.h"
+#include "mainapp/services/QRVKMAModule.h"
 
 void MfRegisterDocTemplates(CQRVKMAApp& app)
 {

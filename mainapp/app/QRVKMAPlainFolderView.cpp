@@ -10,7 +10,16 @@
 #include "store/QRVKDI_T_File.h"
 
 #include <QLabel>
+#include <QLoggingCategory>
+#include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+
+// When the first thumbnails of a folder window reached the screen (the start benchmark waits for it).
+Q_LOGGING_CATEGORY(lcView, "qrvk.mainapp.view", QtWarningMsg)
+
+} // namespace
 
 QRVKMAPlainFolderView::QRVKMAPlainFolderView(QRVKMADocument* document, QWidget* parent)
     : QRVKMAView(document, parent)
@@ -78,5 +87,13 @@ void QRVKMAPlainFolderView::DrawItem(CDC* dc, int32_t left, int32_t top, int32_t
 {
     if (QRVKDI_T_File* record = mfFindRecord(id1, id2)) {
         record->mfDrawThumbnail(dc, CRect(left, top, right, bottom));
+    }
+    if (!m_bPainted) {
+        m_bPainted = true;
+        // Said once the paint that draws this item has ended.
+        QTimer::singleShot(0, this, [this] {
+            qCInfo(lcView) << "thumbnails painted:" << GetDocument()->GetPathName().ToQString()
+                           << m_files.mfGetEntry() << "items";
+        });
     }
 }

@@ -38,4 +38,5 @@ private:
     QLabel* m_pMessage = nullptr;
     QRVKDIDirSpacePtr m_pDirSpace;
     MCObCollection m_files;
+    bool m_bPainted = false;
 };

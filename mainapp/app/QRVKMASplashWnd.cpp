@@ -1,6 +1,6 @@
 #include "mainapp/app/QRVKMASplashWnd.h"
 
-#include "mainapp/frame/QRVKMAModule.h"
+#include "mainapp/services/QRVKMAModule.h"
 #include "platform/win/ResourceModule.h"
 
 #include <QApplication>

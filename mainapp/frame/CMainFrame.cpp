@@ -4,10 +4,11 @@
 #include "mainapp/frame/CChildFrame.h"
 #include "mainapp/frame/CWaitCursor.h"
 #include "mainapp/frame/QRVKMADocument.h"
+#include "mainapp/frame/QRVKMAFrameServices.h"
 #include "mainapp/frame/QRVKMAFtpServer.h"
-#include "mainapp/frame/QRVKMAModule.h"
 #include "mainapp/frame/QRVKMAStatusPanes.h"
 #include "mainapp/frame/QRVKMAView.h"
+#include "mainapp/services/QRVKMAModule.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -24,10 +25,16 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     m_closeRetry.setInterval(kCloseRetryMs);
     connect(&m_closeRetry, &QTimer::timeout, this, [this] { close(); });
     qApp->installEventFilter(this);
+    m_pServices = std::make_unique<QRVKMAFrameServices>(*this);
+    mfAddFrameCmdTarget(m_pServices.get());
 }
 
 CMainFrame::~CMainFrame()
 {
+    // The intake thread is stopped and waited for, and the default folder's space let go, before the
+    // frame's own parts go.
+    mfRemoveFrameCmdTarget(m_pServices.get());
+    m_pServices.reset();
     qApp->removeEventFilter(this);
     // The windows below go after this class's members: what they signal on their way reaches no one.
     disconnect(qApp, nullptr, this, nullptr);
@@ -53,6 +60,7 @@ bool CMainFrame::mfCreate()
         return false;
     }
     mfLoadBarState();
+    m_pServices->mfStart();
     mfShowMenu(105);
     connect(qApp, &QApplication::focusChanged, this, [this] { mfScheduleUpdate(); });
     m_idleUpdate.start();

@@ -19,6 +19,7 @@
 class CChildFrame;
 class QAction;
 class QRVKMAFrameBars;
+class QRVKMAFrameServices;
 class QRVKMAStatusPanes;
 class QMdiArea;
 class QMenu;
@@ -74,6 +75,8 @@ public:
     // The sizing bars and the status bar's panes.
     QRVKMAFrameBars* mfGetFrameBars() const { return m_pBars; }
     QRVKMAStatusPanes* mfGetStatusPanes() const { return m_pStatusPanes.get(); }
+    // Select Source, Setup, the default folder's space, the intake thread (QRVKMAFrameServices.h).
+    QRVKMAFrameServices* mfGetFrameServices() const { return m_pServices.get(); }
     // The notifier the frame broadcasts through; it receives nothing.
     QRVKDINotify& mfGetNotifier() { return m_notifier; }
 
@@ -88,6 +91,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // WM_FOLDERSIGNAL of the intake folder.
+    bool event(QEvent* event) override;
     // Edit fields keep the keys of the accelerator table (Del, Ctrl+C, Ctrl+V, ...).
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -133,4 +138,5 @@ private:
     bool m_bUpdateScheduled = false;
     bool m_bDestroyed = false;
     QRVKDINotify m_notifier;
+    std::unique_ptr<QRVKMAFrameServices> m_pServices;
 };

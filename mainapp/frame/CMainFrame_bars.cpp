@@ -3,7 +3,10 @@
 // asked first while it has the focus.
 #include "mainapp/frame/CMainFrame.h"
 
+#include "QRVKOXFV/QRVKOXFVLib.h"
 #include "mainapp/frame/QRVKMAFrameBars.h"
+#include "mainapp/frame/QRVKMAFrameServices.h"
+#include "platform/win/PostedMessage.h"
 
 bool CMainFrame::mfCreateSizingBars()
 {
@@ -51,4 +54,13 @@ void CMainFrame::OnUpdateViewKeyword(QRVKMACmdUI& ui)
 {
     ui.Enable(true);
     ui.SetCheck(m_pBars->mfIsKeywordBarShown() ? 1 : 0);
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    if (PostedMessage<QRVKSFFolderSignalMessage>::From(event, WM_FOLDERSIGNAL)) {
+        m_pServices->mfOnFolderSignal();
+        return true;
+    }
+    return QMainWindow::event(event);
 }

@@ -10,8 +10,8 @@
 #include "mainapp/frame/QRVKMACommandTable.h"
 #include "mainapp/frame/QRVKMADocTemplate.h"
 #include "mainapp/frame/QRVKMADocument.h"
-#include "mainapp/frame/QRVKMAModule.h"
 #include "mainapp/frame/QRVKMAView.h"
+#include "mainapp/services/QRVKMAModule.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -23,13 +23,52 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTextEdit>
 #include <QToolBar>
+
+#include <optional>
 
 namespace {
 
 // The picture of a command's tool button: the desktop's icon of that name, else a plain tile with
 // the command's first letter, so a desktop without an icon theme still shows every button apart.
+// The style's own pictures that fit a command, for desktops without an icon theme.
+std::optional<QStyle::StandardPixmap> stylePicture(UINT id)
+{
+    using namespace QRVKMACmd;
+    switch (id) {
+    case kFileOpen:
+        return QStyle::SP_DialogOpenButton;
+    case kEditDelete:
+        return QStyle::SP_TrashIcon;
+    case kViewFolder:
+        return QStyle::SP_DirIcon;
+    case kViewThumbnail:
+        return QStyle::SP_FileDialogContentsView;
+    case kViewList:
+        return QStyle::SP_FileDialogListView;
+    case kProperty:
+        return QStyle::SP_FileDialogInfoView;
+    case kSortNameAsc:
+    case kSortDateAsc:
+    case kSortSizeAsc:
+        return QStyle::SP_ArrowUp;
+    case kSortNameDesc:
+    case kSortDateDesc:
+    case kSortSizeDesc:
+        return QStyle::SP_ArrowDown;
+    case kWindowRefresh:
+        return QStyle::SP_BrowserReload;
+    case kHelpFinder:
+        return QStyle::SP_DialogHelpButton;
+    case kNewFolder:
+        return QStyle::SP_FileDialogNewFolder;
+    default:
+        return std::nullopt;
+    }
+}
+
 QIcon commandIcon(const QRVKMACommandInfo& info)
 {
     if (info.icon) {
@@ -37,6 +76,9 @@ QIcon commandIcon(const QRVKMACommandInfo& info)
         if (!themed.isNull()) {
             return themed;
         }
+    }
+    if (const auto picture = stylePicture(info.id)) {
+        return QApplication::style()->standardIcon(*picture);
     }
     QString letter = QString::fromUtf8(info.text).remove('&').left(1);
     QPixmap tile(16, 16);
@@ -308,6 +350,8 @@ bool CMainFrame::mfOnCmdMsg(UINT id, Code code, QRVKMACmdUI* ui)
         this,
         {
             {QRVKMACmd::kWindowRefresh, &CMainFrame::OnWindowRefresh, &CMainFrame::OnUpdateAlwaysEnabled},
+            {QRVKMACmd::kViewFolder, &CMainFrame::OnViewFolder, &CMainFrame::OnUpdateViewFolder},
+            {QRVKMACmd::kViewKeyword, &CMainFrame::OnViewKeyword, &CMainFrame::OnUpdateViewKeyword},
         },
         id, code, ui);
 }

@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QPainter>
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -72,15 +73,22 @@ void QRVKMADiskPane::mfShow(const QRVKMADiskPaneState& state)
     if (state.text == m_state.text && state.ratio == m_state.ratio && state.caution == m_state.caution) {
         return;
     }
+    const bool longer = state.text.GetLength() > m_state.text.GetLength();
     m_state = state;
+    if (longer) {
+        updateGeometry();
+    }
     update();
 }
 
 QSize QRVKMADiskPane::sizeHint() const
 {
-    // The width of the pane's 32 blanks in the window's font, as the status bar measures its panes.
+    // The width of the pane's 32 blanks in the window's font, as the status bar measures its panes,
+    // or of the text when that is wider: big disks' figures must not be cut.
     const QFontMetrics metrics(font());
-    return QSize(metrics.horizontalAdvance(QString(32, QLatin1Char(' '))) + 8, metrics.height() + 4);
+    const int blanks = metrics.horizontalAdvance(QString(32, QLatin1Char(' ')));
+    const int text = metrics.horizontalAdvance(m_state.text.ToQString());
+    return QSize(std::max(blanks, text) + 8, metrics.height() + 4);
 }
 
 void QRVKMADiskPane::paintEvent(QPaintEvent*)

@@ -1,9 +1,10 @@
 #include "mainapp/frame/QRVKMAFrameBars.h"
 
+#include "mainapp/frame/CWaitCursor.h"
 #include "mainapp/frame/QRVKMABarDlgBase.h"
+#include "mainapp/services/QRVKMAModule.h"
 #include "mainapp/services/QRVKMASettings.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QMainWindow>
 
@@ -11,17 +12,9 @@
 
 namespace {
 
-const char* const kTitles[QRVKMAFrameBars::BarCount] = {"Folder", "Folder", "Folder", "Keyword"};
+const int kTitles[QRVKMAFrameBars::BarCount] = {QRVKMA_IDS_FOLDERBAR, QRVKMA_IDS_FOLDERBAR,
+                                                QRVKMA_IDS_FOLDERBAR, QRVKMA_IDS_KEYWORDBAR};
 const bool kCaptions[QRVKMAFrameBars::BarCount] = {false, true, false, true};
-
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 } // namespace
 
@@ -33,7 +26,8 @@ bool QRVKMAFrameBars::mfCreate(const std::array<QWidget*, BarCount>& panes)
 {
     for (int i = 0; i < BarCount; ++i) {
         auto* bar = new QRVKMAResizeFrameBar;
-        if (!bar->mfCreate(kTitles[i], m_pFrame, 80, 80, kCaptions[i], kBarIds[i])) {
+        if (!bar->mfCreate(MfMALoadString(kTitles[i]), m_pFrame, kFirstWidth, kFirstHeight, kCaptions[i],
+                           kBarIds[i])) {
             delete bar;
             return false;
         }
@@ -101,7 +95,7 @@ bool QRVKMAFrameBars::mfIsKeywordBarShown() const
 
 void QRVKMAFrameBars::mfOnViewFolder()
 {
-    const WaitCursor wait;
+    const CWaitCursor wait;
     QRVKMAResizeBar::MfSaveAllStates(kBarStateSection);
     if (mfIsFolderBarShown()) {
         for (Bar bar : {Launcher, ManagedFolders, FolderTree}) {
@@ -121,7 +115,7 @@ void QRVKMAFrameBars::mfOnViewFolder()
 
 void QRVKMAFrameBars::mfOnViewKeyword()
 {
-    const WaitCursor wait;
+    const CWaitCursor wait;
     QRVKMAResizeBar::MfSaveAllStates(kBarStateSection);
     if (mfIsKeywordBarShown()) {
         m_bars[Keywords]->hide();

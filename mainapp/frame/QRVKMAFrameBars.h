@@ -36,6 +36,9 @@ public:
     static constexpr int kBarIds[BarCount] = {59425, 59426, 59427, 59428};
     static constexpr int kPaneTemplates[BarCount] = {103, 134, 139, 140};
     static constexpr int kMinTrackHeight = 320;
+    // The sizes a bar has until the user sizes it: wide enough for a folder name in its pane.
+    static constexpr int kFirstWidth = 200;
+    static constexpr int kFirstHeight = 80;
 
     explicit QRVKMAFrameBars(QMainWindow* frame);
 

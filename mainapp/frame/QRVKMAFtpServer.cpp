@@ -1,9 +1,9 @@
 #include "mainapp/frame/QRVKMAFtpServer.h"
 
 #include "COMDLL/MfCatchLadder.h"
-#include "mainapp/frame/QRVKMAModule.h"
 #include "mainapp/services/QRVKMABoxes.h"
 #include "mainapp/services/QRVKMALauncher.h"
+#include "mainapp/services/QRVKMAModule.h"
 #include "platform/ipc/SingleInstance.h"
 #include "settings/QRVKEVIF.h"
 #include "settings/QRVKEVKeys.h"

@@ -1,7 +1,7 @@
 #include "mainapp/services/QRVKMABoxes.h"
 
 #include "COMDLL/MfMessageBox.h"
-#include "mainapp/services/QRVKMAStrings.h"
+#include "mainapp/services/QRVKMAModule.h"
 #include "platform/win/Prompter.h"
 
 #include <cstring>
@@ -51,11 +51,10 @@ PromptIcon iconOf(UINT flags)
 int MfMessageBox(int id, CString& text, UINT flags)
 {
     if (text.IsEmpty()) {
-        text = MfMAServiceString(id);
+        text = MfMALoadString(id);
     }
-    return MfShowBoxRestoringFocus(PromptRequest{text.ToQString(),
-                                                 MfMAServiceString(QRVKMA_IDS_SERVICES_APPTITLE).ToQString(),
-                                                 iconOf(flags), buttonsOf(flags)});
+    return MfShowBoxRestoringFocus(
+        PromptRequest{text.ToQString(), MfGetAppTitle().ToQString(), iconOf(flags), buttonsOf(flags)});
 }
 
 BOOL MfConfirmDelete()

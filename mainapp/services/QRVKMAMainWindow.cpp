@@ -11,9 +11,22 @@ QPointer<QWidget>& mainWindow()
     return window;
 }
 
+struct FrameServices
+{
+    QPointer<QWidget> frame;
+    QRVKMAMainFrameServices* services = nullptr;
+};
+
+FrameServices& frameServices()
+{
+    static FrameServices registered;
+    return registered;
+}
+
 QRVKMAMainFrameServices* mainFrame()
 {
-    return dynamic_cast<QRVKMAMainFrameServices*>(mainWindow().data());
+    const FrameServices& registered = frameServices();
+    return registered.frame && registered.frame == mainWindow() ? registered.services : nullptr;
 }
 
 } // namespace
@@ -26,6 +39,11 @@ void MfSetMainWindow(QWidget* window)
 QWidget* MfGetMainWindow()
 {
     return mainWindow();
+}
+
+void MfSetMainFrameServices(QWidget* frame, QRVKMAMainFrameServices* services)
+{
+    frameServices() = FrameServices{frame, frame ? services : nullptr};
 }
 
 QRVKMAControlFolderContainerDlg* MfGetManageFolderDlg()

@@ -24,6 +24,8 @@ public:
 // The main window (the owner of the program's boxes); null clears it when the window goes.
 void MfSetMainWindow(QWidget* window);
 QWidget* MfGetMainWindow();
+// What the main frame offers; reached only while frame is the main window. Null takes it off.
+void MfSetMainFrameServices(QWidget* frame, QRVKMAMainFrameServices* services);
 
 QRVKMAControlFolderContainerDlg* MfGetManageFolderDlg();
 BOOL MfGetFolderItemByPath(const CString& path, CComPtr<IDispatch>& driver);

@@ -2,7 +2,7 @@
 
 #include "COMDLL/MfPath.h"
 #include "mainapp/services/QRVKMABoxes.h"
-#include "mainapp/services/QRVKMAStrings.h"
+#include "mainapp/services/QRVKMAModule.h"
 #include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDIDirSpaceLockFile.h"
 #include "store/QRVKDIDirSpacePtr.h"

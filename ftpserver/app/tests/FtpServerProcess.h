@@ -5,6 +5,7 @@
 #include "settings/QRVKEVIF.h"
 #include "settings/QRVKEVKeys.h"
 #include "tests/support/TempProgramTree.h"
+#include "tests/support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,21 +21,6 @@
 #include <functional>
 #include <memory>
 #include <set>
-
-// Polls done until it holds or timeoutMs has passed, running this thread's events meanwhile.
-inline bool MfWaitFor(const std::function<bool()>& done, int timeoutMs = 15000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
-}
 
 // The program the build made, as ctest names it.
 inline QString MfFtpServerProgram()

@@ -53,9 +53,8 @@ int main(int argc, char** argv)
     try {
         const CString folder = QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_APP);
         QRVKEVIF settings;
-        const CString hash = MfFtpHashPassword(CString(password));
         if (!settings.mfSet(QRVKEVKey::FtpUser, folder) || !settings.mfWrite(QRVKEVKey::FtpUser, argv[1]) ||
-            !settings.mfWrite(QRVKEVKey::FtpPass, hash)) {
+            !MfFtpStorePassword(settings, CString(password))) {
             std::fprintf(stderr, "QRVKFtpSetUser: cannot write the settings file in %s\n",
                          folder.GetString());
             return 1;

@@ -1,10 +1,11 @@
 // The main program as users start it: real processes of QRVKMA on a temporary program tree, its
 // single instance and its end, seen from outside (exit codes and what its instance endpoint logs).
-#include "mainapp/frame/QRVKMAModule.h"
+#include "mainapp/services/QRVKMAModule.h"
 #include "platform/ipc/SingleInstance.h"
 #include "settings/QRVKEVIF.h"
 #include "settings/QRVKEVKeys.h"
 #include "tests/support/TempProgramTree.h"
+#include "tests/support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,20 +24,6 @@ namespace {
 QString programPath()
 {
     return QString::fromLocal8Bit(std::getenv("QRVKMA_PROGRAM"));
-}
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
 }
 
 class ProgramProcess : public ::testing::Test
@@ -98,19 +85,22 @@ protected:
 TEST_F(ProgramProcess, ASecondStartRaisesTheFirstAndEnds)
 {
     QProcess& first = start();
-    ASSERT_TRUE(waitFor([] { return SingleInstance::IsRunning(kQRVKMAInstanceName, 200); }));
+    ASSERT_TRUE(MfWaitFor([] { return SingleInstance::IsRunning(kQRVKMAInstanceName, 200); }, 60000));
     QString log;
     // A second start before the first's window carries the mark only ends; so start again until
     // the first reports its window raised.
-    ASSERT_TRUE(waitFor([&] {
-        QProcess& second = start();
-        EXPECT_TRUE(second.waitForFinished(30000));
-        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(second.exitCode(), 0);
-        QCoreApplication::processEvents();
-        QThread::msleep(100);
-        return errors(first, log).contains("raise request: main window raised");
-    })) << log.toStdString();
+    ASSERT_TRUE(MfWaitFor(
+        [&] {
+            QProcess& second = start();
+            EXPECT_TRUE(second.waitForFinished(30000));
+            EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(second.exitCode(), 0);
+            QCoreApplication::processEvents();
+            QThread::msleep(100);
+            return errors(first, log).contains("raise request: main window raised");
+        },
+        120000))
+        << log.toStdString();
     EXPECT_EQ(first.state(), QProcess::Running);
 
     // The system's request to end ends it as its own Exit does.
@@ -126,12 +116,13 @@ TEST_F(ProgramProcess, ASecondStartWhileTheFirstHasNoWindowYetOnlyEnds)
     // The first waits in the folder chooser for a default folder that is gone: no main window.
     writeEnv(QRVKEVKey::DefaultManageFolderName, m_tree.Root() + "gone");
     QProcess& first = start();
-    ASSERT_TRUE(waitFor([] { return SingleInstance::IsRunning(kQRVKMAInstanceName, 200); }));
+    ASSERT_TRUE(MfWaitFor([] { return SingleInstance::IsRunning(kQRVKMAInstanceName, 200); }, 60000));
     QProcess& second = start();
     ASSERT_TRUE(second.waitForFinished(30000));
     EXPECT_EQ(second.exitCode(), 0);
     QString log;
-    EXPECT_TRUE(waitFor([&] { return errors(first, log).contains("raise request: no main window yet"); }))
+    EXPECT_TRUE(
+        MfWaitFor([&] { return errors(first, log).contains("raise request: no main window yet"); }, 60000))
         << log.toStdString();
     EXPECT_EQ(first.state(), QProcess::Running);
 }

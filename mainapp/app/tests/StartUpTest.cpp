@@ -3,17 +3,19 @@
 #include "mainapp/app/CQRVKMAApp.h"
 #include "mainapp/frame/CChildFrame.h"
 #include "mainapp/frame/CMainFrame.h"
+#include "mainapp/frame/QRVKMACmdIds.h"
 #include "mainapp/frame/QRVKMADocument.h"
 #include "mainapp/frame/QRVKMAFtpServer.h"
-#include "mainapp/frame/QRVKMAModule.h"
 #include "mainapp/frame/QRVKMAView.h"
 #include "mainapp/services/QRVKMALauncher.h"
+#include "mainapp/services/QRVKMAModule.h"
 #include "platform/ipc/SingleInstance.h"
 #include "settings/QRVKEVIF.h"
 #include "settings/QRVKEVKeys.h"
 #include "tests/support/HelperProcess.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TempProgramTree.h"
+#include "tests/support/WaitFor.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -301,4 +303,28 @@ TEST_F(StartUp, TheServerThisProgramStartedIsClosedAtTheEnd)
     exitProgram(app);
     EXPECT_EQ(m_launcher->m_helper->ReadLine(), "close");
     EXPECT_EQ(m_launcher->m_helper->Wait(), 0);
+}
+
+TEST_F(StartUp, OpenIsDisabledWithNoViewAndHelpAndExitAreAlwaysThere)
+{
+    CQRVKMAApp::Options noWindow = options();
+    noWindow.openDefaultFolder = false;
+    CQRVKMAApp app(noWindow);
+    ASSERT_TRUE(app.InitInstance({}));
+    CMainFrame* frame = app.mfGetMainFrame();
+    ASSERT_EQ(frame->mfGetActiveView(), nullptr);
+    frame->mfUpdateCommandUI();
+    EXPECT_FALSE(frame->mfGetCommandAction(QRVKMACmd::kFileOpen)->isEnabled());
+    EXPECT_TRUE(frame->mfGetCommandAction(QRVKMACmd::kHelpFinder)->isEnabled());
+    EXPECT_TRUE(frame->mfGetCommandAction(QRVKMACmd::kAppExit)->isEnabled());
+    EXPECT_TRUE(frame->mfGetCommandAction(QRVKMACmd::kWindowRefresh)->isEnabled());
+    // The folder window does not open documents yet: Open stays disabled with it too.
+    ASSERT_NE(app.OpenDocumentFile(app.mfGetDefaultFolder()), nullptr);
+    frame->mfUpdateCommandUI();
+    EXPECT_FALSE(frame->mfGetCommandAction(QRVKMACmd::kFileOpen)->isEnabled());
+    // Exit closes the window, as its close button does.
+    EXPECT_TRUE(frame->mfExecuteCommand(QRVKMACmd::kAppExit));
+    EXPECT_TRUE(MfWaitFor([&] { return !frame->isVisible(); }));
+    app.mfReleaseMainFrame().reset();
+    app.ExitInstance(0);
 }

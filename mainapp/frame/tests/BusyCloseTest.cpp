@@ -40,7 +40,7 @@ TEST(BusyClose, AFolderWindowClosesOnceItsViewIsIdle)
     EXPECT_GE(view->m_nBusyAsked, 2);
 
     view->m_bBusy = false;
-    EXPECT_TRUE(MfFrameWaitFor([&] { return child.isNull(); }));
+    EXPECT_TRUE(MfWaitFor([&] { return child.isNull(); }));
     EXPECT_TRUE(fixture.m_frame.mfGetMdiArea()->subWindowList().isEmpty());
     EXPECT_TRUE(fixture.m_template.mfGetDocuments().empty());
 }
@@ -61,9 +61,9 @@ TEST(BusyClose, TheProgramStaysOpenWhileAWindowIsBusy)
     EXPECT_EQ(fixture.m_frame.mfGetMdiArea()->subWindowList().size(), 2);
 
     busy->m_bBusy = false;
-    EXPECT_TRUE(MfFrameWaitFor([&] { return closed.count() == 1; }));
+    EXPECT_TRUE(MfWaitFor([&] { return closed.count() == 1; }));
     EXPECT_FALSE(fixture.m_frame.isVisible());
-    EXPECT_TRUE(MfFrameWaitFor([&] { return fixture.m_frame.mfGetMdiArea()->subWindowList().isEmpty(); }));
+    EXPECT_TRUE(MfWaitFor([&] { return fixture.m_frame.mfGetMdiArea()->subWindowList().isEmpty(); }));
 }
 
 TEST(BusyClose, AWindowOfADocumentWithTwoViewsClosesAloneAndTheDocumentStays)
@@ -80,10 +80,10 @@ TEST(BusyClose, AWindowOfADocumentWithTwoViewsClosesAloneAndTheDocumentStays)
     frame->show();
     const QPointer<CChildFrame> firstFrame = first->GetParentFrame();
     firstFrame->close();
-    EXPECT_TRUE(MfFrameWaitFor([&] { return firstFrame.isNull(); }));
+    EXPECT_TRUE(MfWaitFor([&] { return firstFrame.isNull(); }));
     ASSERT_EQ(fixture.m_template.mfGetDocuments().size(), 1u);
     EXPECT_EQ(document->mfGetViews().size(), 1u);
     const QPointer<CChildFrame> last = frame;
     last->close();
-    EXPECT_TRUE(MfFrameWaitFor([&] { return last.isNull() && fixture.m_template.mfGetDocuments().empty(); }));
+    EXPECT_TRUE(MfWaitFor([&] { return last.isNull() && fixture.m_template.mfGetDocuments().empty(); }));
 }

@@ -1,4 +1,5 @@
 #include "mainapp/frame/QRVKMADiskPane.h"
+#include "mainapp/frame/tests/FramePixels.h"
 #include "mainapp/services/QRVKMASettings.h"
 #include "settings/QRVKEVKeys.h"
 #include "tests/support/TempProgramTree.h"
@@ -31,17 +32,6 @@ void pollUntilAnswered(QRVKMADiskPane& pane, const std::atomic<int>& asked, int 
         pane.mfPoll();
         QThread::msleep(5);
     }
-}
-
-int countPixels(const QImage& image, QRgb colour)
-{
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            count += image.pixel(x, y) == colour;
-        }
-    }
-    return count;
 }
 
 } // namespace
@@ -181,12 +171,12 @@ TEST(DiskPane, AsksTheIntakeFolderOffTheWindowsThreadAndPaintsTheShare)
         EXPECT_NE(disk->thread, QThread::currentThreadId());
     }
     const QImage shot = pane.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const int green = countPixels(shot, qRgb(0, 255, 0));
+    const int green = MfCountPixels(shot, qRgb(0, 255, 0));
     const int inner = (pane.width() - 3) * (pane.height() - 3);
     // Three quarters of the pane's inside, less the text drawn over it.
     EXPECT_GT(green, inner * 55 / 100);
     EXPECT_LE(green, inner * 75 / 100 + pane.height());
-    EXPECT_GT(countPixels(shot, qRgb(255, 0, 0)), 0);
+    EXPECT_GT(MfCountPixels(shot, qRgb(255, 0, 0)), 0);
 }
 
 TEST(DiskPane, HungMountHoldsOneQuestionAndShowsNothing)

@@ -8,6 +8,7 @@
 #include "mainapp/frame/QRVKMADocTemplate.h"
 #include "mainapp/frame/QRVKMADocument.h"
 #include "mainapp/frame/QRVKMAView.h"
+#include "tests/support/WaitFor.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,23 +21,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-// Polls done until it holds or timeoutMs has passed, running events meanwhile.
-inline bool MfFrameWaitFor(const std::function<bool()>& done, int timeoutMs = 15000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        // Windows closed from the test's own code are deleted here (there is no event loop above).
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 // The commands that reached a target, in order.
 struct CommandLog

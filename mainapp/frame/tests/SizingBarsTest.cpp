@@ -95,7 +95,7 @@ TEST(SizingBars, StoredSizeBelowTheMinimumLoadsAsTheMinimum)
     EXPECT_EQ(bar->mfGetSize(QRVKMAResizeBar::VertCY), 32);
     EXPECT_EQ(bar->mfGetSize(QRVKMAResizeBar::HorzCY), 150);
     // Keys that are missing keep the sizes the bar was made with.
-    EXPECT_EQ(bar->mfGetSize(QRVKMAResizeBar::FloatCX), 80);
+    EXPECT_EQ(bar->mfGetSize(QRVKMAResizeBar::FloatCX), QRVKMAFrameBars::kFirstWidth);
     frame.Show();
     EXPECT_GE(bar->width(), 33);
 }

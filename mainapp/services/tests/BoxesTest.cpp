@@ -1,5 +1,5 @@
 #include "mainapp/services/QRVKMABoxes.h"
-#include "mainapp/services/QRVKMAStrings.h"
+#include "mainapp/services/QRVKMAModule.h"
 #include "tests/support/ScriptedPrompter.h"
 
 #include <gtest/gtest.h>

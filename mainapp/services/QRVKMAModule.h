@@ -17,8 +17,10 @@ enum : int
     QRVKMA_IDS_KEYWORDBAR = 61449,
     QRVKMA_IDS_FTPSERVERFILE = 61503,
     QRVKMA_IDS_NODEFAULTFOLDER = 62022,
+    QRVKMA_IDS_CONFIRMDELETE = 62112,
     QRVKMA_IDS_UNSPECIFIEDERROR = 62214,
     QRVKMA_IDS_RESOURCEFILE = 62219,
+    QRVKMA_IDS_FOLDERINUSE = 62501,
 };
 
 // The single-instance name of the main program (its endpoint) and of the FTP receiving server.

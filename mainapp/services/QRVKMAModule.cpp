@@ -1,4 +1,4 @@
-#include "mainapp/frame/QRVKMAModule.h"
+#include "mainapp/services/QRVKMAModule.h"
 
 #include "platform/win/ProgramFolder.h"
 #include "platform/win/ResourceModule.h"
@@ -18,8 +18,12 @@ ResourceModule& MfQRVKMAResources()
             {QRVKMA_IDS_FTPSERVERFILE, "QRVKFTPS.EXE"},
             {QRVKMA_IDS_NODEFAULTFOLDER,
              "There is no default folder for the management object.  Specify the folder."},
+            {QRVKMA_IDS_CONFIRMDELETE,
+             "The selected object(s) will be permanently deleted.\n\xC2\xB7To delete the "
+             "selected object(s), click OK.\n\xC2\xB7To cancel the deletion, click Cancel."},
             {QRVKMA_IDS_UNSPECIFIEDERROR, "Unspecified error"},
             {QRVKMA_IDS_RESOURCEFILE, "QRVKMALC.dll"},
+            {QRVKMA_IDS_FOLDERINUSE, "The source or destination file may be in use."},
         },
         QRVKMA_IDS_RESOURCEFILE);
     return module;

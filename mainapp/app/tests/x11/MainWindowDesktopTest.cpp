@@ -1,0 +1,159 @@
+// The main window on a real X server, as a user meets it: the default folder's window with its
+// thumbnails on the screen, accelerators in a floating bar, and the program itself started as
+// scripts/run starts it. Shots are kept with QRVK_SHOT_DIR.
+#include "mainapp/app/CQRVKMAApp.h"
+#include "mainapp/app/tests/ScannedFolder.h"
+#include "mainapp/frame/CMainFrame.h"
+#include "mainapp/frame/QRVKMACmdIds.h"
+#include "mainapp/frame/tests/FrameFixtures.h"
+#include "mainapp/services/QRVKMAModule.h"
+#include "platform/ipc/SingleInstance.h"
+#include "settings/QRVKEVIF.h"
+#include "settings/QRVKEVKeys.h"
+#include "store/QRVKDIDirSpace.h"
+#include "tests/support/ComPlugins.h"
+#include "tests/support/DesktopScreen.h"
+#include "tests/support/HelperProcess.h"
+#include "tests/support/TempProgramTree.h"
+
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+
+namespace {
+
+// Saves the whole X screen as args[0] (for a person looking at a program started by hand).
+const HelperRegistration grabScreen("grab-screen", [](const QStringList& args) {
+    return QGuiApplication::primaryScreen()->grabWindow(0).save(args.value(0)) ? 0 : 1;
+});
+
+bool hasDisplay()
+{
+    return std::getenv("DISPLAY") != nullptr;
+}
+
+// How many pixels of image are near colour.
+int pixelsNear(const QImage& image, const QColor& colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) < 40 && std::abs(pixel.green() - colour.green()) < 40 &&
+                std::abs(pixel.blue() - colour.blue()) < 40) {
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+class MainWindowDesktop : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!hasDisplay()) {
+            GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+        }
+        QRVKEVIF::MfSetTemplatePath(m_tree.Location("Template"));
+        QRVKDIDirSpace::MfSetTemplatePath(m_tree.Location("Template"));
+        QRVKEVIF settings;
+        ASSERT_TRUE(settings.mfSet(QRVKEVKey::FtpAutoStart,
+                                   QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_ENV)));
+        ASSERT_TRUE(settings.mfWrite(QRVKEVKey::FtpAutoStart, "FALSE"));
+        MfInstallPlugin(m_tree, "QRVKOXIV.so");
+    }
+
+    TempProgramTree m_tree;
+};
+
+} // namespace
+
+TEST_F(MainWindowDesktop, TheDefaultFolderShowsWithItsThumbnails)
+{
+    MfMakeScannedFolder(m_tree.Location("Default").ToQString(), 6);
+    CQRVKMAApp::Options options;
+    options.profileName = "QRVKMA";
+    options.splash = false;
+    CQRVKMAApp app(options);
+    ASSERT_TRUE(app.InitInstance({}));
+    CMainFrame* frame = app.mfGetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(MfShowActive(*frame));
+    MfSettleScreen(20);
+    const QImage shot = MfScreenOf(frame);
+    MfSaveShot(shot, "mainapp-main-window.png");
+    // Every page's heading band is on the screen, in its thumbnail.
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GT(pixelsNear(shot, MfScannedPageColour(i)), 100);
+    }
+    EXPECT_EQ(frame->windowTitle().left(8), "Dossivar");
+    frame->close();
+    EXPECT_TRUE(MfWaitFor([&] { return !frame->isVisible(); }));
+    app.mfReleaseMainFrame().reset();
+    app.ExitInstance(0);
+}
+
+TEST_F(MainWindowDesktop, AcceleratorsReachTheBarPaneOfAFloatingBar)
+{
+    FrameFixture fixture({QRVKMACmd::kEditCopy});
+    RecordingView* view = fixture.Open();
+    ASSERT_NE(view, nullptr);
+    auto* pane = new RecordingPane({QRVKMACmd::kEditCopy});
+    auto* dock = new QDockWidget("Keyword", &fixture.m_frame);
+    dock->setWidget(pane);
+    fixture.m_frame.addDockWidget(Qt::LeftDockWidgetArea, dock);
+    fixture.m_frame.mfAddBarPane(pane);
+    ASSERT_TRUE(MfShowActive(fixture.m_frame));
+    dock->setFloating(true);
+    dock->move(fixture.m_frame.geometry().topRight() + QPoint(20, 0));
+    ASSERT_TRUE(MfShowActive(*dock));
+    pane->m_pList->setFocus();
+    MfSettleScreen();
+    fixture.m_frame.mfUpdateCommandUI();
+    QTest::keyClick(pane->m_pList, Qt::Key_C, Qt::ControlModifier);
+    MfSettleScreen();
+    EXPECT_EQ(pane->m_target.m_log.commands, std::vector<UINT>{QRVKMACmd::kEditCopy});
+    EXPECT_TRUE(view->m_target.m_log.commands.empty());
+}
+
+TEST_F(MainWindowDesktop, TheProgramStartedAsScriptsRunStartsItShowsTheDefaultFolder)
+{
+    const char* program = std::getenv("QRVKMA_PROGRAM");
+    if (!program) {
+        GTEST_SKIP() << "QRVKMA_PROGRAM is not set";
+    }
+    MfMakeScannedFolder(m_tree.Location("Default").ToQString(), 12);
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QRVK_PROGRAM_DIR", m_tree.ProgramFolder().ToQString());
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("QT_LOGGING_RULES", "qrvk.mainapp.view.info=true");
+    process.setProcessEnvironment(env);
+    process.start(QString::fromLocal8Bit(program), {});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    QString log;
+    const bool painted = MfWaitFor(
+        [&] {
+            log += QString::fromLocal8Bit(process.readAllStandardError());
+            return log.contains("thumbnails painted");
+        },
+        60000);
+    EXPECT_TRUE(painted) << log.toStdString();
+    MfSettleScreen(25);
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    MfSaveShot(screen, "mainapp-program.png");
+    EXPECT_GT(pixelsNear(screen, MfScannedPageColour(0)), 100);
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0);
+}
