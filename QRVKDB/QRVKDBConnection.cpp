@@ -260,6 +260,7 @@ void QRVKDBConnection::mfClose()
         m_strPath.Empty();
     }
     m_bInTrans = 0;
+    mfRunAfterTrans();
 }
 
 void QRVKDBConnection::mfReOpen()
@@ -289,6 +290,31 @@ void QRVKDBConnection::mfExecute(const char* sql)
 void QRVKDBConnection::mfFollowAutocommit()
 {
     m_bInTrans = m_db && !sqlite3_get_autocommit(m_db);
+    mfRunAfterTrans();
+}
+
+void QRVKDBConnection::mfAfterTrans(std::function<void()> task)
+{
+    if (!task) {
+        return;
+    }
+    m_afterTrans.push_back(std::move(task));
+    mfRunAfterTrans();
+}
+
+void QRVKDBConnection::mfRunAfterTrans()
+{
+    // Taken first: a task may begin another transaction (a box runs the event loop) and add more.
+    while (!m_afterTrans.empty() && !(m_db && !sqlite3_get_autocommit(m_db))) {
+        std::vector<std::function<void()>> tasks;
+        tasks.swap(m_afterTrans);
+        for (const std::function<void()>& task : tasks) {
+            try {
+                task();
+            } catch (...) {
+            }
+        }
+    }
 }
 
 void QRVKDBConnection::mfRun(const char* sql, bool refuseRows)
@@ -329,6 +355,7 @@ void QRVKDBConnection::mfRollbackTrans()
     }
     if (sqlite3_get_autocommit(m_db)) {
         m_bInTrans = 0;
+        mfRunAfterTrans();
         return;
     }
     mfRun("ROLLBACK", false);

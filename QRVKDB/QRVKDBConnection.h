@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 class MCObCollection;
@@ -86,6 +87,12 @@ public:
     // After a failure SQLite may have ended the transaction itself; the flag follows it.
     void mfFollowAutocommit();
 
+    // Runs task once no transaction runs on this connection any more (committed, rolled back, or
+    // ended by SQLite after a failure), at once when none runs: for what must not happen while the
+    // transaction holds the database's locks, such as a message box. Tasks run in the order given,
+    // on this connection's thread; one that raises is dropped. A closed connection runs what waits.
+    void mfAfterTrans(std::function<void()> task);
+
     // Called with the text of each statement as it starts to run on this connection, the layer's
     // own BEGIN, COMMIT and ROLLBACK included; statements that are only prepared (to check their
     // shape) and the statements of triggers are not reported. Kept across a reopen; an empty
@@ -122,6 +129,8 @@ private:
     BOOL mfPollBeginImmediate(DWORD timeoutMs);
     // Points SQLite's statement trace of the handle at the hook, or turns it off.
     void mfApplyStatementHook();
+    // Runs the tasks waiting for the end of the transaction, when it has ended.
+    void mfRunAfterTrans();
 
     std::shared_ptr<QRVKDBConnectionRegistry> m_registry;
     DWORD m_dwThreadId;
@@ -132,4 +141,5 @@ private:
     std::shared_ptr<MCObCollection> m_pTransUserCollection;
     CString m_strUser;
     StatementHook m_statementHook;
+    std::vector<std::function<void()>> m_afterTrans;
 };

@@ -418,8 +418,10 @@ HRESULT QRVKSFFolderContents::fileOperation(QRVKSFFileOperation::Kind kind, cons
     bool anyDone = false;
     for (const auto& [element, path] : elements) {
         const CString result = operation.mfResultPath(path, outcome);
-        const bool there = MfIsExistFile(result) != 0;
-        anyDone = anyDone || (kind == QRVKSFFileOperation::Kind::Delete ? !there : there);
+        const bool there = !result.IsEmpty() && MfIsExistFile(result) != 0;
+        // A skipped element was the user's choice, not a failure; its junction stays unbound.
+        anyDone = anyDone || (kind == QRVKSFFileOperation::Kind::Delete ? !there : there) ||
+                  outcome.skipped.count(path) != 0;
         const CComPtr<IQRVKSFFolder> destination = MfNewQRVKSFFolder();
         if (!destination) {
             continue;

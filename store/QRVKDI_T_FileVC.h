@@ -159,4 +159,7 @@ private:
     // mfLoadSetting's work on a list read before, finding members through index, which takes them out
     // of its collection when it is done.
     int mfLoadMembers(const ListText& list, MemberIndex& index, int bDissolveSingle, int bKeepListFile);
+    // The members again from the folder's rows (taken through rows) in list order, a line without a
+    // row keeping the member found before; the current member stays current.
+    void mfRebuildMembers(const ListText& list, MemberIndex& rows, const CString& folder);
 };

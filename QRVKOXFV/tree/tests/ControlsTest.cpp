@@ -5,6 +5,7 @@
 #include "tests/support/ScopedEnv.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -111,6 +112,31 @@ TEST(TreeControls, ManagedTreeKeepsTheDirectoryJunctionWhileOneOfItsFoldersIsSho
     for (const CComPtr<IQRVKSFFolder>& watched : host.Tree()->mfWatchedFolders()) {
         EXPECT_NE(PathOf(watched).ToQString(), disk.Path("d")) << "the directory's watch has ended";
     }
+}
+
+TEST(TreeControls, ManagedFoldersOfOneNameAreRefreshedByTheirPaths)
+{
+    TempTree disk;
+    const QString kept = disk.MakeFolder("a/Inbox");
+    const QString gone = disk.MakeFolder("b/Inbox");
+    ControlHost host(CLSID_QRVKOXMF);
+    const CComPtr<IQRVKSFFolder> one = addManaged(host, kept);
+    const CComPtr<IQRVKSFFolder> two = addManaged(host, gone);
+    HTREEITEM const root = host.Tree()->mfItems().mfGetRoot();
+    ASSERT_TRUE(host.Tree()->mfExpand(root, true));
+    ASSERT_EQ(ChildTexts(*host.Tree(), root),
+              (std::vector<CString>{CString::FromQString(kept), CString::FromQString(gone)}));
+
+    host.Tree()->mfSelectCaret(root);
+    EXPECT_EQ(host.Control()->ExecCommand(SFCMDID_REFRESH, 0, Variant()), static_cast<int32_t>(SFRESULT_OK));
+    EXPECT_EQ(ChildTexts(*host.Tree(), root),
+              (std::vector<CString>{CString::FromQString(kept), CString::FromQString(gone)}))
+        << "a refresh of an unchanged disk changes nothing";
+
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    host.Tree()->mfSelectCaret(root);
+    EXPECT_EQ(host.Control()->ExecCommand(SFCMDID_REFRESH, 0, Variant()), static_cast<int32_t>(SFRESULT_OK));
+    EXPECT_EQ(ChildTexts(*host.Tree(), root), std::vector<CString>{CString::FromQString(kept)});
 }
 
 TEST(TreeControls, RemovingTheCurrentFolderRaisesThreeAndALookAlikeDoesNot)

@@ -7,6 +7,7 @@
 #include "platform/scan/ScanKit.h"
 #include "platform/win/PostedMessage.h"
 #include "settings/QRVKEVKeys.h"
+#include "settings/dialogs/QRVKEVSetupDlg.h"
 #include "store/QRVKDIDirSpace.h"
 #include "tests/support/SaneTestBackend.h"
 #include "tests/support/TempProgramTree.h"
@@ -183,4 +184,23 @@ TEST(FrameServices, SelectSourceListsTheScannersWhenItRuns)
     EXPECT_GE(listed.size(), 2) << listed.join(", ").toStdString();
     EXPECT_TRUE(listed.filter("test:0").size() == 1) << listed.join(", ").toStdString();
     EXPECT_EQ(ScanKit::SourceName(), "test:1");
+}
+
+TEST(FrameServices, SetupShowsTheSheetWithItsFivePagesOnTheSystemPage)
+{
+    const TempProgramTree tree;
+    FrameFixture fixture;
+    int pages = 0;
+    int active = -1;
+    QTimer::singleShot(0, [&] {
+        MfWaitFor([] { return dynamic_cast<QRVKEVSetupDlg*>(QApplication::activeModalWidget()) != nullptr; });
+        auto* sheet = dynamic_cast<QRVKEVSetupDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        pages = sheet->GetPageCount();
+        active = sheet->GetActiveIndex();
+        sheet->mfPressCancel();
+    });
+    ASSERT_TRUE(fixture.m_frame.mfExecuteCommand(QRVKMACmd::kSetup));
+    EXPECT_EQ(pages, 5);
+    EXPECT_EQ(active, 0);
 }
