@@ -193,9 +193,9 @@ void QRVKDINotify::mfDoMessage(double, DWORD code, const char* text)
 {
     const DWORD thread = MfCurrentThreadSerial();
     MfWalk([&](QRVKDINotify* notify) {
-        // Each handler gets a copy of its own.
-        const CString copy(text ? text : "");
-        notify->mfOnNotifyMessage(m_dblNotifyId, thread, code, text ? copy.GetString() : nullptr);
+        // Each handler gets a copy of its own, which it may write into.
+        std::string copy(text ? text : "");
+        notify->mfOnNotifyMessage(m_dblNotifyId, thread, code, text ? copy.data() : nullptr);
         return true;
     });
 }

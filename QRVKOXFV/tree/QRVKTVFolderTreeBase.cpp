@@ -4,10 +4,9 @@
 #include "COMDLL/MfMessageBox.h"
 #include "COMDLL/MfPath.h"
 #include "platform/com/ComClassRegistry.h"
+#include "platform/com/OleColor.h"
 #include "platform/win/PostedMessage.h"
 #include "store/QRVKDIDirSpace.h"
-
-#include "controls/base/CQRVKOXShareViewCtlBase.h"
 
 #include <QApplication>
 #include <QLineEdit>

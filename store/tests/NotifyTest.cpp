@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -47,8 +48,10 @@ public:
     }
     void mfOnNotifyMessage(double sender, DWORD thread, DWORD code, const char* text) override
     {
-        m_texts.push_back(text);
+        m_texts.push_back(text ? text : "<null>");
+        m_text = text;
         record(sender, thread, "message " + std::to_string(code) + " " + (text ? text : "<null>"));
+        m_text = nullptr;
     }
     void mfOnNotifyRefreshWindow(double sender, DWORD thread) override { record(sender, thread, "refresh"); }
     void mfOnNotifyChangeCurrentFile(double sender, DWORD thread, QRVKDI_T_File* file) override
@@ -66,7 +69,9 @@ public:
     // Runs inside every handler, after the call was logged.
     std::function<void()> m_during;
     std::vector<MCObCollection*> m_buckets;
-    std::vector<const char*> m_texts;
+    std::vector<std::string> m_texts;
+    // The text of the message being handled, for m_during; none otherwise.
+    const char* m_text = nullptr;
     std::vector<QRVKDI_T_File*> m_files;
 
 private:
@@ -260,14 +265,25 @@ TEST(NotifyTest, EachHandlerGetsACopyOfTheTextAndTheFileItself)
     std::vector<Call> log;
     Recorder a(log);
     Recorder b(log);
-    const char* const text = "Folder /scans done";
-    a.mfDoMessage(0.0, 4, text);
-    ASSERT_EQ(a.m_texts.size(), 1u);
-    ASSERT_EQ(b.m_texts.size(), 1u);
-    // Each handler its own copy of the text.
-    EXPECT_NE(a.m_texts[0], text);
-    EXPECT_NE(b.m_texts[0], text);
-    EXPECT_NE(a.m_texts[0], b.m_texts[0]);
+    Recorder c(log);
+    // Every handler writes over the text it got, as handlers that cut a text up in place do: the
+    // handlers after it and the sender still have the text as it was sent.
+    for (Recorder* handler : {&a, &b, &c}) {
+        handler->m_during = [handler] {
+            if (handler->m_text) {
+                char* const copy = const_cast<char*>(handler->m_text);
+                std::memset(copy, '#', std::strlen(copy));
+            }
+        };
+    }
+    char text[] = "Folder /scans done";
+    b.mfDoMessage(0.0, 4, text);
+    b.mfDoMessage(0.0, 5, nullptr);
+    b.mfDoMessage(0.0, 6, "");
+    for (Recorder* handler : {&a, &b, &c}) {
+        EXPECT_EQ(handler->m_texts, (std::vector<std::string>{"Folder /scans done", "<null>", ""}));
+    }
+    EXPECT_STREQ(text, "Folder /scans done");
     // The record itself.
     QRVKDI_T_File file(2);
     b.mfDoChangeCurrentFile(&file);

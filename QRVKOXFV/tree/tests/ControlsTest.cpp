@@ -232,3 +232,16 @@ TEST(TreeControls, ARenameCommandLetsTheEditStartEvenAgainstTheHost)
     QTest::keyClick(tree.mfGetEditControl(), Qt::Key_Escape);
     EXPECT_FALSE(tree.mfEditLabel(managed)) << "the permit was used";
 }
+
+TEST(TreeControls, OnlyTheFolderTreeRaisesTheStockKeyUp)
+{
+    for (const char* clsid : {CLSID_QRVKOXFV, CLSID_QRVKOXMF}) {
+        SCOPED_TRACE(clsid);
+        ControlHost host(clsid);
+        host.Tree()->setFocus();
+        QTest::keyClick(host.Tree(), Qt::Key_Down);
+        EXPECT_EQ(host.events.keysDown, std::vector<int32_t>{VK_DOWN});
+        const bool raises = std::string(clsid) == CLSID_QRVKOXFV;
+        EXPECT_EQ(host.events.keysUp, raises ? std::vector<int32_t>{VK_DOWN} : std::vector<int32_t>{});
+    }
+}
