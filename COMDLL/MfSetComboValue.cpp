@@ -3,6 +3,7 @@
 #include "COMDLL/MCSubString.h"
 #include "COMDLL/mc/MCObCollection.h"
 #include "COMDLL/mc/MCStringObject.h"
+#include "COMDLL/mc/MCObIterator.h"
 
 #include <QComboBox>
 
@@ -30,8 +31,8 @@ void MfSetComboValue(QComboBox* combo, MCObCollection* collection, int keep)
     if (keep == 0 && combo->isEditable()) {
         combo->clearEditText();
     }
-    for (int i = 0; i < collection->mfGetEntry(); ++i) {
-        auto* item = dynamic_cast<MCStringObject*>((*collection)[i]);
+    for (MCObIterator it(collection); !it.mfIsOver(); it.mfNext()) {
+        auto* item = dynamic_cast<MCStringObject*>(it.mfGetObject());
         if (!item) {
             continue;
         }

@@ -1,6 +1,7 @@
 #include "COMDLL/MfWaitForMultipleThread.h"
 
 #include "COMDLL/mc/MCObCollection.h"
+#include "COMDLL/mc/MCObIterator.h"
 #include "platform/win/CWinThread.h"
 
 void MfWaitForMultipleThread(MCObCollection* threads)
@@ -10,8 +11,8 @@ void MfWaitForMultipleThread(MCObCollection* threads)
     }
     // Waiting on each in turn ends when the last has ended, however many there are: the batches of
     // 64 handles that a wait on several objects was limited to have no counterpart here.
-    for (int i = 0; i < threads->mfGetEntry(); ++i) {
-        if (auto* thread = dynamic_cast<CWinThread*>((*threads)[i])) {
+    for (MCObIterator it(threads); !it.mfIsOver(); it.mfNext()) {
+        if (auto* thread = dynamic_cast<CWinThread*>(it.mfGetObject())) {
             thread->WaitForEnd();
         }
     }

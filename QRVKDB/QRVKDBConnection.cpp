@@ -253,6 +253,7 @@ void QRVKDBConnection::mfOpen(const char* connectString, const char* user, const
 void QRVKDBConnection::mfClose()
 {
     if (m_db) {
+        m_statements.mfClear();
         // Rolls back a running transaction; never fails for a connection without open statements.
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -260,6 +261,7 @@ void QRVKDBConnection::mfClose()
         m_strPath.Empty();
     }
     m_bInTrans = 0;
+    mfRunAfterTrans();
 }
 
 void QRVKDBConnection::mfReOpen()
@@ -272,10 +274,19 @@ void QRVKDBConnection::mfReOpen()
     }
     // The new handle is opened first, so a failure leaves the old one working.
     sqlite3* const fresh = openDatabase(m_strPath);
+    m_statements.mfClear();
     sqlite3_close_v2(m_db);
     m_db = fresh;
     m_bInTrans = 0;
     mfApplyStatementHook();
+}
+
+QRVKDBStatementCache::Lease QRVKDBConnection::mfPrepare(std::string_view sql)
+{
+    if (!m_db) {
+        MfThrowSQLiteRefusal(SQLITE_MISUSE, "The database is not open.");
+    }
+    return m_statements.mfAcquire(m_db, sql);
 }
 
 void QRVKDBConnection::mfExecute(const char* sql)
@@ -289,16 +300,41 @@ void QRVKDBConnection::mfExecute(const char* sql)
 void QRVKDBConnection::mfFollowAutocommit()
 {
     m_bInTrans = m_db && !sqlite3_get_autocommit(m_db);
+    mfRunAfterTrans();
+}
+
+void QRVKDBConnection::mfAfterTrans(std::function<void()> task)
+{
+    if (!task) {
+        return;
+    }
+    m_afterTrans.push_back(std::move(task));
+    mfRunAfterTrans();
+}
+
+void QRVKDBConnection::mfRunAfterTrans()
+{
+    // Taken first: a task may begin another transaction (a box runs the event loop) and add more.
+    while (!m_afterTrans.empty() && !(m_db && !sqlite3_get_autocommit(m_db))) {
+        std::vector<std::function<void()>> tasks;
+        tasks.swap(m_afterTrans);
+        for (const std::function<void()>& task : tasks) {
+            try {
+                task();
+            } catch (...) {
+            }
+        }
+    }
 }
 
 void QRVKDBConnection::mfRun(const char* sql, bool refuseRows)
 {
     try {
-        QRVKDBStatement statement(m_db, sql);
-        if (refuseRows && statement.mfColumnCount() > 0) {
+        const QRVKDBStatementCache::Lease statement = mfPrepare(sql);
+        if (refuseRows && statement->mfColumnCount() > 0) {
             MfThrowDBFailure("QRVKDBConnection", 1, "The statement returns rows; it is not run.");
         }
-        statement.mfStep();
+        statement->mfStep();
     } catch (...) {
         mfFollowAutocommit();
         throw;
@@ -329,6 +365,7 @@ void QRVKDBConnection::mfRollbackTrans()
     }
     if (sqlite3_get_autocommit(m_db)) {
         m_bInTrans = 0;
+        mfRunAfterTrans();
         return;
     }
     mfRun("ROLLBACK", false);
@@ -338,10 +375,10 @@ BOOL QRVKDBConnection::mfPollBeginImmediate(DWORD timeoutMs)
 {
     using Clock = std::chrono::steady_clock;
     const BusyWaitOff busyWaitOff(m_db);
-    QRVKDBStatement begin(m_db, "BEGIN IMMEDIATE");
+    const QRVKDBStatementCache::Lease begin = mfPrepare("BEGIN IMMEDIATE");
     const auto start = Clock::now();
     for (;;) {
-        const int rc = begin.mfTryStep();
+        const int rc = begin->mfTryStep();
         if (rc == SQLITE_DONE) {
             mfFollowAutocommit();
             return true;
@@ -350,7 +387,7 @@ BOOL QRVKDBConnection::mfPollBeginImmediate(DWORD timeoutMs)
             mfFollowAutocommit();
             MfThrowSQLiteError(m_db, rc);
         }
-        begin.mfReset();
+        begin->mfReset();
         auto pause = std::chrono::milliseconds(kLockPollMs);
         if (timeoutMs != kWaitForever) {
             const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);

@@ -5,12 +5,14 @@
 // parameter.
 #pragma once
 
+#include "QRVKDB/QRVKDBStatementCache.h"
 #include "platform/mfc/CObject.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/MfcTypes.h"
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 class MCObCollection;
@@ -60,6 +62,12 @@ public:
     // The SQLite handle, for the recordsets of this connection; null while unopened.
     sqlite3* mfGetHandle() const { return m_db; }
 
+    // The one statement of sql, prepared once per connection and lent out for one use (see
+    // QRVKDBStatementCache.h). Raises when unopened.
+    QRVKDBStatementCache::Lease mfPrepare(std::string_view sql);
+    // How many statements this connection has prepared since it was made.
+    uint64_t mfGetPreparedCount() const { return m_statements.mfPrepared(); }
+
     // Closes and opens again. Refused inside a transaction, which closing would silently roll back.
     void mfReOpen();
     // Runs one statement that returns no rows. A statement that would return rows is refused before
@@ -85,6 +93,12 @@ public:
     BOOL mfHoldsUpdateLock() const;
     // After a failure SQLite may have ended the transaction itself; the flag follows it.
     void mfFollowAutocommit();
+
+    // Runs task once no transaction runs on this connection any more (committed, rolled back, or
+    // ended by SQLite after a failure), at once when none runs: for what must not happen while the
+    // transaction holds the database's locks, such as a message box. Tasks run in the order given,
+    // on this connection's thread; one that raises is dropped. A closed connection runs what waits.
+    void mfAfterTrans(std::function<void()> task);
 
     // Called with the text of each statement as it starts to run on this connection, the layer's
     // own BEGIN, COMMIT and ROLLBACK included; statements that are only prepared (to check their
@@ -122,6 +136,8 @@ private:
     BOOL mfPollBeginImmediate(DWORD timeoutMs);
     // Points SQLite's statement trace of the handle at the hook, or turns it off.
     void mfApplyStatementHook();
+    // Runs the tasks waiting for the end of the transaction, when it has ended.
+    void mfRunAfterTrans();
 
     std::shared_ptr<QRVKDBConnectionRegistry> m_registry;
     DWORD m_dwThreadId;
@@ -132,4 +148,6 @@ private:
     std::shared_ptr<MCObCollection> m_pTransUserCollection;
     CString m_strUser;
     StatementHook m_statementHook;
+    std::vector<std::function<void()>> m_afterTrans;
+    QRVKDBStatementCache m_statements;
 };

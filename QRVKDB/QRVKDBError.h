@@ -9,6 +9,7 @@
 #include <source_location>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // The HRESULT of an SQLite result code: severity error, facility ITF, the code in the low word.
 HRESULT MfSQLiteHResult(int code);
@@ -16,8 +17,20 @@ HRESULT MfSQLiteHResult(int code);
 int MfSQLiteCodeOf(HRESULT hr);
 
 // Raises the COM error of a failed SQLite call: the connection's message when there is one
-// (db may be null), else the text of the code.
+// (db may be null), else the text of the code. A code of damage (SQLITE_CORRUPT, SQLITE_NOTADB)
+// marks the database damaged and raises the damage text.
 [[noreturn]] void MfThrowSQLiteError(sqlite3* db, int code);
+
+// A database that SQLite found damaged, or that is none of this system's, takes no write for the rest
+// of the process, whichever connection or thread asks: a write to a damaged file may spread the
+// damage over pages that still hold documents' data. Reads go on as far as they can.
+void MfNoteDamagedDatabase(sqlite3* db, const char* reason, int code);
+bool MfIsDamagedDatabase(sqlite3* db);
+// Whether running stmt would write to a damaged database.
+bool MfRefusesWrite(sqlite3* db, sqlite3_stmt* stmt);
+// Raises the damage text: it names the database's folder and says the database is damaged (COM
+// error with the code of the damage first seen).
+[[noreturn]] void MfThrowDamagedDatabase(sqlite3* db);
 // Raises the COM error of a refusal found before SQLite ran anything, with the given text.
 [[noreturn]] void MfThrowSQLiteRefusal(int code, const char* description);
 

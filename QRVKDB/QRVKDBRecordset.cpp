@@ -19,6 +19,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -150,39 +151,37 @@ void QRVKDBRecordset::mfOpenRecordset(const char* sql, int updatable)
     if (!m_pConnection || !m_pConnection->mfIsOpened()) {
         MfThrowSQLiteRefusal(SQLITE_MISUSE, "The database is not open.");
     }
-    sqlite3* const db = m_pConnection->mfGetHandle();
     const std::string_view text(sql ? sql : "");
 
     QRVKDBTrans scope(m_pConnection);
     scope.mfBeginTrans();
     try {
         CString table;
-        std::string rowidSql;
-        {
-            const QRVKDBStatement statement(db, text);
-            if (!sqlite3_stmt_readonly(statement.mfHandle()) || statement.mfColumnCount() == 0) {
-                mfFail("A recordset only reads: the statement must be a query.");
-            }
-            if (updatable) {
-                const size_t at = MfPlainSelectColumnsAt(text);
-                if (at == std::string_view::npos) {
-                    mfFail("An updatable recordset must be a plain select of one table: no DISTINCT, "
-                           "GROUP BY, aggregate, compound select, join or subquery among its columns.");
-                }
-                const int count = statement.mfColumnCount();
-                for (int i = 0; i < count; ++i) {
-                    const char* columnTable = sqlite3_column_table_name(statement.mfHandle(), i);
-                    const char* database = sqlite3_column_database_name(statement.mfHandle(), i);
-                    if (!columnTable || !database || std::strcmp(database, "main") != 0 ||
-                        (i > 0 && table != columnTable)) {
-                        mfFail("An updatable recordset must select columns of one table.");
-                    }
-                    table = columnTable;
-                }
-                rowidSql = std::string(text.substr(0, at)) + " rowid," + std::string(text.substr(at));
-            }
+        std::optional<QRVKDBStatementCache::Lease> withRowid;
+        const QRVKDBStatementCache::Lease asked = m_pConnection->mfPrepare(text);
+        if (!sqlite3_stmt_readonly(asked->mfHandle()) || asked->mfColumnCount() == 0) {
+            mfFail("A recordset only reads: the statement must be a query.");
         }
-        QRVKDBStatement statement(db, updatable ? std::string_view(rowidSql) : text);
+        if (updatable) {
+            const size_t at = MfPlainSelectColumnsAt(text);
+            if (at == std::string_view::npos) {
+                mfFail("An updatable recordset must be a plain select of one table: no DISTINCT, "
+                       "GROUP BY, aggregate, compound select, join or subquery among its columns.");
+            }
+            const int count = asked->mfColumnCount();
+            for (int i = 0; i < count; ++i) {
+                const char* columnTable = sqlite3_column_table_name(asked->mfHandle(), i);
+                const char* database = sqlite3_column_database_name(asked->mfHandle(), i);
+                if (!columnTable || !database || std::strcmp(database, "main") != 0 ||
+                    (i > 0 && table != columnTable)) {
+                    mfFail("An updatable recordset must select columns of one table.");
+                }
+                table = columnTable;
+            }
+            withRowid.emplace(m_pConnection->mfPrepare(std::string(text.substr(0, at)) + " rowid," +
+                                                       std::string(text.substr(at))));
+        }
+        QRVKDBStatement& statement = withRowid ? **withRowid : *asked;
         sqlite3_stmt* const stmt = statement.mfHandle();
         const int first = updatable ? 1 : 0;
         const int count = statement.mfColumnCount() - first;
@@ -385,17 +384,17 @@ void QRVKDBRecordset::mfUpdate()
     }
     sqlite3* const db = m_pConnection->mfGetHandle();
     try {
-        QRVKDBStatement statement(db, sql.str());
+        const QRVKDBStatementCache::Lease statement = m_pConnection->mfPrepare(sql.str());
         int parameter = 1;
         for (const size_t i : changed) {
             const Cell& cell = row.m_cells[i];
-            bindCell(statement.mfHandle(), parameter++, cell.m_bytes, cell.m_type, cell.m_integer,
+            bindCell(statement->mfHandle(), parameter++, cell.m_bytes, cell.m_type, cell.m_integer,
                      cell.m_real);
         }
         if (!row.m_new) {
-            sqlite3_bind_int64(statement.mfHandle(), parameter, row.m_rowid);
+            sqlite3_bind_int64(statement->mfHandle(), parameter, row.m_rowid);
         }
-        statement.mfStep();
+        statement->mfStep();
         if (!row.m_new && sqlite3_changes(db) != 1) {
             mfFail("The row is no longer in its table.");
         }
@@ -417,11 +416,11 @@ void QRVKDBRecordset::mfDelete()
     }
     Row& row = mfCurrentRow();
     if (!row.m_new) {
-        sqlite3* const db = m_pConnection->mfGetHandle();
         try {
-            QRVKDBStatement statement(db, ("DELETE FROM " + quotedName(m_strTable) + " WHERE rowid=?").str());
-            sqlite3_bind_int64(statement.mfHandle(), 1, row.m_rowid);
-            statement.mfStep();
+            const QRVKDBStatementCache::Lease statement =
+                m_pConnection->mfPrepare(("DELETE FROM " + quotedName(m_strTable) + " WHERE rowid=?").str());
+            sqlite3_bind_int64(statement->mfHandle(), 1, row.m_rowid);
+            statement->mfStep();
         } catch (...) {
             m_pConnection->mfFollowAutocommit();
             throw;

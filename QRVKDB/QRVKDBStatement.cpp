@@ -64,6 +64,9 @@ QRVKDBStatement::~QRVKDBStatement()
 
 bool QRVKDBStatement::mfStep()
 {
+    if (MfRefusesWrite(m_db, m_stmt)) {
+        MfThrowDamagedDatabase(m_db);
+    }
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) {
         return true;
@@ -76,6 +79,9 @@ bool QRVKDBStatement::mfStep()
 
 int QRVKDBStatement::mfTryStep()
 {
+    if (MfRefusesWrite(m_db, m_stmt)) {
+        return SQLITE_CORRUPT;
+    }
     return sqlite3_step(m_stmt);
 }
 

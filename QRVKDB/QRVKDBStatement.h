@@ -19,9 +19,11 @@ public:
     QRVKDBStatement(const QRVKDBStatement&) = delete;
     QRVKDBStatement& operator=(const QRVKDBStatement&) = delete;
 
-    // True with a row to read, false when the statement is done; a failure raises its COM error.
+    // True with a row to read, false when the statement is done; a failure raises its COM error. A
+    // write to a damaged database is refused before it runs.
     bool mfStep();
-    // One step without raising: SQLite's result code (SQLITE_ROW, SQLITE_DONE or a failure).
+    // One step without raising: SQLite's result code (SQLITE_ROW, SQLITE_DONE or a failure);
+    // SQLITE_CORRUPT without running for a write to a damaged database.
     int mfTryStep();
     // Makes the statement ready to run again with new bindings.
     void mfReset();

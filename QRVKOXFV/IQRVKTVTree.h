@@ -8,7 +8,8 @@
 // Folders cross as IQRVKSFFolder pointers (QRVKOXFV/QRVKOXFVLib.h); an answered folder carries a
 // reference for the host. Data being dragged or dropped crosses as a Variant of type VT_BYREF
 // whose reference is a COleDataObject (data offered to the tree) or a COleDataSource (data the
-// tree is to fill), valid during the call or event only.
+// tree is to fill: the drag-and-drop library's QRVKDDDataSource is one, so the host's own objects
+// travel beside the folders' file list), valid during the call or event only.
 #pragma once
 
 #include "QRVKOXFV/QRVKOXFVLib.h"

@@ -4,14 +4,10 @@
 
 #include "QRVKOXFV/QRVKSFNamespace.h"
 
+#include "platform/com/OleInput.h"
 #include "platform/win/WindowHandles.h"
 
 class IUnknown;
-
-// Key-state bits of a drag, as the system passes them.
-constexpr int32_t MK_SHIFT = 0x4;
-constexpr int32_t MK_CONTROL = 0x8;
-constexpr int32_t MK_ALT = 0x20;
 
 // Whether the place takes dropped files: a file-system folder this process may write into.
 bool MfIsDropTarget(const QRVKSFLocation& place);

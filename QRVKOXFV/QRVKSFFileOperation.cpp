@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -212,6 +213,12 @@ void QRVKSFFileWorker::run(const std::vector<CString>& sources)
 {
     for (const CString& source : sources) {
         if (stopped()) {
+            // What a name at the target holds now is no result of the elements not reached.
+            const std::lock_guard lock(mutex);
+            for (auto left = std::find(sources.begin(), sources.end(), source); left != sources.end();
+                 ++left) {
+                outcome.skipped.insert(*left);
+            }
             break;
         }
         {
@@ -309,14 +316,14 @@ void QRVKSFFileWorker::element(const CString& source)
                                    : ask(Question::Kind::YesNoCancel,
                                          CString::Formatted(MfQRVKOXFVLoadString(QRVKOXFV_IDS_CONFIRMREPLACE),
                                                             name.GetString()));
-            if (answer == IDCANCEL) {
-                const std::lock_guard lock(mutex);
-                outcome.aborted = true;
-                stop = true;
-                return;
-            }
             if (answer != IDYES) {
-                return; // kept as it was
+                const std::lock_guard lock(mutex);
+                outcome.skipped.insert(source);
+                if (answer == IDCANCEL) {
+                    outcome.aborted = true;
+                    stop = true;
+                }
+                return; // both kept as they were
             }
             struct stat there
             {
@@ -466,6 +473,9 @@ CString QRVKSFFileOperation::mfResultPath(const CString& source, const Outcome& 
 {
     if (m_kind == Kind::Delete) {
         return source;
+    }
+    if (outcome.skipped.count(source) != 0) {
+        return CString();
     }
     if (const auto mapped = outcome.mappings.find(source); mapped != outcome.mappings.end()) {
         return mapped->second;

@@ -16,6 +16,7 @@
 #include "platform/mfc/CString.h"
 
 #include <map>
+#include <set>
 #include <vector>
 
 class QRVKSFFileOperation
@@ -35,6 +36,9 @@ public:
         bool failed = false;  // some element could not be done
         // The elements that got a name other than their own at the target: source path -> new path.
         std::map<CString, CString> mappings;
+        // The elements left out because the user would not replace what the target held: they end
+        // nowhere, so that nothing of them is taken for what was already there.
+        std::set<CString> skipped;
     };
 
     // sources: absolute paths; target: the folder to copy, move or link into (unused for Delete);
@@ -45,7 +49,7 @@ public:
     Outcome mfRun();
 
     // The path an element ends at: its own for a delete, else the target joined with its name, or the
-    // new name it was given.
+    // new name it was given; empty for a skipped element.
     CString mfResultPath(const CString& source, const Outcome& outcome) const;
 
 private:

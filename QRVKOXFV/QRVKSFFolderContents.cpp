@@ -5,6 +5,7 @@
 #include "QRVKOXFV/QRVKSFObjects.h"
 
 #include "COMDLL/MfFile.h"
+#include "platform/com/ByReference.h"
 #include "platform/com/DispatchGuard.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/COleDataObject.h"
@@ -66,16 +67,6 @@ std::optional<int32_t> toInt32(const Variant& value)
     default:
         return std::nullopt;
     }
-}
-
-// The class library's object behind a by-reference variant: callers pass the CObject pointer of
-// their data source or data object.
-template <class T> T* byReference(const Variant& value)
-{
-    if (value.vt() != VT_BYREF || !value.byref()) {
-        return nullptr;
-    }
-    return dynamic_cast<T*>(static_cast<CObject*>(value.byref()));
 }
 
 CString pathOf(IDispatch* element, int32_t form)
@@ -319,7 +310,7 @@ HRESULT QRVKSFFolderContents::Action(int32_t cmdID, int32_t fAct, const Variant&
 
 HRESULT QRVKSFFolderContents::copyToDataSource(int32_t cmdID, int32_t fAct, const Variant& pInVar)
 {
-    COleDataSource* given = byReference<COleDataSource>(pInVar);
+    COleDataSource* given = MfByReference<COleDataSource>(pInVar);
     if (fAct != 0 && !given) {
         return S_FALSE;
     }
@@ -357,7 +348,7 @@ HRESULT QRVKSFFolderContents::paste(int32_t fAct, const Variant& pInVar)
         return S_FALSE;
     }
     COleDataObject clipboard;
-    const COleDataObject* data = byReference<COleDataObject>(pInVar);
+    const COleDataObject* data = MfByReference<COleDataObject>(pInVar);
     if (!data) {
         clipboard.AttachClipboard();
         data = &clipboard;
@@ -418,8 +409,10 @@ HRESULT QRVKSFFolderContents::fileOperation(QRVKSFFileOperation::Kind kind, cons
     bool anyDone = false;
     for (const auto& [element, path] : elements) {
         const CString result = operation.mfResultPath(path, outcome);
-        const bool there = MfIsExistFile(result) != 0;
-        anyDone = anyDone || (kind == QRVKSFFileOperation::Kind::Delete ? !there : there);
+        const bool there = !result.IsEmpty() && MfIsExistFile(result) != 0;
+        // A skipped element was the user's choice, not a failure; its junction stays unbound.
+        anyDone = anyDone || (kind == QRVKSFFileOperation::Kind::Delete ? !there : there) ||
+                  outcome.skipped.count(path) != 0;
         const CComPtr<IQRVKSFFolder> destination = MfNewQRVKSFFolder();
         if (!destination) {
             continue;

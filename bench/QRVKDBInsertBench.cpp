@@ -1,6 +1,7 @@
-// 100,000 inserts in one locked transaction: through QRVKDB (literals from its builder, one
-// statement per mfExecute) and through the raw SQLite C API doing the same statements, in the same
-// run. Prints the ratio; the layer should cost at most 25 % over raw SQLite.
+// Inserts in one locked transaction: through QRVKDB (literals from its builder, one statement per
+// mfExecute) and through the raw SQLite C API doing the same statements, in the same run. Prints the
+// ratio; the layer should cost at most 10 % over raw SQLite.
+// Usage: QRVKDB_bench [rows, default 100000] [benchmark options...]
 #include "QRVKDB/QRVKDBConnection.h"
 #include "QRVKDB/QRVKDBTrans.h"
 #include "bench/BenchSqlite.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -17,7 +19,7 @@
 
 namespace {
 
-constexpr int kRows = 100000;
+int kRows = 100000;
 constexpr const char* kSchema =
     "CREATE TABLE T_TAG (DBL_ID double PRIMARY KEY, NUM_KIND integer, STR_TAG text)";
 
@@ -114,17 +116,6 @@ double fastest(const std::vector<double>& times)
     return *std::min_element(times.begin(), times.end());
 }
 
-BENCHMARK(BM_RawSQLite)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->Repetitions(5)
-    ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_QRVKDB)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->Repetitions(5)
-    ->ComputeStatistics("min", fastest);
-
 // Keeps each benchmark's time per iteration for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter
 {
@@ -145,13 +136,30 @@ public:
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && argv[1][0] != '-') {
+        kRows = std::max(1, std::atoi(argv[1]));
+        for (int i = 1; i + 1 < argc; ++i) {
+            argv[i] = argv[i + 1];
+        }
+        --argc;
+    }
+    // About the same time for every size; the machine is shared, so the fastest repetition counts.
+    const int iterations = std::max(1, 300000 / kRows);
+    for (const auto& [name, run] :
+         {std::pair{"BM_RawSQLite", &BM_RawSQLite}, std::pair{"BM_QRVKDB", &BM_QRVKDB}}) {
+        benchmark::RegisterBenchmark(name, run)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(iterations)
+            ->Repetitions(5)
+            ->ComputeStatistics("min", fastest);
+    }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double raw = reporter.m_seconds["BM_RawSQLite"];
     const double layer = reporter.m_seconds["BM_QRVKDB"];
     if (raw > 0 && layer > 0) {
-        std::printf("QRVKDB / raw SQLite: %.3f (goal: at most 1.25)\n", layer / raw);
+        std::printf("%d inserts: QRVKDB / raw SQLite: %.3f (goal: at most 1.10)\n", kRows, layer / raw);
     }
     benchmark::Shutdown();
     return 0;

@@ -1,7 +1,7 @@
 // One keyword attached to 10,000 documents of one folder as one user action: through the file
 // records (one update-locked transaction: the folder's records loaded, then MfDoInsertKeywordsSQL
-// on all of them) against the same link inserts through the raw SQLite C API, in the same run. Prints the
-// ratio; the goal is at most 1.5.
+// on all of them) against the same link inserts through the raw SQLite C API with one prepared, bound
+// statement, as the records insert them, in the same run. Prints the ratio; the goal is at most 1.5.
 #include "COMDLL/mc/MCObCollection.h"
 #include "QRVKDB/QRVKDBConnection.h"
 #include "QRVKDB/QRVKDBTrans.h"
@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -53,6 +54,27 @@ struct Folder
     std::string database;
 };
 
+// The keyword's link to every document through one prepared statement, bound for each, as the
+// records insert them.
+void insertLinks(sqlite3* db)
+{
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO T_LINK (NUM_LKIND, NUM_RKIND, DBL_LID, DBL_RID) VALUES (?, ?, ?, ?)",
+                       -1, &insert, nullptr);
+    for (int i = 1; i <= kDocuments; ++i) {
+        sqlite3_bind_int(insert, 1, 1);
+        sqlite3_bind_int(insert, 2, 5);
+        sqlite3_bind_double(insert, 3, 1.0);
+        sqlite3_bind_double(insert, 4, i);
+        if (sqlite3_step(insert) != SQLITE_DONE) {
+            std::fprintf(stderr, "raw: %s\n", sqlite3_errmsg(db));
+            std::abort();
+        }
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+}
+
 void BM_RawSQLite(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -67,14 +89,7 @@ void BM_RawSQLite(benchmark::State& state)
         MfBenchRawExec(db, "BEGIN IMMEDIATE");
         MfBenchRawExec(
             db, "INSERT INTO T_KEYWORD (DBL_ID, STR_VIEWNAME, STR_INNERNAME) VALUES (1.0, 'Tax', 'TAX')");
-        char sql[128];
-        for (int i = 1; i <= kDocuments; ++i) {
-            std::snprintf(sql, sizeof sql,
-                          "INSERT INTO T_LINK (NUM_LKIND, NUM_RKIND, DBL_LID, DBL_RID) "
-                          "VALUES (1, 5, 1.000000, %d.000000)",
-                          i);
-            MfBenchRawExec(db, sql);
-        }
+        insertLinks(db);
         MfBenchRawExec(db, "COMMIT");
         sqlite3_close(db);
         state.PauseTiming();
@@ -85,8 +100,8 @@ void BM_RawSQLite(benchmark::State& state)
 }
 
 // The statements the records send, through the raw C API: the keyword by inner name once, the
-// files' links by batches of 2,500 keys, then one insert per document. Shows what the records cost
-// beyond SQL.
+// files' links by batches of 2,500 keys, then the one bound insert for every document. Shows what the
+// records cost beyond SQL.
 void BM_RawSameStatements(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -110,14 +125,7 @@ void BM_RawSameStatements(benchmark::State& state)
             MfBenchRawExec(db, (links + ") ORDER BY rowid").c_str());
         }
         MfBenchRawExec(db, "SELECT  * FROM T_KEYWORD WHERE STR_INNERNAME = 'TAX' ORDER BY rowid");
-        char sql[256];
-        for (int i = 1; i <= kDocuments; ++i) {
-            std::snprintf(sql, sizeof sql,
-                          "INSERT INTO T_LINK (NUM_LKIND, NUM_RKIND, DBL_LID, DBL_RID) "
-                          "VALUES (1, 5, 1.000000, %d.000000)",
-                          i);
-            MfBenchRawExec(db, sql);
-        }
+        insertLinks(db);
         MfBenchRawExec(db, "COMMIT");
         sqlite3_close(db);
         state.PauseTiming();

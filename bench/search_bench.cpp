@@ -1,8 +1,8 @@
 // A comment-word search over 100 managed folders of 1,000 documents each (one in ten comments holds
 // the word): through the search condition on the store's workers (criteria, the folders' listings,
 // the records loaded and matched) against the same LIKE query through the raw SQLite C API over the
-// same database files, one folder after the other, in the same run. Prints the ratio; the goal is at
-// most 2.
+// same database files on as many threads, in the same run; and both folder after folder on one
+// thread. Prints the ratios; the goal is at most 2.
 #include "COMDLL/MCMemory.h"
 #include "COMDLL/mc/MCArrayDWORD.h"
 #include "COMDLL/mc/MCObCollection.h"
@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -26,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -93,31 +95,66 @@ Tree& tree()
     return made;
 }
 
+// The rows of the LIKE query over one folder's database.
+size_t rawQuery(const std::string& database)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT F.DBL_ID, F.STR_FILENAME FROM T_FILE F WHERE F.DBL_ID IN "
+                       "(SELECT DBL_RID FROM T_LINK WHERE NUM_LKIND = 2 AND DBL_LID IN "
+                       "(SELECT DBL_ID FROM T_TAG WHERE STR_TAG_SEARCH LIKE ?))",
+                       -1, &stmt, nullptr);
+    sqlite3_bind_text(stmt, 1, "%INVOICE%", -1, SQLITE_STATIC);
+    std::vector<std::pair<double, std::string>> rows;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        rows.emplace_back(sqlite3_column_double(stmt, 0),
+                          reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    benchmark::DoNotOptimize(rows.data());
+    return rows.size();
+}
+
+// The query over every folder on as many threads as the store's workers: one per processor, at
+// least two, each taking the next folder.
 void BM_RawSQLite(benchmark::State& state)
+{
+    Tree& t = tree();
+    const unsigned workers = std::max(2u, std::thread::hardware_concurrency());
+    std::atomic<size_t> found = 0;
+    for (auto _ : state) {
+        found = 0;
+        std::atomic<size_t> next = 0;
+        std::vector<std::thread> threads;
+        for (unsigned w = 0; w < workers; ++w) {
+            threads.emplace_back([&] {
+                for (size_t f = next++; f < t.databases.size(); f = next++) {
+                    found += rawQuery(t.databases[f]);
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+    }
+    if (found != static_cast<size_t>(kFolders * kHitsPerFolder)) {
+        state.SkipWithError("the raw query found the wrong number of documents");
+    }
+    state.SetItemsProcessed(state.iterations() * kFolders * kDocuments);
+}
+
+// The query folder after folder on the calling thread, the peer of the search folder by folder.
+void BM_RawSQLiteEachFolderHere(benchmark::State& state)
 {
     Tree& t = tree();
     size_t found = 0;
     for (auto _ : state) {
         found = 0;
         for (const std::string& database : t.databases) {
-            sqlite3* db = nullptr;
-            sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-            sqlite3_stmt* stmt = nullptr;
-            sqlite3_prepare_v2(db,
-                               "SELECT F.DBL_ID, F.STR_FILENAME FROM T_FILE F WHERE F.DBL_ID IN "
-                               "(SELECT DBL_RID FROM T_LINK WHERE NUM_LKIND = 2 AND DBL_LID IN "
-                               "(SELECT DBL_ID FROM T_TAG WHERE STR_TAG_SEARCH LIKE ?))",
-                               -1, &stmt, nullptr);
-            sqlite3_bind_text(stmt, 1, "%INVOICE%", -1, SQLITE_STATIC);
-            std::vector<std::pair<double, std::string>> rows;
-            while (sqlite3_step(stmt) == SQLITE_ROW) {
-                rows.emplace_back(sqlite3_column_double(stmt, 0),
-                                  reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
-            }
-            sqlite3_finalize(stmt);
-            sqlite3_close(db);
-            found += rows.size();
-            benchmark::DoNotOptimize(rows.data());
+            found += rawQuery(database);
         }
     }
     if (found != static_cast<size_t>(kFolders * kHitsPerFolder)) {
@@ -186,6 +223,11 @@ BENCHMARK(BM_RawSQLite)
     ->Iterations(1)
     ->Repetitions(5)
     ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_RawSQLiteEachFolderHere)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", fastest);
 BENCHMARK(BM_SearchCondition)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
@@ -229,8 +271,9 @@ int main(int argc, char** argv)
         std::printf("search condition / raw SQLite: %.3f (goal: at most 2)\n", search / raw);
     }
     const double here = reporter.m_seconds["BM_SearchEachFolderHere"];
-    if (raw > 0 && here > 0) {
-        std::printf("folder after folder on this thread / raw SQLite: %.3f\n", here / raw);
+    const double rawHere = reporter.m_seconds["BM_RawSQLiteEachFolderHere"];
+    if (rawHere > 0 && here > 0) {
+        std::printf("folder after folder on this thread / raw SQLite the same way: %.3f\n", here / rawHere);
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "COMDLL/MCMemFile.h"
 #include "COMDLL/mc/MCObCollection.h"
+#include "COMDLL/mc/MCObIterator.h"
 #include "figures/QRVKIDDrawImage.h"
 #include "figures/QRVKIDDrawLine.h"
 #include "figures/QRVKIDDrawRect.h"
@@ -38,10 +39,9 @@ std::vector<QRVKIDDrawfigure*> figuresOf(MCObCollection* figures)
     if (!figures) {
         return found;
     }
-    const int32_t count = figures->mfGetEntry();
-    found.reserve(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) {
-        if (QRVKIDDrawfigure* figure = asFigure((*figures)[i])) {
+    found.reserve(static_cast<size_t>(figures->mfGetEntry()));
+    for (MCObIterator it(figures); !it.mfIsOver(); it.mfNext()) {
+        if (QRVKIDDrawfigure* figure = asFigure(it.mfGetObject())) {
             found.push_back(figure);
         }
     }
@@ -413,9 +413,8 @@ std::unique_ptr<MCObCollection> QRVKIDDrawfigure::MfReadFigureCollection(CArchiv
         throw CArchiveException(CArchiveException::genericException);
     }
     // Only figures may sit in a figure list; a nested collection is damage or mischief.
-    const int32_t count = figures->mfGetEntry();
-    for (int32_t i = 0; i < count; ++i) {
-        if (!asFigure((*figures)[i])) {
+    for (MCObIterator it(figures.get()); !it.mfIsOver(); it.mfNext()) {
+        if (!asFigure(it.mfGetObject())) {
             throw CArchiveException(CArchiveException::badClass);
         }
     }

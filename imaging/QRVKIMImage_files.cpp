@@ -7,6 +7,7 @@
 #include "COMDLL/MfSetComboValue.h"
 #include "COMDLL/mc/MCObCollection.h"
 #include "COMDLL/mc/MCStringObject.h"
+#include "COMDLL/mc/MCObIterator.h"
 #include "imaging/QRVKIMModule.h"
 #include "platform/imagekit/ImageKit.h"
 #include "settings/QRVKEVIF.h"
@@ -162,8 +163,8 @@ void QRVKIMImage::MfCreateMultipageTiff(const char* path, MCObCollection* files)
         return;
     }
     // Reading a page of the target while it is being replaced would lose it.
-    for (int i = 0; i < files->mfGetEntry(); ++i) {
-        const auto* item = dynamic_cast<const MCStringObject*>((*files)[i]);
+    for (MCObIterator it(files); !it.mfIsOver(); it.mfNext()) {
+        const auto* item = dynamic_cast<const MCStringObject*>(it.mfGetObject());
         if (item && sameFile(item->m_str.GetString(), path)) {
             throw MCException_UserError(MfGetErrorMessage(ERROR_INV_PARAMETER) + "(" + path + ")");
         }
@@ -174,8 +175,9 @@ void QRVKIMImage::MfCreateMultipageTiff(const char* path, MCObCollection* files)
     progress.dialog->mfSetMessage(text, 0);
     QByteArray file;
     int32_t pageIndex = 0;
-    for (int i = 0; i < files->mfGetEntry(); ++i) {
-        const auto* item = dynamic_cast<const MCStringObject*>((*files)[i]);
+    int i = 0;
+    for (MCObIterator it(files); !it.mfIsOver(); it.mfNext(), ++i) {
+        const auto* item = dynamic_cast<const MCStringObject*>(it.mfGetObject());
         if (item == nullptr) {
             continue;
         }

@@ -5,6 +5,7 @@
 #include "COMDLL/MfFile.h"
 #include "COMDLL/MfMessageBox.h"
 #include "COMDLL/mc/MCStringObject.h"
+#include "COMDLL/mc/MCObIterator.h"
 #include "imaging/QRVKIMDialogKit.h"
 #include "imaging/QRVKIMImage.h"
 #include "imaging/QRVKIMModule.h"
@@ -97,8 +98,8 @@ void QRVKIMTwain::mfFreeFiles()
     if (!m_pFileList) {
         return;
     }
-    for (int32_t i = 0; i < m_pFileList->mfGetEntry(); ++i) {
-        if (const auto* entry = dynamic_cast<const MCStringObject*>((*m_pFileList)[i])) {
+    for (MCObIterator it(m_pFileList.get()); !it.mfIsOver(); it.mfNext()) {
+        if (const auto* entry = dynamic_cast<const MCStringObject*>(it.mfGetObject())) {
             MfDeleteFile(entry->m_str, 0);
             MfDeleteFile(MfGetThumbnailName(entry->m_str), 0);
         }

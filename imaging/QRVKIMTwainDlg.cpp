@@ -7,6 +7,7 @@
 #include "COMDLL/MfFile.h"
 #include "COMDLL/MfPath.h"
 #include "COMDLL/mc/MCStringObject.h"
+#include "COMDLL/mc/MCObIterator.h"
 #include "imaging/QRVKIMDialogKit.h"
 #include "imaging/QRVKIMImage.h"
 #include "imaging/QRVKIMModule.h"
@@ -435,8 +436,8 @@ void QRVKIMTwainDlg::mfWriteVCFile()
 {
     // One member a line, name and extension only; written whole or not at all.
     ReplacingFile file(m_strListFile);
-    for (int32_t i = 0; i < m_colSaved.mfGetEntry(); ++i) {
-        if (const auto* saved = dynamic_cast<const MCStringObject*>(m_colSaved[i])) {
+    for (MCObIterator it(&m_colSaved); !it.mfIsOver(); it.mfNext()) {
+        if (const auto* saved = dynamic_cast<const MCStringObject*>(it.mfGetObject())) {
             const CString line = MfPathGetFileName(saved->m_str) + "\n";
             file.Write(line.GetString(), static_cast<uint32_t>(line.GetLength()));
         }

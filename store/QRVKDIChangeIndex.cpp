@@ -1,6 +1,7 @@
 #include "store/QRVKDIChangeIndex.h"
 
 #include "COMDLL/mc/MCObCollection.h"
+#include "COMDLL/mc/MCObIterator.h"
 #include "store/QRVKDIContentsBaseOnDBSimplePrime.h"
 
 #include <algorithm>
@@ -120,8 +121,8 @@ void QRVKDIChangeIndex::mfRebuild()
                     take(list->GetNext(p), positions ? at : nullptr);
                 }
             } else {
-                for (int32_t i = 0; i < bucket->mfGetEntry() && m_bUsable; ++i) {
-                    take((*bucket)[i], nullptr);
+                for (MCObIterator it(bucket); !it.mfIsOver() && m_bUsable; it.mfNext()) {
+                    take(it.mfGetObject(), nullptr);
                 }
             }
             m_states[n] = MfStateOf(bucket);

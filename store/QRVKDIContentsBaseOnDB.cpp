@@ -8,6 +8,10 @@
 #include "store/QRVKDIChangeIndex.h"
 #include "store/QRVKDIContentsBaseOnDBSimplePrime.h"
 #include "store/QRVKDIDirSpace.h"
+#include "store/QRVKDIKeyedRecords.h"
+
+#include <algorithm>
+#include <iterator>
 
 IMPLEMENT_SERIAL(QRVKDIContentsBaseOnDB, QRVKDIContentsBase, 1)
 
@@ -170,7 +174,7 @@ namespace {
 // Member n of a transaction's buckets when it is a collection, else none.
 MCObCollection* bucketOf(const MCObCollection& buckets, int n)
 {
-    CObject* bucket = buckets[n];
+    CObject* const bucket = MfBucketOf(const_cast<MCObCollection*>(&buckets), n);
     return bucket && bucket->IsKindOf(RUNTIME_CLASS(MCObCollection)) ? static_cast<MCObCollection*>(bucket)
                                                                      : nullptr;
 }
@@ -228,6 +232,18 @@ constexpr Step kSteps[3][3] = {
     {{Step::Replace, 2}, {Step::Replace, 2}, {Step::Drop, 0}},
 };
 
+// A copy of a record for the buckets, bound to its space.
+std::unique_ptr<QRVKDIContentsBaseOnDB> copyOf(QRVKDIContentsBaseOnDB* entry)
+{
+    std::unique_ptr<QRVKDIContentsBaseOnDB> copy = entry->mfNewEmptyRecord();
+    if (!copy) {
+        throw CMemoryException();
+    }
+    copy->mfSetDirSpace(entry->mfGetDirSpace());
+    copy->mfCopyFields(entry);
+    return copy;
+}
+
 } // namespace
 
 void QRVKDIContentsBaseOnDB::mfRecordChange(QRVKDIContentsBaseOnDB* record, int kind)
@@ -235,12 +251,7 @@ void QRVKDIContentsBaseOnDB::mfRecordChange(QRVKDIContentsBaseOnDB* record, int 
     if (!record) {
         return;
     }
-    std::unique_ptr<QRVKDIContentsBaseOnDB> copy = record->mfNewEmptyRecord();
-    if (!copy) {
-        throw CMemoryException();
-    }
-    copy->mfSetDirSpace(record->mfGetDirSpace());
-    copy->mfCopyFields(record);
+    std::unique_ptr<QRVKDIContentsBaseOnDB> copy = copyOf(record);
 
     QRVKDIDirSpacePtr space;
     QRVKDBConnection* const connection = mfConnectionOf(space);
@@ -253,6 +264,12 @@ void QRVKDIContentsBaseOnDB::mfRecordChange(QRVKDIContentsBaseOnDB* record, int 
         }
     }
     QRVKDIChangeIndex& index = QRVKDIChangeIndex::MfOf(connection, container, buckets);
+    // Each step is noted before it is made, so a savepoint can undo every step that was made.
+    QRVKDIRecordSavepoint* const savepoint = QRVKDIRecordSavepoint::MfActive(connection);
+    QRVKDIRecordSavepoint::Step* noted = nullptr;
+    if (savepoint) {
+        noted = &savepoint->m_steps.emplace_back();
+    }
     // Links have no key of their own: every change of one is listed.
     auto* keyed = record->IsKindOf(RUNTIME_CLASS(QRVKDIContentsBaseOnDBSimplePrime))
                       ? static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(record)
@@ -266,13 +283,126 @@ void QRVKDIContentsBaseOnDB::mfRecordChange(QRVKDIContentsBaseOnDB* record, int 
                 continue;
             }
             const Step step = kSteps[kind][found];
+            std::unique_ptr<QRVKDIContentsBaseOnDB> before = noted ? copyOf(entry) : nullptr;
             if (step.kind == Step::Merge) {
                 entry->mfCopyFields(copy.get());
+                if (noted) {
+                    noted->fieldsBefore = std::move(before);
+                    noted->merged = entry;
+                }
             } else if (step.kind == Step::Replace) {
+                CObject* const added = copy.get();
                 index.mfReplace(found, entry, step.target, std::move(copy));
+                if (noted) {
+                    *noted = {buckets[step.target], added,   buckets[found], entry,
+                              std::move(before),    nullptr, nullptr};
+                }
             }
             return;
         }
     }
+    CObject* const added = copy.get();
     index.mfAdd(kind, std::move(copy));
+    if (noted) {
+        noted->addedTo = buckets[kind];
+        noted->added = added;
+    }
+}
+
+namespace {
+
+constexpr const char* kSavepointName = "qrvk_record";
+thread_local QRVKDIRecordSavepoint* t_innermostSavepoint = nullptr;
+
+} // namespace
+
+QRVKDIRecordSavepoint::QRVKDIRecordSavepoint(QRVKDBConnection* connection)
+    : m_pConnection(connection), m_pOuter(t_innermostSavepoint)
+{
+    if (!m_pConnection) {
+        throw CInvalidArgException("a savepoint needs a connection");
+    }
+    m_pConnection->mfExecute((CString("SAVEPOINT ") + kSavepointName).GetString());
+    t_innermostSavepoint = this;
+}
+
+QRVKDIRecordSavepoint::~QRVKDIRecordSavepoint()
+{
+    t_innermostSavepoint = m_pOuter;
+    if (!m_bOpen) {
+        return;
+    }
+    try {
+        m_pConnection->mfExecute((CString("ROLLBACK TO ") + kSavepointName).GetString());
+        m_pConnection->mfExecute((CString("RELEASE ") + kSavepointName).GetString());
+    } catch (...) {
+        // A failure that ended the whole transaction took the savepoint with it.
+    }
+    mfUndoBuckets();
+}
+
+void QRVKDIRecordSavepoint::mfRelease()
+{
+    if (!m_bOpen) {
+        return;
+    }
+    m_pConnection->mfExecute((CString("RELEASE ") + kSavepointName).GetString());
+    m_bOpen = false;
+    // An enclosing savepoint of the connection undoes these steps with its own.
+    for (QRVKDIRecordSavepoint* outer = m_pOuter; outer; outer = outer->m_pOuter) {
+        if (outer->m_pConnection == m_pConnection) {
+            std::move(m_steps.begin(), m_steps.end(), std::back_inserter(outer->m_steps));
+            break;
+        }
+    }
+    m_steps.clear();
+}
+
+QRVKDIRecordSavepoint* QRVKDIRecordSavepoint::MfActive(const QRVKDBConnection* connection)
+{
+    for (QRVKDIRecordSavepoint* at = t_innermostSavepoint; at; at = at->m_pOuter) {
+        if (at->m_pConnection == connection) {
+            return at;
+        }
+    }
+    return nullptr;
+}
+
+void QRVKDIRecordSavepoint::mfUndoBuckets() noexcept
+{
+    for (size_t n = m_steps.size(); n-- > 0;) {
+        try {
+            mfUndoStep(n);
+        } catch (...) {
+            // Memory ran out: the buckets say more than happened, never less.
+        }
+    }
+    m_steps.clear();
+}
+
+void QRVKDIRecordSavepoint::mfUndoStep(size_t n)
+{
+    Step& step = m_steps[n];
+    if (step.merged && step.fieldsBefore) {
+        step.merged->mfCopyFields(step.fieldsBefore.get());
+        return;
+    }
+    if (step.addedTo && step.added) {
+        step.addedTo->mfRemove(step.added, true);
+        step.added = nullptr;
+    }
+    if (step.removedFrom && step.removedCopy) {
+        step.removedFrom->mfAdd(step.removedCopy.get());
+        QRVKDIContentsBaseOnDB* const back = step.removedCopy.release();
+        // Earlier steps name the entry that came back by its new address, back to the step that
+        // freed an earlier entry at that same address.
+        for (size_t earlier = n; earlier-- > 0 && m_steps[earlier].removed != step.removed;) {
+            if (m_steps[earlier].added == step.removed) {
+                m_steps[earlier].added = back;
+            }
+            if (m_steps[earlier].merged == step.removed) {
+                m_steps[earlier].merged = back;
+            }
+        }
+    }
 }

@@ -16,6 +16,7 @@
 #include "store/QRVKDIContentsBase.h"
 
 #include <memory>
+#include <vector>
 
 class CArchive;
 class MCObCollection;
@@ -120,4 +121,46 @@ protected:
     void mfRecordChange(QRVKDIContentsBaseOnDB* record, int kind);
 
     std::unique_ptr<QRVKDIContentsBaseOnDB> m_pSnapshot;
+};
+
+// A savepoint on one connection: the changes made between its start and mfRelease are kept, or, when
+// it goes without a release, undone as a whole, both in the database and in the change buckets of
+// the transaction, so that no half of a change is ever committed or announced. Outside a
+// transaction it is a transaction of its own. Savepoints nest; they belong to the thread that made
+// them.
+class QRVKDIRecordSavepoint
+{
+public:
+    // SAVEPOINT; raises what the database layer raises.
+    explicit QRVKDIRecordSavepoint(QRVKDBConnection* connection);
+    // Without a release: ROLLBACK TO and RELEASE, and the buckets as they were; never raises.
+    ~QRVKDIRecordSavepoint();
+    QRVKDIRecordSavepoint(const QRVKDIRecordSavepoint&) = delete;
+    QRVKDIRecordSavepoint& operator=(const QRVKDIRecordSavepoint&) = delete;
+
+    // Keeps the changes: RELEASE. A failure leaves the savepoint to be undone.
+    void mfRelease();
+
+private:
+    friend class QRVKDIContentsBaseOnDB;
+    // One step of a change recorder in the buckets, with what undoes it.
+    struct Step
+    {
+        MCObCollection* addedTo;
+        CObject* added;
+        MCObCollection* removedFrom;
+        CObject* removed;
+        std::unique_ptr<QRVKDIContentsBaseOnDB> removedCopy;
+        QRVKDIContentsBaseOnDB* merged;
+        std::unique_ptr<QRVKDIContentsBaseOnDB> fieldsBefore;
+    };
+    // The innermost savepoint of the calling thread on the connection, or none.
+    static QRVKDIRecordSavepoint* MfActive(const QRVKDBConnection* connection);
+    void mfUndoBuckets() noexcept;
+    void mfUndoStep(size_t n);
+
+    QRVKDBConnection* m_pConnection;
+    QRVKDIRecordSavepoint* m_pOuter;
+    std::vector<Step> m_steps;
+    bool m_bOpen = true;
 };

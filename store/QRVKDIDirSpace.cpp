@@ -3,6 +3,7 @@
 #include "COMDLL/MfPath.h"
 #include "COMDLL/mc/MCArrayDWORD.h"
 #include "COMDLL/mc/MCObCollection.h"
+#include "COMDLL/mc/MCObIterator.h"
 #include "COMDLL/mc/MCStringObject.h"
 #include "QRVKDB/QRVKDBConnection.h"
 #include "platform/mfc/CException.h"
@@ -112,8 +113,8 @@ void QRVKDIDirSpace::MfCreateDirSpaceArray(MCArrayDWORD& ids, MCObCollection* pa
         ids.mfAdd(kMasterDirSpaceId);
     }
     if (paths) {
-        for (int32_t i = 0; i < paths->mfGetEntry(); ++i) {
-            if (const auto* text = dynamic_cast<const MCStringObject*>((*paths)[i])) {
+        for (MCObIterator it(paths); !it.mfIsOver(); it.mfNext()) {
+            if (const auto* text = dynamic_cast<const MCStringObject*>(it.mfGetObject())) {
                 ids.mfAdd(MfGetDirSpaceId(text->m_str));
             }
         }

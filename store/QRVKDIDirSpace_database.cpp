@@ -6,11 +6,14 @@
 
 #include "COMDLL/MfPath.h"
 #include "QRVKDB/QRVKDBConnection.h"
+#include "QRVKDB/QRVKDBError.h"
 #include "QRVKDB/QRVKDBRecordset.h"
 #include "QRVKDB/QRVKDBTrans.h"
 #include "platform/mfc/CException.h"
 #include "platform/win/PosixFile.h"
 #include "platform/win/ReplacingFile.h"
+
+#include <sqlite3.h>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -90,6 +93,20 @@ void publishCopy(const CString& templatePath, const CString& target)
     }
 }
 
+// A file in the database's place that holds none of the store's tables (an empty file, another
+// program's database) is refused like a damaged one: tables made in it would pass for a new, empty
+// folder database and hide what the file was.
+void requireStoreSchema(QRVKDBConnection* connection)
+{
+    QRVKDBRecordset tables(connection);
+    tables.mfOpenRecordset("SELECT name FROM sqlite_schema WHERE type = 'table' AND name = 'T_PMASTER'", 0);
+    if (tables.mfEOF()) {
+        MfNoteDamagedDatabase(connection->mfGetHandle(), "it holds none of the documents' tables",
+                              SQLITE_NOTADB);
+        MfThrowDamagedDatabase(connection->mfGetHandle());
+    }
+}
+
 bool hasSearchTextSeed(QRVKDBConnection* connection)
 {
     QRVKDBRecordset seed(connection);
@@ -156,6 +173,7 @@ QRVKDBConnection* QRVKDIDirSpace::mfGetConnection()
         }
         QRVKDBConnection::MfOpenAndAttachDB(connectString, "Admin", "", m_dwThreadId);
     }
+    requireStoreSchema(connection);
     // Outside the registry lock: waiting for another thread's update lock while holding it could
     // keep that thread from ever finishing.
     upgradeSchema(connection);

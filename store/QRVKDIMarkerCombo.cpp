@@ -1,6 +1,7 @@
 #include "store/QRVKDIMarkerCombo.h"
 
 #include "COMDLL/mc/MCObCollection.h"
+#include "COMDLL/mc/MCObIterator.h"
 #include "figures/QRVKIDDrawfigure.h"
 #include "platform/mfc/CDC.h"
 #include "platform/mfc/ColorRef.h"
@@ -11,8 +12,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStyleOptionComboBox>
-#include <QStyledItemDelegate>
 #include <QStylePainter>
+#include <QStyledItemDelegate>
 
 // The list items of the drop-down, drawn and measured by the combo's own functions.
 class QRVKDIMarkerCombo::ItemDelegate : public QStyledItemDelegate
@@ -71,8 +72,8 @@ void QRVKDIMarkerCombo::mfSetItems(MCObCollection* figures)
     }
     m_pFigures = figures->mfClone();
     int number = 0;
-    for (int32_t i = 0; i < m_pFigures->mfGetEntry(); ++i) {
-        CObject* member = (*m_pFigures)[i];
+    for (MCObIterator it(m_pFigures.get()); !it.mfIsOver(); it.mfNext()) {
+        CObject* member = it.mfGetObject();
         if (!member || !member->IsKindOf(RUNTIME_CLASS(QRVKIDDrawfigure))) {
             continue;
         }
@@ -85,8 +86,8 @@ void QRVKDIMarkerCombo::mfSetColor(COLORREF color)
     if (!m_pFigures) {
         return;
     }
-    for (int32_t i = 0; i < m_pFigures->mfGetEntry(); ++i) {
-        CObject* member = (*m_pFigures)[i];
+    for (MCObIterator it(m_pFigures.get()); !it.mfIsOver(); it.mfNext()) {
+        CObject* member = it.mfGetObject();
         if (member && member->IsKindOf(RUNTIME_CLASS(QRVKIDDrawfigure))) {
             static_cast<QRVKIDDrawfigure*>(member)->mfSetColor(color);
         }
@@ -123,7 +124,8 @@ void QRVKDIMarkerCombo::paintEvent(QPaintEvent*)
     option.currentText.clear();
     option.currentIcon = QIcon();
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
-    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
 
     CDC dc(&painter, false, CRect::FromQRect(rect()));
     DRAWITEMSTRUCT item;
@@ -145,8 +147,9 @@ void QRVKDIMarkerCombo::DrawItem(DRAWITEMSTRUCT* item)
     CRect shrunk = item->rcItem;
     shrunk.DeflateRect(2, 2);
     const COLORREF white = RGB(255, 255, 255);
-    dc->FillSolidRect(shrunk, isEnabled() ? white
-                                          : MfQColorToColorRef(palette().color(QPalette::Active, QPalette::Button)));
+    dc->FillSolidRect(shrunk, isEnabled()
+                                  ? white
+                                  : MfQColorToColorRef(palette().color(QPalette::Active, QPalette::Button)));
     if (item->itemData == 0) {
         return;
     }

@@ -7,6 +7,7 @@
 #include "COMDLL/MCMemory.h"
 #include "COMDLL/mc/MCArrayTCHARPATH.h"
 #include "COMDLL/mc/MCObCollection.h"
+#include "COMDLL/mc/MCObIterator.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CObArray.h"
@@ -75,8 +76,8 @@ std::unique_ptr<MCObCollection> readCollection(CArchive& ar, const CRuntimeClass
     }
     std::unique_ptr<MCObCollection> collection(static_cast<MCObCollection*>(object));
     std::unordered_set<const CObject*> seen;
-    for (int32_t i = 0; i < collection->mfGetEntry(); ++i) {
-        const CObject* member = (*collection)[i];
+    for (MCObIterator it(collection.get()); !it.mfIsOver(); it.mfNext()) {
+        const CObject* member = it.mfGetObject();
         if (!member->IsKindOf(item)) {
             throw CArchiveException(CArchiveException::badClass);
         }
@@ -201,7 +202,7 @@ void QRVKDISearch::mfReleaseWorkData()
 void QRVKDISearch::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        const CObject* const objects[] = {m_pKeywords.get(),     m_pMarkers.get(), m_pTags.get(),
+        const CObject* const objects[] = {m_pKeywords.get(),    m_pMarkers.get(), m_pTags.get(),
                                           m_pSearchTexts.get(), m_pFiles.get(),   m_pResults.get()};
         for (const CObject* object : objects) {
             ar.WriteObject(object);
@@ -209,7 +210,8 @@ void QRVKDISearch::Serialize(CArchive& ar)
         writeDate(ar, m_dtFrom);
         writeDate(ar, m_dtTo);
         ar << m_bKeywordsAnd << m_bMarkersAnd << m_bTagsAnd << m_bSearchTextsAnd << m_bFilesEnable
-           << m_bDatesEnable << m_bTagsEnable << m_bSearchTextsEnable << m_bKeywordsEnable << m_bMarkersEnable;
+           << m_bDatesEnable << m_bTagsEnable << m_bSearchTextsEnable << m_bKeywordsEnable
+           << m_bMarkersEnable;
         ar << m_strTagText << m_strSearchText << m_strFileText;
         return;
     }
@@ -232,9 +234,9 @@ void QRVKDISearch::Serialize(CArchive& ar)
     std::unique_ptr<MCObCollection> results = readCollection(ar, RUNTIME_CLASS(QRVKDI_T_File));
     const COleDateTime from = readDate(ar);
     const COleDateTime to = readDate(ar);
-    int32_t flags[10] = {m_bKeywordsAnd, m_bMarkersAnd, m_bTagsAnd, m_bSearchTextsAnd, m_bFilesEnable,
-                         m_bDatesEnable, m_bTagsEnable, m_bSearchTextsEnable, m_bKeywordsEnable,
-                         m_bMarkersEnable};
+    int32_t flags[10] = {m_bKeywordsAnd,    m_bMarkersAnd,   m_bTagsAnd,    m_bSearchTextsAnd,
+                         m_bFilesEnable,    m_bDatesEnable,  m_bTagsEnable, m_bSearchTextsEnable,
+                         m_bKeywordsEnable, m_bMarkersEnable};
     for (int i = 0; i < 10; ++i) {
         // The older form has no search-text flags (3 and 7).
         if (withSearchTexts || (i != 3 && i != 7)) {
@@ -276,13 +278,12 @@ void QRVKDISearch::Serialize(CArchive& ar)
 
 void QRVKDISearch::MfAllowSearchClasses(CArchive& ar)
 {
-    ar.SetAllowedClasses({RUNTIME_CLASS(QRVKDISearch), RUNTIME_CLASS(MCObCollection), RUNTIME_CLASS(CObList),
-                          RUNTIME_CLASS(CObArray), RUNTIME_CLASS(MCArrayTCHARPATH), RUNTIME_CLASS(MCBigMemory),
-                          RUNTIME_CLASS(MCSmallMemory), RUNTIME_CLASS(QRVKDI_T_Keyword),
-                          RUNTIME_CLASS(QRVKDI_T_Marker), RUNTIME_CLASS(QRVKDI_T_Tag),
-                          RUNTIME_CLASS(QRVKDI_T_SearchText), RUNTIME_CLASS(QRVKDI_T_File),
-                          RUNTIME_CLASS(QRVKDI_T_FileVC),
-                          RUNTIME_CLASS(QRVKDI_T_Blob), RUNTIME_CLASS(QRVKDI_T_Link)});
+    ar.SetAllowedClasses(
+        {RUNTIME_CLASS(QRVKDISearch), RUNTIME_CLASS(MCObCollection), RUNTIME_CLASS(CObList),
+         RUNTIME_CLASS(CObArray), RUNTIME_CLASS(MCArrayTCHARPATH), RUNTIME_CLASS(MCBigMemory),
+         RUNTIME_CLASS(MCSmallMemory), RUNTIME_CLASS(QRVKDI_T_Keyword), RUNTIME_CLASS(QRVKDI_T_Marker),
+         RUNTIME_CLASS(QRVKDI_T_Tag), RUNTIME_CLASS(QRVKDI_T_SearchText), RUNTIME_CLASS(QRVKDI_T_File),
+         RUNTIME_CLASS(QRVKDI_T_FileVC), RUNTIME_CLASS(QRVKDI_T_Blob), RUNTIME_CLASS(QRVKDI_T_Link)});
 }
 
 std::unique_ptr<QRVKDISearch> QRVKDISearch::MfReadSearch(CArchive& ar)

@@ -4,6 +4,7 @@
 
 #include "COMDLL/MCProgressDlg.h"
 #include "COMDLL/mc/MCObCollection.h"
+#include "COMDLL/mc/MCObIterator.h"
 #include "QRVKDB/QRVKDBConnection.h"
 #include "QRVKDB/QRVKDBTrans.h"
 #include "store/QRVKDIDirSpace.h"
@@ -83,13 +84,14 @@ int QRVKDISearch::MfSearchRecordsDummyCommit(MCObCollection* results, QWidget* p
     const ProgressScope progress{MCProgressDlg::MfCreate(parent, 1)};
     progress.dialog->mfSetMinMax(1, count);
     FolderRun run;
-    for (int32_t i = 0; i < count; ++i) {
+    int32_t i = 0;
+    for (MCObIterator it(results); !it.mfIsOver(); it.mfNext(), ++i) {
         progress.dialog->mfSetMessage(nullptr, i + 1);
         if (progress.dialog->mfIsCancel()) {
             run.Commit();
             return 0;
         }
-        auto* file = dynamic_cast<QRVKDI_T_File*>((*results)[i]);
+        auto* file = dynamic_cast<QRVKDI_T_File*>(it.mfGetObject());
         if (!file || file->mfGetPrimaryKey() != kDiskOnlyKey) {
             continue;
         }

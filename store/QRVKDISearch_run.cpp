@@ -8,6 +8,7 @@
 #include "COMDLL/mc/MCArrayDOUBLE.h"
 #include "COMDLL/mc/MCArrayTCHARPATH.h"
 #include "COMDLL/mc/MCObCollection.h"
+#include "COMDLL/mc/MCObIterator.h"
 #include "QRVKDB/QRVKDBTrans.h"
 #include "platform/mfc/CObArray.h"
 #include "store/QRVKDIContentsBaseOnDBSearch.h"
@@ -52,8 +53,8 @@ struct Criterion
 bool findCriterionKeys(const Criterion& criterion, WORD dirSpace, MCArrayDOUBLE& found)
 {
     bool served = false;
-    for (int32_t i = 0; i < criterion.items->mfGetEntry(); ++i) {
-        auto* item = dynamic_cast<QRVKDIContentsBaseOnDBSearch*>((*criterion.items)[i]);
+    for (MCObIterator it(criterion.items); !it.mfIsOver(); it.mfNext()) {
+        auto* item = dynamic_cast<QRVKDIContentsBaseOnDBSearch*>(it.mfGetObject());
         if (!item) {
             continue;
         }
@@ -168,8 +169,8 @@ void QRVKDISearch::mfSearch(WORD dirSpace)
     // without keys, a listed document is the match of its first row only.
     std::vector<std::unique_ptr<QRVKDI_T_File>> records;
     records.reserve(static_cast<size_t>(loaded.mfGetEntry()));
-    for (int32_t i = 0; i < loaded.mfGetEntry(); ++i) {
-        records.emplace_back(static_cast<QRVKDI_T_File*>(loaded[i]));
+    for (MCObIterator it(&loaded); !it.mfIsOver(); it.mfNext()) {
+        records.emplace_back(static_cast<QRVKDI_T_File*>(it.mfGetObject()));
     }
     loaded.mfSetAutoDelete(false);
     loaded.mfEmpty();
@@ -178,7 +179,8 @@ void QRVKDISearch::mfSearch(WORD dirSpace)
     std::vector<bool> matched(static_cast<size_t>(listing.mfGetEntry()), false);
     for (std::unique_ptr<QRVKDI_T_File>& file : records) {
         const CString name = file->mfGetFileName();
-        const auto at = byName.find(std::string_view(name.GetString(), static_cast<size_t>(name.GetLength())));
+        const auto at =
+            byName.find(std::string_view(name.GetString(), static_cast<size_t>(name.GetLength())));
         if (at == byName.end() || (!haveKeys && matched[static_cast<size_t>(at->second)])) {
             continue;
         }

@@ -4,6 +4,7 @@
 #include "COMDLL/MfCatchLadder.h"
 #include "COMDLL/mc/MCArrayDWORD.h"
 #include "COMDLL/mc/MCObCollection.h"
+#include "COMDLL/mc/MCObIterator.h"
 #include "QRVKDB/QRVKDBConnection.h"
 #include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDIDirSpacePtr.h"
@@ -185,11 +186,12 @@ void QRVKDIThread::mfSetTransUserCollection(MCObCollection* buckets)
             m_pTransUserCollection->mfAdd(new MCObCollection());
         }
     }
-    for (int32_t n = 0; n < buckets->mfGetEntry() && n < m_pTransUserCollection->mfGetEntry(); ++n) {
-        auto* from = dynamic_cast<MCObCollection*>((*buckets)[n]);
-        auto* to = dynamic_cast<MCObCollection*>((*m_pTransUserCollection)[n]);
-        if (from && to) {
-            to->mfMoveAdd(from);
+    MCObIterator to(m_pTransUserCollection.get());
+    for (MCObIterator from(buckets); !from.mfIsOver() && !to.mfIsOver(); from.mfNext(), to.mfNext()) {
+        auto* fromBucket = dynamic_cast<MCObCollection*>(from.mfGetObject());
+        auto* toBucket = dynamic_cast<MCObCollection*>(to.mfGetObject());
+        if (fromBucket && toBucket) {
+            toBucket->mfMoveAdd(fromBucket);
         }
     }
 }

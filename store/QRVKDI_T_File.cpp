@@ -91,8 +91,8 @@ CString keywordText(QRVKDI_T_File& file)
     MCObCollection keywords;
     file.mfGetKeywords(keywords);
     CString text;
-    for (int32_t i = 0; i < keywords.mfGetEntry(); ++i) {
-        text += "," + static_cast<QRVKDI_T_Keyword*>(keywords[i])->m_strViewName;
+    for (MCObIterator it(&keywords); !it.mfIsOver(); it.mfNext()) {
+        text += "," + static_cast<QRVKDI_T_Keyword*>(it.mfGetObject())->m_strViewName;
     }
     return text;
 }
@@ -105,9 +105,10 @@ int hasMarkers(QRVKDI_T_File& file)
 }
 
 // Only file records can be sorted as files.
-void sortFiles(MCObCollection* files, int descending, int (*compare)(QRVKDIContentsBase* const*,
-                                                                    QRVKDIContentsBase* const*),
-               void (*sort)(MCObCollection*, int, int (*)(QRVKDIContentsBase* const*, QRVKDIContentsBase* const*)))
+void sortFiles(MCObCollection* files, int descending,
+               int (*compare)(QRVKDIContentsBase* const*, QRVKDIContentsBase* const*),
+               void (*sort)(MCObCollection*, int,
+                            int (*)(QRVKDIContentsBase* const*, QRVKDIContentsBase* const*)))
 {
     // Walked, not indexed: an index into the list costs a walk of its own.
     for (MCObIterator it(files); files && !it.mfIsOver(); it.mfNext()) {
@@ -127,8 +128,8 @@ QRVKDI_T_File::~QRVKDI_T_File() = default;
 void QRVKDI_T_File::mfReleaseDirSpace()
 {
     QRVKDIContentsBaseOnDBSimplePrime::mfReleaseDirSpace();
-    for (int32_t i = 0; m_pLinkDatas && i < m_pLinkDatas->mfGetEntry(); ++i) {
-        if (auto* record = dynamic_cast<QRVKDIContentsBase*>((*m_pLinkDatas)[i])) {
+    for (MCObIterator it(m_pLinkDatas.get()); m_pLinkDatas && !it.mfIsOver(); it.mfNext()) {
+        if (auto* record = dynamic_cast<QRVKDIContentsBase*>(it.mfGetObject())) {
             record->mfReleaseDirSpace();
         }
     }
@@ -283,12 +284,32 @@ void QRVKDI_T_File::mfDoDeleteAllSQL()
 {
     const ReleaseSpaceAtEnd release(*this);
     mfDoDeleteSQL();
-    QRVKDI_T_Link::MfDoDeleteLinkByRight_RDSQL(this, {RUNTIME_CLASS(QRVKDI_T_Blob), RUNTIME_CLASS(QRVKDI_T_Marker),
-                                                      RUNTIME_CLASS(QRVKDI_T_Tag),
-                                                      RUNTIME_CLASS(QRVKDI_T_SearchText)});
+    QRVKDI_T_Link::MfDoDeleteLinkByRight_RDSQL(
+        this, {RUNTIME_CLASS(QRVKDI_T_Blob), RUNTIME_CLASS(QRVKDI_T_Marker), RUNTIME_CLASS(QRVKDI_T_Tag),
+               RUNTIME_CLASS(QRVKDI_T_SearchText)});
+}
+
+QRVKDI_T_File::ChangedRecords::ChangedRecords(MCObCollection* buckets)
+{
+    if (!buckets || buckets->mfGetEntry() < 3) {
+        return;
+    }
+    usable = true;
+    MCObCollection* const three[] = {MfBucketOf(buckets, 0), MfBucketOf(buckets, 1), MfBucketOf(buckets, 2)};
+    deleted.mfAddAll(three[kDeletedBucket]);
+    updated.mfAddAll(three[kUpdatedBucket]);
+    for (const int n : {kDeletedBucket, kInsertedBucket}) {
+        insertedOrDeleted.mfAddAll(three[n]);
+        linksChanged.mfAddAll(three[n], kLinkKind);
+    }
 }
 
 int QRVKDI_T_File::mfMainteCollection(MCObCollection* buckets, MCArrayTOBJECT& changes)
+{
+    return mfMainteCollection(ChangedRecords(buckets), changes);
+}
+
+int QRVKDI_T_File::mfMainteCollection(const ChangedRecords& changed, MCArrayTOBJECT& changes)
 {
     if (!m_pLinkDatas) {
         return 0;
@@ -297,33 +318,26 @@ int QRVKDI_T_File::mfMainteCollection(MCObCollection* buckets, MCArrayTOBJECT& c
         mfUnloadLinkDatas();
         return 0;
     }
-    if (!buckets || buckets->mfGetEntry() < 3) {
+    if (!changed.usable) {
         return 0;
     }
-    const auto bucket = [&](int n) { return dynamic_cast<MCObCollection*>((*buckets)[n]); };
-    const auto concernsThis = [&](CObject* item) {
-        if (const auto* link = dynamic_cast<const QRVKDI_T_Link*>(item)) {
-            return link->mfGetDirSpace() == m_wDirSpace && link->m_numRKind == kLinkKind && link->m_dblRId == m_dblId;
-        }
-        const auto* keyed = dynamic_cast<const QRVKDIContentsBaseOnDBSimplePrime*>(item);
-        return keyed && keyed->mfGetSamePrimarykeyObject(m_pLinkDatas.get()) != nullptr;
-    };
-    for (const int n : {kDeletedBucket, kInsertedBucket}) {
-        MCObCollection* const records = bucket(n);
-        for (int32_t i = 0; records && i < records->mfGetEntry(); ++i) {
-            if (concernsThis((*records)[i])) {
-                changes.mfAdd(mfGetChangeRecord(1));
-                mfUnloadLinkDatas();
-                return 1;
-            }
-        }
+    const auto keyedOf = [](CObject* item) { return dynamic_cast<QRVKDIContentsBaseOnDBSimplePrime*>(item); };
+    bool linksChanged = changed.linksChanged.mfHasRight(m_wDirSpace, m_dblId);
+    for (MCObIterator it(m_pLinkDatas.get());
+         !linksChanged && !changed.insertedOrDeleted.mfIsEmpty() && !it.mfIsOver(); it.mfNext()) {
+        const QRVKDIContentsBaseOnDBSimplePrime* const cached = keyedOf(it.mfGetObject());
+        linksChanged = cached && changed.insertedOrDeleted.mfFind(*cached);
     }
-    MCObCollection* const updated = bucket(kUpdatedBucket);
+    if (linksChanged) {
+        changes.mfAdd(mfGetChangeRecord(1));
+        mfUnloadLinkDatas();
+        return 1;
+    }
     bool refreshed = false;
-    for (int32_t i = 0; updated && i < m_pLinkDatas->mfGetEntry(); ++i) {
-        auto* cached = dynamic_cast<QRVKDIContentsBaseOnDBSimplePrime*>((*m_pLinkDatas)[i]);
-        QRVKDIContentsBaseOnDBSimplePrime* const same = cached ? cached->mfGetSamePrimarykeyObject(updated) : nullptr;
-        if (same) {
+    for (MCObIterator it(m_pLinkDatas.get()); !changed.updated.mfIsEmpty() && !it.mfIsOver(); it.mfNext()) {
+        QRVKDIContentsBaseOnDBSimplePrime* const cached = keyedOf(it.mfGetObject());
+        if (QRVKDIContentsBaseOnDBSimplePrime* const same =
+                cached ? changed.updated.mfFind(*cached) : nullptr) {
             cached->mfCopyFields(same);
             refreshed = true;
         }
@@ -360,12 +374,13 @@ void QRVKDI_T_File::mfLoadLinkDatas(int force)
 QRVKDIContentsBaseOnDBSimplePrime* QRVKDI_T_File::mfFirstCached(const CRuntimeClass* cls)
 {
     mfLoadLinkDatas(0);
-    for (int32_t i = 0; i < m_pLinkDatas->mfGetEntry(); ++i) {
-        CObject* item = (*m_pLinkDatas)[i];
+    for (MCObIterator it(m_pLinkDatas.get()); !it.mfIsOver(); it.mfNext()) {
+        CObject* item = it.mfGetObject();
         if (!item->IsKindOf(cls)) {
             continue;
         }
-        if (cls == RUNTIME_CLASS(QRVKDI_T_Blob) && static_cast<QRVKDI_T_Blob*>(item)->m_numKind != kThumbnailBlobKind) {
+        if (cls == RUNTIME_CLASS(QRVKDI_T_Blob) &&
+            static_cast<QRVKDI_T_Blob*>(item)->m_numKind != kThumbnailBlobKind) {
             continue;
         }
         return static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(item);
@@ -420,8 +435,8 @@ void QRVKDI_T_File::mfGetMarkers(MCObCollection& out, int32_t page)
 {
     out.mfEmpty();
     mfLoadLinkDatas(0);
-    for (int32_t i = 0; i < m_pLinkDatas->mfGetEntry(); ++i) {
-        auto* marker = dynamic_cast<QRVKDI_T_Marker*>((*m_pLinkDatas)[i]);
+    for (MCObIterator it(m_pLinkDatas.get()); !it.mfIsOver(); it.mfNext()) {
+        auto* marker = dynamic_cast<QRVKDI_T_Marker*>(it.mfGetObject());
         if (marker && (page == -1 || marker->m_numPage == page)) {
             out.mfAdd(marker->mfClone().release());
         }
@@ -432,8 +447,8 @@ void QRVKDI_T_File::mfGetKeywords(MCObCollection& out)
 {
     out.mfEmpty();
     mfLoadLinkDatas(0);
-    for (int32_t i = 0; i < m_pLinkDatas->mfGetEntry(); ++i) {
-        if (auto* keyword = dynamic_cast<QRVKDI_T_Keyword*>((*m_pLinkDatas)[i])) {
+    for (MCObIterator it(m_pLinkDatas.get()); !it.mfIsOver(); it.mfNext()) {
+        if (auto* keyword = dynamic_cast<QRVKDI_T_Keyword*>(it.mfGetObject())) {
             out.mfAdd(keyword->mfClone().release());
         }
     }
@@ -478,8 +493,8 @@ void QRVKDI_T_File::insertKeywords(const std::vector<QRVKDI_T_File*>& given, MCO
         std::unique_ptr<QRVKDIContentsBase> row;
     };
     std::vector<Wanted> wanted;
-    for (int32_t i = 0; i < keywords->mfGetEntry(); ++i) {
-        auto* keyword = checkedMember<QRVKDI_T_Keyword>((*keywords)[i], "keyword");
+    for (MCObIterator it(keywords); !it.mfIsOver(); it.mfNext()) {
+        auto* keyword = checkedMember<QRVKDI_T_Keyword>(it.mfGetObject(), "keyword");
         CString inner = QRVKDI_T_Keyword::MfMakeInnerName(keyword->m_strViewName);
         if (std::none_of(wanted.begin(), wanted.end(), [&](const Wanted& w) { return w.inner == inner; })) {
             wanted.push_back({std::move(inner), keyword, nullptr});
@@ -529,8 +544,8 @@ void QRVKDI_T_File::insertKeywords(const std::vector<QRVKDI_T_File*>& given, MCO
         for (std::size_t k = 0; k < wanted.size(); ++k) {
             Wanted& keyword = wanted[k];
             bool linked = false;
-            for (int32_t j = 0; j < file->m_pLinkDatas->mfGetEntry() && !linked; ++j) {
-                const auto* cached = dynamic_cast<const QRVKDI_T_Keyword*>((*file->m_pLinkDatas)[j]);
+            for (MCObIterator jt(file->m_pLinkDatas.get()); !jt.mfIsOver() && !linked; jt.mfNext()) {
+                const auto* cached = dynamic_cast<const QRVKDI_T_Keyword*>(jt.mfGetObject());
                 linked = cached && cached->m_strInnerName == keyword.inner;
             }
             if (linked) {
@@ -561,11 +576,11 @@ void QRVKDI_T_File::mfDoDeleteKeywordsSQL(MCObCollection* keywords)
     }
     const ReleaseSpaceAtEnd release(*this);
     mfLoadLinkDatas(0);
-    for (int32_t i = 0; i < keywords->mfGetEntry(); ++i) {
-        auto* keyword = checkedMember<QRVKDI_T_Keyword>((*keywords)[i], "keyword");
+    for (MCObIterator it(keywords); !it.mfIsOver(); it.mfNext()) {
+        auto* keyword = checkedMember<QRVKDI_T_Keyword>(it.mfGetObject(), "keyword");
         const CString inner = QRVKDI_T_Keyword::MfMakeInnerName(keyword->m_strViewName);
-        for (int32_t j = 0; j < m_pLinkDatas->mfGetEntry(); ++j) {
-            auto* cached = dynamic_cast<QRVKDI_T_Keyword*>((*m_pLinkDatas)[j]);
+        for (MCObIterator jt(m_pLinkDatas.get()); !jt.mfIsOver(); jt.mfNext()) {
+            auto* cached = dynamic_cast<QRVKDI_T_Keyword*>(jt.mfGetObject());
             if (cached && cached->m_strInnerName == inner) {
                 QRVKDI_T_Link::MfDoDeleteLinkSQL(cached, this);
                 break;
@@ -578,18 +593,18 @@ void QRVKDI_T_File::mfDoUpdateMarkersSQL(MCObCollection* markers, int32_t page)
 {
     const ReleaseSpaceAtEnd release(*this);
     mfLoadLinkDatas(0);
-    for (int32_t i = 0; markers && i < markers->mfGetEntry(); ++i) {
-        checkedMember<QRVKDI_T_Marker>((*markers)[i], "marker");
+    for (MCObIterator it(markers); markers && !it.mfIsOver(); it.mfNext()) {
+        checkedMember<QRVKDI_T_Marker>(it.mfGetObject(), "marker");
     }
-    for (int32_t i = 0; i < m_pLinkDatas->mfGetEntry(); ++i) {
-        auto* cached = dynamic_cast<QRVKDI_T_Marker*>((*m_pLinkDatas)[i]);
+    for (MCObIterator it(m_pLinkDatas.get()); !it.mfIsOver(); it.mfNext()) {
+        auto* cached = dynamic_cast<QRVKDI_T_Marker*>(it.mfGetObject());
         if (cached && (page == -1 || cached->m_numPage == page)) {
             cached->mfDoDeleteSQL();
             QRVKDI_T_Link::MfDoDeleteLinkSQL(cached, this);
         }
     }
-    for (int32_t i = 0; markers && i < markers->mfGetEntry(); ++i) {
-        auto* marker = static_cast<QRVKDI_T_Marker*>((*markers)[i]);
+    for (MCObIterator it(markers); markers && !it.mfIsOver(); it.mfNext()) {
+        auto* marker = static_cast<QRVKDI_T_Marker*>(it.mfGetObject());
         marker->mfSetDirSpace(m_wDirSpace);
         marker->m_numPage = page;
         marker->mfSetAutoPrimaryKey();
@@ -747,8 +762,8 @@ int QRVKDI_T_File::MfGetThumbnailDrawMode()
 
 QRVKDI_T_File* QRVKDI_T_File::MfGetItem(MCObCollection* files, int32_t dirSpace, double key)
 {
-    for (int32_t i = 0; files && i < files->mfGetEntry(); ++i) {
-        auto* file = dynamic_cast<QRVKDI_T_File*>((*files)[i]);
+    for (MCObIterator it(files); files && !it.mfIsOver(); it.mfNext()) {
+        auto* file = dynamic_cast<QRVKDI_T_File*>(it.mfGetObject());
         if (!file) {
             continue;
         }
@@ -797,66 +812,75 @@ void QRVKDI_T_File::MfSortByName(MCObCollection* files, int descending)
 
 void QRVKDI_T_File::MfSortByDate(MCObCollection* files, int descending)
 {
-    sortFiles(files, descending,
-              [](QRVKDIContentsBase* const* a, QRVKDIContentsBase* const* b) {
-                  return compareThenByName(mutableFileOf(a).mfGetFileDate(), mutableFileOf(b).mfGetFileDate(), a, b);
-              },
-              MfSortDIDatas);
+    sortFiles(
+        files, descending,
+        [](QRVKDIContentsBase* const* a, QRVKDIContentsBase* const* b) {
+            return compareThenByName(mutableFileOf(a).mfGetFileDate(), mutableFileOf(b).mfGetFileDate(), a,
+                                     b);
+        },
+        MfSortDIDatas);
 }
 
 void QRVKDI_T_File::MfSortBySize(MCObCollection* files, int descending)
 {
-    sortFiles(files, descending,
-              [](QRVKDIContentsBase* const* a, QRVKDIContentsBase* const* b) {
-                  return compareThenByName(mutableFileOf(a).mfGetFileSize(), mutableFileOf(b).mfGetFileSize(), a, b);
-              },
-              MfSortDIDatas);
+    sortFiles(
+        files, descending,
+        [](QRVKDIContentsBase* const* a, QRVKDIContentsBase* const* b) {
+            return compareThenByName(mutableFileOf(a).mfGetFileSize(), mutableFileOf(b).mfGetFileSize(), a,
+                                     b);
+        },
+        MfSortDIDatas);
 }
 
 void QRVKDI_T_File::MfSortByNum(MCObCollection* files, int descending)
 {
-    sortFiles(files, descending,
-              [](QRVKDIContentsBase* const* a, QRVKDIContentsBase* const* b) {
-                  return compareThenByName(mutableFileOf(a).mfGetImageCount(), mutableFileOf(b).mfGetImageCount(), a,
-                                           b);
-              },
-              MfSortDIDatas);
+    sortFiles(
+        files, descending,
+        [](QRVKDIContentsBase* const* a, QRVKDIContentsBase* const* b) {
+            return compareThenByName(mutableFileOf(a).mfGetImageCount(), mutableFileOf(b).mfGetImageCount(),
+                                     a, b);
+        },
+        MfSortDIDatas);
 }
 
 void QRVKDI_T_File::MfSortByTag(MCObCollection* files, int descending)
 {
-    sortFiles(files, descending,
-              [](QRVKDIContentsBase* const* a, QRVKDIContentsBase* const* b) {
-                  const int order = MfCompareNoCaseHankakuOnly(tagText(mutableFileOf(a)), tagText(mutableFileOf(b)));
-                  return order != 0 ? order : byName(a, b);
-              },
-              MfSortDIDatas);
+    sortFiles(
+        files, descending,
+        [](QRVKDIContentsBase* const* a, QRVKDIContentsBase* const* b) {
+            const int order =
+                MfCompareNoCaseHankakuOnly(tagText(mutableFileOf(a)), tagText(mutableFileOf(b)));
+            return order != 0 ? order : byName(a, b);
+        },
+        MfSortDIDatas);
 }
 
 void QRVKDI_T_File::MfSortByKeyword(MCObCollection* files, int descending)
 {
-    sortFiles(files, descending,
-              [](QRVKDIContentsBase* const* a, QRVKDIContentsBase* const* b) {
-                  const int order =
-                      MfCompareNoCaseHankakuOnly(keywordText(mutableFileOf(a)), keywordText(mutableFileOf(b)));
-                  return order != 0 ? order : byName(a, b);
-              },
-              MfSortDIDatas);
+    sortFiles(
+        files, descending,
+        [](QRVKDIContentsBase* const* a, QRVKDIContentsBase* const* b) {
+            const int order =
+                MfCompareNoCaseHankakuOnly(keywordText(mutableFileOf(a)), keywordText(mutableFileOf(b)));
+            return order != 0 ? order : byName(a, b);
+        },
+        MfSortDIDatas);
 }
 
 void QRVKDI_T_File::MfSortByMarker(MCObCollection* files, int descending)
 {
-    sortFiles(files, descending,
-              [](QRVKDIContentsBase* const* a, QRVKDIContentsBase* const* b) {
-                  return compareThenByName(hasMarkers(mutableFileOf(a)), hasMarkers(mutableFileOf(b)), a, b);
-              },
-              MfSortDIDatas);
+    sortFiles(
+        files, descending,
+        [](QRVKDIContentsBase* const* a, QRVKDIContentsBase* const* b) {
+            return compareThenByName(hasMarkers(mutableFileOf(a)), hasMarkers(mutableFileOf(b)), a, b);
+        },
+        MfSortDIDatas);
 }
 
 void QRVKDI_T_File::MfRefreshLinkDatas(MCObCollection* files)
 {
-    for (int32_t i = 0; files && i < files->mfGetEntry(); ++i) {
-        auto* file = dynamic_cast<QRVKDI_T_File*>((*files)[i]);
+    for (MCObIterator it(files); files && !it.mfIsOver(); it.mfNext()) {
+        auto* file = dynamic_cast<QRVKDI_T_File*>(it.mfGetObject());
         // A multi-file document's caches are its members'.
         if (auto* combination = dynamic_cast<QRVKDI_T_FileVC*>(file)) {
             MfRefreshLinkDatas(combination->mfGetT_Files());
@@ -868,8 +892,8 @@ void QRVKDI_T_File::MfRefreshLinkDatas(MCObCollection* files)
 
 void QRVKDI_T_File::MfSetForceNowThread(MCObCollection* files)
 {
-    for (int32_t i = 0; files && i < files->mfGetEntry(); ++i) {
-        if (auto* file = dynamic_cast<QRVKDI_T_File*>((*files)[i])) {
+    for (MCObIterator it(files); files && !it.mfIsOver(); it.mfNext()) {
+        if (auto* file = dynamic_cast<QRVKDI_T_File*>(it.mfGetObject())) {
             if (auto* combination = dynamic_cast<QRVKDI_T_FileVC*>(file)) {
                 MfSetForceNowThread(combination->mfGetT_Files());
             }

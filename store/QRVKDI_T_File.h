@@ -18,6 +18,7 @@
 
 #include "platform/mfc/CRect.h"
 #include "store/QRVKDIContentsBaseOnDBSimplePrime.h"
+#include "store/QRVKDIKeyedRecords.h"
 
 #include <memory>
 #include <vector>
@@ -69,6 +70,21 @@ public:
     // Brings the caches in line with a commit's buckets; 1 (and one change record in changes) when
     // this record changed. Without a link cache: 0.
     virtual int mfMainteCollection(MCObCollection* buckets, MCArrayTOBJECT& changes);
+    // A commit's buckets as the upkeep of a shown list asks them: gathered once for all its records,
+    // so each record's upkeep looks its own records up instead of walking the buckets.
+    struct ChangedRecords
+    {
+        explicit ChangedRecords(MCObCollection* buckets);
+        // False when buckets is not the three buckets of a commit.
+        bool usable = false;
+        QRVKDIKeyedRecords deleted;
+        QRVKDIKeyedRecords updated;
+        QRVKDIKeyedRecords insertedOrDeleted;
+        // The files whose links were inserted or deleted.
+        QRVKDILinkEnds linksChanged;
+    };
+    // mfMainteCollection with the buckets gathered.
+    virtual int mfMainteCollection(const ChangedRecords& changed, MCArrayTOBJECT& changes);
     virtual void mfSetLinkDatasDirty(int dirty) { m_bLinkDatasDirty = dirty; }
     // Forgets link cache, thumbnail image, file attributes and icons.
     virtual void mfUnloadLinkDatas();
@@ -223,7 +239,8 @@ protected:
     static std::unique_ptr<MCObCollection> MfReadOwnedCollection(CArchive& ar);
     // The one attribute record of a kind: update existing from fresh, insert and link a clone of
     // fresh, or unlink existing.
-    void _mfDoSetXXXSQL(QRVKDIContentsBaseOnDBSimplePrime* existing, QRVKDIContentsBaseOnDBSimplePrime* fresh);
+    void _mfDoSetXXXSQL(QRVKDIContentsBaseOnDBSimplePrime* existing,
+                        QRVKDIContentsBaseOnDBSimplePrime* fresh);
     // The first cached record of class cls (and, for blobs, of the thumbnail kind).
     QRVKDIContentsBaseOnDBSimplePrime* mfFirstCached(const CRuntimeClass* cls);
     // Reads the first row of this name into the record: false when there is none. A name that is

@@ -122,7 +122,8 @@ struct QRVKDI_T_FileVC::ListText
     std::vector<std::string_view> lines;
 
     // Raises CFileException naming the path when the list cannot be read.
-    explicit ListText(CString listPath) : path(std::move(listPath)), content(readWhole(path)), lines(listLines(content))
+    explicit ListText(CString listPath)
+        : path(std::move(listPath)), content(readWhole(path)), lines(listLines(content))
     {
         QRVKDIDirSpace::MfSetControlFileAttrib(path.GetString());
     }
@@ -166,8 +167,9 @@ public:
             const bool named = exact.count(name) != 0;
             auto foldedKey = folded.end();
             if (name.size() <= sizeof upper) {
-                std::transform(name.begin(), name.end(), upper,
-                               [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+                std::transform(name.begin(), name.end(), upper, [](char c) {
+                    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+                });
                 foldedKey = folded.find(std::string_view(upper, name.size()));
             }
             if ((!named && foldedKey == folded.end()) || !m_position.emplace(file, m_entries.size()).second) {
@@ -216,8 +218,8 @@ public:
             }
         }
         for (const std::string_view name : {line, std::string_view(*decoded), std::string_view(trimmed)}) {
-            if (MfIsPlainName(name) &&
-                MfGetFileAttributes(MfPathAdd(m_folder, CString(name)).GetString()) != INVALID_FILE_ATTRIBUTES) {
+            if (MfIsPlainName(name) && MfGetFileAttributes(MfPathAdd(m_folder, CString(name)).GetString()) !=
+                                           INVALID_FILE_ATTRIBUTES) {
                 return nullptr;
             }
         }
@@ -277,7 +279,8 @@ private:
     QRVKDI_T_File* firstFree(const NameMap& names, std::string_view name, size_t Entry::*next) const
     {
         const auto found = names.find(name);
-        for (size_t n = found == names.end() ? kNone : found->second.first; n != kNone; n = m_entries[n].*next) {
+        for (size_t n = found == names.end() ? kNone : found->second.first; n != kNone;
+             n = m_entries[n].*next) {
             if (!m_entries[n].taken) {
                 return m_entries[n].file;
             }
@@ -356,26 +359,23 @@ void QRVKDI_T_FileVC::mfGetItemId(int32_t& dirSpace, double& key) const
     key = m_dblVCId;
 }
 
-int QRVKDI_T_FileVC::mfMainteCollection(MCObCollection* buckets, MCArrayTOBJECT& changes)
+int QRVKDI_T_FileVC::mfMainteCollection(const ChangedRecords& records, MCArrayTOBJECT& changes)
 {
-    if (mfGetImageCount() == 0 || !buckets || buckets->mfGetEntry() < 3) {
+    if (mfGetImageCount() == 0 || !records.usable) {
         return 0;
     }
-    auto* const updated = dynamic_cast<MCObCollection*>((*buckets)[kUpdatedBucket]);
-    auto* const deleted = dynamic_cast<MCObCollection*>((*buckets)[kDeletedBucket]);
     bool changed = false;
     for (QRVKDI_T_File* member : filesOf(m_pT_Files.get())) {
-        if (deleted && member->mfGetSamePrimarykeyObject(deleted)) {
+        if (records.deleted.mfFind(*member)) {
             m_pT_Files->mfRemove(member, true);
             changed = true;
-        } else if (QRVKDIContentsBaseOnDBSimplePrime* same = updated ? member->mfGetSamePrimarykeyObject(updated)
-                                                                     : nullptr) {
+        } else if (QRVKDIContentsBaseOnDBSimplePrime* same = records.updated.mfFind(*member)) {
             member->mfCopyFields(same);
             member->mfUnloadLinkDatas();
             changed = true;
         } else {
             MCArrayTOBJECT ignored(std::make_unique<MCBigMemory>(0), 0, 4);
-            changed = member->mfMainteCollection(buckets, ignored) != 0 || changed;
+            changed = member->mfMainteCollection(records, ignored) != 0 || changed;
         }
     }
     if (!changed) {
@@ -389,7 +389,8 @@ int QRVKDI_T_FileVC::mfMainteCollection(MCObCollection* buckets, MCArrayTOBJECT&
     if (count > 0) {
         change.nKind = 1;
         m_nCurrentImage = std::min(m_nCurrentImage, count);
-        if (!m_strVCFileName.IsEmpty() && MfGetFileAttributes(mfListPath().GetString()) != INVALID_FILE_ATTRIBUTES) {
+        if (!m_strVCFileName.IsEmpty() &&
+            MfGetFileAttributes(mfListPath().GetString()) != INVALID_FILE_ATTRIBUTES) {
             mfSaveSetting();
         }
     } else {
@@ -732,6 +733,50 @@ int QRVKDI_T_FileVC::mfLoadMembers(const ListText& list, MemberIndex& index, int
     return 1;
 }
 
+void QRVKDI_T_FileVC::mfRebuildMembers(const ListText& list, MemberIndex& rows, const CString& folder)
+{
+    // The members found so far stand in for lines that have no row yet (a list copied in, a folder
+    // not scanned yet): a reader never loses a document, nor touches the list file.
+    QRVKDI_T_File* const current = &mfMember();
+    std::unique_ptr<MCObCollection> found = std::move(m_pT_Files);
+    const WORD currentSpace = current->mfGetDirSpace();
+    const double currentKey = current->mfGetPrimaryKey();
+    std::vector<std::unique_ptr<QRVKDI_T_File>> replaced;
+    bool currentKept = false;
+    {
+        MemberIndex before(found.get(), folder, list.lines);
+        for (const std::string_view line : list.lines) {
+            QRVKDI_T_File* const earlier = before.find(line);
+            QRVKDI_T_File* member = rows.find(line);
+            if (member) {
+                rows.take(member);
+                if (earlier) {
+                    before.take(earlier);
+                    replaced.emplace_back(earlier);
+                }
+            } else if (earlier) {
+                before.take(earlier);
+                member = earlier;
+                currentKept = currentKept || earlier == current;
+            } else {
+                continue;
+            }
+            if (!m_pT_Files) {
+                m_pT_Files = newMemberCollection();
+            }
+            m_pT_Files->mfAdd(member);
+        }
+    }
+    m_nCurrentImage = mfGetImageCount() > 0 ? 1 : 0;
+    if (currentKept) {
+        const std::vector<QRVKDI_T_File*> members = filesOf(m_pT_Files.get());
+        m_nCurrentImage =
+            static_cast<int32_t>(std::find(members.begin(), members.end(), current) - members.begin()) + 1;
+    } else {
+        mfSetCurrentImage(currentSpace, currentKey);
+    }
+}
+
 void QRVKDI_T_FileVC::mfSaveSetting()
 {
     if (m_strVCFileName.IsEmpty()) {
@@ -829,8 +874,8 @@ CString QRVKDI_T_FileVC::MfGetNewVCFileName(WORD dirSpace)
         const double number = nextListNumber();
         const COleDateTime now = COleDateTime::GetCurrentTime();
         CString name;
-        name.Format(".%04d%02d%02d%02d%02d%02d.%.f", now.GetYear(), now.GetMonth(), now.GetDay(), now.GetHour(),
-                    now.GetMinute(), now.GetSecond(), number);
+        name.Format(".%04d%02d%02d%02d%02d%02d.%.f", now.GetYear(), now.GetMonth(), now.GetDay(),
+                    now.GetHour(), now.GetMinute(), now.GetSecond(), number);
         name += QRVKDIDirSpace::MMVCFILE_EXT;
         const CString path = MfPathAdd(folder, name);
         // Made exclusively: a name another thread or process reserved first is passed over.
@@ -846,8 +891,8 @@ CString QRVKDI_T_FileVC::MfGetNewVCFileName(WORD dirSpace)
     }
 }
 
-void QRVKDI_T_FileVC::MfFilterVCImage(WORD dirSpace, MCObCollection* files, int bAllMembers, int bDissolveSingle,
-                                      int bKeepListFile)
+void QRVKDI_T_FileVC::MfFilterVCImage(WORD dirSpace, MCObCollection* files, int bAllMembers,
+                                      int bDissolveSingle, int bKeepListFile)
 {
     if (!files) {
         return;
@@ -856,7 +901,8 @@ void QRVKDI_T_FileVC::MfFilterVCImage(WORD dirSpace, MCObCollection* files, int 
     CString folder;
     space->mfGetDir(folder);
     std::vector<CString> lists;
-    for (const FindFileEntry& entry : MfFindFiles(MfPathAdd(folder, CString("*") + QRVKDIDirSpace::MMVCFILE_EXT))) {
+    for (const FindFileEntry& entry :
+         MfFindFiles(MfPathAdd(folder, CString("*") + QRVKDIDirSpace::MMVCFILE_EXT))) {
         // Regular files only: a folder or a link that leads nowhere is no list.
         if ((entry.attributes & FILE_ATTRIBUTE_ARCHIVE) != 0) {
             lists.push_back(entry.name);
@@ -907,12 +953,7 @@ void QRVKDI_T_FileVC::MfFilterVCImage(WORD dirSpace, MCObCollection* files, int 
             QRVKDI_T_File(dirSpace).mfLoadRecords(rows, nullptr, nullptr, 0);
             MemberIndex index(&rows, folder, keptLines);
             for (Kept& k : kept) {
-                QRVKDI_T_File& current = k.document->mfMember();
-                const WORD currentSpace = current.mfGetDirSpace();
-                const double currentKey = current.mfGetPrimaryKey();
-                if (k.document->mfLoadMembers(*k.list, index, 0, 0)) {
-                    k.document->mfSetCurrentImage(currentSpace, currentKey);
-                }
+                k.document->mfRebuildMembers(*k.list, index, folder);
             }
         }
     } catch (...) {

@@ -40,7 +40,8 @@ public:
     // Takes a commit's buckets into the members: deleted members leave, updated ones take the new
     // fields. 1 when the document changed, with one change record of the combination id (3 deleted
     // when no member is left, else 1 updated; the list file is then rewritten when it exists).
-    int mfMainteCollection(MCObCollection* buckets, MCArrayTOBJECT& changes) override;
+    using QRVKDI_T_File::mfMainteCollection;
+    int mfMainteCollection(const ChangedRecords& changed, MCArrayTOBJECT& changes) override;
     int32_t mfGetImageCount() override;
     // Any number but -1 becomes the current member, unchecked.
     void mfSetCurrentImage(int32_t n) override;
@@ -159,4 +160,7 @@ private:
     // mfLoadSetting's work on a list read before, finding members through index, which takes them out
     // of its collection when it is done.
     int mfLoadMembers(const ListText& list, MemberIndex& index, int bDissolveSingle, int bKeepListFile);
+    // The members again from the folder's rows (taken through rows) in list order, a line without a
+    // row keeping the member found before; the current member stays current.
+    void mfRebuildMembers(const ListText& list, MemberIndex& rows, const CString& folder);
 };

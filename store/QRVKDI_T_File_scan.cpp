@@ -6,6 +6,7 @@
 // files it does not see. It only does so for files that are really gone (a listing that cannot be
 // read raises, an entry that cannot be read keeps its row), and it touches the disk for the listing
 // alone, so a rescan of a big unchanged folder costs about one listing.
+#include "store/QRVKDIKeyedRecords.h"
 #include "store/QRVKDI_T_File.h"
 
 #include "COMDLL/MCMemory.h"
@@ -16,6 +17,7 @@
 #include "COMDLL/mc/MCArrayTOBJECT.h"
 #include "COMDLL/mc/MCObCollection.h"
 #include "COMDLL/mc/MCObIterator.h"
+#include "QRVKDB/QRVKDBConnection.h"
 #include "platform/mfc/CException.h"
 #include "platform/win/PosixFile.h"
 #include "store/QRVKDIDirSpace.h"
@@ -31,6 +33,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -208,26 +211,50 @@ private:
 };
 
 // Runs one delete or insert of the scan: the first failure of a scan is shown, later ones are
-// dropped; the scan goes on either way. True when it succeeded.
+// dropped; the scan goes on either way. The box waits until the caller's transaction has ended: while
+// the user reads it, the folder's update lock would hold up every other writer of the folder.
 class OnceReporter
 {
 public:
+    explicit OnceReporter(QRVKDBConnection* connection) : m_pConnection(connection) {}
+    ~OnceReporter()
+    {
+        if (!m_first) {
+            return;
+        }
+        const auto report = [first = m_first] {
+            try {
+                std::rethrow_exception(first);
+            } catch (...) {
+                MfReportCurrentException();
+            }
+        };
+        if (m_pConnection) {
+            m_pConnection->mfAfterTrans(report);
+        } else {
+            report();
+        }
+    }
+    OnceReporter(const OnceReporter&) = delete;
+    OnceReporter& operator=(const OnceReporter&) = delete;
+
+    // True when body succeeded.
     template <class F> bool mfRun(F&& body)
     {
         try {
             body();
             return true;
         } catch (...) {
-            if (!m_bShown) {
-                m_bShown = true;
-                MfReportCurrentException();
+            if (!m_first) {
+                m_first = std::current_exception();
             }
             return false;
         }
     }
 
 private:
-    bool m_bShown = false;
+    QRVKDBConnection* m_pConnection;
+    std::exception_ptr m_first;
 };
 
 } // namespace
@@ -276,7 +303,7 @@ void QRVKDI_T_File::MfExDoFindFileAndCheckFileInfoSQL(WORD dirSpace, MCObCollect
     const auto* const entries = reinterpret_cast<const TCHARPATH*>(listing.mfGetMemory()->mfGetPtr());
     const TCHARPATH* const entriesEnd = entries + listing.mfGetEntry();
     std::vector<bool> claimed(static_cast<size_t>(listing.mfGetEntry()), false);
-    OnceReporter failures;
+    OnceReporter failures(space->mfGetConnection());
     std::vector<std::unique_ptr<CObject>> loaded = takeAll(files);
     for (std::unique_ptr<CObject>& item : loaded) {
         progress.mfStep();
@@ -304,7 +331,12 @@ void QRVKDI_T_File::MfExDoFindFileAndCheckFileInfoSQL(WORD dirSpace, MCObCollect
             continue;
         }
         if (bDeleteMissing) {
-            failures.mfRun([&] { file->mfDoDeleteAllSQL(); });
+            // The row and what hangs on it go together or not at all.
+            failures.mfRun([&] {
+                QRVKDIRecordSavepoint whole(space->mfGetConnection());
+                file->mfDoDeleteAllSQL();
+                whole.mfRelease();
+            });
         }
         item.reset();
     }
@@ -436,7 +468,7 @@ int QRVKDI_T_File::MfMainteT_FILECollection(WORD dirSpace, MCObCollection* shown
     if (!shown || !buckets || buckets->mfGetEntry() == 0) {
         return 0;
     }
-    const auto bucket = [&](int n) { return dynamic_cast<MCObCollection*>((*buckets)[n]); };
+    const auto bucket = [&](int n) { return MfBucketOf(buckets, n); };
     const auto isPlainFile = [](CObject* item) {
         return dynamic_cast<QRVKDI_T_File*>(item) != nullptr && !isCombination(item);
     };
@@ -515,9 +547,10 @@ int QRVKDI_T_File::MfMainteT_FILECollection(WORD dirSpace, MCObCollection* shown
     }
 
     bool reported = false;
+    const ChangedRecords records(buckets);
     for (MCObIterator it(shown); !it.mfIsOver(); it.mfNext()) {
         if (auto* file = dynamic_cast<QRVKDI_T_File*>(it.mfGetObject())) {
-            reported |= file->mfMainteCollection(buckets, changes) != 0;
+            reported |= file->mfMainteCollection(records, changes) != 0;
         }
     }
     if (reported) {

@@ -7,6 +7,7 @@
 #include "COMDLL/mc/MCArrayDWORD.h"
 #include "COMDLL/mc/MCArrayTOBJECT.h"
 #include "COMDLL/mc/MCObCollection.h"
+#include "COMDLL/mc/MCObIterator.h"
 #include "COMDLL/mc/MfNameOrder.h"
 #include "QRVKDB/QRVKDBConnection.h"
 #include "QRVKDB/QRVKDBTrans.h"
@@ -16,6 +17,7 @@
 #include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDIDirSpacePtr.h"
 #include "store/QRVKDIFieldFunc.h"
+#include "store/QRVKDIKeyedRecords.h"
 #include "store/QRVKDIKeywordRenameThread.h"
 #include "store/QRVKDIThreadProgress.h"
 #include "store/QRVKDI_T_Link.h"
@@ -87,7 +89,7 @@ const QImage& keywordIcon()
 
 MCObCollection* bucketOf(MCObCollection* buckets, int n)
 {
-    return dynamic_cast<MCObCollection*>((*buckets)[n]);
+    return MfBucketOf(buckets, n);
 }
 
 } // namespace
@@ -131,15 +133,16 @@ int QRVKDI_T_Keyword::mfGetCompareName(CString& out) const
 
 CString QRVKDI_T_Keyword::MfMakeInnerName(const CString& viewName)
 {
-    return CString(QString::fromUtf8(viewName.GetString(), viewName.GetLength()).toUpper().toUtf8().constData());
+    return CString(
+        QString::fromUtf8(viewName.GetString(), viewName.GetLength()).toUpper().toUtf8().constData());
 }
 
 void QRVKDI_T_Keyword::mfLoadSameInnerName(MCObCollection& out)
 {
     m_strInnerName = MfMakeInnerName(m_strViewName);
     CString literal;
-    mfLoadRecords(out, "STR_INNERNAME = " + QRVKDBConnection::mfGetSQLStrVal(m_strInnerName, literal), nullptr,
-                  0);
+    mfLoadRecords(out, "STR_INNERNAME = " + QRVKDBConnection::mfGetSQLStrVal(m_strInnerName, literal),
+                  nullptr, 0);
 }
 
 int QRVKDI_T_Keyword::mfIsIncludesInnerName()
@@ -169,9 +172,9 @@ void QRVKDI_T_Keyword::mfSearchT_FILE_Prime(MCArrayDOUBLE& keys, int append)
     }
     MCObCollection rows;
     mfLoadSameInnerName(rows);
-    for (int32_t i = 0; i < rows.mfGetEntry(); ++i) {
-        QRVKDI_T_Link::MfLoadRightRecordKeys(keys, static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(rows[i]), 1,
-                                             0);
+    for (MCObIterator it(&rows); !it.mfIsOver(); it.mfNext()) {
+        QRVKDI_T_Link::MfLoadRightRecordKeys(
+            keys, static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(it.mfGetObject()), 1, 0);
     }
 }
 
@@ -196,8 +199,8 @@ CString QRVKDI_T_Keyword::MfCreateNewKeywordName(WORD dirSpace, const char* base
     loader.mfLoadRecords(matches, "STR_INNERNAME LIKE " + QRVKDBConnection::mfGetSQLStrVal(pattern, literal),
                          nullptr, 0);
     double largest = 0;
-    for (int32_t i = 0; i < matches.mfGetEntry(); ++i) {
-        const double value = trailingNumber(static_cast<QRVKDI_T_Keyword*>(matches[i])->m_strInnerName);
+    for (MCObIterator it(&matches); !it.mfIsOver(); it.mfNext()) {
+        const double value = trailingNumber(static_cast<QRVKDI_T_Keyword*>(it.mfGetObject())->m_strInnerName);
         if (std::isfinite(value) && value > largest) {
             largest = value;
         }
@@ -271,8 +274,8 @@ int QRVKDI_T_Keyword::MfDoRenameKeywordSQL(MCArrayDWORD* dirSpaces, const char* 
     return owner.mfGetResult();
 }
 
-int QRVKDI_T_Keyword::MfMainteT_KEYWORDCollection(WORD dirSpace, MCObCollection* shown, MCObCollection* buckets,
-                                                  MCArrayTOBJECT& changes)
+int QRVKDI_T_Keyword::MfMainteT_KEYWORDCollection(WORD dirSpace, MCObCollection* shown,
+                                                  MCObCollection* buckets, MCArrayTOBJECT& changes)
 {
     if (!buckets || buckets->mfGetEntry() < 3 || !shown) {
         return 0;
@@ -282,10 +285,23 @@ int QRVKDI_T_Keyword::MfMainteT_KEYWORDCollection(WORD dirSpace, MCObCollection*
     MCObCollection* const deleted = bucketOf(buckets, QRVKDIContentsBaseOnDB::kDeletedBucket);
     bool changed = false;
 
+    // The keyword rows among the buckets, taken out once: a bucket of a large commit holds a link
+    // or a file for every document, which each shown keyword would otherwise walk.
+    MCObCollection deletedKeywords;
+    deletedKeywords.mfSetAutoDelete(false);
+    CString keywordTable;
+    QRVKDI_T_Keyword(dirSpace).mfGetTableName(keywordTable);
+    for (MCObIterator it(deleted); !it.mfIsOver(); it.mfNext()) {
+        CString table;
+        if (auto* record = dynamic_cast<QRVKDIContentsBaseOnDBSimplePrime*>(it.mfGetObject());
+            record && record->mfGetTableName(table) == keywordTable) {
+            deletedKeywords.mfAdd(record);
+        }
+    }
     std::vector<QRVKDI_T_Keyword*> gone;
-    for (int32_t i = 0; i < shown->mfGetEntry(); ++i) {
-        auto* keyword = dynamic_cast<QRVKDI_T_Keyword*>((*shown)[i]);
-        if (keyword && deleted && keyword->mfGetSameNameObject(deleted)) {
+    for (MCObIterator it(shown); deletedKeywords.mfGetEntry() > 0 && !it.mfIsOver(); it.mfNext()) {
+        auto* keyword = dynamic_cast<QRVKDI_T_Keyword*>(it.mfGetObject());
+        if (keyword && keyword->mfGetSameNameObject(&deletedKeywords)) {
             gone.push_back(keyword);
         }
     }
@@ -295,9 +311,10 @@ int QRVKDI_T_Keyword::MfMainteT_KEYWORDCollection(WORD dirSpace, MCObCollection*
         changed = true;
     }
 
-    for (int32_t i = 0; updated && i < shown->mfGetEntry(); ++i) {
-        auto* keyword = dynamic_cast<QRVKDI_T_Keyword*>((*shown)[i]);
-        QRVKDIContentsBaseOnDBSimplePrime* const same = keyword ? keyword->mfGetSamePrimarykeyObject(updated) : nullptr;
+    const QRVKDIKeyedRecords updatedByKey(updated);
+    for (MCObIterator it(shown); !updatedByKey.mfIsEmpty() && !it.mfIsOver(); it.mfNext()) {
+        auto* keyword = dynamic_cast<QRVKDI_T_Keyword*>(it.mfGetObject());
+        QRVKDIContentsBaseOnDBSimplePrime* const same = keyword ? updatedByKey.mfFind(*keyword) : nullptr;
         if (same) {
             changes.mfAdd(keyword->mfGetChangeRecord(1));
             keyword->mfCopyFields(same);
@@ -306,8 +323,8 @@ int QRVKDI_T_Keyword::MfMainteT_KEYWORDCollection(WORD dirSpace, MCObCollection*
     }
 
     MCObCollection added;
-    for (int32_t i = 0; inserted && i < inserted->mfGetEntry(); ++i) {
-        auto* keyword = dynamic_cast<QRVKDI_T_Keyword*>((*inserted)[i]);
+    for (MCObIterator it(inserted); !it.mfIsOver(); it.mfNext()) {
+        auto* keyword = dynamic_cast<QRVKDI_T_Keyword*>(it.mfGetObject());
         if (!keyword || keyword->mfGetDirSpace() != dirSpace || keyword->mfGetSameNameObject(shown) ||
             keyword->mfGetSameNameObject(&added)) {
             continue;
@@ -342,8 +359,8 @@ void QRVKDI_T_Keyword::MfMargeKeyword(WORD dirSpace)
         QRVKDIDirSpacePtr master = QRVKDIDirSpace::MfGetDirSpace(QRVKDIDirSpace::kMasterDirSpaceId);
         QRVKDBTrans trans(master->mfGetConnection());
         trans.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, 1);
-        for (int32_t i = 0; i < keywords.mfGetEntry(); ++i) {
-            auto* keyword = static_cast<QRVKDI_T_Keyword*>(keywords[i]);
+        for (MCObIterator it(&keywords); !it.mfIsOver(); it.mfNext()) {
+            auto* keyword = static_cast<QRVKDI_T_Keyword*>(it.mfGetObject());
             keyword->mfSetDirSpace(QRVKDIDirSpace::kMasterDirSpaceId);
             keyword->mfDoCheckAndInsertKeywordSQL();
         }
@@ -358,8 +375,8 @@ void QRVKDI_T_Keyword::MfMargeKeyword(WORD dirSpace)
 
 QRVKDI_T_Keyword* QRVKDI_T_Keyword::MfGetItem(MCObCollection* keywords, int32_t dirSpace, double key)
 {
-    for (int32_t i = 0; keywords && i < keywords->mfGetEntry(); ++i) {
-        auto* keyword = dynamic_cast<QRVKDI_T_Keyword*>((*keywords)[i]);
+    for (MCObIterator it(keywords); keywords && !it.mfIsOver(); it.mfNext()) {
+        auto* keyword = dynamic_cast<QRVKDI_T_Keyword*>(it.mfGetObject());
         if (keyword && keyword->mfGetDirSpace() == dirSpace && keyword->mfGetPrimaryKey() == key) {
             return keyword;
         }
@@ -372,6 +389,7 @@ void QRVKDI_T_Keyword::MfSortByName(MCObCollection* keywords, int descending)
     MfSortDIDatas(keywords, descending, [](QRVKDIContentsBase* const* a, QRVKDIContentsBase* const* b) {
         const auto* ka = dynamic_cast<const QRVKDI_T_Keyword*>(*a);
         const auto* kb = dynamic_cast<const QRVKDI_T_Keyword*>(*b);
-        return MfCompareNames(ka ? ka->m_strViewName.GetString() : "", kb ? kb->m_strViewName.GetString() : "");
+        return MfCompareNames(ka ? ka->m_strViewName.GetString() : "",
+                              kb ? kb->m_strViewName.GetString() : "");
     });
 }

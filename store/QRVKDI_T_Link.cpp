@@ -5,7 +5,6 @@
 #include "COMDLL/mc/MCObIterator.h"
 #include "QRVKDB/QRVKDBConnection.h"
 #include "QRVKDB/QRVKDBRecordset.h"
-#include "QRVKDB/QRVKDBStatement.h"
 #include "platform/mfc/CException.h"
 #include "store/QRVKDIContentsBaseOnDBSimplePrime.h"
 #include "store/QRVKDIDirSpace.h"
@@ -72,8 +71,8 @@ void loadOtherRecords(const Side& side, MCObCollection& out, QRVKDIContentsBaseO
     QRVKDI_T_Link loader(record->mfGetDirSpace());
     MCObCollection rows;
     loader.mfLoadRecords(rows, sideCondition(side, record, otherKindFilter), nullptr, 0);
-    for (int32_t i = 0; i < rows.mfGetEntry(); ++i) {
-        const auto* row = static_cast<const QRVKDI_T_Link*>(rows[i]);
+    for (MCObIterator it(&rows); !it.mfIsOver(); it.mfNext()) {
+        const auto* row = static_cast<const QRVKDI_T_Link*>(it.mfGetObject());
         const bool otherIsRight = &side == &kLeft;
         std::unique_ptr<QRVKDIContentsBaseOnDBSimplePrime> other = QRVKDI_T_Link::MfNewRecordOfKind(
             otherIsRight ? row->m_numRKind : row->m_numLKind, record->mfGetDirSpace());
@@ -121,8 +120,8 @@ void deleteBySideWithRecords(const Side& side, QRVKDIContentsBaseOnDBSimplePrime
     MCObCollection linked;
     loadOtherRecords(side, linked, record, 0, 0);
     deleteBySide(side, record);
-    for (int32_t i = 0; i < linked.mfGetEntry(); ++i) {
-        auto* other = static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(linked[i]);
+    for (MCObIterator it(&linked); !it.mfIsOver(); it.mfNext()) {
+        auto* other = static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(it.mfGetObject());
         for (const CRuntimeClass* cls : classes) {
             if (cls && other->IsKindOf(cls)) {
                 other->mfDoDeleteSQL();
@@ -139,8 +138,8 @@ void relink(const Side& side, QRVKDIContentsBaseOnDBSimplePrime* oldRecord,
     MCObCollection linked;
     loadOtherRecords(side, linked, oldRecord, 0, 0);
     deleteBySide(side, oldRecord);
-    for (int32_t i = 0; i < linked.mfGetEntry(); ++i) {
-        auto* other = static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(linked[i]);
+    for (MCObIterator it(&linked); !it.mfIsOver(); it.mfNext()) {
+        auto* other = static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(it.mfGetObject());
         if (&side == &kLeft) {
             QRVKDI_T_Link::MfDoInsertLinkSQL(newRecord, other);
         } else {
@@ -260,17 +259,20 @@ void QRVKDI_T_Link::MfLoadLeftRecordsOfMany(std::vector<std::unique_ptr<MCObColl
         checked(right);
         out.push_back(std::make_unique<MCObCollection>());
     }
-    for (std::size_t first = 0; first < rights.size(); first += QRVKDIContentsBaseOnDBSimplePrime::kKeysPerLoad) {
-        const std::size_t end =
-            std::min(rights.size(), first + static_cast<std::size_t>(QRVKDIContentsBaseOnDBSimplePrime::kKeysPerLoad));
+    for (std::size_t first = 0; first < rights.size();
+         first += QRVKDIContentsBaseOnDBSimplePrime::kKeysPerLoad) {
+        const std::size_t end = std::min(
+            rights.size(), first + static_cast<std::size_t>(QRVKDIContentsBaseOnDBSimplePrime::kKeysPerLoad));
         QRVKDIContentsBaseOnDBSimplePrime* const sample = rights[first];
         const WORD dirSpace = sample->mfGetDirSpace();
         // The key of a right record may be given twice: each gets the same records.
         std::unordered_map<double, std::vector<std::size_t>> byKey;
         CString list;
         for (std::size_t i = first; i < end; ++i) {
-            if (rights[i]->mfGetDirSpace() != dirSpace || rights[i]->mfGetLinkKind() != sample->mfGetLinkKind()) {
-                throw CInvalidArgException("the records' links are loaded together only within one folder and kind");
+            if (rights[i]->mfGetDirSpace() != dirSpace ||
+                rights[i]->mfGetLinkKind() != sample->mfGetLinkKind()) {
+                throw CInvalidArgException(
+                    "the records' links are loaded together only within one folder and kind");
             }
             auto& slot = byKey[rights[i]->mfGetPrimaryKey()];
             if (slot.empty()) {
@@ -281,8 +283,9 @@ void QRVKDI_T_Link::MfLoadLeftRecordsOfMany(std::vector<std::unique_ptr<MCObColl
         QRVKDI_T_Link loader(dirSpace);
         MCObCollection rows;
         loader.mfLoadRecords(rows,
-                             CString(kRight.kindColumn) + " = " + QRVKDIField::MfLiteral(sample->mfGetLinkKind()) +
-                                 " AND " + kRight.keyColumn + " in (" + list + ")",
+                             CString(kRight.kindColumn) + " = " +
+                                 QRVKDIField::MfLiteral(sample->mfGetLinkKind()) + " AND " +
+                                 kRight.keyColumn + " in (" + list + ")",
                              nullptr, 0);
         // The linked records, read by kind and batch of keys, then handed out in link order.
         std::vector<const QRVKDI_T_Link*> links;
@@ -351,10 +354,11 @@ void QRVKDI_T_Link::MfDoInsertNewLinksSQL(QRVKDIContentsBaseOnDBSimplePrime* lef
     QRVKDBConnection* const connection = connectionOf(left, space);
     try {
         // Values bound, not written into the text: one parse for all of them.
-        QRVKDBStatement insert(connection->mfGetHandle(), CString("INSERT INTO ") + kTable + "(" + kLeft.kindColumn +
-                                                              ", " + kLeft.otherKindColumn + ", " + kLeft.keyColumn +
-                                                              ", " + kLeft.otherKeyColumn + ") VALUES(?, ?, ?, ?)");
-        sqlite3_stmt* const handle = insert.mfHandle();
+        const QRVKDBStatementCache::Lease insert =
+            connection->mfPrepare(CString("INSERT INTO ") + kTable + "(" + kLeft.kindColumn + ", " +
+                                  kLeft.otherKindColumn + ", " + kLeft.keyColumn + ", " + kLeft.otherKeyColumn +
+                                  ") VALUES(?, ?, ?, ?)");
+        sqlite3_stmt* const handle = insert->mfHandle();
         QRVKDI_T_Link link;
         for (QRVKDIContentsBaseOnDBSimplePrime* right : rights) {
             link.mfSetEnds(left, right);
@@ -362,8 +366,8 @@ void QRVKDI_T_Link::MfDoInsertNewLinksSQL(QRVKDIContentsBaseOnDBSimplePrime* lef
             sqlite3_bind_int(handle, 2, link.m_numRKind);
             sqlite3_bind_double(handle, 3, link.m_dblLId);
             sqlite3_bind_double(handle, 4, link.m_dblRId);
-            insert.mfStep();
-            insert.mfReset();
+            insert->mfStep();
+            insert->mfReset();
             link.mfAddInsertRecord(&link);
         }
     } catch (...) {

@@ -4,6 +4,7 @@
 #include "COMDLL/MfPath.h"
 #include "COMDLL/mc/MCArrayDOUBLE.h"
 #include "COMDLL/mc/MCObCollection.h"
+#include "COMDLL/mc/MCObIterator.h"
 #include "QRVKDB/QRVKDBConnection.h"
 #include "figures/QRVKIDDrawfigure.h"
 #include "imaging/QRVKIMImage.h"
@@ -105,9 +106,9 @@ void QRVKDI_T_Marker::mfSearchT_FILE_Prime(MCArrayDOUBLE& keys, int append)
     }
     MCObCollection rows;
     mfLoadRecords(rows, condition, nullptr, 0);
-    for (int32_t i = 0; i < rows.mfGetEntry(); ++i) {
-        QRVKDI_T_Link::MfLoadRightRecordKeys(keys, static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(rows[i]), 1,
-                                             0);
+    for (MCObIterator it(&rows); !it.mfIsOver(); it.mfNext()) {
+        QRVKDI_T_Link::MfLoadRightRecordKeys(
+            keys, static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(it.mfGetObject()), 1, 0);
     }
 }
 
@@ -184,7 +185,8 @@ void QRVKDI_T_Marker::MfCreateMarkerFigures(int type, CRect rect, COLORREF color
     if (type == 1) {
         for (int32_t style = 0; style < kLineKinds; ++style) {
             for (const int width : {1, 3}) {
-                out.mfAdd(QRVKIDDrawfigure::MfCreateDrawTool(QRVKID_KIND_LINE | style, &rect, color, width, ""));
+                out.mfAdd(
+                    QRVKIDDrawfigure::MfCreateDrawTool(QRVKID_KIND_LINE | style, &rect, color, width, ""));
             }
         }
         return;

@@ -11,6 +11,7 @@
 
 #include "COMDLL/MCMemory.h"
 #include "platform/mfc/CString.h"
+#include "platform/win/CEvent.h"
 #include "platform/win/CWinThread.h"
 #include "store/QRVKDIDirSpacePtr.h"
 
@@ -45,8 +46,8 @@ public:
     };
     // The thread priority of the views' threads: idle.
     static constexpr int kIdlePriority = -15;
-    // Each attempt at the update lock waits this long, so a stop is seen while another process
-    // holds the lock.
+    // While another process holds the update lock, the lock is tried again this often; a stop
+    // request ends the wait at once.
     static constexpr DWORD kLockAttemptMs = 100;
     // The search text kept of a plain-text file when the system file sets no other limit.
     static constexpr int32_t kDefaultSearchTextBytes = 4 * 1024 * 1024;
@@ -69,7 +70,11 @@ public:
     void mfSetT_FileCollection(MCObCollection* files);
     // Asks the work to end at its next stop test; the request stays until the object goes, so
     // every later test sees it too.
-    void mfForceEnd() { m_bForceEnd.store(true); }
+    void mfForceEnd()
+    {
+        m_bForceEnd.store(true);
+        m_forceEndEvent.SetEvent();
+    }
     // The calling thread's space of the id given at construction, taken once with a reference.
     QRVKDIDirSpace* mfGetDirSpaceObject();
     // The errors of the last run, joined by "\n".
@@ -160,6 +165,9 @@ private:
     void mfFreeOwnList();
 
     std::atomic<bool> m_bForceEnd{false};
+    // Set with the request, so that a wait for the update lock ends with it: a thread of low
+    // priority on a busy machine gets a processor seldom, and must not spend its turns polling.
+    CEvent m_forceEndEvent{false, true};
     // The spaces the walk has used, held until it ends so their connections stay open.
     std::vector<QRVKDIDirSpacePtr> m_walkSpaces;
 };

@@ -22,8 +22,6 @@
 #include "store/QRVKDI_T_FileVC.h"
 #include "store/QRVKDI_T_SearchText.h"
 
-#include <QThread>
-
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -114,20 +112,6 @@ std::optional<CString> readSearchText(const CString& path, int32_t limit)
     return text;
 }
 
-QThread::Priority qtPriority(int priority)
-{
-    if (priority <= -3) {
-        return QThread::IdlePriority;
-    }
-    if (priority >= 3) {
-        return QThread::TimeCriticalPriority;
-    }
-    constexpr QThread::Priority kNear[] = {QThread::LowestPriority, QThread::LowPriority,
-                                           QThread::NormalPriority, QThread::HighPriority,
-                                           QThread::HighestPriority};
-    return kNear[priority + 2];
-}
-
 } // namespace
 
 QRVKCTCreateThumbnailThread::QRVKCTCreateThumbnailThread(uint16_t spaceId, int32_t size, QRVKDINotify* target,
@@ -195,8 +179,7 @@ int32_t QRVKCTCreateThumbnailThread::MfGetSearchTextLimit()
 
 BOOL QRVKCTCreateThumbnailThread::InitInstance()
 {
-    // An adopted thread of Qt's: its priority is the platform's (idle is SCHED_IDLE).
-    QThread::currentThread()->setPriority(qtPriority(m_nPriority));
+    MfSetCurrentThreadPriority(m_nPriority);
     return 1;
 }
 
@@ -394,8 +377,8 @@ int QRVKCTCreateThumbnailThread::mfStorePending(PendingThumbnails& pending, int 
         for (end = first; end < pending.size() && pending[end]->space.get() == space.get(); ++end) {
         }
         QRVKDBTrans write(space->mfGetConnection());
-        while (!write.mfBeginTransUpdateLock(kLockAttemptMs, 0)) {
-            if (mfIsForceEnd()) {
+        while (!write.mfBeginTransUpdateLock(0, 0)) {
+            if (mfIsForceEnd() || m_forceEndEvent.Lock(kLockAttemptMs)) {
                 pending.clear();
                 return kStopped;
             }

@@ -37,6 +37,8 @@ public:
     int mfAddFolder(HTREEITEM item, IQRVKSFFolder* folder) override;
     int mfSelectFolder(IQRVKSFFolder* folder) override;
     int32_t mfExecCommand(int32_t cmdID, int32_t options, const Variant& arg) override;
+    // This control raises no stock KeyUp event.
+    void mfFireKeyUp(int16_t&, int16_t) override {}
 
 private:
     // Takes the directory's junction 1 and its link to the root away again and stops its watch.

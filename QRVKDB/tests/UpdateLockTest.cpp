@@ -300,3 +300,34 @@ TEST_F(UpdateLockTest, ALockInsideAPlainTransactionWaitsWithoutBlockingTheHolder
     EXPECT_EQ(holder.Wait(), 0);
     EXPECT_EQ(TestDatabase::Scalar(m_path, "SELECT count(*) FROM t"), "2");
 }
+
+// What must not run under the lock waits for the end of the transaction: a commit, a rollback, or a
+// failure that made SQLite end it; nested scopes do not end it.
+TEST_F(UpdateLockTest, WorkAfterTheTransactionRunsOnceItHasEnded)
+{
+    std::vector<std::string> ran;
+    m_connection->mfAfterTrans([&] { ran.push_back("no transaction"); });
+    EXPECT_EQ(ran, std::vector<std::string>{"no transaction"}) << "at once";
+
+    const auto lockedInAnotherProcess = [&] { return OtherProcessLocks(0) == 1 ? "free" : "held"; };
+    for (const char* end : {"commit", "rollback"}) {
+        ran.clear();
+        QRVKDBTrans outer(m_connection);
+        ASSERT_EQ(outer.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, 1), 1);
+        m_connection->mfAfterTrans([&] { ran.push_back(std::string(end) + " " + lockedInAnotherProcess()); });
+        {
+            QRVKDBTrans inner(m_connection);
+            inner.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, 1);
+            inner.mfCommitTrans();
+        }
+        m_connection->mfAfterTrans([] { throw std::runtime_error("dropped"); });
+        m_connection->mfAfterTrans([&] { ran.push_back("second"); });
+        EXPECT_TRUE(ran.empty()) << end;
+        if (std::string(end) == "commit") {
+            outer.mfCommitTrans();
+        } else {
+            outer.mfRollbackTrans();
+        }
+        EXPECT_EQ(ran, (std::vector<std::string>{std::string(end) + " free", "second"}));
+    }
+}

@@ -329,24 +329,39 @@ TEST(FileOperation, QuestionsDecideWhatHappens)
     EXPECT_TRUE(QFileInfo::exists(folder));
     EXPECT_EQ(TestPrompter().ShownTexts(), QStringList{"Are you sure you want to delete \"folder\"?"});
 
+    // No keeps both files and binds the element to nothing: the file already there is another
+    // document, and whoever follows the element's destination must not take it for this one.
     struct Case
     {
         int answer;
+        uint32_t action;
         QByteArray content;
         SF_RESULT status;
+        bool bound;
+        bool sourceKept;
     };
     const Case cases[] = {
-        {IDNO, "old", SFRESULT_OK}, {IDCANCEL, "old", SFRESULT_ABORT}, {IDYES, "new", SFRESULT_OK}};
+        {IDNO, SFCMDID_REPLICATE, "old", SFRESULT_OK, false, true},
+        {IDNO, SFCMDID_MOVE, "old", SFRESULT_OK, false, true},
+        {IDCANCEL, SFCMDID_REPLICATE, "old", SFRESULT_ABORT, false, true},
+        {IDYES, SFCMDID_REPLICATE, "new", SFRESULT_OK, true, true},
+        {IDYES, SFCMDID_MOVE, "new", SFRESULT_OK, true, false},
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.answer << " to " << c.action);
         tree.MakeFile("target/page.txt", "old");
         const QString source = tree.MakeFile("source/page.txt", "new");
         TestPrompter().Clear();
         TestPrompter().PlanAnswers({c.answer});
-        CComPtr<IQRVKSFFolderContents> copy = collectionOf({source});
-        copy->Action(SFCMDID_REPLICATE, SFEXECOPT_DONTPROGRESS,
-                     Variant::FromBstr(CString::FromQString(tree.Path("target"))));
-        EXPECT_EQ(statusOf(copy), static_cast<int32_t>(c.status)) << c.answer;
+        CComPtr<IQRVKSFFolderContents> operation = collectionOf({source});
+        operation->Action(c.action, SFEXECOPT_DONTPROGRESS,
+                          Variant::FromBstr(CString::FromQString(tree.Path("target"))));
+        EXPECT_EQ(statusOf(operation), static_cast<int32_t>(c.status));
         EXPECT_EQ(ReadFile(tree.Path("target/page.txt")), c.content);
+        EXPECT_EQ(QFileInfo::exists(source), c.sourceKept);
+        const CComPtr<IQRVKSFFolder> destination = destinationOf(operation, 1);
+        ASSERT_TRUE(destination);
+        EXPECT_EQ(PathOf(destination).ToQString(), c.bound ? tree.Path("target/page.txt") : QString());
         EXPECT_EQ(
             TestPrompter().ShownTexts(),
             QStringList{"The destination folder already contains \"page.txt\".\nDo you want to replace it?"});

@@ -4,10 +4,9 @@
 #include "COMDLL/MfMessageBox.h"
 #include "COMDLL/MfPath.h"
 #include "platform/com/ComClassRegistry.h"
+#include "platform/com/OleColor.h"
 #include "platform/win/PostedMessage.h"
 #include "store/QRVKDIDirSpace.h"
-
-#include "controls/base/CQRVKOXShareViewCtlBase.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -215,9 +214,12 @@ int QRVKTVFolderTreeBase::mfFillChildren(HTREEITEM item, int sort, int noRecursi
         return 1;
     }
 
+    // An item and a folder of the contents are one folder when their paths are: managed folders of
+    // one name in different directories are siblings here.
     struct Entry
     {
         CString name;
+        CString path;
         HTREEITEM item = nullptr;
         CComPtr<IQRVKSFFolder> folder;
     };
@@ -226,20 +228,21 @@ int QRVKTVFolderTreeBase::mfFillChildren(HTREEITEM item, int sort, int noRecursi
         if (!child->folder) {
             return 0;
         }
-        entries.push_back(Entry{MfNameOf(child->folder), child, {}});
+        entries.push_back(Entry{MfNameOf(child->folder), MfPathOf(child->folder), child, {}});
     }
     for (int32_t i = 1; i <= count; ++i) {
         if (CComPtr<IQRVKSFFolder> found = MfItemOf(contents, i)) {
-            entries.push_back(Entry{MfNameOf(found), nullptr, found});
+            entries.push_back(Entry{MfNameOf(found), MfPathOf(found), nullptr, found});
         }
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return nameLess(a.name, b.name); });
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return nameLess(a.name, b.name) || (a.name == b.name && a.path.str() < b.path.str());
+    });
 
     for (size_t at = 0; at < entries.size();) {
         const Entry& entry = entries[at];
         const Entry* next = at + 1 < entries.size() ? &entries[at + 1] : nullptr;
-        if (!next || next->name != entry.name || entry.name.IsEmpty()) {
+        if (!next || next->name != entry.name || next->path != entry.path || entry.name.IsEmpty()) {
             if (entry.item) {
                 mfRemoveFolder(entry.item, SFEXECOPT_DONTPROMPTUSER, 1);
             } else {

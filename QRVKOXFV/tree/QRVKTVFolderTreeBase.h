@@ -78,6 +78,7 @@ public:
     bool mfCanDrop(HTREEITEM item, COleDataObject* data, uint32_t keyState, int32_t* effect) override;
     bool mfCanCopy(HTREEITEM item) override;
     bool mfCanDelete(HTREEITEM item) override;
+    // effect: DROPEFFECT_COPY for a paste, DROPEFFECT_MOVE for a move.
     int mfPaste(HTREEITEM item, COleDataObject* data, int32_t options, int32_t effect, int reserved) override;
     COleDataSource* mfMakeDataSource(HTREEITEM item, COleDataSource* given, int32_t options) override;
     int mfRemoveFolder(HTREEITEM item, int32_t options, int treeOnly) override;

@@ -4,28 +4,18 @@
 
 #include "COMDLL/MfCatchLadder.h"
 #include "QRVKOXFV/QRVKSFDispatch.h"
+#include "platform/com/ByReference.h"
 #include "platform/com/DispatchGuard.h"
 #include "platform/mfc/COleDataObject.h"
 #include "platform/mfc/COleDataSource.h"
 #include "platform/win/MountedDrives.h"
 #include "platform/win/ShellFileDrop.h"
 
-#include "controls/base/CQRVKOXShareViewCtlBase.h"
-
 #include <QMimeData>
 
 #include <sys/stat.h>
 
 namespace {
-
-// The data object or data source a by-reference variant holds; null for anything else.
-template <class T> T* byReference(const Variant& value)
-{
-    if (value.vt() != VT_BYREF || !value.byref()) {
-        return nullptr;
-    }
-    return dynamic_cast<T*>(static_cast<CObject*>(value.byref()));
-}
 
 // The file system a path lies on: "the same drive" of the system's drag rules.
 bool sameDevice(const CString& a, const CString& b)
@@ -69,13 +59,13 @@ int QRVKTVFolderTreeBase::mfOnBeginDrag(QRVKTVNotify& n, int button)
     const uint32_t attributes = MfAttributesOf(folder, SFATTR_CANCOPY | SFATTR_CANMOVE | SFATTR_CANLINK);
     int32_t allowed = 0;
     if (attributes & SFATTR_CANCOPY) {
-        allowed |= QRVKTV_DROPEFFECT_COPY;
+        allowed |= DROPEFFECT_COPY;
     }
     if (attributes & SFATTR_CANMOVE) {
-        allowed |= QRVKTV_DROPEFFECT_MOVE;
+        allowed |= DROPEFFECT_MOVE;
     }
     if (attributes & SFATTR_CANLINK) {
-        allowed |= QRVKTV_DROPEFFECT_LINK;
+        allowed |= DROPEFFECT_LINK;
     }
     m_dragItem = n.item;
     mfFireOLEStartDrag(folder, allowed, button);
@@ -103,7 +93,7 @@ int32_t QRVKTVFolderTreeBase::mfStartDrag(HTREEITEM item, COleDataSource* given)
 {
     int32_t effect = QRVKTVTreeBase::mfStartDrag(item, given);
     mfFireOLECompleteDrag(effect);
-    if ((effect & QRVKTV_DROPEFFECT_MOVE) && mfItems().mfIsItem(item)) {
+    if ((effect & DROPEFFECT_MOVE) && mfItems().mfIsItem(item)) {
         mfRemoveFolder(item, SFEXECOPT_DONTPROMPTUSER, 1);
     }
     return effect;
@@ -143,11 +133,11 @@ int32_t QRVKTVFolderTreeBase::mfOnDragOver(COleDataObject* data, uint32_t keySta
     }
     if ((keyState & (MK_SHIFT | MK_CONTROL | MK_ALT)) == 0 &&
         !sameDevice(dropped.front(), MfPathOf(target))) {
-        effect = QRVKTV_DROPEFFECT_SCROLL | QRVKTV_DROPEFFECT_COPY;
+        effect = DROPEFFECT_SCROLL | DROPEFFECT_COPY;
     }
     Variant variant = Variant::FromByRef(static_cast<CObject*>(data));
     mfFireOLEDragOver(target, variant, effect, static_cast<int32_t>(keyState), point.x, point.y);
-    if (effect & QRVKTV_DROPEFFECT_SCROLL) {
+    if (effect & DROPEFFECT_SCROLL) {
         mfSetDropHighlight(item);
     }
     return effect;
@@ -155,10 +145,10 @@ int32_t QRVKTVFolderTreeBase::mfOnDragOver(COleDataObject* data, uint32_t keySta
 
 int32_t QRVKTVFolderTreeBase::mfOnDragScroll(uint32_t keyState, CPoint point)
 {
-    int32_t effect = QRVKTV_DROPEFFECT_SCROLL;
+    int32_t effect = DROPEFFECT_SCROLL;
     Variant none = Variant::FromByRef(nullptr);
     mfFireOLEDragOver(nullptr, none, effect, static_cast<int32_t>(keyState), point.x, point.y);
-    if (effect & QRVKTV_DROPEFFECT_SCROLL) {
+    if (effect & DROPEFFECT_SCROLL) {
         return QRVKTVTreeBase::mfOnDragScroll(keyState, point);
     }
     return effect;
@@ -170,7 +160,7 @@ bool QRVKTVFolderTreeBase::mfOnDrop(COleDataObject* data, int32_t effect, CPoint
     HTREEITEM item = mfHitTest(point);
     if (!item) {
         item = mfItems().mfGetRoot();
-    } else if (effect & QRVKTV_DROPEFFECT_SCROLL) {
+    } else if (effect & DROPEFFECT_SCROLL) {
         mfSetDropHighlight(item);
     }
     IQRVKSFFolder* const target = MfFolderOf(item);
@@ -201,7 +191,7 @@ int32_t QRVKTVFolderTreeBase::mfDropOnFolder(HTREEITEM item, COleDataObject* dat
 
 // ---------------------------------------------------------------- paste and delete
 
-int QRVKTVFolderTreeBase::mfPaste(HTREEITEM item, COleDataObject* data, int32_t options, int32_t, int)
+int QRVKTVFolderTreeBase::mfPaste(HTREEITEM item, COleDataObject* data, int32_t options, int32_t effect, int)
 {
     if (!mfCanDrop(item, data, 0, nullptr)) {
         return 0;
@@ -209,6 +199,22 @@ int QRVKTVFolderTreeBase::mfPaste(HTREEITEM item, COleDataObject* data, int32_t 
     const CComPtr<IQRVKSFFolderContents> contents = mfGetFolderContents(MfFolderOf(item));
     if (!contents) {
         return 0;
+    }
+    // A move (SFCMDID_MOVE) moves the files, whatever the options or a copy's mark in the data say:
+    // it pastes the same files without the mark.
+    COleDataObject clipboard;
+    QMimeData unmarked;
+    COleDataObject moved;
+    if (effect == DROPEFFECT_MOVE) {
+        if (!data && clipboard.AttachClipboard()) {
+            data = &clipboard;
+        }
+        if (data && data->GetMimeData()) {
+            MfSetFileDropData(unmarked, MfGetFileDropPaths(*data->GetMimeData()), DROPEFFECT_NONE);
+            moved.Attach(&unmarked);
+            data = &moved;
+        }
+        options |= DROPEFFECT_MOVE;
     }
     contents->Action(SFCMDID_PASTE, options,
                      data ? Variant::FromByRef(static_cast<CObject*>(data)) : Variant());
@@ -328,7 +334,7 @@ int32_t QRVKTVFolderTreeBase::mfExecCommand(int32_t cmdID, int32_t options, cons
         auto ok = [](bool done) -> int32_t { return done ? SFRESULT_OK : SFRESULT_ERROR; };
         switch (cmdID) {
         case SFCMDID_COPY: {
-            COleDataSource* const given = byReference<COleDataSource>(arg);
+            COleDataSource* const given = MfByReference<COleDataSource>(arg);
             COleDataSource* const source = mfMakeDataSource(caret, given, 0);
             result = ok(source != nullptr);
             if (source != given) {
@@ -341,8 +347,8 @@ int32_t QRVKTVFolderTreeBase::mfExecCommand(int32_t cmdID, int32_t options, cons
             break;
         case SFCMDID_PASTE:
         case SFCMDID_MOVE:
-            result = ok(mfPaste(caret, byReference<COleDataObject>(arg), options,
-                                cmdID == SFCMDID_PASTE ? 1 : 2, 0) == 1);
+            result = ok(mfPaste(caret, MfByReference<COleDataObject>(arg), options,
+                                cmdID == SFCMDID_PASTE ? DROPEFFECT_COPY : DROPEFFECT_MOVE, 0) == 1);
             break;
         case SFCMDID_DELETE:
             result = ok(mfRemoveFolder(caret, options, 0) == 1);
@@ -356,7 +362,7 @@ int32_t QRVKTVFolderTreeBase::mfExecCommand(int32_t cmdID, int32_t options, cons
         case SFCMDID_DRAGSTART: {
             HTREEITEM const item = m_dragItem ? m_dragItem : caret;
             m_dragItem = nullptr;
-            mfStartDrag(item, byReference<COleDataSource>(arg));
+            mfStartDrag(item, MfByReference<COleDataSource>(arg));
             result = SFRESULT_OK;
             break;
         }
@@ -381,7 +387,7 @@ int32_t QRVKTVFolderTreeBase::mfExecCommand(int32_t cmdID, int32_t options, cons
         case SFCMDID_DODROP: {
             HTREEITEM const target = mfGetDropHighlight();
             if (arg.vt() == VT_BYREF && arg.byref() && target) {
-                mfDropOnFolder(target, byReference<COleDataObject>(arg), options);
+                mfDropOnFolder(target, MfByReference<COleDataObject>(arg), options);
                 mfSetDropHighlight(nullptr);
             }
             result = SFRESULT_ERROR;

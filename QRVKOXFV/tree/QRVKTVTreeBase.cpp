@@ -1,7 +1,6 @@
 #include "QRVKOXFV/tree/QRVKTVTreeBase.h"
 
 #include "COMDLL/MfCatchLadder.h"
-#include "controls/base/CQRVKOXShareViewCtlBase.h"
 #include "platform/mfc/COleDataObject.h"
 #include "platform/mfc/COleDataSource.h"
 #include "platform/win/WindowHandles.h"
@@ -9,6 +8,7 @@
 #include <QApplication>
 #include <QDrag>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -61,13 +61,13 @@ CPoint pointOf(const QPointF& position)
 
 Qt::DropAction actionOf(int32_t effect)
 {
-    if (effect & QRVKTV_DROPEFFECT_MOVE) {
+    if (effect & DROPEFFECT_MOVE) {
         return Qt::MoveAction;
     }
-    if (effect & QRVKTV_DROPEFFECT_COPY) {
+    if (effect & DROPEFFECT_COPY) {
         return Qt::CopyAction;
     }
-    if (effect & QRVKTV_DROPEFFECT_LINK) {
+    if (effect & DROPEFFECT_LINK) {
         return Qt::LinkAction;
     }
     return Qt::IgnoreAction;
@@ -77,14 +77,14 @@ int32_t effectOf(Qt::DropAction action)
 {
     switch (action) {
     case Qt::CopyAction:
-        return QRVKTV_DROPEFFECT_COPY;
+        return DROPEFFECT_COPY;
     case Qt::MoveAction:
     case Qt::TargetMoveAction:
-        return QRVKTV_DROPEFFECT_MOVE;
+        return DROPEFFECT_MOVE;
     case Qt::LinkAction:
-        return QRVKTV_DROPEFFECT_LINK;
+        return DROPEFFECT_LINK;
     default:
-        return QRVKTV_DROPEFFECT_NONE;
+        return DROPEFFECT_NONE;
     }
 }
 
@@ -270,6 +270,34 @@ bool QRVKTVTreeBase::mfSelectCaret(HTREEITEM item)
         scrollTo(index);
     }
     return true;
+}
+
+void QRVKTVTreeBase::mfSetDropHighlight(HTREEITEM item)
+{
+    if (item != m_items->mfGetDropHighlight()) {
+        m_items->mfSetDropHighlight(item);
+        viewport()->update(); // the caret's row changes its look too (drawRow)
+    }
+}
+
+void QRVKTVTreeBase::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const
+{
+    HTREEITEM const drop = m_items->mfGetDropHighlight();
+    QItemSelectionModel* const selection = selectionModel();
+    if (!drop || QRVKTVTreeModel::MfItemOf(index) == drop || !selection->isSelected(index)) {
+        QTreeView::drawRow(painter, option, index);
+        return;
+    }
+    // While a drag rests on a folder, that folder alone shows highlighted: a caret that looked the
+    // same would leave the user guessing which folder takes the drop. The view takes the selected
+    // look from the selection model, so the caret is unselected, quietly, for its paint.
+    const QSignalBlocker quiet(selection);
+    selection->select(index, QItemSelectionModel::Deselect);
+    QStyleOptionViewItem plain = option;
+    plain.state &= ~QStyle::State_Selected;
+    QTreeView::drawRow(painter, plain, index);
+    selection->select(index, QItemSelectionModel::Select);
 }
 
 bool QRVKTVTreeBase::mfIsExpanded(HTREEITEM item) const
@@ -512,19 +540,19 @@ int32_t QRVKTVTreeBase::mfOnDragOver(COleDataObject* data, uint32_t keyState, CP
     HTREEITEM const item = mfHitTest(point);
     if (!item) {
         mfSetDropHighlight(nullptr);
-        return QRVKTV_DROPEFFECT_NONE;
+        return DROPEFFECT_NONE;
     }
     int32_t effect = 0;
     if (!mfCanDrop(item, data, keyState, &effect)) {
-        return QRVKTV_DROPEFFECT_NONE;
+        return DROPEFFECT_NONE;
     }
     if ((keyState & MK_CONTROL) && (keyState & MK_SHIFT)) {
-        return QRVKTV_DROPEFFECT_SCROLL | QRVKTV_DROPEFFECT_LINK;
+        return DROPEFFECT_SCROLL | DROPEFFECT_LINK;
     }
     if (keyState & MK_CONTROL) {
-        return QRVKTV_DROPEFFECT_SCROLL | QRVKTV_DROPEFFECT_COPY;
+        return DROPEFFECT_SCROLL | DROPEFFECT_COPY;
     }
-    return QRVKTV_DROPEFFECT_SCROLL | QRVKTV_DROPEFFECT_MOVE;
+    return DROPEFFECT_SCROLL | DROPEFFECT_MOVE;
 }
 
 bool QRVKTVTreeBase::mfOnDrop(COleDataObject*, int32_t, CPoint point)
@@ -552,7 +580,7 @@ int32_t QRVKTVTreeBase::mfOnDragScroll(uint32_t keyState, CPoint point)
     } else if (inWidth && point.y >= bottom - 2 && point.y < bottom + 5) {
         verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     }
-    return QRVKTV_DROPEFFECT_NONE;
+    return DROPEFFECT_NONE;
 }
 
 void QRVKTVTreeBase::dragScrollTick()
@@ -564,9 +592,10 @@ void QRVKTVTreeBase::dragEnterEvent(QDragEnterEvent* event)
 {
     COleDataObject data;
     data.Attach(event->mimeData());
-    int32_t effect = QRVKTV_DROPEFFECT_NONE;
+    int32_t effect = DROPEFFECT_NONE;
     const uint32_t keyState = MfKeyState(event->buttons(), event->modifiers());
     MfCatchLadder([&] { effect = mfOnDragEnter(&data, keyState, pointOf(event->position())); });
+    m_lastDragEffect = effect;
     m_dragScroll.start();
     // The enter is accepted whatever the effect, so that the moves over the tree keep coming.
     event->setDropAction(actionOf(effect) == Qt::IgnoreAction ? Qt::CopyAction : actionOf(effect));
@@ -579,13 +608,14 @@ void QRVKTVTreeBase::dragMoveEvent(QDragMoveEvent* event)
     data.Attach(event->mimeData());
     const uint32_t keyState = MfKeyState(event->buttons(), event->modifiers());
     const CPoint point = pointOf(event->position());
-    int32_t effect = QRVKTV_DROPEFFECT_NONE;
+    int32_t effect = DROPEFFECT_NONE;
     MfCatchLadder([&] {
         effect = mfOnDragScroll(keyState, point);
-        if ((effect & QRVKTV_DROPEFFECT_SCROLL) == 0) {
+        if ((effect & DROPEFFECT_SCROLL) == 0) {
             effect = mfOnDragOver(&data, keyState, point);
         }
     });
+    m_lastDragEffect = effect;
     const Qt::DropAction action = actionOf(effect);
     if (action == Qt::IgnoreAction) {
         event->ignore();
@@ -598,6 +628,7 @@ void QRVKTVTreeBase::dragMoveEvent(QDragMoveEvent* event)
 void QRVKTVTreeBase::dragLeaveEvent(QDragLeaveEvent* event)
 {
     m_dragScroll.stop();
+    m_lastDragEffect = DROPEFFECT_NONE;
     MfCatchLadder([&] { mfOnDragLeave(); });
     event->accept();
 }
@@ -607,7 +638,10 @@ void QRVKTVTreeBase::dropEvent(QDropEvent* event)
     m_dragScroll.stop();
     COleDataObject data;
     data.Attach(event->mimeData());
-    const int32_t effect = effectOf(event->dropAction());
+    // The drop takes the action the drag ended with and, as the last drag over answered it, the
+    // scroll bit, by which the target item stays highlighted for the host's drop.
+    const int32_t effect = effectOf(event->dropAction()) | (m_lastDragEffect & DROPEFFECT_SCROLL);
+    m_lastDragEffect = DROPEFFECT_NONE;
     bool done = false;
     MfCatchLadder([&] { done = mfOnDrop(&data, effect, pointOf(event->position())); });
     if (!done) {
@@ -672,18 +706,17 @@ int32_t QRVKTVTreeBase::mfStartDrag(HTREEITEM item, COleDataSource* given)
 {
     COleDataSource* source = mfMakeDataSource(item, given, 1);
     if (!source) {
-        return QRVKTV_DROPEFFECT_NONE;
+        return DROPEFFECT_NONE;
     }
     const std::unique_ptr<COleDataSource> made(source == given ? nullptr : source);
-    const int32_t allowed =
-        mfCanDelete(item) ? QRVKTV_DROPEFFECT_COPY | QRVKTV_DROPEFFECT_MOVE : QRVKTV_DROPEFFECT_COPY;
+    const int32_t allowed = mfCanDelete(item) ? DROPEFFECT_COPY | DROPEFFECT_MOVE : DROPEFFECT_COPY;
     if (m_dragRunner) {
         return m_dragRunner(*source, allowed);
     }
     auto* drag = new QDrag(this);
     drag->setMimeData(source->CloneMimeData().release());
     Qt::DropActions actions = Qt::CopyAction;
-    if (allowed & QRVKTV_DROPEFFECT_MOVE) {
+    if (allowed & DROPEFFECT_MOVE) {
         actions |= Qt::MoveAction;
     }
     return effectOf(drag->exec(actions, Qt::CopyAction));

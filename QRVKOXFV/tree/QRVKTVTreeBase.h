@@ -8,6 +8,7 @@
 
 #include "QRVKOXFV/tree/QRVKTVTreeModel.h"
 
+#include "platform/com/OleInput.h"
 #include "platform/mfc/CRect.h"
 
 #include <QLineEdit>
@@ -51,13 +52,6 @@ struct QRVKTVNotify
     int key = 0;                    // KeyDown: the virtual key
 };
 
-// Drop effects as the drag-and-drop calls answer them (SF_DROPEFFECT values).
-constexpr int32_t QRVKTV_DROPEFFECT_NONE = 0;
-constexpr int32_t QRVKTV_DROPEFFECT_COPY = 1;
-constexpr int32_t QRVKTV_DROPEFFECT_MOVE = 2;
-constexpr int32_t QRVKTV_DROPEFFECT_LINK = 4;
-constexpr int32_t QRVKTV_DROPEFFECT_SCROLL = static_cast<int32_t>(0x80000000);
-
 class QRVKTVTreeBase : public QTreeView
 {
     Q_OBJECT
@@ -73,7 +67,7 @@ public:
     // Makes item the caret (null: none) and scrolls it into view.
     bool mfSelectCaret(HTREEITEM item);
     HTREEITEM mfGetDropHighlight() const { return m_items->mfGetDropHighlight(); }
-    void mfSetDropHighlight(HTREEITEM item) { m_items->mfSetDropHighlight(item); }
+    void mfSetDropHighlight(HTREEITEM item);
     bool mfIsExpanded(HTREEITEM item) const;
     // TVE_EXPAND / TVE_COLLAPSE: whether the state changed.
     bool mfExpand(HTREEITEM item, bool expand);
@@ -178,6 +172,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
 
     int m_editing = 0;
 
@@ -201,5 +197,7 @@ private:
     bool m_rightDragStarted = false;
     QPoint m_rightPress;
     QTimer m_dragScroll;
+    // What the drag over the tree last answered, for its drop.
+    int32_t m_lastDragEffect = DROPEFFECT_NONE;
     DragRunner m_dragRunner;
 };

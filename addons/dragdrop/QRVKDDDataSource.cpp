@@ -4,8 +4,8 @@
 #include "addons/dragdrop/QRVKDDDragDetector.h"
 #include "addons/dragdrop/QRVKDDFormat.h"
 #include "addons/dragdrop/QRVKDDTempFiles.h"
+#include "platform/win/ShellFileDrop.h"
 
-#include <QClipboard>
 #include <QDrag>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -33,6 +33,8 @@ Qt::DropActions actionsOf(int32_t effects)
 
 } // namespace
 
+IMPLEMENT_DYNAMIC(QRVKDDDataSource, COleDataSource)
+
 QRVKDDDataSource::QRVKDDDataSource(int32_t purpose) : m_purpose(purpose)
 {
 }
@@ -50,7 +52,7 @@ void QRVKDDDataSource::mfAdd(CObject* object)
 void QRVKDDDataSource::mfCacheData(int32_t kind)
 {
     std::vector<const CObject*> objects;
-    QList<QUrl> files;
+    std::vector<CString> files;
     for (int32_t i = 0; m_objects && i < m_objects->mfGetEntry(); ++i) {
         const CObject* object = (*m_objects)[i];
         objects.push_back(object);
@@ -58,43 +60,35 @@ void QRVKDDDataSource::mfCacheData(int32_t kind)
         if (binding && binding->fileOf) {
             const CString file = binding->fileOf(*object);
             if (!file.IsEmpty()) {
-                files.push_back(QUrl::fromLocalFile(file.ToQString()));
+                files.push_back(file);
             }
         }
     }
-    m_data = MfWriteDragData(kind, objects);
-    m_kind = kind;
+    GetMimeData().setData(MfGetFormat(), MfWriteDragData(kind, objects));
     m_files = std::move(files);
+    offerFiles();
 }
 
 void QRVKDDDataSource::CacheImage(const QImage& image)
 {
-    m_image = image;
+    GetMimeData().setImageData(image);
     const CString file = MfWriteDragTempImage(image);
     if (!file.IsEmpty()) {
-        m_files.push_back(QUrl::fromLocalFile(file.ToQString()));
+        m_files.push_back(file);
+        offerFiles();
+    }
+}
+
+void QRVKDDDataSource::offerFiles()
+{
+    if (!m_files.empty()) {
+        MfSetFileDropData(GetMimeData(), m_files, DROPEFFECT_COPY);
     }
 }
 
 QMimeData* QRVKDDDataSource::mfCreateMimeData() const
 {
-    auto* mime = new QMimeData;
-    if (m_kind != 0) {
-        mime->setData(MfGetFormat(), m_data);
-    }
-    if (!m_files.isEmpty()) {
-        mime->setUrls(m_files);
-        QByteArray gnome = "copy";
-        for (const QUrl& url : m_files) {
-            gnome += '\n' + url.toEncoded();
-        }
-        mime->setData(QStringLiteral("x-special/gnome-copied-files"), gnome);
-        mime->setData(QStringLiteral("application/x-kde-cutselection"), QByteArrayLiteral("0"));
-    }
-    if (!m_image.isNull()) {
-        mime->setImageData(m_image);
-    }
-    return mime;
+    return CloneMimeData().release();
 }
 
 int32_t QRVKDDDataSource::mfDoDragDrop(QWidget* window, int32_t allowedEffects, const CRect*)
@@ -110,11 +104,6 @@ int32_t QRVKDDDataSource::mfDoDragDrop(QWidget* window, int32_t allowedEffects, 
     const Qt::DropAction done = drag->exec(allowed, preferred);
     mm_NowDragOwner = nullptr;
     return done == Qt::IgnoreAction ? 0 : static_cast<int32_t>(done) & allowedEffects;
-}
-
-void QRVKDDDataSource::SetClipboard()
-{
-    QGuiApplication::clipboard()->setMimeData(mfCreateMimeData());
 }
 
 QString QRVKDDDataSource::MfGetFormat()

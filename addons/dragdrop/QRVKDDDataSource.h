@@ -1,5 +1,8 @@
 // The source side of a drag or a clipboard copy of the system's objects: the objects it holds, the
 // data it offers (the system's own format, the shell's file lists, a picture) and the drag itself.
+// It is the class library's data source, so a host can hand it to a folder tree or a folder
+// collection, which add the folders' file lists beside the objects; the clipboard and the drag then
+// take both.
 //
 // What a source offers, as MIME data:
 //   application/x-dossivar-items     the objects with their data kind (QRVKDDFormat.h)
@@ -9,47 +12,46 @@
 //   image data                       a picture given with CacheImage, also as a temporary PNG file
 #pragma once
 
+#include "platform/mfc/COleDataSource.h"
 #include "platform/mfc/CRect.h"
 #include "platform/mfc/CString.h"
 
-#include <QByteArray>
 #include <QImage>
-#include <QList>
 #include <QPointer>
 #include <QString>
-#include <QUrl>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CObject;
 class MCObCollection;
 class QMimeData;
 class QWidget;
 
-class QRVKDDDataSource
+class QRVKDDDataSource : public COleDataSource
 {
+    DECLARE_DYNAMIC(QRVKDDDataSource)
 public:
     // purpose: 1 for a drag, 0 for the clipboard.
     explicit QRVKDDDataSource(int32_t purpose);
-    virtual ~QRVKDDDataSource();
+    ~QRVKDDDataSource() override;
     QRVKDDDataSource(const QRVKDDDataSource&) = delete;
     QRVKDDDataSource& operator=(const QRVKDDDataSource&) = delete;
 
     // Takes ownership of the object.
     virtual void mfAdd(CObject* object);
     // Offers the objects held now under the system's format with the data kind, and the files they
-    // stand for in the shell's lists. Raises CArchiveException when an object's class does not
-    // travel in that kind.
+    // stand for in the shell's lists (replacing the lists offered before). Raises CArchiveException
+    // when an object's class does not travel in that kind.
     virtual void mfCacheData(int32_t kind);
     // Offers a picture (what the class library cached as a device-independent bitmap).
     void CacheImage(const QImage& image);
 
     // Runs the drag from window with the allowed effects (1 copy, 2 move, 4 link, or'ed); the effect
-    // the target performed, 0 when none. While it runs, mm_NowDragOwner is window.
+    // the target performed, 0 when none. While it runs, mm_NowDragOwner is window. The drag carries
+    // every format the source offers, also those others added (SetClipboard of the base likewise).
     int32_t mfDoDragDrop(QWidget* window, int32_t allowedEffects, const CRect* startRect = nullptr);
-    // Puts what the source offers on the clipboard.
-    void SetClipboard();
     // A new copy of what the source offers, owned by the caller.
     QMimeData* mfCreateMimeData() const;
 
@@ -78,10 +80,10 @@ public:
     static CPoint mm_DragStartPoint;
 
 private:
+    // Offers the files of the objects and of the picture in the shell's lists.
+    void offerFiles();
+
     int32_t m_purpose;
     std::unique_ptr<MCObCollection> m_objects;
-    int32_t m_kind = 0;
-    QByteArray m_data;
-    QList<QUrl> m_files;
-    QImage m_image;
+    std::vector<CString> m_files;
 };

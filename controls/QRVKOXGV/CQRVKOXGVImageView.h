@@ -19,6 +19,7 @@
 #include "controls/QRVKOXGV/CQRVKOXShareImageView.h"
 #include "controls/QRVKOXGV/IQRVKOXGV.h"
 #include "controls/base/QRVKOXDispatchTable.h"
+#include "platform/com/OleInput.h"
 
 #include <QPointer>
 
@@ -32,11 +33,6 @@ class QRVKIDDrawRect;
 class QRVKIDDrawfigure;
 class QRVKIDFigureTracker;
 class CQRVKOXGVBandLoop;
-
-// Drop effects (OLE): none, copy, move.
-constexpr int32_t DROPEFFECT_NONE = 0;
-constexpr int32_t DROPEFFECT_COPY = 1;
-constexpr int32_t DROPEFFECT_MOVE = 2;
 
 class CQRVKOXGVImageView : public CQRVKOXShareImageView, public IQRVKOXGV
 {
@@ -134,7 +130,8 @@ public:
     virtual BOOL mfOnDrop(const QMimeData* data, int32_t dropEffect, CPoint point);
     virtual void mfOnDragLeave();
     virtual int32_t mfOnDragScroll(uint32_t keyState, CPoint point) { return DROPEFFECT_NONE; }
-    virtual BOOL mfIsAcceptData(QRVKDDDataObject& data, uint32_t keyState, int32_t* pEffect, int32_t x, int32_t y);
+    virtual BOOL mfIsAcceptData(QRVKDDDataObject& data, uint32_t keyState, int32_t* pEffect, int32_t x,
+                                int32_t y);
     virtual BOOL mfPasteData(QRVKDDDataObject& data, int32_t dropEffect, int32_t x, int32_t y);
     BOOL mfArrangePasted(MCObCollection* pasted);
 
@@ -188,8 +185,8 @@ private:
     void mfTrackerDone(int result);
     void mfBandDone(CRect band, bool drawn);
     void mfWatchDrag(QRVKIDDrawfigure* hit, bool addOnDrag);
-    void mfFireMouse(void (IQRVKOXGVEvents::*fire)(int16_t, int16_t, int32_t, int32_t), Qt::MouseButtons buttons,
-                     Qt::KeyboardModifiers modifiers, CPoint point);
+    void mfFireMouse(void (IQRVKOXGVEvents::*fire)(int16_t, int16_t, int32_t, int32_t),
+                     Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, CPoint point);
 
     QRVKOXDispatchTable m_dispatch;
     IQRVKOXGVEvents* m_pEvents = nullptr;
@@ -216,7 +213,7 @@ private:
     // A new figure while it is drawn; declared before the tracker, which refers to it until it ends.
     std::unique_ptr<QRVKIDDrawfigure> m_pTrackedNew;
     std::unique_ptr<QRVKIDFigureTracker> m_pTracker;
-    QRVKIDDrawfigure* m_pTrackedFigure = nullptr;    // a selected figure whose handle is dragged
+    QRVKIDDrawfigure* m_pTrackedFigure = nullptr; // a selected figure whose handle is dragged
     std::unique_ptr<CQRVKOXGVBandLoop> m_pBand;
     bool m_bBandForTrim = false;
     bool m_bWatchingDrag = false;

@@ -17,6 +17,8 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // Rows of one height that the list learns without asking the model, and the editor of a name that
@@ -28,6 +30,18 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
     {
         return QSize(option.rect.width(), m_list->mfRowHeight());
+    }
+    // The name's editor stays inside the client area, where its text and caret can be seen; a
+    // name column wider than the list scrolls the editor's text instead.
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+        const QRect client = m_list->viewport()->rect();
+        QRect box = editor->geometry();
+        box.setLeft(std::max(box.left(), client.left()));
+        box.setRight(std::min(box.right(), client.right()));
+        editor->setGeometry(box);
     }
 
 private:
@@ -320,7 +334,9 @@ void CQRVKOXLVListView::dropEvent(QDropEvent* event)
         dropped = m_control.mfOnDrop(event->mimeData(), static_cast<int32_t>(event->dropAction()), point);
     });
     if (dropped) {
-        event->acceptProposedAction();
+        // The source hears the action the drop took (a move it must finish), not the one it proposed.
+        event->setDropAction(event->dropAction());
+        event->accept();
     } else {
         event->ignore();
     }

@@ -29,8 +29,8 @@ void CQRVKOXLabelEdit::mfStart(IDispatch* dispatch, QWidget* parent, int x, int 
     }
     setFrame(true);
     setFont(m_font);
-    move(x, y);
-    resize(10, 10);
+    m_ptStart = QPoint(x, y);
+    setGeometry(x, y, 10, 10);
     setText(text.ToQString());
     widen();
     show();
@@ -45,13 +45,17 @@ void CQRVKOXLabelEdit::widen()
     // Room for the text and a few more letters, so typing does not scroll at once; never narrower.
     const QFontMetrics metrics(m_font);
     const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
-    const int width = metrics.horizontalAdvance(text() + QStringLiteral("MMMM")) + 2 * frame + 4;
-    const int height = metrics.height() + 2 * frame + 2;
-    if (this->width() < width) {
-        resize(width, std::max(this->height(), height));
-    } else if (this->height() < height) {
-        resize(this->width(), height);
+    int width =
+        std::max(this->width(), metrics.horizontalAdvance(text() + QStringLiteral("MMMM")) + 2 * frame + 4);
+    const int height = std::max(this->height(), metrics.height() + 2 * frame + 2);
+    // Inside the client area: past its right edge the text and the caret could not be seen. The box
+    // moves left as it grows there, and at the client's full width its text scrolls.
+    int x = m_ptStart.x();
+    if (const QWidget* client = parentWidget(); client && client->width() > 0) {
+        width = std::min(width, client->width());
+        x = std::max(0, std::min(x, client->width() - width));
     }
+    setGeometry(x, m_ptStart.y(), width, height);
 }
 
 void CQRVKOXLabelEdit::giveFocusBack()

@@ -44,4 +44,6 @@ private:
     IDispatch* m_pDispatch = nullptr;
     QFont m_font;
     bool m_bEnded = false;
+    // Where the control asked the editor to open (the name box's top-left corner).
+    QPoint m_ptStart;
 };

@@ -19,19 +19,6 @@
 #include <QScrollBar>
 #include <QToolTip>
 
-int16_t MfStockShift(Qt::KeyboardModifiers modifiers)
-{
-    return static_cast<int16_t>((modifiers & Qt::ShiftModifier ? 1 : 0) |
-                                (modifiers & Qt::ControlModifier ? 2 : 0) |
-                                (modifiers & Qt::AltModifier ? 4 : 0));
-}
-
-int16_t MfStockButton(Qt::MouseButtons buttons)
-{
-    return static_cast<int16_t>((buttons & Qt::LeftButton ? 1 : 0) | (buttons & Qt::RightButton ? 2 : 0) |
-                                (buttons & Qt::MiddleButton ? 4 : 0));
-}
-
 namespace {
 
 CPoint clientPoint(const QMouseEvent* event)
@@ -41,40 +28,6 @@ CPoint clientPoint(const QMouseEvent* event)
 }
 
 } // namespace
-
-// The MK_ key state of a mouse or drag event.
-uint32_t MfKeyState(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
-{
-    return (buttons & Qt::LeftButton ? MK_LBUTTON : 0) | (buttons & Qt::RightButton ? MK_RBUTTON : 0) |
-           (buttons & Qt::MiddleButton ? MK_MBUTTON : 0) | (modifiers & Qt::ShiftModifier ? MK_SHIFT : 0) |
-           (modifiers & Qt::ControlModifier ? MK_CONTROL : 0) | (modifiers & Qt::AltModifier ? MK_ALT : 0);
-}
-
-COLORREF MfTranslateColor(COLORREF color)
-{
-    if ((color & 0x80000000u) == 0) {
-        return color & 0x00FFFFFF;
-    }
-    const QPalette palette = QApplication::palette();
-    switch (color & 0xFF) {
-    case 5:
-        return MfQColorToColorRef(palette.color(QPalette::Base));
-    case 8:
-        return MfQColorToColorRef(palette.color(QPalette::Text));
-    case 15:
-        return MfQColorToColorRef(palette.color(QPalette::Button));
-    case 13:
-        return MfQColorToColorRef(palette.color(QPalette::Highlight));
-    case 14:
-        return MfQColorToColorRef(palette.color(QPalette::HighlightedText));
-    case 16:
-        return MfQColorToColorRef(palette.color(QPalette::Dark));
-    case 20:
-        return MfQColorToColorRef(palette.color(QPalette::Light));
-    default:
-        return MfQColorToColorRef(palette.color(QPalette::WindowText));
-    }
-}
 
 CQRVKOXShareViewCtlBase::CQRVKOXShareViewCtlBase(QWidget* parent)
     : QAbstractScrollArea(parent), m_clock(&MfSystemClock())

@@ -17,6 +17,8 @@
 #include "controls/base/QRVKOXDispatchTable.h"
 #include "controls/base/QRVKOXDragScroll.h"
 #include "platform/com/ComClassFactory.h"
+#include "platform/com/OleColor.h"
+#include "platform/com/OleInput.h"
 #include "platform/mfc/MfcTypes.h"
 
 #include <QAbstractScrollArea>
@@ -33,21 +35,9 @@ class QDropEvent;
 class QMimeData;
 class QRVKOXControlModule;
 
-// Stock colours that stand for system colours (OLE_COLOR with the top bit set).
-constexpr COLORREF QRVK_SYSCOLOR_WINDOW = 0x80000005;
-constexpr COLORREF QRVK_SYSCOLOR_WINDOWTEXT = 0x80000008;
-constexpr COLORREF QRVK_SYSCOLOR_BTNFACE = 0x8000000F;
-// The colour to paint with: a system colour from the palette, any other as it is.
-COLORREF MfTranslateColor(COLORREF color);
-// The MK_ key state of a mouse or drag event.
-uint32_t MfKeyState(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
 // The action a drop effect answers a drag with: the proposed one when the effect allows it, else the
 // first the effect and the source allow; none for an effect of 0.
 Qt::DropAction MfDropActionFor(int32_t effect, const QDropEvent* event);
-// The stock events' Shift argument (1 Shift, 2 Ctrl, 4 Alt) and Button argument (1 left, 2 right,
-// 4 middle).
-int16_t MfStockShift(Qt::KeyboardModifiers modifiers);
-int16_t MfStockButton(Qt::MouseButtons buttons);
 
 class CQRVKOXShareViewCtlBase : public QAbstractScrollArea, public CQRVKOXShareViewModel, public IComControl
 {

@@ -10,28 +10,18 @@
 #pragma once
 
 #include "controls/base/VIEWITEM.h"
+#include "platform/com/OleInput.h"
 #include "platform/mfc/CString.h"
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
-// Messages and key flags as the selection logic takes them.
+// Messages as the selection logic takes them (key flags: OleInput.h).
 constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
 constexpr uint32_t WM_LBUTTONUP = 0x0202;
 constexpr uint32_t WM_LBUTTONDBLCLK = 0x0203;
 constexpr uint32_t WM_RBUTTONDOWN = 0x0204;
-constexpr uint32_t MK_LBUTTON = 0x0001;
-constexpr uint32_t MK_RBUTTON = 0x0002;
-constexpr uint32_t MK_SHIFT = 0x0004;
-constexpr uint32_t MK_CONTROL = 0x0008;
-constexpr uint32_t MK_MBUTTON = 0x0010;
-constexpr uint32_t MK_ALT = 0x0020;
-// Virtual keys of the arrows.
-constexpr int VK_LEFT = 37;
-constexpr int VK_UP = 38;
-constexpr int VK_RIGHT = 39;
-constexpr int VK_DOWN = 40;
 // Scroll requests.
 enum : int
 {

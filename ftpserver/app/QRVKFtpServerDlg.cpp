@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
@@ -14,6 +15,8 @@
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -25,6 +28,19 @@ CString sessionId(double number)
 QIcon serverIcon()
 {
     return QApplication::style()->standardIcon(QStyle::SP_DriveNetIcon);
+}
+
+// Dialog units of a font, as the window's layout was measured: a quarter of the average width of
+// the letters across, an eighth of the line height down.
+int horizontalUnits(const QFontMetrics& metrics, int units)
+{
+    const int base =
+        (metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
+    return (units * base + 2) / 4;
+}
+int verticalUnits(const QFontMetrics& metrics, int units)
+{
+    return (units * metrics.height() + 4) / 8;
 }
 
 } // namespace
@@ -44,11 +60,18 @@ QRVKFtpServerDlg::QRVKFtpServerDlg(std::unique_ptr<QRVKFtpService> service, bool
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setHeaderLabels({"ID", "IP", "PORT", "STATUS"});
+    m_list->setIconSize(QSize(16, 16));
+    const QFontMetrics metrics = m_list->fontMetrics();
     const int widths[] = {50, 100, 50, 200};
     for (int column = 0; column < 4; ++column) {
-        m_list->setColumnWidth(column, widths[column]);
+        m_list->setColumnWidth(column, horizontalUnits(metrics, widths[column]));
     }
-    m_list->setIconSize(QSize(16, 16));
+    // The icon and four digits show whole, whatever the desktop's font and style: sessions are
+    // told apart by them.
+    const int textMargin = m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_list) + 1;
+    m_list->setColumnWidth(0, std::max(m_list->columnWidth(0), m_list->iconSize().width() + 4 * textMargin +
+                                                                   metrics.horizontalAdvance("0000") + 4));
+    m_list->setMinimumSize(horizontalUnits(metrics, 279), verticalUnits(metrics, 105));
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] {
         MfCatchLadder([this] {
             if (const std::unique_ptr<QRVKFtpLogDlg> log = mfMakeLogDlg()) {
@@ -71,7 +94,7 @@ QRVKFtpServerDlg::QRVKFtpServerDlg(std::unique_ptr<QRVKFtpService> service, bool
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(m_list, 1);
     layout->addLayout(buttons);
-    resize(560, 240);
+    resize(sizeHint());
 
     // The worker announces changes from its own thread; the list is filled here, later.
     connect(m_service.get(), &QRVKFtpService::mfRefresh, this, &QRVKFtpServerDlg::mfRefresh,

@@ -6,6 +6,8 @@
 #include <QDeadlineTimer>
 
 #include <algorithm>
+#include <map>
+#include <string>
 
 QRVKFtpService::QRVKFtpService(QRVKFtpSettingsReader reader, QObject* parent)
     : QObject(parent), m_reader(std::move(reader))
@@ -117,50 +119,88 @@ bool QRVKFtpService::mfCounts(const Entry& entry) const
     return entry.m_worker >= 0 && !entry.m_facts.m_ending && !entry.m_chosen;
 }
 
+bool QRVKFtpService::mfWaitsToLogIn(const Entry& entry)
+{
+    return entry.m_object && !entry.m_facts.m_loggedIn && !entry.m_facts.m_checkingLogin;
+}
+
+void QRVKFtpService::mfChoose(Entry& entry, int lookup)
+{
+    entry.m_chosen = true;
+    entry.m_endLookup = lookup;
+    auto* session = static_cast<QRVKFtpSockServer*>(entry.m_object);
+    // Posted under the lock: the session cannot be unlisted, and so not destroyed, meanwhile.
+    QMetaObject::invokeMethod(
+        session, [session, lookup] { session->mfEndForArrival(lookup); }, Qt::QueuedConnection);
+}
+
 QRVKFtpService::Arrival QRVKFtpService::mfAdmit(const CString& peer)
 {
     const QRVKFtpSettings settings = mfReadSettings();
+    const qint64 now = QDeadlineTimer::current().deadline();
     Arrival arrival;
     std::lock_guard lock(m_lock);
     if (m_workers.empty()) {
         return arrival;
     }
+    const int perAddress = settings.m_maxUnauthenticatedPerAddress;
     int sessions = 0;
-    int waitingFromPeer = 0;
     std::vector<int> load(m_workers.size(), 0);
     Entry* longestIdle = nullptr;
+    // Of the arrival's address: its connections waiting past the grace, and the oldest of them.
+    int overdueFromPeer = 0;
+    Entry* oldestOverdue = nullptr;
+    // Per address, in the list's order (oldest first): how many wait to log in, and the oldest.
+    std::map<std::string, std::pair<int, Entry*>> waiting;
     for (Entry& entry : m_sessionList) {
         if (!mfCounts(entry)) {
             continue;
         }
         ++sessions;
         ++load[static_cast<size_t>(entry.m_worker)];
-        if (!entry.m_facts.m_loggedIn && entry.m_peer == peer) {
-            ++waitingFromPeer;
+        if (mfWaitsToLogIn(entry)) {
+            auto& [count, oldest] = waiting[entry.m_peer.str()];
+            oldest = count++ == 0 ? &entry : oldest;
+            if (entry.m_peer == peer && now - entry.m_arrivedAt >= settings.m_loginGraceMs) {
+                oldestOverdue = overdueFromPeer++ == 0 ? &entry : oldestOverdue;
+            }
         }
         if (entry.m_object && entry.m_facts.m_stored && entry.m_idleSince >= 0 &&
             (!longestIdle || entry.m_idleSince < longestIdle->m_idleSince)) {
             longestIdle = &entry;
         }
     }
-    // One host may not fill the server with connections that never log in.
-    if (settings.m_maxUnauthenticatedPerAddress > 0 &&
-        waitingFromPeer >= settings.m_maxUnauthenticatedPerAddress) {
-        arrival.m_outcome = Arrival::Outcome::TooManyFromAddress;
-        return arrival;
+    const auto makeRoom = [&](Entry& entry, int lookup) {
+        mfChoose(entry, lookup);
+        --sessions;
+        --load[static_cast<size_t>(entry.m_worker)];
+        auto& count = waiting[entry.m_peer.str()].first;
+        count -= mfWaitsToLogIn(entry) ? 1 : 0;
+    };
+    // One host may not fill the server with connections that never log in: past the grace, its
+    // oldest makes room for its newest.
+    if (perAddress > 0 && overdueFromPeer >= perAddress) {
+        makeRoom(*oldestOverdue, 424);
     }
     if (sessions >= settings.m_maxSessions) {
-        // A scanner that never says QUIT leaves a session that has stored behind: the one idle
-        // longest makes room. Sessions at work, or that never stored, are not cut off.
-        if (!longestIdle) {
+        // The host waiting with the most connections beyond its share gives up its oldest; else a
+        // scanner that never says QUIT leaves a session that has stored behind: the one idle
+        // longest makes room. Sessions at work, logging in, or that never stored, are not cut off.
+        Entry* crowding = nullptr;
+        int most = perAddress;
+        for (auto& [address, counted] : waiting) {
+            if (perAddress > 0 && counted.first > most && !counted.second->m_chosen) {
+                most = counted.first;
+                crowding = counted.second;
+            }
+        }
+        if (crowding) {
+            makeRoom(*crowding, 424);
+        } else if (longestIdle && !longestIdle->m_chosen) {
+            makeRoom(*longestIdle, 420);
+        } else {
             return arrival;
         }
-        longestIdle->m_chosen = true;
-        --load[static_cast<size_t>(longestIdle->m_worker)];
-        auto* session = static_cast<QRVKFtpSockServer*>(longestIdle->m_object);
-        // Posted under the lock: the session cannot be unlisted, and so not destroyed, meanwhile.
-        QMetaObject::invokeMethod(
-            session, [session] { session->mfEndForArrival(); }, Qt::QueuedConnection);
     }
     const auto worker = static_cast<int>(std::min_element(load.begin(), load.end()) - load.begin());
     m_sessionCount += 1;
@@ -168,6 +208,7 @@ QRVKFtpService::Arrival QRVKFtpService::mfAdmit(const CString& peer)
     entry.m_number = m_sessionCount;
     entry.m_peer = peer;
     entry.m_worker = worker;
+    entry.m_arrivedAt = now;
     m_sessionList.push_back(std::move(entry));
     arrival.m_outcome = Arrival::Outcome::Admitted;
     arrival.m_number = m_sessionCount;
@@ -182,7 +223,7 @@ void QRVKFtpService::mfForgetArrival(double number)
                   [number](const Entry& entry) { return entry.m_number == number && !entry.m_object; });
 }
 
-bool QRVKFtpService::mfReportSession(double number, const SessionFacts& facts)
+int QRVKFtpService::mfReportSession(double number, const SessionFacts& facts)
 {
     std::lock_guard lock(m_lock);
     for (Entry& entry : m_sessionList) {
@@ -190,7 +231,7 @@ bool QRVKFtpService::mfReportSession(double number, const SessionFacts& facts)
             continue;
         }
         if (entry.m_chosen && !facts.m_ending) {
-            return false;
+            return entry.m_endLookup;
         }
         if (!facts.m_idle) {
             entry.m_idleSince = -1;
@@ -198,9 +239,9 @@ bool QRVKFtpService::mfReportSession(double number, const SessionFacts& facts)
             entry.m_idleSince = QDeadlineTimer::current().deadline();
         }
         entry.m_facts = facts;
-        return true;
+        return 0;
     }
-    return false;
+    return 420;
 }
 
 void QRVKFtpService::mfAnnounceChange()

@@ -25,8 +25,8 @@ struct QRVKFtpSessionInfo
 {
     double m_number = 0;     // shown as "%04.f"; the listening socket is 1
     bool m_deletable = true; // false for the listening socket
-    CString m_dataHost;      // the data host given by PORT
-    int m_dataPort = 0;      // the data port; the control port for the listening socket
+    CString m_dataHost;      // the data host given by PORT, or announced by PASV
+    int m_dataPort = 0;      // the data port likewise; the control port for the listening socket
     CString m_status;        // the error text when there is one, else the last message
     CString m_peer;          // the client's address
 };
@@ -69,28 +69,32 @@ public:
         enum class Outcome
         {
             Admitted,
-            TooManySessions,
-            TooManyFromAddress
+            TooManySessions
         };
         Outcome m_outcome = Outcome::TooManySessions;
         double m_number = 0;         // the admitted session's number
         QObject* m_worker = nullptr; // the worker thread's context the session is to be made in
     };
-    // Decides an arrival from the address against the caps: a full server ends the session that
-    // has stored and been idle longest (it is told on its own thread) and admits the arrival.
+    // Decides an arrival from the address against the caps, ending one session to make room where
+    // a cap is reached (it is told on its own thread) and admitting the arrival: an address with too
+    // many connections waiting to log in loses its oldest; a full server ends the oldest waiting
+    // connection of the address that holds more than its share, else the session that has stored
+    // and been idle longest; with neither, the arrival is refused.
     Arrival mfAdmit(const CString& peer);
     // An admitted arrival that no session could be made of.
     void mfForgetArrival(double number);
-    // A session's state as the caps weigh it, reported on its own thread whenever it changes. False
-    // once the session has been chosen to end for an arrival: it then takes no further command.
+    // A session's state as the caps weigh it, reported on its own thread whenever it changes. 0 to
+    // go on; once the session has been chosen to end for an arrival, the lookup of the reply it
+    // ends with: it then takes no further command.
     struct SessionFacts
     {
         bool m_loggedIn = false;
+        bool m_checkingLogin = false; // its password is being checked, or a failure's answer waits
         bool m_stored = false;
         bool m_idle = false;   // waiting for the client's next command, holding no data connection
         bool m_ending = false; // ending on its own; no longer counted
     };
-    bool mfReportSession(double number, const SessionFacts& facts);
+    int mfReportSession(double number, const SessionFacts& facts);
 
 signals:
     // The session list or a shown field changed; emitted on the worker thread, once until the list
@@ -107,9 +111,15 @@ private:
         int m_worker = -1; // -1 for the listening socket
         SessionFacts m_facts;
         qint64 m_idleSince = -1; // monotonic ms; -1 while not idle
+        qint64 m_arrivedAt = 0;  // monotonic ms
         bool m_chosen = false;   // chosen to end for an arrival
+        int m_endLookup = 0;     // the reply it ends with when chosen
     };
     bool mfCounts(const Entry& entry) const;
+    // Connected, not logged in and not having a password checked.
+    static bool mfWaitsToLogIn(const Entry& entry);
+    // Marks the session to end for an arrival and tells it on its own thread; under the lock.
+    static void mfChoose(Entry& entry, int lookup);
 
     QRVKFtpSettingsReader m_reader;
     QThread m_thread; // the listening socket's

@@ -18,8 +18,11 @@ struct QRVKFtpSettings
 
     // Limits of the server itself, so that no one client or host can lock the others out.
     int m_maxSessions = 64;
-    // Connections from one address that may be waiting to log in at once; 0 = no limit.
+    // Connections from one address that may be waiting to log in at once; 0 = no limit. Only those
+    // that came longer than the login grace ago and are not having their password checked count,
+    // so that a client logging in over many connections at once is not cut off.
     int m_maxUnauthenticatedPerAddress = 8;
+    int m_loginGraceMs = 10000;
     int m_loginLimitMs = 60000;  // a connection not logged in this long after it came is closed
     int m_idleLimitMs = 300000;  // a logged-in session this long without a command is closed
     int m_maxLoginFailures = 3;  // failed PASS commands before the session is closed

@@ -95,11 +95,6 @@ void QRVKFtpSockListener::mfOnConnectionPending(qintptr descriptor)
         mfSetMessage("Too many sessions");
         mfNotify();
         return;
-    case QRVKFtpService::Arrival::Outcome::TooManyFromAddress:
-        refuse(descriptor, 424);
-        mfSetMessage("Too many connections waiting to log in from " + peer);
-        mfNotify();
-        return;
     case QRVKFtpService::Arrival::Outcome::Admitted:
         break;
     }

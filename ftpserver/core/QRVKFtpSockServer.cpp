@@ -247,9 +247,9 @@ void QRVKFtpSockServer::mfEndWith(int lookup)
     mfEnd();
 }
 
-void QRVKFtpSockServer::mfEndForArrival()
+void QRVKFtpSockServer::mfEndForArrival(int lookup)
 {
-    mfEndWith(420);
+    mfEndWith(lookup);
 }
 
 void QRVKFtpSockServer::mfOnLimit()
@@ -261,10 +261,11 @@ void QRVKFtpSockServer::mfOnLimit()
     }
 }
 
-bool QRVKFtpSockServer::mfReport(bool atWork)
+int QRVKFtpSockServer::mfReport(bool atWork)
 {
     QRVKFtpService::SessionFacts facts;
     facts.m_loggedIn = m_loggedIn;
+    facts.m_checkingLogin = m_state == State::LoginCheck;
     facts.m_stored = m_stored;
     facts.m_idle = !atWork && mfIsIdle();
     facts.m_ending = m_state == State::Ended;
@@ -273,8 +274,8 @@ bool QRVKFtpSockServer::mfReport(bool atWork)
 
 void QRVKFtpSockServer::mfRest()
 {
-    if (!mfReport()) {
-        mfEndForArrival();
+    if (const int end = mfReport()) {
+        mfEndForArrival(end);
         return;
     }
     if (m_loggedIn) {
@@ -363,8 +364,8 @@ void QRVKFtpSockServer::mfTakeLine(QByteArray line)
     if (m_loggedIn) {
         m_limitTimer.stop();
     }
-    if (!mfReport(true)) {
-        mfEndForArrival();
+    if (const int end = mfReport(true)) {
+        mfEndForArrival(end);
         return;
     }
     mfRunLine(std::move(line));
@@ -588,6 +589,7 @@ void QRVKFtpSockServer::mfCmdPASS(const QRVKFtpArgs& args)
     const CString against = usable ? stored : anyPasswordHash(m_service->mfReadSettings());
     // The check takes long on purpose; the other sessions of this thread go on meanwhile.
     m_state = State::LoginCheck;
+    mfReport(true);
     m_pool.mfRun([plain = args.m_arg1, against] { return MfFtpCheckPassword(plain, against); },
                  [this, usable](bool matches) { mfLoginChecked(usable && matches); });
 }
@@ -764,6 +766,8 @@ void QRVKFtpSockServer::mfCmdPASV(const QRVKFtpArgs& args)
         }
     });
     const int port = passive->mfGetPort();
+    // Shown as the session's data address, as PORT's is; the active target stays as PORT gave it.
+    mfSetDataEndpoint(CString::FromQString(m_local.toString()), port);
     const CString numbers = CString::Formatted("%u,%u,%u,%u,%d,%d", (own >> 24) & 0xff, (own >> 16) & 0xff,
                                                (own >> 8) & 0xff, own & 0xff, (port / 256) % 256, port % 256);
     mfReply(227, numbers);

@@ -40,8 +40,9 @@ public:
     // Closes the connection after the replies sent so far and deletes the session later; a running
     // transfer fails cleanly.
     void mfEnd();
-    // Ends the session with "421" to make room for an arrival; the service chose it while idle.
-    void mfEndForArrival();
+    // Ends the session with "421" (the reply of lookup) to make room for an arrival; the service
+    // chose it while idle or waiting to log in.
+    void mfEndForArrival(int lookup = 420);
     // Not in the middle of a command and holding no data connection or passive listener.
     bool mfIsIdle() const;
     void mfStop() override;
@@ -86,9 +87,9 @@ private:
     void mfProcessInput();
     void mfTakeLine(QByteArray line);
     void mfRunLine(QByteArray line);
-    // Reports the session's state to the service (atWork: a command is starting); false when the
-    // session was chosen to end.
-    bool mfReport(bool atWork = false);
+    // Reports the session's state to the service (atWork: a command is starting); 0, or the lookup
+    // of the reply to end with when the session was chosen to end.
+    int mfReport(bool atWork = false);
     // Between commands: the idle limit runs (the login limit runs from the arrival on).
     void mfRest();
     void mfOnLimit();

@@ -202,37 +202,66 @@ TEST(FtpConcurrent, TwentySessionsUploadAtOnce)
     EXPECT_EQ(QDir(server.Root()).entryList(QDir::Files | QDir::Hidden).size(), kClients);
 }
 
+// A mirroring client or a scanner sending one job over many connections logs them all in at once
+// from one address: each password check is slow on purpose, and none of them is cut off for it.
+TEST(FtpConcurrent, TwentySessionsFromOneAddressLogInAndUploadAtOnce)
+{
+    FtpTestServer server;
+    constexpr int kClients = 20;
+    std::vector<std::unique_ptr<QProcess>> clients;
+    for (int i = 0; i < kClients; ++i) {
+        const QString local = server.Outside() + QString("/page%1.bin").arg(i);
+        writePattern(local, 200000 + i, 300 + i);
+        auto process = std::make_unique<QProcess>();
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->start("curl", curlArgs(i % 2 == 0)
+                                   << "-T" << local << url(server.Port(), QString("page %1.pdf").arg(i)));
+        clients.push_back(std::move(process));
+    }
+    for (int i = 0; i < kClients; ++i) {
+        ASSERT_TRUE(clients[i]->waitForFinished(180000)) << i;
+        EXPECT_EQ(clients[i]->exitCode(), 0) << i << clients[i]->readAll().toStdString();
+    }
+    for (int i = 0; i < kClients; ++i) {
+        EXPECT_TRUE(sameFiles(server.Outside() + QString("/page%1.bin").arg(i),
+                              server.Root() + QString("/page %1.pdf").arg(i)))
+            << i;
+    }
+    EXPECT_EQ(QDir(server.Root()).entryList(QDir::Files | QDir::Hidden).size(), kClients);
+}
+
 // Anyone who reaches the port can open connections and never log in: they do not lock the scanners
-// out, and they are closed once the login limit has passed.
+// out, not even when they fill the server, and they are closed once the login limit has passed.
 TEST(FtpConcurrent, ConnectionsThatNeverLogInLockNobodyOut)
 {
     // Long enough for curl's login (a slow check on purpose) on a loaded machine.
     constexpr int kLimitMs = 4000;
-    FtpTestServer server([](QRVKFtpSettings& s) { s.m_loginLimitMs = kLimitMs; });
+    constexpr int kIdle = 20;
+    FtpTestServer server([](QRVKFtpSettings& s) {
+        s.m_loginLimitMs = kLimitMs;
+        s.m_maxSessions = kIdle;
+    });
     std::vector<std::unique_ptr<FtpRawClient>> idle;
-    int greeted = 0;
-    for (int i = 0; i < 64; ++i) {
+    for (int i = 0; i < kIdle; ++i) {
         idle.push_back(std::make_unique<FtpRawClient>(server.Port(), "127.0.0.2"));
-        const int code = MfReplyCode(idle.back()->Reply());
-        EXPECT_TRUE(code == 220 || code == 421) << code;
-        if (code == 220) {
-            ++greeted;
-        } else {
-            EXPECT_TRUE(idle.back()->WaitClosed());
-            idle.pop_back();
-        }
+        EXPECT_EQ(MfReplyCode(idle.back()->Reply()), 220) << i;
     }
-    EXPECT_EQ(greeted, 8);
+    // Another address is served at once, the full server making room with the oldest of them.
     const QString local = server.Outside() + "/scan.bin";
     writePattern(local, 300000, 5);
     QString output;
-    EXPECT_EQ(run("curl", curlArgs(true) << "-T" << local << url(server.Port(), "scan.pdf"), &output), 0)
+    EXPECT_EQ(
+        run("curl", curlArgs(true, "127.0.0.3") << "-T" << local << url(server.Port(), "scan.pdf"), &output),
+        0)
         << output.toStdString();
     EXPECT_TRUE(sameFiles(local, server.Root() + "/scan.pdf"));
-    for (const auto& client : idle) {
-        EXPECT_EQ(client->Reply(kLimitMs + 5000),
-                  "421 No login within the time limit, closing control connection.\r\n");
-        EXPECT_TRUE(client->WaitClosed());
+    EXPECT_EQ(idle[0]->Reply(), "421 Too many connections from your address are waiting to log in.\r\n");
+    EXPECT_TRUE(idle[0]->WaitClosed());
+    for (size_t i = 1; i < idle.size(); ++i) {
+        EXPECT_EQ(idle[i]->Reply(kLimitMs + 5000),
+                  "421 No login within the time limit, closing control connection.\r\n")
+            << i;
+        EXPECT_TRUE(idle[i]->WaitClosed());
     }
     // The address may come again.
     FtpRawClient again(server.Port(), "127.0.0.2");

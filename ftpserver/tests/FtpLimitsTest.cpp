@@ -185,28 +185,45 @@ TEST(FtpLimits, SilentConnectionsAreClosedAndWorkingOnesStay)
 // once, and no other host notices.
 TEST(FtpLimits, OneAddressCannotFillTheServerWithConnectionsThatNeverLogIn)
 {
-    FtpTestServer server([](QRVKFtpSettings& s) { s.m_maxSessions = 12; });
+    const std::string tooMany = "421 Too many connections from your address are waiting to log in.\r\n";
+    // Within the grace they all are a client logging in at once.
+    FtpTestServer server([](QRVKFtpSettings& s) {
+        s.m_maxSessions = 12;
+        s.m_loginGraceMs = 600000;
+    });
+    // Each arrival is greeted: a full server makes room with the host's oldest connection.
     std::vector<std::unique_ptr<FtpRawClient>> waiting;
     for (int i = 0; i < 20; ++i) {
         waiting.push_back(std::make_unique<FtpRawClient>(server.Port(), "127.0.0.2"));
         ASSERT_TRUE(waiting.back()->IsConnected());
-        EXPECT_EQ(waiting.back()->Reply(),
-                  i < 8
-                      ? std::string("220 Dossivar FTP Server FTP server (Version 1.00) ready.\r\n")
-                      : std::string("421 Too many connections from your address are waiting to log in.\r\n"))
-            << i;
+        EXPECT_EQ(MfReplyCode(waiting.back()->Reply()), 220) << i;
     }
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(waiting[i]->Reply(), tooMany) << i;
+        EXPECT_TRUE(waiting[i]->WaitClosed()) << i;
+    }
+    // Past the grace they count toward the host's limit, whatever the server holds: the newest of
+    // the host's arrivals ends its oldest waiting connection, and only that.
+    server.Change([](QRVKFtpSettings& s) {
+        s.m_maxSessions = 64;
+        s.m_loginGraceMs = 0;
+    });
+    FtpRawClient newest(server.Port(), "127.0.0.2");
+    EXPECT_EQ(MfReplyCode(newest.Reply()), 220);
+    EXPECT_EQ(waiting[8]->Reply(), tooMany);
+    EXPECT_FALSE(waiting[9]->WaitUnread(300));
     // Others get in, and so does that host once one of its connections has logged in.
-    FtpRawClient other(server.Port());
+    FtpRawClient other(server.Port(), "127.0.0.3");
     EXPECT_EQ(MfReplyCode(other.Reply()), 220);
     EXPECT_TRUE(other.Login());
-    ASSERT_TRUE(waiting[0]->Login());
+    ASSERT_TRUE(waiting[9]->Login());
+    for (int i = 10; i < 20; ++i) {
+        EXPECT_EQ(MfReplyCode(waiting[i]->Command("NOOP")), 200) << i;
+    }
     FtpRawClient again(server.Port(), "127.0.0.2");
     EXPECT_EQ(MfReplyCode(again.Reply()), 220);
-    FtpRawClient refused(server.Port(), "127.0.0.2");
-    EXPECT_EQ(MfReplyCode(refused.Reply()), 421);
-    EXPECT_TRUE(refused.WaitClosed());
-    EXPECT_EQ(MfReplyCode(waiting[1]->Command("NOOP")), 200);
+    EXPECT_EQ(waiting[10]->Reply(), tooMany);
+    EXPECT_EQ(MfReplyCode(waiting[9]->Command("NOOP")), 200);
 }
 
 // Scanners that stored and stay connected wait for their next page while others come and go; on a

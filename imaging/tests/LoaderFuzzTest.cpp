@@ -1,6 +1,7 @@
 // A bounded mutation loop over the loaders: damaged files must give a failure code, never a crash or
 // a sanitizer report. QRVK_FUZZ_INPUTS sets the number of mutated inputs (100,000 by default); the
 // seed is fixed, and a time budget ends the loop early on a slow machine (the count is printed).
+// The slowest inputs are printed with their time and bytes, to be looked at, never asserted.
 #include "imaging/QRVKIMImage.h"
 #include "imaging/tests/ImageTestSupport.h"
 #include "platform/imagekit/ExifBlock.h"
@@ -14,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -100,8 +105,17 @@ TEST(LoaderFuzzTest, MutatedTiffJpegAndPngNeverCrash)
     const TimeBudget budget(30);
     long decoded = 0;
     long i = 0;
+    struct Slow
+    {
+        qint64 ns;
+        long input;
+        QByteArray data;
+    };
+    std::vector<Slow> slowest;
+    QElapsedTimer clock;
     for (; i < inputs && !budget.Spent(); ++i) {
         const QByteArray data = mutated(seeds[static_cast<size_t>(i) % seeds.size()], rng);
+        clock.start();
         struct_file_information info;
         ImageKit::FileInfoMemory(data, info, true);
         struct_LEAD_Bitmap bitmap;
@@ -114,8 +128,19 @@ TEST(LoaderFuzzTest, MutatedTiffJpegAndPngNeverCrash)
         } else {
             ASSERT_LT(r, 0);
         }
+        const qint64 ns = clock.nsecsElapsed();
+        if (slowest.size() < 3 || ns > slowest.back().ns) {
+            slowest.push_back({ns, i, data});
+            std::sort(slowest.begin(), slowest.end(),
+                      [](const Slow& a, const Slow& b) { return a.ns > b.ns; });
+            slowest.resize(std::min<size_t>(slowest.size(), 3));
+        }
     }
     budget.Report("mutated inputs", i, inputs);
+    for (const Slow& s : slowest) {
+        std::printf("slow input %ld: %.1f ms, %lld bytes: %s\n", s.input, s.ns / 1e6,
+                    static_cast<long long>(s.data.size()), s.data.toHex().constData());
+    }
     // The loop reached the decoders and not only their first check.
     EXPECT_GT(decoded, i / 20);
 }

@@ -42,14 +42,30 @@ QImage storedFor(const QImage& seen, int k)
         for (int x = 0; x < seen.width(); ++x) {
             QPoint s;
             switch (k) {
-            case 1: s = {x, y}; break;
-            case 2: s = {sw - 1 - x, y}; break;
-            case 3: s = {sw - 1 - x, sh - 1 - y}; break;
-            case 4: s = {x, sh - 1 - y}; break;
-            case 5: s = {y, x}; break;
-            case 6: s = {y, sh - 1 - x}; break;
-            case 7: s = {sw - 1 - y, sh - 1 - x}; break;
-            default: s = {sw - 1 - y, x}; break;
+            case 1:
+                s = {x, y};
+                break;
+            case 2:
+                s = {sw - 1 - x, y};
+                break;
+            case 3:
+                s = {sw - 1 - x, sh - 1 - y};
+                break;
+            case 4:
+                s = {x, sh - 1 - y};
+                break;
+            case 5:
+                s = {y, x};
+                break;
+            case 6:
+                s = {y, sh - 1 - x};
+                break;
+            case 7:
+                s = {sw - 1 - y, sh - 1 - x};
+                break;
+            default:
+                s = {sw - 1 - y, x};
+                break;
             }
             stored.setPixel(s, seen.pixel(x, y));
         }
@@ -229,5 +245,85 @@ TEST_F(OrientationTest, WritingBackTurnsOnceAndSetsTheTagToOne)
         QRVKIMImage image;
         ASSERT_EQ(image.mfDecompress(local(target).constData(), 0).mfGetSts(), 0);
         EXPECT_EQ(corners(image.m_Bitmap.image), "KGWW");
+    }
+}
+
+namespace {
+
+// An EXIF block whose IFD0 holds only the orientation, stored as a 32-bit integer of the given
+// type (4 LONG, 9 SLONG) in either byte order, as some cameras write it.
+std::string exifWithLongOrientation(uint16_t type, uint32_t value, bool bigEndian)
+{
+    std::string block("Exif\0\0", 6);
+    const auto put16 = [&](uint16_t v) {
+        block += static_cast<char>(bigEndian ? v >> 8 : v & 0xFF);
+        block += static_cast<char>(bigEndian ? v & 0xFF : v >> 8);
+    };
+    const auto put32 = [&](uint32_t v) {
+        put16(static_cast<uint16_t>(bigEndian ? v >> 16 : v & 0xFFFF));
+        put16(static_cast<uint16_t>(bigEndian ? v & 0xFFFF : v >> 16));
+    };
+    block += bigEndian ? "MM" : "II";
+    put16(42);
+    put32(8);
+    put16(1);
+    put16(0x0112);
+    put16(type);
+    put32(1);
+    put32(value);
+    put32(0);
+    return block;
+}
+
+} // namespace
+
+TEST_F(OrientationTest, AnOrientationStoredAsA32BitIntegerIsShownAndWrittenBackLikeAShortOne)
+{
+    struct Case
+    {
+        uint16_t type;
+        uint32_t value;
+        bool bigEndian;
+        int seenAs; // the orientation the picture is shown by; 1 for a value that is none
+    };
+    const Case cases[] = {
+        {4, 6, false, 6},         {4, 8, true, 8},  {9, 3, true, 3},
+        {9, 5, false, 5},         {4, 9, false, 1}, {9, 0xFFFFFFFA, false, 1}, // -6
+        {4, 0x00010006, true, 1}, // the low half alone would say 6
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "type " << c.type << " value " << c.value << (c.bigEndian ? " MM" : " II"));
+        const QString path = dir.filePath("long.jpg");
+        JpegOptions options;
+        options.quality = 95;
+        options.exif = exifWithLongOrientation(c.type, c.value, c.bigEndian);
+        ASSERT_TRUE(MfWriteTestJpeg(path, storedFor(uprightPicture(), c.seenAs), options));
+        // The fixture is what it claims: exiftool finds the tag, as the camera stored it.
+        const int32_t asStored = static_cast<int32_t>(c.value);
+        EXPECT_EQ(MfRunChecker("exiftool", {"-n", "-s3", "-Orientation", path}).trimmed(),
+                  c.type == 9 ? QString::number(asStored) : QString::number(c.value));
+        EXPECT_TRUE(
+            MfRunChecker("exiftool", {"-v2", path}).contains(c.type == 9 ? "int32s[1]" : "int32u[1]"));
+
+        struct_file_information info;
+        ASSERT_EQ(ImageKit::FileInfo(local(path).constData(), info, true), 1);
+        EXPECT_EQ(info.Orientation, c.seenAs);
+        EXPECT_EQ(info.Width, kWidth);
+        EXPECT_EQ(info.Height, kHeight);
+        QRVKIMImage display;
+        ASSERT_EQ(display.mfDecompress(local(path).constData(), 0).mfGetSts(), 0);
+        EXPECT_EQ(size(display.m_Bitmap.image), "96x64");
+        EXPECT_EQ(corners(display.m_Bitmap.image), "KGWW");
+
+        // Writing back turns once and leaves 1 in the field, which keeps its type.
+        QRVKIMImage::MfRotateFile(local(path).constData(), 90);
+        if (c.seenAs != 1) {
+            EXPECT_EQ(MfRunChecker("exiftool", {"-n", "-s3", "-Orientation", path}).trimmed(), "1");
+        }
+        QRVKIMImage turned;
+        ASSERT_EQ(turned.mfDecompress(local(path).constData(), 0).mfGetSts(), 0);
+        EXPECT_EQ(size(turned.m_Bitmap.image), "64x96");
+        EXPECT_EQ(corners(turned.m_Bitmap.image), "WKWG");
     }
 }

@@ -7,6 +7,7 @@
 #include "tests/support/ImageFixtures.h"
 
 #include <QColor>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -37,6 +38,71 @@ struct RoundTrip
     const char* compression;
     const char* bitsPerSample;
 };
+
+// From the loaders' mutation loop (input 44,786 of its seed): PackBits, 1048 x 16, 8 bits,
+// RowsPerStrip 341 and 60,417 samples per pixel, so that one strip of 16 rows is a gigabyte of
+// samples, from 48 bytes of PackBits data.
+QByteArray fuzzInput44786()
+{
+    return QByteArray::fromHex(
+        "49492a0038000000f500f5fff500f5fff500f5fff500f5fff500f5fff500f5fff500f5fff500f5ffe9ffe9ffe9ffe9ff"
+        "e9ffe9ffe9ffe9ff0e000001030001000000180400000101010001000000100000000201030001000000080000000301"
+        "030001000000058000000601030001000000010000001101040001000000080000001201030001000000010000001501"
+        "03000100000001ec00001601030001000000550100001701040001000000300000001a01050001000000e60000001b01"
+        "050001000000ee0000001c010300010000000100000028010300010000000200000000000000c8000000010000006400"
+        "0000c8000000010000006400000001000000");
+}
+
+// The file with the values of some of its first page's tags replaced (each a single value).
+QByteArray withTags(QByteArray bytes, const std::vector<std::pair<uint16_t, uint32_t>>& tags)
+{
+    uint32_t ifd = 0;
+    std::memcpy(&ifd, bytes.constData() + 4, 4);
+    uint16_t count = 0;
+    std::memcpy(&count, bytes.constData() + ifd, 2);
+    for (uint16_t i = 0; i < count; ++i) {
+        char* entry = bytes.data() + ifd + 2 + 12 * i;
+        uint16_t tag = 0;
+        std::memcpy(&tag, entry, 2);
+        for (const auto& [which, value] : tags) {
+            if (tag == which) {
+                const uint16_t type = value > 0xFFFF ? TIFF_LONG : TIFF_SHORT;
+                const uint32_t one = 1;
+                std::memcpy(entry + 2, &type, 2);
+                std::memcpy(entry + 4, &one, 4);
+                std::memcpy(entry + 8, &value, 4);
+            }
+        }
+    }
+    return bytes;
+}
+
+// A figure of /proc/self/status in kB ("VmRSS" now, "VmHWM" the most since the last reset); 0 when
+// the kernel does not say.
+long statusKilobytes(const char* field)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field)) {
+            return line.mid(static_cast<qsizetype>(std::strlen(field)) + 1)
+                .trimmed()
+                .split(' ')
+                .value(0)
+                .toLong();
+        }
+    }
+    return 0;
+}
+
+// Starts the peak of VmHWM again from what the process holds now; false where it cannot.
+bool resetPeakMemory()
+{
+    QFile reset("/proc/self/clear_refs");
+    return reset.open(QIODevice::WriteOnly) && reset.write("5") == 1 && reset.flush();
+}
 
 class TiffFileTest : public ::testing::Test
 {
@@ -221,7 +287,8 @@ bool writeSamplesTiff(const QString& file, int bits, uint16_t format, bool cut =
                 packed += static_cast<char>(rowBytes - 1);
                 packed.append(reinterpret_cast<const char*>(rows.data() + y * rowBytes), rowBytes);
             }
-            ok = ok && TIFFWriteRawStrip(tif, strip, packed.data(), static_cast<tmsize_t>(packed.size())) >= 0;
+            ok =
+                ok && TIFFWriteRawStrip(tif, strip, packed.data(), static_cast<tmsize_t>(packed.size())) >= 0;
         }
     } else {
         ok = TIFFWriteEncodedStrip(tif, 0, rows.data(), static_cast<tmsize_t>(rows.size())) >= 0;
@@ -256,7 +323,8 @@ TEST_F(TiffFileTest, SampleDepthsAreReadOrRefusedWithTheDepthText)
                 image.mfDecompress(local(file), 1);
                 ADD_FAILURE() << "read";
             } catch (const MCException_UserError& e) {
-                EXPECT_EQ(e.mfGetText().str(), "Bits per pixel not supported(" + local(file).toStdString() + ")");
+                EXPECT_EQ(e.mfGetText().str(),
+                          "Bits per pixel not supported(" + local(file).toStdString() + ")");
             }
             continue;
         }
@@ -310,7 +378,8 @@ TEST_F(TiffFileTest, SampleDepthsAreReadOrRefusedWithTheDepthText)
 TEST_F(TiffFileTest, APageChainThatLoopsIsRefusedByEveryReaderAlike)
 {
     const QString file = path("loop.tif");
-    ASSERT_TRUE(MfWriteTestTiff(file, {{64, 48, 8, COMPRESSION_NONE, 300, 300}, {64, 48, 8, COMPRESSION_NONE, 300, 300}}));
+    ASSERT_TRUE(MfWriteTestTiff(
+        file, {{64, 48, 8, COMPRESSION_NONE, 300, 300}, {64, 48, 8, COMPRESSION_NONE, 300, 300}}));
     // The second page's link to a next page points back to the first.
     QByteArray bytes = fileBytes(file);
     ASSERT_TRUE(bytes.startsWith("II"));
@@ -352,15 +421,7 @@ TEST_F(TiffFileTest, APageChainThatLoopsIsRefusedByEveryReaderAlike)
 // own text, at once, and stays as it was.
 TEST_F(TiffFileTest, DamagedPagesOfTheColourReaderAreRefusedAtOnce)
 {
-    // From the loaders' mutation loop: 60,417 samples per pixel, so that one strip of 16 rows is
-    // a gigabyte of samples, from 48 bytes of PackBits data.
-    const QByteArray claimsTooManySamples = QByteArray::fromHex(
-        "49492a0038000000f500f5fff500f5fff500f5fff500f5fff500f5fff500f5fff500f5fff500f5ffe9ffe9ffe9ffe9ff"
-        "e9ffe9ffe9ffe9ff0e000001030001000000180400000101010001000000100000000201030001000000080000000301"
-        "030001000000058000000601030001000000010000001101040001000000080000001201030001000000010000001501"
-        "03000100000001ec00001601030001000000550100001701040001000000300000001a01050001000000e60000001b01"
-        "050001000000ee0000001c010300010000000100000028010300010000000200000000000000c8000000010000006400"
-        "0000c8000000010000006400000001000000");
+    const QByteArray claimsTooManySamples = fuzzInput44786();
     ASSERT_EQ(claimsTooManySamples.size(), 258);
     ASSERT_TRUE(writeSamplesTiff(path("cut16.tif"), 16, SAMPLEFORMAT_UINT, true));
     const struct
@@ -377,10 +438,7 @@ TEST_F(TiffFileTest, DamagedPagesOfTheColourReaderAreRefusedAtOnce)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = path("damaged.tif");
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(c.bytes);
-        out.close();
+        ASSERT_TRUE(writeFileBytes(file, c.bytes));
 
         struct_LEAD_Bitmap page;
         EXPECT_EQ(ImageKit::Load(local(file), page, 0, nullptr), c.code);
@@ -392,6 +450,52 @@ TEST_F(TiffFileTest, DamagedPagesOfTheColourReaderAreRefusedAtOnce)
             ADD_FAILURE() << "read";
         } catch (const MCException_UserError& e) {
             EXPECT_EQ(e.mfGetText().str(), std::string(c.text) + "(" + local(file).toStdString() + ")");
+        }
+        EXPECT_EQ(fileBytes(file), c.bytes);
+    }
+}
+
+// Headers that claim far more page than their strips hold: refused before the page is allocated,
+// as libtiff's own reader refuses them at the first strip.
+TEST_F(TiffFileTest, APageLargerThanItsStripsCanHoldIsRefusedBeforeItIsAllocated)
+{
+    const QByteArray input = fuzzInput44786();
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* libtiff; // what tiffinfo -D says of the first strip
+    } cases[] = {
+        {"one sample, 16 rows", withTags(input, {{TIFFTAG_SAMPLESPERPIXEL, 1}}), "Not enough data"},
+        {"one sample, 65,000 rows",
+         withTags(input, {{TIFFTAG_SAMPLESPERPIXEL, 1}, {TIFFTAG_IMAGELENGTH, 65000}}), "Not enough data"},
+        {"grey and alpha, 65,000 rows",
+         withTags(input, {{TIFFTAG_SAMPLESPERPIXEL, 2}, {TIFFTAG_IMAGELENGTH, 65000}}), "Not enough data"},
+        {"uncompressed, 65,000 rows",
+         withTags(input, {{TIFFTAG_SAMPLESPERPIXEL, 1},
+                          {TIFFTAG_IMAGELENGTH, 65000},
+                          {TIFFTAG_COMPRESSION, COMPRESSION_NONE}}),
+         "Not enough data"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path("claims.tif");
+        ASSERT_TRUE(writeFileBytes(file, c.bytes));
+        QProcess tiffinfo;
+        tiffinfo.start("tiffinfo", {"-D", file});
+        ASSERT_TRUE(tiffinfo.waitForFinished(60000));
+        EXPECT_NE(tiffinfo.exitCode(), 0);
+        EXPECT_TRUE(tiffinfo.readAllStandardError().contains(c.libtiff));
+
+        const long held = statusKilobytes("VmRSS");
+        const bool measured = resetPeakMemory() && held > 0;
+        struct_LEAD_Bitmap page;
+        EXPECT_EQ(ImageKit::Load(local(file), page, 0, nullptr), ERROR_FILE_READ);
+        QRVKIMImage thumbnail;
+        EXPECT_EQ(thumbnail.mfDecompressForSide(local(file), 128, 0).mfGetDtl(), ERROR_FILE_READ);
+        // 65,000 rows of 1048 samples would be 68 MB; the file's strip is 48 bytes.
+        if (measured) {
+            EXPECT_LT(statusKilobytes("VmHWM"), held + 16 * 1024) << "kB at most while the page was refused";
         }
         EXPECT_EQ(fileBytes(file), c.bytes);
     }

@@ -8,10 +8,16 @@
 #include "mainapp/frame/QRVKMAStatusPanes.h"
 #include "mainapp/services/QRVKMASettings.h"
 #include "settings/QRVKEVKeys.h"
+#include "settings/dialogs/QRVKEVDlgModule.h"
+#include "settings/dialogs/QRVKEVSetupDlg.h"
 #include "store/QRVKDIDirSpace.h"
 
 QRVKMAFrameServices::QRVKMAFrameServices(CMainFrame& frame) : m_frame(frame)
 {
+    m_setup.runSheet = [](QWidget* owner, int pages, int startPage) {
+        QRVKEVSetupDlg sheet(CString(), owner);
+        return MfQRVKEVDoModalSetupDlg(&sheet, pages, startPage);
+    };
     m_setup.setDefaultDirSpace = [this](const CString& path) { mfSetDefaultDirSpace(path); };
     m_statusUpdate.setInterval(CMainFrame::kIdleUpdateMs);
     QObject::connect(&m_statusUpdate, &QTimer::timeout, &m_frame, [this] { mfUpdateStatusLine(); });

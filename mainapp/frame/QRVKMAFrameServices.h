@@ -31,7 +31,8 @@ public:
     void mfSetDefaultDirSpace(const CString& path);
     QRVKDIDirSpace* mfGetDefaultDirSpace() const { return m_defaultSpace.get(); }
 
-    // The hooks of the Setup command's steps (the sheet, the managed-folder and launcher bars).
+    // The hooks of the Setup command's steps: the setup sheet, and (until their bars take part) the
+    // managed-folder and launcher steps the settings alone can do.
     QRVKMASetupFlow& mfGetSetupFlow() { return m_setup; }
     QRVKMAFrameWorker* mfGetIntakeWorker() const { return m_pIntake.get(); }
 

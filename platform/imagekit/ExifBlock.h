@@ -3,8 +3,8 @@
 // and count is checked against the block's size before it is followed, and a damaged block reads as
 // one that says nothing.
 //
-// The orientation is changed in place, two bytes, so everything else in the block (maker notes
-// whose offsets point into it among them) stays as it was.
+// The orientation is changed in place, in the bytes and type it has, so everything else in the block (maker
+// notes whose offsets point into it among them) stays as it was.
 #pragma once
 
 #include "platform/imagekit/ImageResolution.h"

@@ -1,12 +1,8 @@
-// PNG through libpng, over memory, and BMP through Qt's reader with its header checked first.
+// PNG through libpng, over memory.
 #include "platform/imagekit/ImageKitCodecs.h"
 
 #include "platform/imagekit/ImageKitCodes.h"
 #include "platform/imagekit/ImageResolution.h"
-
-#include <QBuffer>
-#include <QImageReader>
-#include <QImageWriter>
 
 #include <png.h>
 
@@ -293,113 +289,6 @@ int32_t ImageKitCodecs::PngEncode(QByteArray& out, const struct_LEAD_Bitmap& bit
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    out = std::move(encoded);
-    return SUCCESS;
-}
-
-int32_t ImageKitCodecs::BmpInfo(const QByteArray& data, struct_file_information& info)
-{
-    if (data.size() < 30) {
-        return ERROR_FILE_FORMAT;
-    }
-    const auto* p = reinterpret_cast<const uint8_t*>(data.constData());
-    const auto u32 = [p](int at) {
-        return uint32_t(p[at]) | (uint32_t(p[at + 1]) << 8) | (uint32_t(p[at + 2]) << 16) |
-               (uint32_t(p[at + 3]) << 24);
-    };
-    const auto u16 = [p](int at) { return uint32_t(p[at]) | (uint32_t(p[at + 1]) << 8); };
-    const uint32_t headerSize = u32(14);
-    int64_t w = 0, h = 0;
-    uint32_t bits = 0;
-    int32_t xdpi = 0, ydpi = 0;
-    if (headerSize == 12) {
-        w = u16(18);
-        h = u16(20);
-        bits = u16(24);
-    } else if (headerSize >= 40 && data.size() >= 54) {
-        w = static_cast<int32_t>(u32(18));
-        h = static_cast<int32_t>(u32(22));
-        bits = u16(28);
-        const DpiPair dpi =
-            MfDpiOf(static_cast<int32_t>(u32(38)), static_cast<int32_t>(u32(42)), ResolutionUnit::Metre);
-        xdpi = dpi.x;
-        ydpi = dpi.y;
-    } else {
-        return ERROR_FILE_FORMAT;
-    }
-    h = h < 0 ? -h : h;
-    if (w <= 0 || h <= 0 || bits == 0 || bits > 32) {
-        return ERROR_FILE_FORMAT;
-    }
-    info.Format = FILE_BMP;
-    info.Width = static_cast<int32_t>(std::min<int64_t>(w, INT32_MAX));
-    info.Height = static_cast<int32_t>(std::min<int64_t>(h, INT32_MAX));
-    info.BitsPerPixel = bits == 1 ? 1 : bits <= 4 ? 4 : bits <= 8 ? 8 : 24;
-    info.XResolution = std::max(xdpi, 0);
-    info.YResolution = std::max(ydpi, 0);
-    info.TotalPages = 1;
-    return SUCCESS;
-}
-
-int32_t ImageKitCodecs::BmpDecode(const QByteArray& data, struct_LEAD_Bitmap& out)
-{
-    struct_file_information info;
-    const int32_t r = BmpInfo(data, info);
-    if (r != SUCCESS) {
-        return r;
-    }
-    if (!SizeAllowed(info.Width, info.Height)) {
-        return ERROR_NO_MEMORY;
-    }
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "BMP");
-    QImage image;
-    if (!reader.read(&image) || image.isNull()) {
-        return ERROR_FILE_READ;
-    }
-    switch (info.BitsPerPixel) {
-    case 1:
-        image = image.convertToFormat(QImage::Format_Mono);
-        break;
-    case 4:
-    case 8:
-        if (image.format() != QImage::Format_Indexed8) {
-            image = image.convertToFormat(QImage::Format_Indexed8);
-        }
-        break;
-    default:
-        image = image.convertToFormat(QImage::Format_RGB888);
-        break;
-    }
-    if (image.isNull()) {
-        return ERROR_NO_MEMORY;
-    }
-    out = struct_LEAD_Bitmap{image, info.BitsPerPixel, info.XResolution, info.YResolution, {}};
-    return SUCCESS;
-}
-
-int32_t ImageKitCodecs::BmpEncode(QByteArray& out, const struct_LEAD_Bitmap& bitmap)
-{
-    if (bitmap.IsEmpty()) {
-        return ERROR_NO_BITMAP;
-    }
-    QImage image = bitmap.image;
-    if (image.format() == QImage::Format_Grayscale8) {
-        image = image.convertToFormat(QImage::Format_Indexed8);
-    }
-    if (bitmap.XResolution > 0 && bitmap.YResolution > 0) {
-        image.setDotsPerMeterX(static_cast<int>(std::lround(bitmap.XResolution / 0.0254)));
-        image.setDotsPerMeterY(static_cast<int>(std::lround(bitmap.YResolution / 0.0254)));
-    }
-    QByteArray encoded;
-    QBuffer buffer(&encoded);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "BMP");
-    if (!writer.write(image)) {
-        return ERROR_FILE_WRITE;
-    }
     out = std::move(encoded);
     return SUCCESS;
 }

@@ -8,6 +8,7 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -209,6 +210,74 @@ bool samplesUnreadable(TIFF* tif, const PageFacts& f)
            (sampleFormat != SAMPLEFORMAT_UINT && sampleFormat != SAMPLEFORMAT_VOID);
 }
 
+// The most bytes one stored byte can decode to in a compression, or 0 when there is no known
+// bound. CCITT codes can give a whole row from one bit: its bound is in rows (8 a byte).
+uint64_t expansionOf(uint16_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_NONE:
+        return 1;
+    case COMPRESSION_PACKBITS:
+        return 64; // two bytes repeat one 128 times
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+        return 1032; // zlib's own limit
+    case COMPRESSION_LZW:
+        return 4096; // no string is longer than the table
+    case COMPRESSION_JPEG:
+        return 1024;
+    default:
+        return 0;
+    }
+}
+
+bool isCcitt(uint16_t compression)
+{
+    return compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTRLEW ||
+           compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4;
+}
+
+// Whether the bytes each strip or tile holds inside the file can decode to what the page needs of
+// it. A damaged header can claim a page of hundreds of megabytes over a few bytes of data: such a
+// page is refused before anything is allocated or decoded for it, as its first strip would be.
+bool stripsCanFill(TIFF* tif, const PageFacts& f, toff_t fileSize)
+{
+    const uint64_t expansion = expansionOf(f.compression);
+    const bool ccitt = isCcitt(f.compression);
+    if (expansion == 0 && !ccitt) {
+        return true;
+    }
+    const bool tiled = TIFFIsTiled(tif);
+    const uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    const uint32_t planes = f.planar == PLANARCONFIG_SEPARATE ? std::max<uint32_t>(f.spp, 1) : 1;
+    const uint32_t perPlane = std::max<uint32_t>(count / planes, 1);
+    uint32_t rowsPerStrip = f.height;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = rowsPerStrip == 0 || rowsPerStrip > f.height ? f.height : rowsPerStrip;
+    uint32_t tileLength = 0;
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
+    for (uint32_t s = 0; s < count; ++s) {
+        uint64_t rows = tileLength;
+        uint64_t need = tiled ? TIFFTileSize64(tif) : 0;
+        if (!tiled) {
+            const uint64_t first = static_cast<uint64_t>(s % perPlane) * rowsPerStrip;
+            if (first >= f.height) {
+                continue;
+            }
+            rows = std::min<uint64_t>(rowsPerStrip, f.height - first);
+            need = TIFFVStripSize64(tif, static_cast<uint32_t>(rows));
+        }
+        const uint64_t at = TIFFGetStrileOffset(tif, s);
+        const uint64_t stored = TIFFGetStrileByteCount(tif, s);
+        const uint64_t held = at >= fileSize ? 0 : std::min<uint64_t>(stored, fileSize - at);
+        const bool enough = ccitt ? rows <= 8 * held + 8 : need <= held * expansion;
+        if (!enough) {
+            return false;
+        }
+    }
+    return true;
+}
+
 QList<QRgb> paletteOf(TIFF* tif, int bps)
 {
     uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
@@ -241,6 +310,9 @@ int32_t readRows(TIFF* tif, const PageFacts& f, std::vector<uint8_t>& rows, tmsi
     stride = TIFFScanlineSize(tif);
     if (stride <= 0) {
         return ERROR_FILE_FORMAT;
+    }
+    if (!stripsCanFill(tif, f, TIFFGetSizeProc(tif)(TIFFClientdata(tif)))) {
+        return ERROR_FILE_READ;
     }
     try {
         rows.assign(static_cast<size_t>(stride) * f.height, 0);
@@ -383,6 +455,9 @@ int32_t decodeRgba(TIFF* tif, const PageFacts& f, struct_LEAD_Bitmap& out)
     char message[1024] = {};
     if (!TIFFRGBAImageOK(tif, message)) {
         return ERROR_COMPRESSION;
+    }
+    if (!stripsCanFill(tif, f, TIFFGetSizeProc(tif)(TIFFClientdata(tif)))) {
+        return ERROR_FILE_READ;
     }
     std::vector<uint32_t> raster;
     try {

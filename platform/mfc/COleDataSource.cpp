@@ -17,6 +17,10 @@ std::unique_ptr<QMimeData> COleDataSource::CloneMimeData() const
     for (const QString& format : m_data->formats()) {
         copy->setData(format, m_data->data(format));
     }
+    // A picture is held as an image, not as bytes: copied as such.
+    if (m_data->hasImage()) {
+        copy->setImageData(m_data->imageData());
+    }
     return copy;
 }
 

@@ -3,11 +3,31 @@
 #include "platform/win/CEvent.h"
 #include "platform/win/ThreadSerial.h"
 
+#include <algorithm>
 #include <chrono>
-
+#include <sched.h>
+#include <sys/resource.h>
 #include <system_error>
+#include <unistd.h>
 
 IMPLEMENT_DYNAMIC(CWinThread, CObject)
+
+bool MfSetCurrentThreadPriority(int priority)
+{
+    // A thread inherits its creator's policy; SCHED_IDLE of an old creator would starve it here too.
+    const sched_param normal{};
+    bool set = sched_setscheduler(0, SCHED_OTHER, &normal) == 0;
+    const int nice = priority <= THREAD_PRIORITY_LOWEST         ? 19
+                     : priority == THREAD_PRIORITY_BELOW_NORMAL ? 10
+                                                                : -1;
+    if (nice >= 0) {
+        // Linux keeps a nice value per thread: the kernel id makes it this thread's alone.
+        const auto self = static_cast<id_t>(::gettid());
+        set =
+            ::setpriority(PRIO_PROCESS, self, std::max(nice, ::getpriority(PRIO_PROCESS, self))) == 0 && set;
+    }
+    return set;
+}
 
 CWinThread::CWinThread() = default;
 

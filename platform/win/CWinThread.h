@@ -12,6 +12,18 @@
 #include <mutex>
 #include <thread>
 
+// Thread priorities of the Windows scale that have a meaning here.
+inline constexpr int THREAD_PRIORITY_IDLE = -15;
+inline constexpr int THREAD_PRIORITY_LOWEST = -2;
+inline constexpr int THREAD_PRIORITY_BELOW_NORMAL = -1;
+
+// Gives the calling thread a priority of the Windows scale (-15 idle ... 15 time-critical), on the
+// thread itself: idle and lowest become nice 19 under the normal policy, below normal nice 10. Not
+// SCHED_IDLE: a busy machine leaves such a thread without a processor for minutes, and one that holds
+// a folder's update lock holds up every writer behind it. Higher priorities keep the thread's nice
+// value, which only a privileged process could raise. False when the system refused.
+bool MfSetCurrentThreadPriority(int priority);
+
 class CWinThread : public CObject
 {
     DECLARE_DYNAMIC(CWinThread)

@@ -4,17 +4,13 @@
 // the desktop's file managers paste what the system copied and the other way round.
 #pragma once
 
+#include "platform/com/OleInput.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/MfcTypes.h"
 
 #include <vector>
 
 class QMimeData;
-
-constexpr DWORD DROPEFFECT_NONE = 0;
-constexpr DWORD DROPEFFECT_COPY = 1;
-constexpr DWORD DROPEFFECT_MOVE = 2;
-constexpr DWORD DROPEFFECT_LINK = 4;
 
 // Puts the absolute paths into data as a file list; with a preferred effect (COPY or MOVE) also
 // marks the offer as a copy or a cut. Replaces file lists data held before.

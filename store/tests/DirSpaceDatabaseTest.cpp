@@ -1,3 +1,4 @@
+#include "COMDLL/MfCatchLadder.h"
 #include "QRVKDB/QRVKDBConnection.h"
 #include "QRVKDB/QRVKDBRecordset.h"
 #include "QRVKDB/QRVKDBTrans.h"
@@ -18,7 +19,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -203,6 +206,93 @@ TEST_F(DatabaseOpenTest, ADamagedDatabaseRaisesAndIsNeverReplaced)
     EXPECT_ANY_THROW(space->mfGetConnection());
     EXPECT_ANY_THROW(space->mfGetConnection()) << "and again, not a half-open connection";
     EXPECT_EQ(bytesOf(database(m_folder)), damaged) << "the user's file stays as it was";
+}
+
+// A folder database damaged on the disk, or a file in its place that is none: once SQLite has said
+// so, no write reaches it in this process, and the text says which folder's database is damaged.
+TEST_F(DatabaseOpenTest, ADamagedDatabaseTakesNoWriteOnceItsDamageIsSeen)
+{
+    const auto textOf = [](const std::function<void()>& body) {
+        const CString text = MfCatchToText(body);
+        return text.IsEmpty() ? std::string("<no failure>") : text.str();
+    };
+    // A database of many documents, written with SQLite itself.
+    const auto withDocuments = [&](const CString& db) {
+        ASSERT_TRUE(QFile::copy(templatePath().ToQString(), db.ToQString()));
+        SqlExec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                    "INSERT INTO T_FILE (DBL_ID, STR_FILENAME) "
+                    "SELECT i, printf('scanned-letter-%05d-of-the-tax-office.tif', i) FROM n");
+    };
+    const auto overwrite = [](const CString& db, off_t at, const std::string& bytes) {
+        const int fd = ::open(db.GetString(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), at), static_cast<ssize_t>(bytes.size()));
+        ::close(fd);
+    };
+    // Depending on the page hit, SQLite sees the damage when the database opens or only when the
+    // documents are read.
+    struct Case
+    {
+        const char* name;
+        std::function<void(const CString& db)> damage;
+    };
+    const Case cases[] = {
+        {"truncated",
+         [&](const CString& db) {
+             withDocuments(db);
+             struct stat st = {};
+             ASSERT_EQ(::stat(db.GetString(), &st), 0);
+             ASSERT_EQ(::truncate(db.GetString(), st.st_size / 2), 0);
+         }},
+        {"pages overwritten",
+         [&](const CString& db) {
+             withDocuments(db);
+             const int pageSize = std::stoi(SqlScalar(db, "PRAGMA page_size"));
+             const int root =
+                 std::stoi(SqlScalar(db, "SELECT rootpage FROM sqlite_schema WHERE name = 'T_FILE'"));
+             overwrite(db, static_cast<off_t>(root - 1) * pageSize, std::string(2 * pageSize, '\xA5'));
+         }},
+        {"empty file", [](const CString& db) { WriteFile(db, ""); }},
+        {"text file", [](const CString& db) { WriteFile(db, "Minutes of the meeting of 3 March\n"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CString folder = m_tmp.Make(std::string("damaged-") + c.name);
+        const CString db = database(folder);
+        c.damage(db);
+        const std::string before = bytesOf(db);
+        const std::string damaged = "The database of the folder \"" + folder.str() + "\" is damaged";
+        QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(folder);
+        const std::string read = textOf([&] {
+            QRVKDBRecordset rows(*space);
+            rows.mfOpenRecordset("SELECT * FROM T_FILE", 0);
+            while (!rows.mfEOF()) {
+                rows.mfMoveNext();
+            }
+        });
+        EXPECT_EQ(read.rfind(damaged, 0), 0u) << read;
+        // What SQLite still could write (a page it has not seen damaged) is refused as well.
+        const std::string write =
+            textOf([&] { (*space)->mfExecute("INSERT INTO T_TAG (DBL_ID, STR_TAG) VALUES (1, 'x')"); });
+        EXPECT_EQ(write.rfind(damaged, 0), 0u) << write;
+        const std::string lock = textOf([&] {
+            QRVKDBTrans scope(*space);
+            scope.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, 1);
+        });
+        EXPECT_EQ(lock.rfind(damaged, 0), 0u) << lock;
+        // Another thread's connection is refused too.
+        std::string other;
+        std::thread([&] {
+            other = textOf([&] {
+                QRVKDIDirSpacePtr theirs = QRVKDIDirSpace::MfGetDirSpace(folder);
+                (*theirs)->mfExecute("INSERT INTO T_TAG (DBL_ID, STR_TAG) VALUES (2, 'y')");
+            });
+        }).join();
+        EXPECT_EQ(other.rfind(damaged, 0), 0u) << other;
+        space.reset();
+        EXPECT_TRUE(bytesOf(db) == before) << "nothing was made over the file";
+        EXPECT_FALSE(Exists(db + "-journal"));
+    }
 }
 
 TEST_F(DatabaseOpenTest, AnOldDatabaseGainsTheSearchTextTableOnceWithSeedZero)

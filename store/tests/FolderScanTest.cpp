@@ -13,6 +13,7 @@
 #include "store/QRVKDI_T_Tag.h"
 #include "store/tests/StoreRecordFixtures.h"
 #include "tests/support/HelperProcess.h"
+#include "tests/support/ScriptedPrompter.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -307,6 +309,129 @@ TEST_F(FolderScanTest, OnlyAFileThatIsNotThereLosesItsRow)
     EXPECT_EQ(SqlScalar(Database(), "SELECT COUNT(*) FROM T_FILE WHERE STR_FILENAME = 'other-loop.tif'"),
               "0");
     EXPECT_EQ(named(files, "plain") != nullptr, true);
+}
+
+// The boxes shown, and whether another writer could have had the folder's update lock meanwhile.
+class LockProbingPrompter : public ScriptedPrompter
+{
+public:
+    explicit LockProbingPrompter(CString database) : m_database(std::move(database)) {}
+    int MessageBox(const PromptRequest& request) override
+    {
+        sqlite3* db = nullptr;
+        bool free = false;
+        if (sqlite3_open_v2(m_database.GetString(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            free = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        sqlite3_close(db);
+        lockFree.push_back(free);
+        return ScriptedPrompter::MessageBox(request);
+    }
+    std::vector<bool> lockFree;
+
+private:
+    CString m_database;
+};
+
+// Installs the prompter for one test and gives the test program's own back.
+class PrompterFor
+{
+public:
+    explicit PrompterFor(std::shared_ptr<Prompter> prompter) { Prompter::Install(std::move(prompter)); }
+    ~PrompterFor()
+    {
+        Prompter::Install(std::shared_ptr<Prompter>(&TestPrompter(), [](Prompter*) {}));
+    }
+    PrompterFor(const PrompterFor&) = delete;
+    PrompterFor& operator=(const PrompterFor&) = delete;
+};
+
+TEST_F(FolderScanTest, AFailedDeleteOrInsertIsShownOnceAfterTheUpdateLockIsGiven)
+{
+    const auto gone = NewFile("gone.tif");
+    const auto kept = NewFile("kept.tif");
+    ::unlink(InFolder("gone.tif").GetString());
+    WriteFile(InFolder("new.tif"));
+    SqlExec(Database(), "CREATE TRIGGER refuse_delete BEFORE DELETE ON T_FILE "
+                        "BEGIN SELECT RAISE(ABORT, 'the disk refused the delete'); END");
+    SqlExec(Database(), "CREATE TRIGGER refuse_insert BEFORE INSERT ON T_FILE "
+                        "BEGIN SELECT RAISE(ABORT, 'the disk refused the insert'); END");
+    auto prompter = std::make_shared<LockProbingPrompter>(Database());
+    const PrompterFor installed(prompter);
+
+    MCObCollection files;
+    {
+        QRVKDIDirSpacePtr dir = QRVKDIDirSpace::MfGetDirSpace(m_id);
+        LockedWrite write(dir->mfGetConnection());
+        QRVKDI_T_File::MfExDoFindFileAndCheckFileInfoSQL(m_id, files, 1, 1, 0);
+        EXPECT_TRUE(prompter->Shown().empty()) << "no box while the scan holds the lock";
+        write.Commit();
+    }
+    ASSERT_EQ(prompter->Shown().size(), 1u) << "the first failure only";
+    EXPECT_TRUE(prompter->Shown()[0].text.contains("the disk refused the delete"))
+        << prompter->Shown()[0].text.toStdString();
+    EXPECT_EQ(prompter->lockFree, std::vector<bool>{true});
+    EXPECT_EQ(namesOf(files), std::vector<std::string>{"kept.tif"});
+    EXPECT_EQ(rowsOf(Database()).size(), 2u);
+
+    // A scan in a transaction that fails and rolls back shows its failure after the rollback.
+    SqlExec(Database(), "DROP TRIGGER refuse_delete");
+    prompter->Clear();
+    prompter->lockFree.clear();
+    {
+        QRVKDIDirSpacePtr dir = QRVKDIDirSpace::MfGetDirSpace(m_id);
+        LockedWrite write(dir->mfGetConnection());
+        QRVKDI_T_File::MfExDoFindFileAndCheckFileInfoSQL(m_id, files, 1, 1, 0);
+        EXPECT_TRUE(prompter->Shown().empty());
+        write.Rollback();
+    }
+    ASSERT_EQ(prompter->Shown().size(), 1u);
+    EXPECT_TRUE(prompter->Shown()[0].text.contains("the disk refused the insert"));
+    EXPECT_EQ(prompter->lockFree, std::vector<bool>{true});
+}
+
+TEST_F(FolderScanTest, ARowAndWhatHangsOnItGoTogetherOrStay)
+{
+    // Each document has a keyword and a comment; the delete of what hangs on the second one fails
+    // after its row has gone.
+    std::vector<std::unique_ptr<QRVKDI_T_File>> documents;
+    for (const char* name : {"first.tif", "second.tif", "third.tif"}) {
+        documents.push_back(NewFile(name));
+        AttachKeywords(*documents.back(), {"paid"});
+        LockedWrite write(Connection());
+        QRVKDI_T_Tag tag(m_id);
+        tag.m_strTag = name;
+        documents.back()->mfDoSetTagSQL(&tag);
+        write.Commit();
+        ::unlink(InFolder(name).GetString());
+    }
+    const std::string second = std::to_string(static_cast<int64_t>(documents[1]->m_dblId));
+    SqlExec(Database(), "CREATE TRIGGER refuse_link BEFORE DELETE ON T_LINK WHEN old.DBL_RID = " + second +
+                            " BEGIN SELECT RAISE(ABORT, 'the disk refused'); END");
+    const std::string linksOfSecond = "SELECT COUNT(*) FROM T_LINK WHERE DBL_RID = " + second;
+    ASSERT_EQ(SqlScalar(Database(), linksOfSecond), "2");
+    TestPrompter().Clear();
+
+    MCObCollection files;
+    const std::shared_ptr<MCObCollection> buckets = Scan(files);
+    EXPECT_EQ(files.mfGetEntry(), 0);
+    EXPECT_EQ(rowsOf(Database()), std::vector<std::string>{"second.tif:" + second}) << "all of it stays";
+    EXPECT_EQ(SqlScalar(Database(), linksOfSecond), "2");
+    EXPECT_EQ(SqlScalar(Database(), "SELECT COUNT(*) FROM T_LINK"), "2") << "the others went whole";
+    EXPECT_EQ(SqlTexts(Database(), "SELECT STR_TAG FROM T_TAG", 0), std::vector<std::string>{"second.tif"});
+    // The commit announces the two deletes that happened, and nothing of the one that did not.
+    std::vector<double> deleted;
+    for (MCObIterator it(&Bucket(buckets, 2)); !it.mfIsOver(); it.mfNext()) {
+        if (auto* file = dynamic_cast<QRVKDI_T_File*>(it.mfGetObject())) {
+            deleted.push_back(file->m_dblId);
+        }
+        if (auto* tag = dynamic_cast<QRVKDI_T_Tag*>(it.mfGetObject())) {
+            EXPECT_NE(tag->m_strTag, CString("second.tif"));
+        }
+    }
+    EXPECT_EQ(deleted, (std::vector<double>{documents[0]->m_dblId, documents[2]->m_dblId}));
+    EXPECT_EQ(TestPrompter().Shown().size(), 1u);
 }
 
 TEST_F(FolderScanTest, AFolderThatCannotBeListedRaisesAndLosesNoRow)

@@ -3,10 +3,12 @@
 // conditions; then date bounds and a folder without a database.
 #include "COMDLL/mc/MCArrayTCHARPATH.h"
 #include "COMDLL/mc/MCObCollection.h"
+#include "COMDLL/mc/MCObIterator.h"
 #include "COMDLL/mc/MCStringObject.h"
 #include "platform/mfc/ColorRef.h"
 #include "store/QRVKDISearch.h"
 #include "store/QRVKDI_T_File.h"
+#include "store/QRVKDI_T_FileVC.h"
 #include "store/QRVKDI_T_Keyword.h"
 #include "store/QRVKDI_T_Marker.h"
 #include "store/QRVKDI_T_SearchText.h"
@@ -15,12 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -90,6 +94,12 @@ void touch(const CString& path, int year, int month, int day, int hour)
     const time_t when = mktime(&local);
     const struct timespec times[2] = {{when, 0}, {when, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.GetString(), times, 0), 0);
+}
+
+std::string readWhole(const CString& path)
+{
+    std::ifstream in(path.GetString(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The results as names, a disk-only one marked with "*"; every recorded key is whole.
@@ -190,14 +200,24 @@ TEST_F(SearchTest, ConditionsFindTheRecordedDocumentsOnDiskThatMeetEveryEnabledC
     const ConditionCase cases[] = {
         {"a new condition", [](QRVKDISearch&, WORD) {}, everything},
         {"any of two keywords, each file once",
-         [&](QRVKDISearch& s, WORD id) { keywords(s, id, {"RED", "blue"}, 0); },
+         [&](QRVKDISearch& s, WORD id) {
+             keywords(s, id, {"RED", "blue"}, 0);
+         },
          {"a.tif", "b.tif", "c.tif"}},
-        {"all of two keywords", [&](QRVKDISearch& s, WORD id) { keywords(s, id, {"Red", "Blue"}, 1); }, {"a.tif"}},
+        {"all of two keywords",
+         [&](QRVKDISearch& s, WORD id) {
+             keywords(s, id, {"Red", "Blue"}, 1);
+         },
+         {"a.tif"}},
         {"any of a known and an unknown keyword",
-         [&](QRVKDISearch& s, WORD id) { keywords(s, id, {"Red", "Green"}, 0); },
+         [&](QRVKDISearch& s, WORD id) {
+             keywords(s, id, {"Red", "Green"}, 0);
+         },
          {"a.tif", "b.tif"}},
         {"all of a known and an unknown keyword",
-         [&](QRVKDISearch& s, WORD id) { keywords(s, id, {"Red", "Green"}, 1); },
+         [&](QRVKDISearch& s, WORD id) {
+             keywords(s, id, {"Red", "Green"}, 1);
+         },
          {}},
         {"a keyword and a marker intersect",
          [&](QRVKDISearch& s, WORD id) {
@@ -212,10 +232,12 @@ TEST_F(SearchTest, ConditionsFindTheRecordedDocumentsOnDiskThatMeetEveryEnabledC
              s.m_bMarkersAnd = 1;
          },
          {"c.tif"}},
-        {"a marker of another colour", [](QRVKDISearch& s, WORD id) {
+        {"a marker of another colour",
+         [](QRVKDISearch& s, WORD id) {
              s.mfSetMarkers(listOf<QRVKDI_T_Marker>({lineMarker(id, RGB(255, 0, 0)).release()}).get());
              s.m_bMarkersEnable = 1;
-         }, {}},
+         },
+         {}},
         {"an enabled criterion with an empty collection",
          [](QRVKDISearch& s, WORD) {
              s.m_bKeywordsEnable = 1;
@@ -272,8 +294,7 @@ TEST_F(SearchTest, ConditionsFindTheRecordedDocumentsOnDiskThatMeetEveryEnabledC
              s.m_bFilesEnable = 1;
          },
          {"e.pdf", "f.txt*"}},
-        {"file patterns that are not enabled",
-         [](QRVKDISearch& s, WORD) { setPatterns(s, {"*.pdf"}); },
+        {"file patterns that are not enabled", [](QRVKDISearch& s, WORD) { setPatterns(s, {"*.pdf"}); },
          everything},
         {"a pattern and a keyword",
          [&](QRVKDISearch& s, WORD id) {
@@ -288,7 +309,8 @@ TEST_F(SearchTest, ConditionsFindTheRecordedDocumentsOnDiskThatMeetEveryEnabledC
              s.m_bFilesEnable = 1;
          },
          {}},
-        {"dates enabled with both bounds unset", [](QRVKDISearch& s, WORD) { s.m_bDatesEnable = 1; }, everything},
+        {"dates enabled with both bounds unset", [](QRVKDISearch& s, WORD) { s.m_bDatesEnable = 1; },
+         everything},
     };
     for (const ConditionCase& c : cases) {
         QRVKDISearch search;
@@ -368,6 +390,68 @@ TEST_F(SearchTest, AFolderWithoutADatabaseGivesItsFilesOnlyWhenNoCriterionAsks)
     emptyCriterion.mfSearch(id);
     EXPECT_EQ(found(emptyCriterion).size(), 2u);
     EXPECT_FALSE(Exists(bare + "/" + QRVKDIDirSpace::kDatabaseFileName));
+}
+
+// A multi-file document whose members are on disk but have no rows yet (a list copied in, a
+// folder not scanned yet): a search shows it with the members it found, and leaves its list alone.
+TEST_F(SearchTest, MembersWithoutRowsKeepTheirDocumentAndItsListFile)
+{
+    WriteFile(m_folder + "/p1.tif", "page one");
+    WriteFile(m_folder + "/p2.tif", "page two");
+    m_files.push_back(NewFile("q1.tif"));
+    WriteFile(m_folder + "/q2.tif", "second page");
+    const CString bothUnrecorded = m_folder + "/.copied" + QRVKDIDirSpace::MMVCFILE_EXT;
+    const CString halfRecorded = m_folder + "/.half" + QRVKDIDirSpace::MMVCFILE_EXT;
+    const std::string bothText = "p1.tif\r\np2.tif\r\n";
+    const std::string halfText = "Q1.TIF\r\nq2.tif\r\n";
+    WriteFile(bothUnrecorded, bothText);
+    WriteFile(halfRecorded, halfText);
+
+    // Every found member is described with its document: "[p1.tif* p2.tif*]".
+    const auto described = [](QRVKDISearch& search) {
+        std::vector<std::string> names;
+        for (MCObIterator it(search.mfGetResults()); !it.mfIsOver(); it.mfNext()) {
+            auto* file = static_cast<QRVKDI_T_File*>(it.mfGetObject());
+            const auto mark = [](QRVKDI_T_File* f) {
+                return f->mfGetFileName().str() +
+                       (f->mfGetPrimaryKey() == QRVKDISearch::kDiskOnlyKey ? "*" : "");
+            };
+            auto* document = dynamic_cast<QRVKDI_T_FileVC*>(file);
+            if (!document) {
+                names.push_back(mark(file));
+                continue;
+            }
+            std::string text = "[";
+            for (MCObIterator m(document->mfGetT_Files()); !m.mfIsOver(); m.mfNext()) {
+                text += (text.size() > 1 ? " " : "") + mark(static_cast<QRVKDI_T_File*>(m.mfGetObject()));
+            }
+            names.push_back(text + "] current " + mark(document->mfGetT_File()));
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> expected = {"[p1.tif* p2.tif*] current p1.tif*",
+                                               "[q1.tif q2.tif*] current q1.tif",
+                                               "a.tif",
+                                               "b.tif",
+                                               "c.tif",
+                                               "d.tif",
+                                               "e.pdf",
+                                               "f.txt*"};
+    QRVKDISearch everything;
+    everything.mfSearch(m_id);
+    EXPECT_EQ(described(everything), expected);
+
+    // Only the member without a row is found: its document still holds both.
+    QRVKDISearch onePattern;
+    onePattern.m_bFilesEnable = 1;
+    setPatterns(onePattern, {"q2.tif"});
+    onePattern.mfSearch(m_id);
+    EXPECT_EQ(described(onePattern), (std::vector<std::string>{"[q1.tif q2.tif*] current q2.tif*"}));
+
+    EXPECT_EQ(readWhole(bothUnrecorded), bothText);
+    EXPECT_EQ(readWhole(halfRecorded), halfText);
+    EXPECT_EQ(SqlScalar(Database(), "SELECT COUNT(*) FROM T_FILE WHERE STR_FILENAME LIKE 'p%'"), "0");
 }
 
 } // namespace

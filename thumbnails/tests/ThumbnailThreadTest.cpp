@@ -31,6 +31,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -41,8 +42,11 @@
 #include <optional>
 #include <sched.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
+#include <time.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -154,18 +158,77 @@ public:
     int mfOnThreadFunc() override
     {
         m_policy = sched_getscheduler(0);
+        m_nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
         return QRVKCTCreateThumbnailThread::mfOnThreadFunc();
     }
     std::atomic<int> m_policy{-1};
+    std::atomic<int> m_nice{-100};
 };
+
+// In a session (and so a scheduling group) of its own, so that what competes with the thread is the
+// load made here, not whatever else the machine runs: keeps two busy loops per processor going,
+// starts a thumbnail thread of the folder in args[1] (templates in args[0]) at the views' priority,
+// which waits for the update lock another process holds, stops it and prints how many milliseconds
+// the stop took and the thread's exit code.
+const HelperRegistration stopWhenBusy("thumbnail-stop-when-busy", [](const QStringList& args) {
+    ::setsid();
+    QRVKDIDirSpace::MfSetTemplatePath(CString::FromQString(args.value(0)));
+    const CString folder = CString::FromQString(args.value(1));
+    QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(folder);
+    std::atomic<bool> start{false};
+    std::atomic<bool> done{false};
+    std::vector<std::thread> loops;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (unsigned n = 0; n < 2 * std::max(1u, std::thread::hardware_concurrency()); ++n) {
+        loops.emplace_back([&] {
+            while (!start.load() && !done.load() && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            volatile uint64_t spins = 0;
+            while (!done.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < until) {
+                spins = spins + 1;
+            }
+        });
+    }
+    QRVKCTCreateThumbnailThread thread(QRVKDIDirSpace::MfGetDirSpaceId(folder), 0);
+    thread.CreateThread();
+    // What is measured is the stop of a thread that waits: the load comes once it has made its
+    // thumbnail and waits for the lock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    start.store(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const bool waited = thread.IsRunning();
+    const auto processorTime = [] {
+        timespec now = {};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+    };
+    QElapsedTimer timer;
+    timer.start();
+    const double processorBefore = processorTime();
+    thread.mfForceEnd();
+    const bool ended = thread.WaitForEnd(60000);
+    const qint64 took = timer.elapsed();
+    // The milliseconds the stop took on a machine that gives this process all its processors: what
+    // it was given meanwhile, shared by all of them. Without other load it is the time itself.
+    const double processors = std::max(1u, std::thread::hardware_concurrency());
+    const auto given =
+        static_cast<long long>(std::min<double>(took, (processorTime() - processorBefore) / processors));
+    done = true;
+    for (std::thread& loop : loops) {
+        loop.join();
+    }
+    std::printf("%s %lld %d %lld\n", waited ? "waited" : "ended-early", given,
+                ended ? thread.GetExitCode() : -1, static_cast<long long>(took));
+    std::fflush(stdout);
+    return 0;
+});
 
 class ThumbnailThreadTest : public ::testing::Test
 {
 protected:
-    // Threads whose work is checked run at normal priority: at the views' idle priority a busy
-    // machine may leave a thread without a processor for minutes. The idle priority itself is
-    // checked on its own.
-    static constexpr int kWorkPriority = 0;
+    // Threads work at the priority the views give them.
+    static constexpr int kWorkPriority = QRVKCTCreateThumbnailThread::kIdlePriority;
 
     void SetUp() override
     {
@@ -395,28 +458,28 @@ TEST_F(ThumbnailThreadTest, InsideTheCallersLockedTransactionTheRowsLandInItsBuc
 
 TEST_F(ThumbnailThreadTest, AStopWhileAnotherProcessHoldsTheUpdateLockEndsTheThreadAtOnce)
 {
-    const auto file = AddJpeg(m_folder, "scan.jpg", 640, 480);
+    const auto file = AddJpeg(m_folder, "scan.jpg", 160, 120);
     HelperProcess holder("thumbnail-hold-update-lock",
                          {m_tree.Location("Template").ToQString(), m_folder.ToQString()});
     ASSERT_EQ(holder.ReadLine().toStdString(), "locked");
 
-    // At normal priority: what is measured is the lock's retry, not how long a busy machine keeps
-    // an idle thread waiting for a processor.
     QRVKCTCreateThumbnailThread stopped(IdOf(m_folder), 0, nullptr, kWorkPriority);
     ASSERT_TRUE(stopped.CreateThread());
-    // Long enough to have made the thumbnail of one small picture and to wait for the lock.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Long enough, at the views' priority on a loaded machine, to have made the thumbnail of one
+    // small picture and to wait for the lock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
     ASSERT_TRUE(stopped.IsRunning()) << "the thread did not wait for the lock";
     QElapsedTimer timer;
     timer.start();
     stopped.mfForceEnd();
-    ASSERT_TRUE(stopped.WaitForEnd(5000));
+    ASSERT_TRUE(stopped.WaitForEnd(30000));
     const qint64 took = timer.elapsed();
     std::printf("stop while another process holds the update lock: ended after %lld ms\n",
                 static_cast<long long>(took));
     RecordProperty("stop_ms", static_cast<int>(took));
-    // Each attempt waits 100 ms; the bound is generous for a loaded machine.
-    EXPECT_LT(took, 1500);
+    // The stop ends the wait at once; the bound is generous for a loaded machine, where a thread of
+    // the views' priority may wait seconds for a processor.
+    EXPECT_LT(took, 10000);
     EXPECT_EQ(stopped.GetExitCode(), 2);
     EXPECT_TRUE(Thumbnails(m_folder, file->m_dblId).empty());
 
@@ -431,6 +494,30 @@ TEST_F(ThumbnailThreadTest, AStopWhileAnotherProcessHoldsTheUpdateLockEndsTheThr
     ASSERT_TRUE(waiting.WaitForEnd(60000));
     EXPECT_EQ(waiting.GetExitCode(), 0);
     EXPECT_EQ(Thumbnails(m_folder, file->m_dblId).size(), 1u);
+}
+
+// A view's thread keeps a share of the processors on a machine kept busy: a stop reaches it soon.
+TEST_F(ThumbnailThreadTest, AStopAtTheViewsPriorityEndsTheThreadWithinASecondOnABusyMachine)
+{
+    AddJpeg(m_folder, "scan.jpg", 64, 48);
+    HelperProcess holder("thumbnail-hold-update-lock",
+                         {m_tree.Location("Template").ToQString(), m_folder.ToQString()});
+    ASSERT_EQ(holder.ReadLine().toStdString(), "locked");
+    HelperProcess busy("thumbnail-stop-when-busy",
+                       {m_tree.Location("Template").ToQString(), m_folder.ToQString()});
+    const QStringList report = busy.ReadLine(120000).split(' ');
+    EXPECT_EQ(busy.Wait(), 0);
+    holder.Process().write("release\n");
+    holder.Process().waitForBytesWritten(5000);
+    EXPECT_EQ(holder.Wait(), 0);
+    ASSERT_EQ(report.size(), 4) << report.join(' ').toStdString();
+    std::printf("stop at the views' priority beside two busy loops per processor: %s ms of a machine of "
+                "its own (%s ms here)\n",
+                report[1].toLocal8Bit().constData(), report[3].toLocal8Bit().constData());
+    RecordProperty("busy_stop_ms", report[1].toInt());
+    EXPECT_EQ(report[0].toStdString(), "waited") << "the thread did not wait for the lock";
+    EXPECT_LT(report[1].toInt(), 1000);
+    EXPECT_EQ(report[2].toInt(), 2);
 }
 
 TEST_F(ThumbnailThreadTest, AFileWhoseRowVanishedIsSkippedAndTheWalkGoesOn)
@@ -634,13 +721,19 @@ TEST_F(ThumbnailThreadTest, TheThreadRunsAtItsPriorityAndAnEmptyListEndsAtOnce)
     EXPECT_TRUE(MfInitQRVKCT());
     AddJpeg(m_folder, "unlisted.jpg", 100, 80);
     MCObCollection empty;
-    for (const auto& [priority, policy] :
-         {std::pair{QRVKCTCreateThumbnailThread::kIdlePriority, SCHED_IDLE}, std::pair{0, SCHED_OTHER}}) {
+    // The views' idle priority keeps the normal policy, with the lowest share of it; normal keeps
+    // what the process has.
+    const int processNice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::getpid()));
+    for (const auto& [priority, nice] :
+         {std::pair{QRVKCTCreateThumbnailThread::kIdlePriority, 19}, std::pair{0, processNice}}) {
         PolicyProbe thread(IdOf(m_folder), 0, nullptr, priority);
         thread.mfSetT_FileCollection(&empty);
         EXPECT_EQ(RunToEnd(thread), 0);
-        EXPECT_EQ(thread.m_policy.load(), policy) << priority;
+        EXPECT_EQ(thread.m_policy.load(), SCHED_OTHER) << priority;
+        EXPECT_EQ(thread.m_nice.load(), nice) << priority;
     }
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), processNice)
+        << "only the thread itself got the lower priority";
     EXPECT_TRUE(rowsOf(Database(m_folder), "SELECT DBL_ID FROM T_BLOB").empty());
 }
 

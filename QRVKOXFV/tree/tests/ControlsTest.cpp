@@ -5,6 +5,7 @@
 #include "tests/support/ScopedEnv.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -113,6 +114,31 @@ TEST(TreeControls, ManagedTreeKeepsTheDirectoryJunctionWhileOneOfItsFoldersIsSho
     }
 }
 
+TEST(TreeControls, ManagedFoldersOfOneNameAreRefreshedByTheirPaths)
+{
+    TempTree disk;
+    const QString kept = disk.MakeFolder("a/Inbox");
+    const QString gone = disk.MakeFolder("b/Inbox");
+    ControlHost host(CLSID_QRVKOXMF);
+    const CComPtr<IQRVKSFFolder> one = addManaged(host, kept);
+    const CComPtr<IQRVKSFFolder> two = addManaged(host, gone);
+    HTREEITEM const root = host.Tree()->mfItems().mfGetRoot();
+    ASSERT_TRUE(host.Tree()->mfExpand(root, true));
+    ASSERT_EQ(ChildTexts(*host.Tree(), root),
+              (std::vector<CString>{CString::FromQString(kept), CString::FromQString(gone)}));
+
+    host.Tree()->mfSelectCaret(root);
+    EXPECT_EQ(host.Control()->ExecCommand(SFCMDID_REFRESH, 0, Variant()), static_cast<int32_t>(SFRESULT_OK));
+    EXPECT_EQ(ChildTexts(*host.Tree(), root),
+              (std::vector<CString>{CString::FromQString(kept), CString::FromQString(gone)}))
+        << "a refresh of an unchanged disk changes nothing";
+
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    host.Tree()->mfSelectCaret(root);
+    EXPECT_EQ(host.Control()->ExecCommand(SFCMDID_REFRESH, 0, Variant()), static_cast<int32_t>(SFRESULT_OK));
+    EXPECT_EQ(ChildTexts(*host.Tree(), root), std::vector<CString>{CString::FromQString(kept)});
+}
+
 TEST(TreeControls, RemovingTheCurrentFolderRaisesThreeAndALookAlikeDoesNot)
 {
     TempTree disk;
@@ -205,4 +231,17 @@ TEST(TreeControls, ARenameCommandLetsTheEditStartEvenAgainstTheHost)
     EXPECT_EQ(host.events.beginEdits, 1);
     QTest::keyClick(tree.mfGetEditControl(), Qt::Key_Escape);
     EXPECT_FALSE(tree.mfEditLabel(managed)) << "the permit was used";
+}
+
+TEST(TreeControls, OnlyTheFolderTreeRaisesTheStockKeyUp)
+{
+    for (const char* clsid : {CLSID_QRVKOXFV, CLSID_QRVKOXMF}) {
+        SCOPED_TRACE(clsid);
+        ControlHost host(clsid);
+        host.Tree()->setFocus();
+        QTest::keyClick(host.Tree(), Qt::Key_Down);
+        EXPECT_EQ(host.events.keysDown, std::vector<int32_t>{VK_DOWN});
+        const bool raises = std::string(clsid) == CLSID_QRVKOXFV;
+        EXPECT_EQ(host.events.keysUp, raises ? std::vector<int32_t>{VK_DOWN} : std::vector<int32_t>{});
+    }
 }

@@ -2,7 +2,6 @@
 // button, and what a drag over the tree answers.
 #include "QRVKOXFV/tree/QRVKTVTreeBase.h"
 
-#include "controls/base/CQRVKOXShareViewModel.h"
 #include "platform/mfc/COleDataObject.h"
 
 #include <QApplication>

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -174,4 +175,38 @@ HTREEITEM ChildNamed(QRVKTVTreeBase& tree, HTREEITEM item, const char* text)
 QPoint CentreOf(QRVKTVTreeBase& tree, HTREEITEM item)
 {
     return tree.visualRect(tree.mfItems().mfIndexOf(item)).center();
+}
+
+const TreeKind kTreeKinds[2] = {{"folder tree", CLSID_QRVKOXFV}, {"managed-folder tree", CLSID_QRVKOXMF}};
+
+std::unique_ptr<ControlHost> TreeOver(const TreeKind& kind, const QString& root)
+{
+    auto host = std::make_unique<ControlHost>(kind.clsid);
+    if (std::string(kind.clsid) == CLSID_QRVKOXMF) {
+        const CComPtr<IQRVKSFFolder> managed = FolderAt(root);
+        host->Tree()->mfSelectCaret(host->Tree()->mfItems().mfGetRoot());
+        EXPECT_EQ(host->Control()->ExecCommand(SFCMDID_ADDFOLDER, 0,
+                                               Variant::FromByRef(static_cast<IQRVKSFFolder*>(managed))),
+                  static_cast<int32_t>(SFRESULT_OK));
+    }
+    return host;
+}
+
+HTREEITEM ShowFolder(ControlHost& host, const QString& path)
+{
+    QRVKTVFolderTreeBase& tree = *host.Tree();
+    HTREEITEM const item = tree.mfLocateFolderItem(FolderAt(path));
+    EXPECT_TRUE(item) << path.toStdString();
+    if (item) {
+        tree.mfEnsureVisible(item);
+        QApplication::processEvents();
+    }
+    return item;
+}
+
+void WriteFile(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write("scanned page");
 }

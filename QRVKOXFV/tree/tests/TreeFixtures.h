@@ -46,7 +46,9 @@ public:
     std::function<void(CString& name, Variant& cancel)> onEndEdit;
     std::function<void(IDispatch* target, int32_t& effect)> onDragOver;
     std::function<void(IDispatch* folder, int32_t& allowed)> onStartDrag;
+    std::function<void(IDispatch* target, Variant& data, int32_t& effect)> onDragDrop;
     std::vector<int32_t> keysDown;
+    std::vector<int32_t> keysUp;
 
     void NotifySignal(int32_t signal) override { notified.push_back(signal); }
     void SelChanged(IDispatch* folder) override
@@ -79,7 +81,14 @@ public:
             onStartDrag(folder, allowed);
         }
     }
+    void OLEDragDrop(IDispatch* target, Variant& data, int32_t& effect) override
+    {
+        if (onDragDrop) {
+            onDragDrop(target, data, effect);
+        }
+    }
     void KeyDown(int16_t& key, int16_t) override { keysDown.push_back(key); }
+    void KeyUp(int16_t& key, int16_t) override { keysUp.push_back(key); }
 };
 
 // A window that holds a control made by class id, shown offscreen.
@@ -116,3 +125,19 @@ std::vector<CString> ChildTexts(QRVKTVTreeBase& tree, HTREEITEM item);
 HTREEITEM ChildNamed(QRVKTVTreeBase& tree, HTREEITEM item, const char* text);
 // The centre of an item's row in viewport coordinates.
 QPoint CentreOf(QRVKTVTreeBase& tree, HTREEITEM item);
+
+// The two tree controls, by name and class id.
+struct TreeKind
+{
+    const char* name;
+    const char* clsid;
+};
+extern const TreeKind kTreeKinds[2];
+
+// The tree of the kind over a temporary folder: the managed-folder tree gets it as its managed
+// folder, as a host adds one; the folder tree reaches it from the Desktop.
+std::unique_ptr<ControlHost> TreeOver(const TreeKind& kind, const QString& root);
+// The item of a folder of disk, built when missing and scrolled into view.
+HTREEITEM ShowFolder(ControlHost& host, const QString& path);
+// A small file of that path.
+void WriteFile(const QString& path);

@@ -32,12 +32,14 @@ public:
     }
     void ChangeSelected() override { ++changes; }
     void ShowContextMenu(int32_t x, int32_t y) override { menus.emplace_back(x, y); }
-    void EndOfLabelEdit(int32_t id1, double id2, int32_t showImage, const CString& newval, VARIANT_BOOL& bOk) override
+    void EndOfLabelEdit(int32_t id1, double id2, int32_t showImage, const CString& newval,
+                        VARIANT_BOOL& bOk) override
     {
         renamed.push_back({id2, showImage, newval, bOk});
     }
     void BeginDrag(int32_t effect) override { drags.push_back(effect); }
-    void IsPasteData(const QMimeData*, int32_t keyState, int32_t& drEffect, int32_t, int32_t, VARIANT_BOOL& bOk) override
+    void IsPasteData(const QMimeData*, int32_t keyState, int32_t& drEffect, int32_t, int32_t,
+                     VARIANT_BOOL& bOk) override
     {
         pastePresets.emplace_back(drEffect, bOk);
         if (pasteAnswer) {
@@ -54,7 +56,8 @@ public:
         deletePresets.push_back(bOk);
         bOk = canDelete;
     }
-    void DrawItem(CDC* dc, int32_t l, int32_t t, int32_t r, int32_t b, int32_t id1, double id2, int32_t shown) override
+    void DrawItem(CDC* dc, int32_t l, int32_t t, int32_t r, int32_t b, int32_t id1, double id2,
+                  int32_t shown) override
     {
         draws.push_back({CRect(l, t, r, b), id1, id2, shown, dc->IsPrinting()});
         dc->FillSolidRect(CRect(l, t, r, b), pictureColour);
@@ -64,7 +67,8 @@ public:
     {
         draws.push_back({CRect(l, t, r, b), id1, id2, shown, dc->IsPrinting()});
     }
-    void DrawItemIcon(CDC* dc, int32_t l, int32_t t, int32_t r, int32_t b, int32_t id1, double id2, int32_t) override
+    void DrawItemIcon(CDC* dc, int32_t l, int32_t t, int32_t r, int32_t b, int32_t id1, double id2,
+                      int32_t) override
     {
         icons.push_back({CRect(l, t, r, b), id1, id2, 0, dc->IsPrinting()});
     }
@@ -73,10 +77,13 @@ public:
     {
         icons.push_back({CRect(l, t, r, b), id1, id2, 0, dc->IsPrinting()});
     }
-    void OnDrop(const QMimeData*, int32_t effect, int32_t, int32_t, VARIANT_BOOL& bRetval) override
+    void OnDrop(const QMimeData* data, int32_t effect, int32_t x, int32_t y, VARIANT_BOOL& bRetval) override
     {
         drops.push_back(effect);
         bRetval = dropAnswer;
+        if (onDrop) {
+            onDrop(*data, effect, x, y, bRetval);
+        }
     }
     void IsSetFocus(VARIANT_BOOL& bSetFocus) override
     {
@@ -96,6 +103,7 @@ public:
 
     std::function<Variant(double id2)> names;
     std::function<void(int32_t& effect, VARIANT_BOOL& ok)> pasteAnswer;
+    std::function<void(const QMimeData& data, int32_t effect, int32_t x, int32_t y, VARIANT_BOOL& ok)> onDrop;
     COLORREF pictureColour = 0x00336699;
     VARIANT_BOOL canCopy = VARIANT_FALSE;
     VARIANT_BOOL canDelete = VARIANT_FALSE;

@@ -6,13 +6,18 @@
 #include "controls/QRVKOXLV/CQRVKOXLVListView.h"
 #include "controls/base/CQRVKOXShareViewModel.h"
 #include "controls/base/QRVKOXDispatchTable.h"
+#include "controls/base/tests/ViewTestKit.h"
 #include "platform/mfc/CException.h"
+#include "platform/win/ShellFileDrop.h"
+#include "tests/support/DragEvents.h"
 #include "tests/support/ScriptedPrompter.h"
 
+#include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -65,10 +70,13 @@ public:
         drEffect = pasteEffect;
         bOk = pasteOk;
     }
-    void OnDrop(const QMimeData*, int32_t effect, int32_t, int32_t, VARIANT_BOOL& bOk) override
+    void OnDrop(const QMimeData* data, int32_t effect, int32_t x, int32_t y, VARIANT_BOOL& bOk) override
     {
         drops.push_back(effect);
         bOk = VARIANT_TRUE;
+        if (onDrop) {
+            onDrop(*data, effect, x, y, bOk);
+        }
     }
 
     std::map<double, CString> names;
@@ -86,6 +94,7 @@ public:
     int32_t pasteEffect = 0;
     VARIANT_BOOL pasteOk = VARIANT_FALSE;
     std::vector<int32_t> drops;
+    std::function<void(const QMimeData& data, int32_t effect, int32_t x, int32_t y, VARIANT_BOOL& ok)> onDrop;
 };
 
 class ReportList : public ::testing::Test
@@ -241,6 +250,26 @@ TEST_F(ReportList, ARenameIsHandedToTheHostTrimmedUnlessBlankOrUnchanged)
     list.DoLabelEdit(3, 99);
 }
 
+TEST_F(ReportList, TheNameEditorStaysInsideTheListWhenTheNameColumnReachesPastIt)
+{
+    host.names[1] = "/home/user/Papers/A receipt with a name longer than the list is wide.pdf";
+    addRows(3);
+    show(300, 200);
+    CQRVKOXLVListView* view = list.mfGetList();
+    view->header()->resizeSection(0, 900);
+    list.DoLabelEdit(3, 1);
+    QCoreApplication::processEvents();
+    auto* editor = view->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    const QRect client = view->viewport()->rect();
+    EXPECT_LE(editor->geometry().right(), client.right());
+    EXPECT_GE(editor->geometry().left(), client.left());
+    editor->end(false);
+    EXPECT_TRUE(editor->rect().contains(editor->inputMethodQuery(Qt::ImCursorRectangle).toRect().center()))
+        << "the caret at the name's end can be seen";
+    QTest::keyClick(editor, Qt::Key_Escape);
+}
+
 TEST_F(ReportList, AColumnClickFlipsTheDirectionOfTheColumnClickedLast)
 {
     show();
@@ -357,6 +386,45 @@ TEST_F(ReportList, DragsAndDropsAskTheHost)
     list.mfOnDragOver(&data, MK_LBUTTON, CPoint(over.x(), over.y()));
     list.mfOnDragLeave();
     EXPECT_EQ(list.mfGetDropRow(), -1);
+}
+
+TEST_F(ReportList, DroppedFilesReachTheFolderOfTheRowUnderTheMouse)
+{
+    addRows(4); // each row a folder named by its id
+    show();
+    CQRVKOXLVListView* view = list.mfGetList();
+    const QPoint over = view->visualRect(view->model()->index(2, 0)).center();
+    for (const int32_t effect : {DROPEFFECT_MOVE, DROPEFFECT_COPY}) {
+        SCOPED_TRACE(effect == DROPEFFECT_MOVE ? "a move" : "a copy");
+        QTemporaryDir disk;
+        for (const char* folder : {"source", "1", "2"}) {
+            ASSERT_TRUE(QDir().mkpath(disk.filePath(folder)));
+        }
+        QFile page(disk.filePath("source/scan.tif"));
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write("page");
+        page.close();
+        host.pasteOk = VARIANT_TRUE;
+        host.pasteEffect = effect;
+        double droppedOn = -1;
+        host.onDrop = [&](const QMimeData& data, int32_t dropEffect, int32_t x, int32_t y, VARIANT_BOOL& ok) {
+            int32_t id1 = 0;
+            ok = list.HitTest(x, y, id1, droppedOn) &&
+                         MfFileDroppedInto(data, dropEffect, disk.filePath(QString::number(droppedOn)))
+                     ? VARIANT_TRUE
+                     : VARIANT_FALSE;
+        };
+        QMimeData files;
+        MfSetFileDropData(files, {CString::FromQString(disk.filePath("source/scan.tif"))}, DROPEFFECT_NONE);
+        const Qt::DropAction action = effect == DROPEFFECT_MOVE ? Qt::MoveAction : Qt::CopyAction;
+        EXPECT_EQ(MfDragOver(view->viewport(), over, files), action);
+        EXPECT_EQ(list.mfGetDropRow(), 2) << "the row under the mouse is the drop target";
+        EXPECT_EQ(MfDragAndDrop(view->viewport(), over, files), action);
+        EXPECT_EQ(droppedOn, 2);
+        EXPECT_TRUE(QFileInfo::exists(disk.filePath("2/scan.tif")));
+        EXPECT_EQ(QFileInfo::exists(disk.filePath("source/scan.tif")), effect == DROPEFFECT_COPY);
+        EXPECT_EQ(list.mfGetDropRow(), -1) << "the highlight ends with the drop";
+    }
 }
 
 TEST_F(ReportList, HostsReachTheMembersByDispatchId)

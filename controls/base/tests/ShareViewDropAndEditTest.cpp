@@ -250,20 +250,34 @@ TEST_F(ShownView, ABlankNameIsRefusedWithTheControlsMessageAndKeepsTheOldName)
     }
 }
 
-TEST_F(ShownView, TheEditorGrowsWithTheTextAndNeverShrinks)
+TEST_F(ShownView, TheEditorGrowsWithTheTextInsideTheClientAreaAndNeverShrinks)
 {
-    QLineEdit* editor = openEditor(view, 104.0);
-    ASSERT_TRUE(editor);
-    const int start = editor->width();
-    EXPECT_GT(start, QFontMetrics(editor->font()).horizontalAdvance("Item 104"));
-    type(editor, "Item 104 with a much longer name than the cell has room for");
-    const int grown = editor->width();
-    EXPECT_GT(grown, 150);
-    for (int i = 0; i < 30; ++i) {
-        QTest::keyClick(editor, Qt::Key_Backspace);
+    const QRect client = view.viewport()->rect();
+    // Item 104 in the middle column, 105 in the one at the right edge.
+    for (const double id2 : {104.0, 105.0}) {
+        SCOPED_TRACE(id2);
+        QLineEdit* editor = openEditor(view, id2);
+        ASSERT_TRUE(editor);
+        const int start = editor->width();
+        EXPECT_GT(start, QFontMetrics(editor->font()).horizontalAdvance(editor->text()));
+        EXPECT_TRUE(client.contains(editor->geometry())) << "from the start";
+        type(editor, "A much longer name than the cell or the whole view has room for");
+        const int grown = editor->width();
+        EXPECT_GT(grown, start);
+        EXPECT_EQ(editor->geometry().left(), 0) << "moved left as far as the client area goes";
+        EXPECT_EQ(grown, client.width()) << "no wider than the client area: the text scrolls";
+        editor->repaint(); // the paint scrolls the text to the caret
+        EXPECT_TRUE(
+            editor->rect().contains(editor->inputMethodQuery(Qt::ImCursorRectangle).toRect().center()))
+            << "the caret can be seen";
+        for (int i = 0; i < 30; ++i) {
+            QTest::keyClick(editor, Qt::Key_Backspace);
+        }
+        EXPECT_EQ(editor->width(), grown);
+        EXPECT_TRUE(client.contains(editor->geometry()));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QCoreApplication::processEvents();
     }
-    EXPECT_EQ(editor->width(), grown);
-    QTest::keyClick(editor, Qt::Key_Escape);
 }
 
 TEST_F(ShownView, ANewEditReplacesAnOpenOneWithoutAReport)

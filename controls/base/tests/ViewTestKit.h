@@ -1,12 +1,16 @@
 // What the item views' tests share: fonts of a known text height, a control shown with an exact
-// client area, and a paint on demand.
+// client area, a paint on demand, and the files a host files from a drop.
 #pragma once
 
 #include "controls/base/CQRVKOXShareViewCtlBase.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QMimeData>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -48,4 +52,17 @@ inline void MfPaintNow(QWidget& viewport)
 {
     QCoreApplication::processEvents();
     viewport.repaint();
+}
+
+// What a folder view's host does with files dropped on one of its folders: each file is moved into
+// the folder, or copied for a copy effect (1). False when one could not be.
+inline bool MfFileDroppedInto(const QMimeData& data, int32_t effect, const QString& folder)
+{
+    bool all = data.hasUrls();
+    for (const QUrl& url : data.urls()) {
+        const QString from = url.toLocalFile();
+        const QString to = folder + "/" + QFileInfo(from).fileName();
+        all = (effect == DROPEFFECT_COPY ? QFile::copy(from, to) : QFile::rename(from, to)) && all;
+    }
+    return all;
 }

@@ -9,9 +9,13 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -19,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -42,6 +47,57 @@ std::unique_ptr<QTcpSocket> connectClient(int port)
     EXPECT_TRUE(MfWaitFor([&] { return client->canReadLine(); }));
     EXPECT_TRUE(client->readLine().startsWith("220"));
     return client;
+}
+
+// One reply line to a command, waiting as long as a login may take.
+QByteArray command(QTcpSocket& client, const QByteArray& line)
+{
+    client.write(line + "\r\n");
+    EXPECT_TRUE(MfWaitFor([&] { return client.canReadLine(); }, 60000)) << line.constData();
+    return client.readLine().trimmed();
+}
+
+// A session that has logged in and started uploading, its data connection held open so that the
+// upload is running while the window is looked at.
+struct Uploading
+{
+    std::unique_ptr<QTcpSocket> control;
+    std::unique_ptr<QTcpSocket> data;
+    QTcpServer listener; // active mode: where the server connects to
+    int dataPort = 0;    // the data address's port: announced by PASV, or given by PORT
+};
+
+std::unique_ptr<Uploading> startUpload(int port, bool passive, const char* name)
+{
+    auto up = std::make_unique<Uploading>();
+    up->control = connectClient(port);
+    QTcpSocket& control = *up->control;
+    EXPECT_TRUE(command(control, "USER scanner").startsWith("331"));
+    EXPECT_TRUE(command(control, "PASS secret").startsWith("230"));
+    if (passive) {
+        const QByteArray reply = command(control, "PASV");
+        const qsizetype open = reply.indexOf('(');
+        const QList<QByteArray> numbers = reply.mid(open + 1, reply.indexOf(')') - open - 1).split(',');
+        EXPECT_EQ(numbers.size(), 6) << reply.constData();
+        up->dataPort = numbers.value(4).toInt() * 256 + numbers.value(5).toInt();
+        up->data = std::make_unique<QTcpSocket>();
+        up->data->connectToHost("127.0.0.1", static_cast<quint16>(up->dataPort));
+        EXPECT_TRUE(up->data->waitForConnected(5000));
+        EXPECT_TRUE(command(control, QByteArray("STOR ") + name).startsWith("150"));
+    } else {
+        EXPECT_TRUE(up->listener.listen(QHostAddress("127.0.0.1")));
+        up->dataPort = up->listener.serverPort();
+        EXPECT_TRUE(command(control, "PORT 127,0,0,1," + QByteArray::number(up->dataPort / 256) + "," +
+                                         QByteArray::number(up->dataPort % 256))
+                        .startsWith("200"));
+        EXPECT_TRUE(command(control, QByteArray("STOR ") + name).startsWith("150"));
+        EXPECT_TRUE(MfWaitFor([&] { return up->listener.hasPendingConnections(); }));
+        up->data.reset(up->listener.nextPendingConnection());
+        up->data->setParent(nullptr);
+    }
+    up->data->write(QByteArray(100000, 'p'));
+    up->data->waitForBytesWritten(5000);
+    return up;
 }
 
 class FtpServerWindow : public ::testing::Test
@@ -303,4 +359,54 @@ TEST_F(FtpServerWindow, TrayClicksOpenTheMenuOrTheWindowAsTheModeSays)
         }
         EXPECT_EQ(window->isVisible(), c.shows);
     }
+}
+
+// Two sessions uploading, one passive and one active: each row's ID shows whole beside its icon in
+// the font the list uses, and IP and PORT hold the address each transfer's data goes to.
+TEST_F(FtpServerWindow, EachSessionShowsItsWholeIdAndItsTransfersDataAddress)
+{
+    const auto window = makeWindow(true);
+    ASSERT_TRUE(window->mfInitialize());
+    const int port = window->mfGetService().mfGetControlPort();
+    QTreeWidget* list = sessionList(*window);
+    const auto passive = startUpload(port, true, "passive.pdf");
+    const auto active = startUpload(port, false, "active.pdf");
+    ASSERT_TRUE(MfWaitFor([&] {
+        return list->topLevelItemCount() == 3 && list->topLevelItem(0)->text(2) != "0" &&
+               list->topLevelItem(1)->text(2) != "0";
+    }));
+    EXPECT_EQ(column(list, 0), (QStringList{"0003", "0002", "0001"}));
+    EXPECT_EQ(column(list, 1), (QStringList{"127.0.0.1", "127.0.0.1", ""}));
+    EXPECT_EQ(column(list, 2), (QStringList{QString::number(active->dataPort),
+                                            QString::number(passive->dataPort), QString::number(port)}));
+
+    // The text beside the icon, with the style's margins on either side of each, fits the column.
+    const QFontMetrics metrics(list->font());
+    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* item = list->topLevelItem(row);
+        ASSERT_FALSE(item->icon(0).isNull());
+        const int needed = list->iconSize().width() + 4 * margin + metrics.horizontalAdvance(item->text(0));
+        EXPECT_LE(needed, list->columnWidth(0))
+            << item->text(0).toStdString() << " in " << list->font().toString().toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(item->text(1)) + 2 * margin, list->columnWidth(1));
+    }
+    if (const char* shot = std::getenv("QRVK_FTP_WINDOW_SHOT")) {
+        window->grab().save(QString::fromLocal8Bit(shot));
+    }
+
+    for (const auto* up : {passive.get(), active.get()}) {
+        up->data->disconnectFromHost();
+        EXPECT_TRUE(MfWaitFor([&] { return up->control->canReadLine(); }, 30000));
+        EXPECT_TRUE(up->control->readLine().startsWith("226"));
+    }
+    // Each takes its name once its client is heard from again.
+    for (const auto* up : {passive.get(), active.get()}) {
+        EXPECT_TRUE(command(*up->control, "QUIT").startsWith("221"));
+    }
+    EXPECT_TRUE(MfWaitFor([&] {
+        return QDir(m_root.path()).entryList(QDir::Files) == QStringList{"active.pdf", "passive.pdf"};
+    })) << QDir(m_root.path()).entryList(QDir::Files).join(' ').toStdString();
+    EXPECT_EQ(QFileInfo(m_root.filePath("passive.pdf")).size(), 100000);
+    EXPECT_EQ(QFileInfo(m_root.filePath("active.pdf")).size(), 100000);
 }

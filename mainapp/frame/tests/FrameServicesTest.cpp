@@ -7,6 +7,7 @@
 #include "platform/scan/ScanKit.h"
 #include "platform/win/PostedMessage.h"
 #include "settings/QRVKEVKeys.h"
+#include "settings/dialogs/QRVKEVSetupDlg.h"
 #include "store/QRVKDIDirSpace.h"
 #include "tests/support/SaneTestBackend.h"
 #include "tests/support/TempProgramTree.h"
@@ -80,12 +81,12 @@ TEST(FrameServices, BarGroupCommandsAndTheirChecks)
 
     // The keyword bar's close button takes the command's way and puts it away.
     barsOf(fixture)->mfGetBar(QRVKMAFrameBars::Keywords)->close();
-    ASSERT_TRUE(MfFrameWaitFor([&] { return !shown(fixture, QRVKMAFrameBars::Keywords); }));
+    ASSERT_TRUE(MfWaitFor([&] { return !shown(fixture, QRVKMAFrameBars::Keywords); }));
     ASSERT_TRUE(frame.mfExecuteCommand(QRVKMACmd::kViewFolder));
     EXPECT_TRUE(shown(fixture, QRVKMAFrameBars::FolderTree));
     // The managed-folder bar's close button hides all three folder bars.
     barsOf(fixture)->mfGetBar(QRVKMAFrameBars::ManagedFolders)->close();
-    ASSERT_TRUE(MfFrameWaitFor([&] { return !shown(fixture, QRVKMAFrameBars::FolderTree); }));
+    ASSERT_TRUE(MfWaitFor([&] { return !shown(fixture, QRVKMAFrameBars::FolderTree); }));
     EXPECT_FALSE(shown(fixture, QRVKMAFrameBars::ManagedFolders));
     EXPECT_FALSE(shown(fixture, QRVKMAFrameBars::Launcher));
 }
@@ -97,14 +98,14 @@ TEST(FrameServices, BarSizesSurviveTheFramesEnd)
         FrameFixture fixture;
         QRVKMAResizeFrameBar* folders = barsOf(fixture)->mfGetBar(QRVKMAFrameBars::FolderTree);
         fixture.m_frame.resizeDocks({folders}, {240}, Qt::Horizontal);
-        ASSERT_TRUE(MfFrameWaitFor([&] { return folders->width() == 240; }));
+        ASSERT_TRUE(MfWaitFor([&] { return folders->width() == 240; }));
         fixture.m_frame.close();
-        ASSERT_TRUE(MfFrameWaitFor([&] { return !fixture.m_frame.isVisible(); }));
+        ASSERT_TRUE(MfWaitFor([&] { return !fixture.m_frame.isVisible(); }));
     }
     EXPECT_EQ(MfGetProfileInt("BarState-QRVKBAR-59425", "sizeVertCX", 0), 240);
     FrameFixture again;
     QRVKMAResizeFrameBar* folders = barsOf(again)->mfGetBar(QRVKMAFrameBars::FolderTree);
-    EXPECT_TRUE(MfFrameWaitFor([&] { return folders->width() == 240; }));
+    EXPECT_TRUE(MfWaitFor([&] { return folders->width() == 240; }));
 }
 
 TEST(FrameServices, RefreshReachesEveryNotifier)
@@ -150,9 +151,9 @@ TEST(FrameServices, IntakeThreadLivesFromTheFramesCreationToItsEnd)
         FrameFixture fixture;
         EXPECT_EQ(log->started.load(), 1);
         MfPostMessage(MfGetWindowHandle(&fixture.m_frame), WM_FOLDERSIGNAL, QRVKSFFolderSignalMessage{});
-        EXPECT_TRUE(MfFrameWaitFor([&] { return log->folderSignals.load() == 1; }));
+        EXPECT_TRUE(MfWaitFor([&] { return log->folderSignals.load() == 1; }));
         fixture.m_frame.close();
-        ASSERT_TRUE(MfFrameWaitFor([&] { return !fixture.m_frame.isVisible(); }));
+        ASSERT_TRUE(MfWaitFor([&] { return !fixture.m_frame.isVisible(); }));
         // Its window gone, the frame object still holds the thread.
         EXPECT_EQ(log->stopped.load(), 0);
     }
@@ -168,7 +169,7 @@ TEST(FrameServices, SelectSourceListsTheScannersWhenItRuns)
     ASSERT_TRUE(fixture.m_frame.mfQueryCommand(QRVKMACmd::kSelectSource).m_bEnabled);
     QStringList listed;
     QTimer::singleShot(0, [&] {
-        MfFrameWaitFor([&] { return QApplication::activeModalWidget() != nullptr; });
+        MfWaitFor([&] { return QApplication::activeModalWidget() != nullptr; });
         QWidget* dialog = QApplication::activeModalWidget();
         ASSERT_NE(dialog, nullptr);
         auto* list = dialog->findChild<QListWidget*>();
@@ -183,4 +184,23 @@ TEST(FrameServices, SelectSourceListsTheScannersWhenItRuns)
     EXPECT_GE(listed.size(), 2) << listed.join(", ").toStdString();
     EXPECT_TRUE(listed.filter("test:0").size() == 1) << listed.join(", ").toStdString();
     EXPECT_EQ(ScanKit::SourceName(), "test:1");
+}
+
+TEST(FrameServices, SetupShowsTheSheetWithItsFivePagesOnTheSystemPage)
+{
+    const TempProgramTree tree;
+    FrameFixture fixture;
+    int pages = 0;
+    int active = -1;
+    QTimer::singleShot(0, [&] {
+        MfWaitFor([] { return dynamic_cast<QRVKEVSetupDlg*>(QApplication::activeModalWidget()) != nullptr; });
+        auto* sheet = dynamic_cast<QRVKEVSetupDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        pages = sheet->GetPageCount();
+        active = sheet->GetActiveIndex();
+        sheet->mfPressCancel();
+    });
+    ASSERT_TRUE(fixture.m_frame.mfExecuteCommand(QRVKMACmd::kSetup));
+    EXPECT_EQ(pages, 5);
+    EXPECT_EQ(active, 0);
 }

@@ -2,11 +2,16 @@
 // being edited, checked in what the X server shows. With QRVK_SHOT_DIR set, each is saved there too.
 #include "QRVKOXFV/tree/tests/TreeFixtures.h"
 
+#include "platform/win/ShellFileDrop.h"
 #include "tests/support/DesktopScreen.h"
+#include "tests/support/DragEvents.h"
 #include "tests/support/ScopedEnv.h"
 
 #include <QApplication>
+#include <QDragLeaveEvent>
+#include <QFile>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -109,4 +114,63 @@ TEST(TreeDesktop, ManagedFolderTreeWithTwoManagedFolders)
     ASSERT_EQ(host.Control()->ExecCommand(SFCMDID_RENAME, 0, Variant()), static_cast<int32_t>(SFRESULT_OK));
     const QImage image = shoot(host.Tree(), "managed-folder-tree.png");
     checkEditorShows(host, image, "2025");
+}
+
+TEST(TreeDesktop, AFileDraggedOverEitherTreeHighlightsTheFolderUnderTheMouse)
+{
+    TempTree home;
+    for (const char* folder : {"Documents", "Invoices", "Scans/2024", "Scans/2025", "Scans/Receipts"}) {
+        home.MakeFolder(folder);
+    }
+    QFile scan(home.Path("Documents/scan.tif"));
+    ASSERT_TRUE(scan.open(QIODevice::WriteOnly));
+    scan.write("page");
+    scan.close();
+    QMimeData files;
+    MfSetFileDropData(files, {CString::FromQString(home.Path("Documents/scan.tif"))}, DROPEFFECT_NONE);
+    const ScopedEnv homeHere("HOME", home.Root());
+    for (const char* clsid : {CLSID_QRVKOXFV, CLSID_QRVKOXMF}) {
+        const bool managed = std::string(clsid) == CLSID_QRVKOXMF;
+        SCOPED_TRACE(managed ? "managed-folder tree" : "folder tree");
+        ControlHost host(clsid);
+        QWidget* window = host.Tree()->window();
+        window->resize(360, 320);
+        host.Tree()->resize(360, 320);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        QRVKTVFolderTreeBase& tree = *host.Tree();
+        const CComPtr<IQRVKSFFolder> scans = FolderAt(home.Path("Scans"));
+        if (managed) {
+            tree.mfSelectCaret(tree.mfItems().mfGetRoot());
+            host.Control()->ExecCommand(SFCMDID_ADDFOLDER, 0,
+                                        Variant::FromByRef(static_cast<IQRVKSFFolder*>(scans)));
+        }
+        HTREEITEM const target = tree.mfLocateFolderItem(FolderAt(home.Path("Scans/2025")));
+        ASSERT_TRUE(target);
+        tree.mfExpand(target->parent, true);
+        tree.mfSelectCaret(ChildNamed(tree, target->parent, "2024"));
+        tree.mfEnsureVisible(target);
+        const QPoint over = CentreOf(tree, target);
+        EXPECT_EQ(MfDragOver(tree.viewport(), over, files), Qt::MoveAction);
+        EXPECT_EQ(tree.mfGetDropHighlight(), target);
+        const QImage image = shoot(host.Tree(), managed ? "managed-folder-tree-drop-target.png"
+                                                        : "folder-tree-drop-target.png");
+        // The target's row alone in the highlight colour: the caret's row shows plain meanwhile.
+        const QColor highlight = QApplication::palette().color(QPalette::Highlight);
+        const auto litIn = [&](HTREEITEM item) {
+            const QRect row =
+                tree.visualRect(tree.mfItems().mfIndexOf(item)).translated(tree.viewport()->pos());
+            int lit = 0;
+            for (int x = row.left(); x <= row.right(); ++x) {
+                lit += image.pixelColor(x, row.top() + 1) == highlight;
+            }
+            return std::make_pair(lit, row.width());
+        };
+        const auto [targetLit, width] = litIn(target);
+        EXPECT_GT(targetLit, width / 2) << "the drop target's row is highlighted";
+        EXPECT_LT(litIn(tree.mfGetCaret()).first, width / 10) << "the caret's row is not";
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(tree.viewport(), &leave);
+        EXPECT_EQ(tree.mfGetDropHighlight(), nullptr);
+    }
 }

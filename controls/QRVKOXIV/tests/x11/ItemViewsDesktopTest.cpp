@@ -9,15 +9,20 @@
 #include "imaging/QRVKIMImage.h"
 #include "platform/mfc/CDC.h"
 #include "platform/mfc/ColorRef.h"
+#include "platform/win/ShellFileDrop.h"
 #include "tests/support/DesktopScreen.h"
+#include "tests/support/DragEvents.h"
 #include "tests/support/ImageFixtures.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QDragLeaveEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -111,6 +116,13 @@ public:
         painter->fillRect(QRect(l + 5, t + 8, r - l - 10, 2), colour);
     }
     void EndOfLabelEdit(int32_t, double, int32_t, const CString&, VARIANT_BOOL&) override {}
+    // Files from a file manager are taken anywhere over the view, moved.
+    void IsPasteData(const QMimeData* data, int32_t, int32_t& drEffect, int32_t, int32_t,
+                     VARIANT_BOOL& bOk) override
+    {
+        bOk = data && data->hasUrls() ? VARIANT_TRUE : VARIANT_FALSE;
+        drEffect = DROPEFFECT_MOVE;
+    }
     void GetItemAttr(int32_t, double id2, int32_t, Variant& name, int32_t& imageCount, COleDateTime& date,
                      double& size, Variant& tag, Variant& keyword, VARIANT_BOOL& marker) override
     {
@@ -148,10 +160,37 @@ public:
         painter->setBrush(Qt::white);
         painter->drawEllipse(QPointF(l + 5, (t + b) / 2.0), 1.5, 1.5);
     }
+    void IsPasteData(const QMimeData* data, int32_t, int32_t& drEffect, int32_t, int32_t,
+                     VARIANT_BOOL& bOk) override
+    {
+        bOk = data && data->hasUrls() ? VARIANT_TRUE : VARIANT_FALSE;
+        drEffect = DROPEFFECT_COPY;
+    }
     const std::vector<CString> names{"Invoices",       "Receipts",        "Contracts", "Tax 2026",
                                      "Insurance",      "Bank statements", "Health",    "Car",
                                      "Warranty cards", "Salary slips",    "Pension"};
 };
+
+// How many pixels of the area differ between two shots of the same widget.
+int changedIn(const QImage& before, const QImage& after, const QRect& area)
+{
+    int changed = 0;
+    const QRect inside = area & before.rect() & after.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            changed += before.pixel(x, y) != after.pixel(x, y);
+        }
+    }
+    return changed;
+}
+
+// Files of a file manager being dragged.
+std::unique_ptr<QMimeData> draggedFiles(const QDir& dir)
+{
+    auto data = std::make_unique<QMimeData>();
+    MfSetFileDropData(*data, {CString::FromQString(dir.filePath("Receipt 1.jpg"))}, DROPEFFECT_NONE);
+    return data;
+}
 
 } // namespace
 
@@ -164,6 +203,41 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_host = std::make_unique<FolderHost>(writeDocuments(QDir(m_dir.path())));
     }
+    // The folder's documents in a thumbnail view of four columns and two rows, shown.
+    void showThumbnails(CQRVKOXIVImageView& view, const char* title)
+    {
+        view.setWindowTitle(title);
+        view.SetEventSink(m_host.get());
+        for (size_t i = 0; i < m_host->docs.size(); ++i) {
+            view.AddItem(1, static_cast<double>(i), m_host->docs[i].pages, 1);
+        }
+        view.resize(4 * view.mfGetCellWidth() + 30, 2 * view.mfGetCellHeight() + 60);
+        showActive(view);
+    }
+    // The folder's documents in a report list of that width, shown.
+    void showReport(CQRVKOXLVImageList& list, const char* title, int width)
+    {
+        list.setWindowTitle(title);
+        list.SetEventSink(m_host.get());
+        for (size_t i = 0; i < m_host->docs.size(); ++i) {
+            list.AddItem(1, static_cast<double>(i));
+        }
+        list.resize(width, 300);
+        showActive(list);
+    }
+    // The keywords in an editable icon list of eight rows, shown.
+    static void showKeywords(CQRVKOXILIconListBox& list, KeywordHost& host, const char* title)
+    {
+        list.setWindowTitle(title);
+        list.SetEventSink(&host);
+        list.SetEditable(VARIANT_TRUE);
+        for (size_t i = 0; i < host.names.size(); ++i) {
+            list.AddItem(2, static_cast<double>(i));
+        }
+        list.resize(220, 8 * list.mfGetCellHeight());
+        showActive(list);
+    }
+
     QTemporaryDir m_dir;
     std::unique_ptr<FolderHost> m_host;
 };
@@ -171,13 +245,7 @@ protected:
 TEST_F(ItemViewsDesktop, TheThumbnailViewShowsPagesSelectionAndARenameInProgress)
 {
     CQRVKOXIVImageView view;
-    view.setWindowTitle("Thumbnail view");
-    view.SetEventSink(m_host.get());
-    for (size_t i = 0; i < m_host->docs.size(); ++i) {
-        view.AddItem(1, static_cast<double>(i), m_host->docs[i].pages, 1);
-    }
-    view.resize(4 * view.mfGetCellWidth() + 30, 2 * view.mfGetCellHeight() + 60);
-    showActive(view);
+    showThumbnails(view, "Thumbnail view");
     QWidget* client = view.viewport();
     const auto centreOf = [&](int index) {
         return view.mfGetPictureBox(view.mfGetItems()[static_cast<size_t>(index)].rcItem).ToQRect().center();
@@ -221,14 +289,7 @@ TEST_F(ItemViewsDesktop, TheIconListShowsKeywordsSelectionAndARenameInProgress)
 {
     KeywordHost host;
     CQRVKOXILIconListBox list;
-    list.setWindowTitle("Keywords");
-    list.SetEventSink(&host);
-    list.SetEditable(VARIANT_TRUE);
-    for (size_t i = 0; i < host.names.size(); ++i) {
-        list.AddItem(2, static_cast<double>(i));
-    }
-    list.resize(220, 8 * list.mfGetCellHeight());
-    showActive(list);
+    showKeywords(list, host, "Keywords");
     QWidget* client = list.viewport();
     const auto rowCentre = [&](int index) {
         return list.mfGetItems()[static_cast<size_t>(index)].rcItem.ToQRect().center();
@@ -254,13 +315,7 @@ TEST_F(ItemViewsDesktop, TheIconListShowsKeywordsSelectionAndARenameInProgress)
 TEST_F(ItemViewsDesktop, TheReportListShowsTheDocumentsSelectionAndARenameInProgress)
 {
     CQRVKOXLVImageList list;
-    list.setWindowTitle("Report list");
-    list.SetEventSink(m_host.get());
-    for (size_t i = 0; i < m_host->docs.size(); ++i) {
-        list.AddItem(1, static_cast<double>(i));
-    }
-    list.resize(780, 300);
-    showActive(list);
+    showReport(list, "Report list", 780);
     list.SelectItem(1, 1, VARIANT_TRUE);
     list.SelectItem(1, 3, VARIANT_TRUE);
     list.DoLabelEdit(1, 6);
@@ -278,4 +333,123 @@ TEST_F(ItemViewsDesktop, TheReportListShowsTheDocumentsSelectionAndARenameInProg
     const QRect row = view->visualRect(view->model()->index(6, 0));
     EXPECT_TRUE(row.contains(editor->geometry().center()));
     QTest::keyClick(editor, Qt::Key_Escape);
+}
+
+TEST_F(ItemViewsDesktop, AFileDraggedOverEachItemViewHighlightsTheItemUnderTheMouse)
+{
+    const std::unique_ptr<QMimeData> files = draggedFiles(QDir(m_dir.path()));
+    const auto cellOf = [](const CQRVKOXShareViewCtlBase& view, int index) {
+        CRect cell = view.mfGetItems()[static_cast<size_t>(index)].rcItem;
+        cell.OffsetRect(0, -view.mfGetScrollPos(1));
+        return cell.ToQRect();
+    };
+    {
+        CQRVKOXIVImageView view;
+        showThumbnails(view, "Thumbnail view, a file dragged over");
+        const QImage before = screenOf(view.viewport());
+        const QRect target = cellOf(view, 5);
+        EXPECT_EQ(MfDragOver(view.viewport(), target.center(), *files), Qt::MoveAction);
+        const QImage during = screenOf(view.viewport());
+        MfSaveShot(during, "thumbnail-view-drop-target.png");
+        EXPECT_EQ(view.mfGetDropItem().id2, 5);
+        EXPECT_GT(changedIn(before, during, target), target.width() * target.height() / 4)
+            << "the target's cell shows the highlight";
+        EXPECT_EQ(changedIn(before, during, cellOf(view, 4)), 0) << "its neighbour does not";
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(view.viewport(), &leave);
+    }
+    {
+        KeywordHost host;
+        CQRVKOXILIconListBox list;
+        showKeywords(list, host, "Icon list, a file dragged over");
+        const QImage before = screenOf(list.viewport());
+        const QRect target = cellOf(list, 3);
+        EXPECT_EQ(MfDragOver(list.viewport(), target.center(), *files), Qt::CopyAction);
+        const QImage during = screenOf(list.viewport());
+        MfSaveShot(during, "icon-list-drop-target.png");
+        EXPECT_EQ(list.mfGetDropItem().id2, 3);
+        // The halftone laid over the cell leaves white white: the name and the icon take it.
+        EXPECT_GT(changedIn(before, during, target), 50);
+        EXPECT_EQ(changedIn(before, during, cellOf(list, 2)), 0);
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(list.viewport(), &leave);
+    }
+    {
+        CQRVKOXLVImageList list;
+        showReport(list, "Report list, a file dragged over", 780);
+        CQRVKOXLVListView* view = list.mfGetList();
+        const QImage before = screenOf(view->viewport());
+        QRect target = view->visualRect(view->model()->index(4, 0));
+        target.setRight(view->viewport()->width() - 1);
+        EXPECT_EQ(MfDragOver(view->viewport(), target.center(), *files), Qt::MoveAction);
+        const QImage during = screenOf(view->viewport());
+        MfSaveShot(during, "report-list-drop-target.png");
+        EXPECT_EQ(list.mfGetDropRow(), 4);
+        EXPECT_GT(changedIn(before, during, target), target.width() * target.height() / 4);
+        QRect neighbour = view->visualRect(view->model()->index(3, 0));
+        neighbour.setRight(view->viewport()->width() - 1);
+        EXPECT_EQ(changedIn(before, during, neighbour), 0);
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(view->viewport(), &leave);
+    }
+}
+
+TEST_F(ItemViewsDesktop, ALongNameEditedAtTheRightEdgeStaysInsideEachItemView)
+{
+    const QString longName = "Rental contract signed with the landlord in March 2026, all pages.tif";
+    // The editor with its caret at the end of the long name lies inside the client area.
+    const auto expectInside = [](QLineEdit* editor, QWidget* client, const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_NE(editor, nullptr);
+        const QRect box = editor->geometry();
+        EXPECT_TRUE(client->rect().contains(box)) << box.x() << "," << box.y() << " " << box.width();
+        const QRect caret =
+            editor->inputMethodQuery(Qt::ImCursorRectangle).toRect().translated(box.topLeft());
+        EXPECT_TRUE(client->rect().contains(caret.center())) << "the caret can be seen";
+    };
+    {
+        CQRVKOXIVImageView view;
+        showThumbnails(view, "Thumbnail view, editing at the right edge");
+        view.DoLabelEdit(1, 3); // the last column
+        MfSettleScreen();
+        QLineEdit* editor = view.mfGetEditor();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, longName);
+        MfSettleScreen();
+        MfSaveShot(screenOf(view.viewport()), "thumbnail-view-rename-right-edge.png");
+        expectInside(editor, view.viewport(), "thumbnail view");
+        view.mfGetEditor()->mfEnd(false);
+    }
+    {
+        KeywordHost host;
+        CQRVKOXILIconListBox list;
+        showKeywords(list, host, "Icon list, editing at the right edge");
+        list.DoLabelEdit(2, 8);
+        MfSettleScreen();
+        QLineEdit* editor = list.mfGetEditor();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, longName);
+        MfSettleScreen();
+        MfSaveShot(screenOf(list.viewport()), "icon-list-rename-right-edge.png");
+        expectInside(editor, list.viewport(), "icon list");
+        list.mfGetEditor()->mfEnd(false);
+    }
+    {
+        CQRVKOXLVImageList list;
+        showReport(list, "Report list, editing at the right edge", 420);
+        CQRVKOXLVListView* view = list.mfGetList();
+        view->header()->resizeSection(0, 700); // the name column reaches past the right edge
+        list.DoLabelEdit(1, 6);
+        MfSettleScreen();
+        auto* editor = view->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, longName);
+        MfSettleScreen();
+        MfSaveShot(screenOf(view->viewport()), "report-list-rename-right-edge.png");
+        expectInside(editor, view->viewport(), "report list");
+        QTest::keyClick(editor, Qt::Key_Escape);
+    }
 }

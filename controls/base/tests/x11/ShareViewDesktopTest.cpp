@@ -242,8 +242,11 @@ TEST_F(DesktopView, TheNameEditorOpensOverTheNameAndGrowsWithALongName)
     const QImage shot = screen();
     MfSaveShot(shot, "item-view-label-editor.png");
     const CRect nameBox = m_view->mfGetNameBox(m_view->mfGetItems()[7]);
-    EXPECT_EQ(editor->geometry().topLeft(), QPoint(nameBox.left, nameBox.top - m_view->mfGetScrollPos(1)));
+    // Opened at the name's box; grown with the long name, it moved left to stay in the view.
+    EXPECT_EQ(editor->geometry().top(), nameBox.top - m_view->mfGetScrollPos(1));
+    EXPECT_LE(editor->geometry().left(), nameBox.left);
     EXPECT_GT(editor->width(), kPicture + 2 * kMargin);
+    EXPECT_LE(editor->geometry().right(), m_view->viewport()->rect().right());
     // The item was only half in view: it is scrolled up so that the editor is seen.
     EXPECT_TRUE(m_view->viewport()->rect().contains(editor->geometry().topLeft()));
     EXPECT_LE(editor->geometry().bottom(), m_view->viewport()->height());
