@@ -1,4 +1,4 @@
-#include "mainapp/services/QRVKMASpecialFolders.h"
+#include "mainapp/services/QRVKMAKnownFolders.h"
 
 #include "mainapp/services/QRVKMAPaths.h"
 #include "mainapp/services/QRVKMASettings.h"

@@ -2,7 +2,7 @@
 #include "COMDLL/mc/MCStringObject.h"
 #include "mainapp/services/QRVKMADataSource.h"
 #include "mainapp/services/QRVKMASettings.h"
-#include "mainapp/services/QRVKMASpecialFolders.h"
+#include "mainapp/services/QRVKMAKnownFolders.h"
 #include "mainapp/services/QRVKMATempFile.h"
 #include "settings/QRVKEVIF.h"
 #include "settings/QRVKEVKeys.h"
@@ -63,7 +63,7 @@ TEST(SearchRuleFolder, FolderThatCannotBeMadeFallsBackAndTheFallbackIsStored)
     EXPECT_EQ(MfReadEnvSetting(QRVKEVKey::SearchRuleFolder, ""), defaultSearch());
 }
 
-TEST(SpecialFolders, DocumentsComeFromTheDesktopsOwnFolders)
+TEST(KnownFolders, DocumentsComeFromTheDesktopsOwnFolders)
 {
     EXPECT_EQ(MfGetSpecialFolderPath(nullptr, 5),
               CString::FromQString(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
