@@ -4,6 +4,8 @@
 #include "addons/dragdrop/QRVKDDDataSource.h"
 #include "mainapp/app/QRVKMAOcrEngine.h"
 #include "mainapp/app/QRVKMASplashWnd.h"
+#include "mainapp/bars/QRVKMABarHooks.h"
+#include "mainapp/bars/QRVKMABarPaneFactories.h"
 #include "mainapp/frame/CChildFrame.h"
 #include "mainapp/frame/CMainFrame.h"
 #include "mainapp/frame/QRVKMACmdIds.h"
@@ -147,7 +149,9 @@ BOOL CQRVKMAApp::InitInstance(const QStringList& arguments)
         QRVKDIDirSpace::MfSetMasterPath(envFolder());
         readThumbnailDrawMode();
 
-        // 13. The main frame.
+        // 13. The main frame, with the panes of its bars.
+        MfInstallFolderBarPanes();
+        MfGetBarHooks().openFolder = [this](const CString& folder) { OpenDocumentFile(folder); };
         auto frame = std::make_unique<CMainFrame>();
         if (!frame->mfCreate()) {
             return;
