@@ -2,6 +2,7 @@
 
 #include "COMDLL/MfCatchLadder.h"
 #include "addons/dragdrop/QRVKDDDataSource.h"
+#include "mainapp/app/QRVKMADetectBinding.h"
 #include "mainapp/app/QRVKMAOcrEngine.h"
 #include "mainapp/app/QRVKMASplashWnd.h"
 #include "mainapp/bars/QRVKMABarHooks.h"
@@ -15,6 +16,7 @@
 #include "mainapp/services/QRVKMAMainWindow.h"
 #include "mainapp/services/QRVKMAModule.h"
 #include "mainapp/services/QRVKMAShell.h"
+#include "mainapp/threads/QRVKMADataAriseMonitorThread.h"
 #include "platform/ipc/EndSignals.h"
 #include "platform/ipc/ExitBroadcast.h"
 #include "platform/ipc/SingleInstance.h"
@@ -149,7 +151,9 @@ BOOL CQRVKMAApp::InitInstance(const QStringList& arguments)
         QRVKDIDirSpace::MfSetMasterPath(envFolder());
         readThumbnailDrawMode();
 
-        // 13. The main frame, with the panes of its bars.
+        // 13. The main frame, which starts the intake thread, with the panes of its bars.
+        MfInstallIntakeThread();
+        MfInstallDetectThread();
         MfInstallFolderBarPanes();
         MfGetBarHooks().openFolder = [this](const CString& folder) { OpenDocumentFile(folder); };
         auto frame = std::make_unique<CMainFrame>();

@@ -23,6 +23,7 @@
 #include "mainapp/services/QRVKMAModule.h"
 #include "mainapp/services/QRVKMAPaths.h"
 #include "mainapp/services/QRVKMASettings.h"
+#include "mainapp/threads/QRVKMADetectMonitorThread.h"
 #include "platform/com/ComControls.h"
 #include "platform/mfc/COleDataObject.h"
 #include "platform/win/PostedMessage.h"
@@ -335,7 +336,7 @@ void QRVKMAControlFolderContainerDlg::mfStopDetection()
 
 bool QRVKMAControlFolderContainerDlg::event(QEvent* event)
 {
-    if (const auto* found = PostedMessage<QRVKMADetectFolderMessage>::From(event, WM_DETECTFOLDER)) {
+    if (const auto* found = PostedMessage<QRVKMADetectedFolder>::From(event, WM_DETECTFOLDER)) {
         const CString path = found->path;
         MfCatchLadder([&] { mfOnDetectFolder(path); });
         return true;

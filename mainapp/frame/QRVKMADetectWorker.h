@@ -1,6 +1,6 @@
 // The managed-folder detection thread as the managed-folder bar sees it. The bar makes it for its
 // window, hands it the folders it knows and starts it; the thread posts WM_DETECTFOLDER with each
-// new folder it finds to that window. The known folders are exchanged by copy. The thread's own part
+// new folder it finds to that window (mainapp/threads/QRVKMADetectMonitorThread.h). The known folders are exchanged by copy. The thread's own part
 // is built apart; the program installs the factory that makes it.
 #pragma once
 
@@ -10,14 +10,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-constexpr UINT WM_DETECTFOLDER = WM_APP + 2;
-
-// The payload of WM_DETECTFOLDER: the folder found.
-struct QRVKMADetectFolderMessage
-{
-    CString path;
-};
 
 class QRVKMADetectWorker
 {

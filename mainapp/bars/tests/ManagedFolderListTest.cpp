@@ -3,6 +3,7 @@
 #include "mainapp/bars/QRVKMAControlFolderList.h"
 #include "mainapp/bars/tests/BarFixtures.h"
 #include "mainapp/frame/QRVKMACmdIds.h"
+#include "mainapp/threads/QRVKMADetectMonitorThread.h"
 #include "platform/win/PostedMessage.h"
 #include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDIDirSpacePtr.h"
@@ -248,10 +249,9 @@ TEST_F(BarsTest, DetectionNoticesAddCopyableFoldersAndAreDrainedAtTheEnd)
     MakeFrame();
     ASSERT_NE(m_pDetect, nullptr);
     const HWND bar = Managed()->mfGetSafeHwnd();
-    ASSERT_TRUE(MfPostMessage(bar, WM_DETECTFOLDER, QRVKMADetectFolderMessage{found}));
-    ASSERT_TRUE(
-        MfPostMessage(bar, WM_DETECTFOLDER,
-                      QRVKMADetectFolderMessage{CString::FromQString(m_scratch.path() + "/Vanished")}));
+    ASSERT_TRUE(MfPostMessage(bar, WM_DETECTFOLDER, QRVKMADetectedFolder{found}));
+    ASSERT_TRUE(MfPostMessage(bar, WM_DETECTFOLDER,
+                              QRVKMADetectedFolder{CString::FromQString(m_scratch.path() + "/Vanished")}));
     QCoreApplication::processEvents();
     EXPECT_TRUE(contains(ManagedPaths(), found));
     EXPECT_TRUE(contains(m_pDetect->known, found));
@@ -259,7 +259,7 @@ TEST_F(BarsTest, DetectionNoticesAddCopyableFoldersAndAreDrainedAtTheEnd)
 
     // A notice still queued when the bar goes is dropped with the rest of its messages.
     const CString late = MakeFolder("Late");
-    ASSERT_TRUE(MfPostMessage(bar, WM_DETECTFOLDER, QRVKMADetectFolderMessage{late}));
+    ASSERT_TRUE(MfPostMessage(bar, WM_DETECTFOLDER, QRVKMADetectedFolder{late}));
     DestroyFrame();
     QCoreApplication::processEvents();
     EXPECT_EQ(ReadList().find(late.GetString()), std::string::npos);
