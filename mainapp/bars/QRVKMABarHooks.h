@@ -1,13 +1,11 @@
-// What the bars start in windows and dialogs built above them (folder windows, the search dialogs
-// with their result windows, scanning): the program installs these hooks; one left empty makes its
-// command do nothing.
+// What the bars start in windows built above them (folder windows, search-result windows, scanning):
+// the program installs these hooks; one left empty makes its command do nothing.
 #pragma once
 
 #include "platform/mfc/CString.h"
 #include "platform/mfc/MfcTypes.h"
 
 #include <functional>
-#include <vector>
 
 class MCObCollection;
 class QRVKDINotify;
@@ -17,11 +15,8 @@ struct QRVKMABarHooks
 {
     // Opens a folder window on the folder.
     std::function<void(const CString& folder)> openFolder;
-    // The search dialog over the spaces; on OK its results open in a search-result window.
-    std::function<void(QWidget* owner, const std::vector<WORD>& spaces)> search;
-    // The keyword search for the keywords (QRVKDI_T_Keyword records) over the spaces, likewise.
-    std::function<void(QWidget* owner, MCObCollection& keywords, const std::vector<WORD>& spaces)>
-        searchKeywords;
+    // A search-result window over the records of a search; the window copies them.
+    std::function<void(MCObCollection* results)> openSearchResults;
     // Scans into the folder, the changes broadcast with sender.
     std::function<void(const CString& folder, QRVKDINotify& sender)> acquire;
 };

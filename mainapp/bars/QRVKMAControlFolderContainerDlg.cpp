@@ -1,13 +1,16 @@
 #include "mainapp/bars/QRVKMAControlFolderContainerDlg.h"
 
+#include "COMDLL/MCMemory.h"
 #include "COMDLL/MfCatchLadder.h"
 #include "COMDLL/MfFile.h"
 #include "COMDLL/MfMessageBox.h"
 #include "COMDLL/MfPath.h"
+#include "COMDLL/mc/MCArrayDWORD.h"
 #include "COMDLL/mc/MCStringObject.h"
 #include "QRVKDB/QRVKDBConnection.h"
 #include "QRVKDB/QRVKDBTrans.h"
 #include "addons/dragdrop/QRVKDDFormat.h"
+#include "dialogs/QRVKMASR/QRVKMASearchDialog.h"
 #include "mainapp/bars/QRVKMABarHooks.h"
 #include "mainapp/bars/QRVKMABarMenu.h"
 #include "mainapp/bars/QRVKMABarTexts.h"
@@ -19,6 +22,7 @@
 #include "mainapp/frame/QRVKMAFrameServices.h"
 #include "mainapp/services/QRVKMABoxes.h"
 #include "mainapp/services/QRVKMADataSource.h"
+#include "mainapp/services/QRVKMAKnownFolders.h"
 #include "mainapp/services/QRVKMAMainWindow.h"
 #include "mainapp/services/QRVKMAModule.h"
 #include "mainapp/services/QRVKMAPaths.h"
@@ -539,8 +543,14 @@ void QRVKMAControlFolderContainerDlg::OnSearch()
             QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(mfGetSelectedPath());
             ids.push_back(space->mfGetId());
         }
-        if (MfGetBarHooks().search) {
-            MfGetBarHooks().search(MfGetMainWindow(), ids);
+        MCArrayDWORD spaces(std::make_unique<MCBigMemory>(0), 100, 100);
+        for (const WORD id : ids) {
+            spaces.mfAdd(id);
+        }
+        QRVKMASearchDialog dialog(MfGetMainWindow());
+        dialog.mfSetup(MfGetSearchRuleFolder(), &spaces);
+        if (MfQRVKMASRDoModal(&dialog) == 1 && MfGetBarHooks().openSearchResults) {
+            MfGetBarHooks().openSearchResults(dialog.mfGetSearchResults());
         }
     });
 }

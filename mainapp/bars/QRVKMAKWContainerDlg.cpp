@@ -8,6 +8,7 @@
 #include "QRVKDB/QRVKDBConnection.h"
 #include "QRVKDB/QRVKDBTrans.h"
 #include "addons/dragdrop/QRVKDDFormat.h"
+#include "dialogs/QRVKMASR/QRVKMASRKeywordSearchDlg.h"
 #include "mainapp/bars/QRVKMABarHooks.h"
 #include "mainapp/bars/QRVKMABarMenu.h"
 #include "mainapp/bars/QRVKMABarTexts.h"
@@ -405,8 +406,15 @@ void QRVKMAKWContainerDlg::OnSearch()
         if (!mfGetSpaces(false, spaces)) {
             return;
         }
-        if (MfGetBarHooks().searchKeywords) {
-            MfGetBarHooks().searchKeywords(MfGetMainWindow(), *keywords, spaces);
+        const std::unique_ptr<MCArrayDWORD> ids = spaceArray(spaces);
+        QRVKMASRKeywordSearchDlg dialog(MfGetMainWindow());
+        dialog.mfSetup(keywords.get(), ids.get());
+        if (MfQRVKMASRSearchKeyword(&dialog) != 1) {
+            return;
+        }
+        MCObCollection* results = dialog.mfGetSearchResults();
+        if (results && results->mfGetEntry() > 0 && MfGetBarHooks().openSearchResults) {
+            MfGetBarHooks().openSearchResults(results);
         }
     });
 }
