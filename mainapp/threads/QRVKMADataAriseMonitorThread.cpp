@@ -124,6 +124,9 @@ int QRVKMADataAriseMonitorThread::mfScanDataFolder()
             return kScanDone;
         }
 
+        // Read once a scan: a scan of many files would read the settings file for each.
+        MCObCollection rules;
+        MfReadIntakeRules(rules);
         std::set<std::string> seen;
         for (const FindFileEntry& entry : MfFindFilesReporting(MfPathAdd(folder, "*"))) {
             if (mfIsStopRequested()) {
@@ -143,7 +146,7 @@ int QRVKMADataAriseMonitorThread::mfScanDataFolder()
                 continue;
             }
             try {
-                mfTakeFile(path, destination);
+                mfTakeFile(path, MfGetIntakeTargetByRules(rules, path, destination), destination);
             } catch (...) {
                 mfReportFile(entry.name, MfCurrentExceptionMsg());
             }
@@ -153,20 +156,21 @@ int QRVKMADataAriseMonitorThread::mfScanDataFolder()
         m_strScanError.Empty();
         return kScanDone;
     } catch (...) {
-        const CString text = MfCurrentExceptionMsg();
-        if (text != m_strScanError) {
-            m_strScanError = text;
-            MfPostErrorBox(text);
-        }
+        MfPostErrorBoxOnce(m_strScanError, MfCurrentExceptionMsg());
         return kScanFailed;
     }
 }
 
 CString QRVKMADataAriseMonitorThread::mfGetIntakeTarget(const CString& path, const CString& folder)
 {
-    MCObCollection lines;
-    QRVKEVIF().mfGetSectionStrings(QRVKEVKey::AutoIntakeRule, QRVKEVIF::QRVK_LOCATION_APP, lines);
-    return MfGetIntakeTargetByRules(lines, path, folder);
+    MCObCollection rules;
+    MfReadIntakeRules(rules);
+    return MfGetIntakeTargetByRules(rules, path, folder);
+}
+
+void QRVKMADataAriseMonitorThread::MfReadIntakeRules(MCObCollection& rules)
+{
+    QRVKEVIF().mfGetSectionStrings(QRVKEVKey::AutoIntakeRule, QRVKEVIF::QRVK_LOCATION_APP, rules);
 }
 
 void QRVKMADataAriseMonitorThread::mfBeforeMove(const CString&, const CString&)
@@ -217,9 +221,9 @@ bool QRVKMADataAriseMonitorThread::mfIsReadyToTake(const CString& path, const Fi
     return false;
 }
 
-bool QRVKMADataAriseMonitorThread::mfTakeFile(const CString& path, const CString& destination)
+bool QRVKMADataAriseMonitorThread::mfTakeFile(const CString& path, const CString& rule,
+                                              const CString& destination)
 {
-    const CString rule = mfGetIntakeTarget(path, destination);
     if (rule.IsEmpty()) {
         return false;
     }
