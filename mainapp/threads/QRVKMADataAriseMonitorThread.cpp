@@ -44,6 +44,10 @@ bool sameLook(const struct FindFileEntry& entry, uint64_t size, const struct tim
 QRVKMADataAriseMonitorThread::QRVKMADataAriseMonitorThread(QWidget* owner, int priority)
     : QRVKMAMonitorThread(priority), m_owner(owner ? MfGetWindowHandle(owner) : 0)
 {
+    // The folder objects' library is loaded here, on the window's thread, when it is not yet: a
+    // plugin's root object may belong to the thread that loaded it, and the intake thread has no
+    // event loop and ends before the program does.
+    MfCatchToText([] { CComPtr<IQRVKSFFolder>::Adopt(MfCreateInstance<IQRVKSFFolder>(CLSID_QRVKSFFolder)); });
 }
 
 QRVKMADataAriseMonitorThread::~QRVKMADataAriseMonitorThread()
