@@ -2,6 +2,7 @@
 
 #include "COMDLL/MfCatchLadder.h"
 #include "addons/dragdrop/QRVKDDDataSource.h"
+#include "addons/dragdrop/records/QRVKDDRecords.h"
 #include "mainapp/app/QRVKMADetectBinding.h"
 #include "mainapp/app/QRVKMAOcrEngine.h"
 #include "mainapp/app/QRVKMASplashWnd.h"
@@ -154,6 +155,7 @@ BOOL CQRVKMAApp::InitInstance(const QStringList& arguments)
         // 13. The main frame, which starts the intake thread, with the panes of its bars.
         MfInstallIntakeThread();
         MfInstallDetectThread();
+        MfRegisterRecordDragClasses();
         MfInstallFolderBarPanes();
         MfGetBarHooks().openFolder = [this](const CString& folder) { OpenDocumentFile(folder); };
         auto frame = std::make_unique<CMainFrame>();
