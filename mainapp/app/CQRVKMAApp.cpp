@@ -157,7 +157,6 @@ BOOL CQRVKMAApp::InitInstance(const QStringList& arguments)
         // 13. The main frame, which starts the intake thread, with the panes of its bars.
         MfInstallIntakeThread();
         MfInstallDetectThread();
-        MfRegisterRecordDragClasses();
         MfInstallFolderBarPanes();
         MfGetBarHooks().openFolder = [this](const CString& folder) { OpenDocumentFile(folder); };
         auto frame = std::make_unique<CMainFrame>();
