@@ -12,6 +12,7 @@
 #include "addons/dragdrop/QRVKDDFormat.h"
 #include "dialogs/QRVKMASR/QRVKMASearchDialog.h"
 #include "mainapp/bars/QRVKMABarHooks.h"
+#include "mainapp/bars/QRVKMABarLayout.h"
 #include "mainapp/bars/QRVKMABarMenu.h"
 #include "mainapp/bars/QRVKMABarTexts.h"
 #include "mainapp/bars/QRVKMAControlFolderList.h"
@@ -366,10 +367,7 @@ void QRVKMAControlFolderContainerDlg::mfOnDetectFolder(const CString& path)
 void QRVKMAControlFolderContainerDlg::resizeEvent(QResizeEvent* event)
 {
     QRVKMABarDlgBase::resizeEvent(event);
-    const int cx = event->size().width();
-    const int cy = event->size().height();
-    m_pGroup->setGeometry(0, -8, cx, cy + 8);
-    m_pTree->GetWidget()->setGeometry(1, 2, cx - 4, cy - 4);
+    MfLayoutBarPane(m_pGroup, m_pTree->GetWidget(), event->size());
 }
 
 void QRVKMAControlFolderContainerDlg::mfOnNotifyRefreshWindow(double, DWORD)
@@ -581,12 +579,8 @@ void QRVKMAControlFolderContainerDlg::OnCopy()
         if (!mfIsSelectedFolderValid()) {
             return;
         }
-        auto source = std::make_unique<QRVKMADataSource>(0);
-        // The folder's path is what the drag-and-drop library carries for a managed folder.
-        auto* text = new MCStringObject;
-        text->m_str = mfGetSelectedPath();
-        source->mfAdd(text);
-        source->mfCacheData(QRVKDD_KIND_MANAGEDFOLDERS);
+        const std::unique_ptr<QRVKMADataSource> source =
+            MfFolderDataSource(0, mfGetSelectedPath(), QRVKDD_KIND_MANAGEDFOLDERS);
         const int32_t result =
             m_pTree->ExecCommand(SFCMDID_COPY, 0, Variant::FromByRef(static_cast<CObject*>(source.get())));
         if (result == SFRESULT_OK) {

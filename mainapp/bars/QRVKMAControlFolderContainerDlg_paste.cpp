@@ -191,11 +191,8 @@ void QRVKMAControlFolderContainerDlg::OLEDragDrop(IDispatch* Target, Variant& Dr
 void QRVKMAControlFolderContainerDlg::OLEStartDrag(IDispatch* Folder, int32_t&, int32_t)
 {
     MfCatchLadder([&] {
-        auto source = std::make_unique<QRVKMADataSource>(1);
-        auto* text = new MCStringObject;
-        text->m_str = MfFolderPath(MfAsFolder(Folder));
-        source->mfAdd(text);
-        source->mfCacheData(QRVKDD_KIND_MANAGEDFOLDERS);
+        const std::unique_ptr<QRVKMADataSource> source =
+            MfFolderDataSource(1, MfFolderPath(MfAsFolder(Folder)), QRVKDD_KIND_MANAGEDFOLDERS);
         m_pTree->ExecCommand(SFCMDID_DRAGSTART, 0, Variant::FromByRef(static_cast<CObject*>(source.get())));
     });
 }

@@ -5,6 +5,7 @@
 #include "COMDLL/mc/MCStringObject.h"
 #include "addons/dragdrop/QRVKDDDataObject.h"
 #include "addons/dragdrop/QRVKDDFormat.h"
+#include "mainapp/bars/QRVKMABarLayout.h"
 #include "mainapp/bars/QRVKMABarMenu.h"
 #include "mainapp/bars/QRVKMABarTexts.h"
 #include "mainapp/bars/QRVKMAControlFolderContainerDlg.h"
@@ -72,10 +73,7 @@ HWND QRVKMAFolderContainerDlg::mfGetSafeHwnd()
 void QRVKMAFolderContainerDlg::resizeEvent(QResizeEvent* event)
 {
     QRVKMABarDlgBase::resizeEvent(event);
-    const int cx = event->size().width();
-    const int cy = event->size().height();
-    m_pGroup->setGeometry(0, -8, cx, cy + 8);
-    m_pTree->GetWidget()->setGeometry(1, 2, cx - 4, cy - 4);
+    MfLayoutBarPane(m_pGroup, m_pTree->GetWidget(), event->size());
 }
 
 void QRVKMAFolderContainerDlg::mfOnNotifyRefreshWindow(double, DWORD)
@@ -193,11 +191,8 @@ void QRVKMAFolderContainerDlg::EndLabelEdit(CString&, IDispatch* Folder, Variant
 void QRVKMAFolderContainerDlg::OLEStartDrag(IDispatch* Folder, int32_t&, int32_t)
 {
     MfCatchLadder([&] {
-        auto source = std::make_unique<QRVKMADataSource>(1);
-        auto* text = new MCStringObject;
-        text->m_str = MfFolderPath(MfAsFolder(Folder));
-        source->mfAdd(text);
-        source->mfCacheData(QRVKDD_KIND_FOLDERS);
+        const std::unique_ptr<QRVKMADataSource> source =
+            MfFolderDataSource(1, MfFolderPath(MfAsFolder(Folder)), QRVKDD_KIND_FOLDERS);
         m_pTree->ExecCommand(SFCMDID_DRAGSTART, 0, Variant::FromByRef(static_cast<CObject*>(source.get())));
     });
 }

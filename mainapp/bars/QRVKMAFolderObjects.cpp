@@ -1,8 +1,10 @@
 #include "mainapp/bars/QRVKMAFolderObjects.h"
 
 #include "COMDLL/MfPath.h"
+#include "COMDLL/mc/MCStringObject.h"
 #include "mainapp/bars/QRVKMABarTexts.h"
 #include "mainapp/services/QRVKMABoxes.h"
+#include "mainapp/services/QRVKMADataSource.h"
 #include "platform/com/ComClassRegistry.h"
 #include "settings/QRVKEVIF.h"
 
@@ -111,4 +113,15 @@ CComPtr<IQRVKSFFolder> MfReplicateNewFolder(const CString& target, OLE_HANDLE wi
         return invalidPath();
     }
     return copy;
+}
+
+std::unique_ptr<QRVKMADataSource> MfFolderDataSource(int32_t purpose, const CString& path, int32_t kind)
+{
+    auto source = std::make_unique<QRVKMADataSource>(purpose);
+    // The drag-and-drop library carries a folder as its path.
+    auto* text = new MCStringObject;
+    text->m_str = path;
+    source->mfAdd(text);
+    source->mfCacheData(kind);
+    return source;
 }

@@ -5,7 +5,10 @@
 
 #include "QRVKOXFV/QRVKOXFVLib.h"
 
+#include <memory>
 #include <vector>
+
+class QRVKMADataSource;
 
 // A new folder or folder collection object; null when the registry cannot make one.
 CComPtr<IQRVKSFFolder> MfNewFolderObject();
@@ -23,3 +26,7 @@ std::vector<CComPtr<IQRVKSFFolder>> MfFoldersOf(IDispatch* contents);
 // with window as the owner of the file operation; the copy's folder object, or null after
 // "Invalid path" was shown.
 CComPtr<IQRVKSFFolder> MfReplicateNewFolder(const CString& target, OLE_HANDLE window);
+
+// A data source for a drag (purpose 1) or the clipboard (0) of the folder at path, as data of kind
+// (disk folders 4, managed folders 5); the tree it is handed to adds the folder's file list.
+std::unique_ptr<QRVKMADataSource> MfFolderDataSource(int32_t purpose, const CString& path, int32_t kind);

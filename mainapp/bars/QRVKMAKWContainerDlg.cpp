@@ -10,6 +10,7 @@
 #include "addons/dragdrop/QRVKDDFormat.h"
 #include "dialogs/QRVKMASR/QRVKMASRKeywordSearchDlg.h"
 #include "mainapp/bars/QRVKMABarHooks.h"
+#include "mainapp/bars/QRVKMABarLayout.h"
 #include "mainapp/bars/QRVKMABarMenu.h"
 #include "mainapp/bars/QRVKMABarTexts.h"
 #include "mainapp/bars/QRVKMAControlFolderContainerDlg.h"
@@ -93,10 +94,7 @@ void QRVKMAKWContainerDlg::mfShowAll()
 void QRVKMAKWContainerDlg::resizeEvent(QResizeEvent* event)
 {
     QRVKMABarDlgBase::resizeEvent(event);
-    const int cx = event->size().width();
-    const int cy = event->size().height();
-    m_pGroup->setGeometry(0, -8, cx, cy + 8);
-    m_pList->GetWidget()->setGeometry(1, 2, cx - 4, cy - 4);
+    MfLayoutBarPane(m_pGroup, m_pList->GetWidget(), event->size());
 }
 
 QRVKDI_T_Keyword* QRVKMAKWContainerDlg::mfFind(int32_t id1, double id2)
@@ -419,22 +417,22 @@ void QRVKMAKWContainerDlg::OnSearch()
     });
 }
 
-void QRVKMAKWContainerDlg::OnSortAsc()
+void QRVKMAKWContainerDlg::mfSort(int descending)
 {
     MfCatchLadder([&] {
         const CWaitCursor wait;
-        QRVKDI_T_Keyword::MfSortByName(&m_keywords, 0);
+        QRVKDI_T_Keyword::MfSortByName(&m_keywords, descending);
         m_pList->DeleteAllItems();
         mfShowAll();
     });
 }
 
+void QRVKMAKWContainerDlg::OnSortAsc()
+{
+    mfSort(0);
+}
+
 void QRVKMAKWContainerDlg::OnSortDesc()
 {
-    MfCatchLadder([&] {
-        const CWaitCursor wait;
-        QRVKDI_T_Keyword::MfSortByName(&m_keywords, 1);
-        m_pList->DeleteAllItems();
-        mfShowAll();
-    });
+    mfSort(1);
 }

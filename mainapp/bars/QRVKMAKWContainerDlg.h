@@ -57,6 +57,7 @@ private:
     bool mfGetSpaces(bool withMaster, std::vector<WORD>& spaces);
     void mfRename(QRVKDI_T_Keyword& keyword, const CString& newName);
     void mfShowAll();
+    void mfSort(int descending);
 
     void OnSearch();
     void OnNewKeyword();
