@@ -5,6 +5,7 @@
 
 #include "COMDLL/MCMemory.h"
 #include "COMDLL/mc/MCArrayTOBJECT.h"
+#include "COMDLL/mc/MCObIterator.h"
 #include "mainapp/frame/CChildFrame.h"
 #include "mainapp/frame/QRVKMADocTemplate.h"
 #include "mainapp/frame/QRVKMADocument.h"
