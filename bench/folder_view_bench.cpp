@@ -220,6 +220,10 @@ int main(int argc, char** argv)
         }
         window->showMaximized();
         listed = clock.nsecsElapsed() / 1e6;
+        const auto* view = dynamic_cast<QRVKMAThumbnailView*>(window->GetActiveView());
+        if (!view || !view->mfGetFileCollection() || view->mfGetFileCollection()->mfGetEntry() != documents) {
+            fail("the folder window does not list every document");
+        }
         while (TimedView::firstPaintNs < 0) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             if (clock.elapsed() > 600000) {
