@@ -14,11 +14,10 @@
 #include "store/QRVKDI_T_FileVC.h"
 #include "tests/support/DesktopScreen.h"
 #include "tests/support/ImageFixtures.h"
+#include "tests/support/MouseDrag.h"
 
-#include <QApplication>
 #include <QBuffer>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -98,18 +97,7 @@ protected:
 
     static void dragBar(QWidget& pane, int dy)
     {
-        QWidget* bar = pane.findChild<QWidget*>("5001");
-        const QPointF at(100, 1);
-        const QPointF to(100, 1 + dy);
-        QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(bar, &press);
-        QMouseEvent move(QEvent::MouseMove, to, bar->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(bar, &move);
-        QMouseEvent release(QEvent::MouseButtonRelease, to, bar->mapToGlobal(to), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(bar, &release);
+        MfDragMouse(pane.findChild<QWidget*>("5001"), QPointF(100, 1), QPointF(100, 1 + dy));
     }
 
     WORD m_space = 0;
