@@ -1,6 +1,7 @@
 // The property dialogs on a real X server, filled from a folder of real documents with stored
 // thumbnails: how their parts lie and follow the sizing bar, as a user sees them.
 #include "COMDLL/mc/MCObCollection.h"
+#include "COMDLL/mc/MCObIterator.h"
 #include "QRVKDB/QRVKDBConnection.h"
 #include "QRVKDB/QRVKDBTrans.h"
 #include "dialogs/QRVKMAFP/CQRVKMAFPFilePropertyBase.h"
@@ -12,14 +13,17 @@
 #include "store/QRVKDI_T_Blob.h"
 #include "store/QRVKDI_T_File.h"
 #include "store/QRVKDI_T_FileVC.h"
+#include "store/QRVKDI_T_Keyword.h"
 #include "tests/support/DesktopScreen.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/MouseDrag.h"
+#include "tests/support/WaitFor.h"
 
 #include <QBuffer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <cstring>
 
@@ -121,6 +125,26 @@ TEST_F(PropertyDesktopTest, ThePaneInItsHostFollowsTheSizingBar)
     MfSettleScreen();
     expectPaneLayout(pane, 0);
     MfSaveShot(MfScreenOf(&host), "property-pane.png");
+
+    // Removing the last selected keyword by keyboard leaves the focus on Add, not on a dead button.
+    auto* remove = pane.findChild<QPushButton*>("5006");
+    for (MCObIterator it(pane.mfGetKeywordsShown()); !it.mfIsOver(); it.mfNext()) {
+        auto* keyword = static_cast<QRVKDI_T_Keyword*>(it.mfGetObject());
+        if (keyword->m_strViewName == "Car") {
+            int32_t id1 = 0;
+            double id2 = 0;
+            keyword->mfGetItemId(id1, id2);
+            pane.mfGetKeywordList()->SelectItem(id1, id2, VARIANT_TRUE);
+        }
+    }
+    pane.ChangeSelected();
+    ASSERT_TRUE(remove->isEnabled());
+    remove->setFocus();
+    MfSettleScreen();
+    QTest::keyClick(remove, Qt::Key_Space);
+    EXPECT_TRUE(MfWaitFor([&] { return pane.mfGetKeywordsShown()->mfGetEntry() == 2; }));
+    EXPECT_FALSE(remove->isEnabled());
+    EXPECT_TRUE(pane.findChild<QPushButton*>("5005")->hasFocus());
 
     const int commentHeight = pane.findChild<QWidget*>("5000")->height();
     dragBar(pane, 60);
