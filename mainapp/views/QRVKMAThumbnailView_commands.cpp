@@ -2,6 +2,8 @@
 // display size, sorting, and the data-transfer commands (copy, paste, paste special, delete, rename).
 #include "mainapp/views/QRVKMAThumbnailView.h"
 
+#include "mainapp/views/QRVKMAWatchSuspension.h"
+
 #include "COMDLL/MCMemory.h"
 #include "COMDLL/MfCatchLadder.h"
 #include "COMDLL/mc/MCArrayTOBJECT.h"
@@ -167,19 +169,7 @@ bool QRVKMAThumbnailView::mfOnCmdMsg(UINT id, Code code, QRVKMACmdUI* ui)
                 return;
             }
             const CWaitCursor wait;
-            struct Resume
-            {
-                IQRVKSFSignal* signal;
-                ~Resume()
-                {
-                    if (signal) {
-                        signal->Suspend(0);
-                    }
-                }
-            } resume{m_pSignal.get()};
-            if (m_pSignal) {
-                m_pSignal->Suspend(1);
-            }
+            const QRVKMAWatchSuspension suspended(m_pSignal.get());
             MfDeleteDocuments(contents, &records, this);
         };
         break;

@@ -3,6 +3,8 @@
 // folders is the filing library's; here are the view's choices of what to hand it.
 #include "mainapp/views/QRVKMAThumbnailView.h"
 
+#include "mainapp/views/QRVKMAWatchSuspension.h"
+
 #include "COMDLL/MCMemory.h"
 #include "COMDLL/MfPath.h"
 #include "COMDLL/mc/MCArrayTOBJECT.h"
@@ -247,42 +249,26 @@ BOOL QRVKMAThumbnailView::mfImportFiles(MCObCollection* targets, const QMimeData
                 }
                 mfDoMessage(mfGetNotifyId(), 2, sources.GetString());
             }
-            struct Resume
+            // Their watches resume after this view's own, also when the filing fails.
+            struct ResumeOthers
             {
                 QRVKMAThumbnailView& view;
                 CString sources;
                 bool move;
-                ~Resume()
+                ~ResumeOthers()
                 {
-                    if (view.m_pSignal) {
-                        view.m_pSignal->Suspend(0);
-                    }
                     if (move) {
                         view.mfDoMessage(view.mfGetNotifyId(), 3, sources.GetString());
                     }
                 }
-            } resume{*this, sources, (effect & 2) != 0};
-            if (m_pSignal) {
-                m_pSignal->Suspend(1);
-            }
+            } resumeOthers{*this, sources, (effect & 2) != 0};
+            const QRVKMAWatchSuspension suspended(m_pSignal.get());
             MfPasteFiles(folder, contents, &records, &shell, this, effect);
             return 1;
         }
         return 0;
     }
-    struct Resume
-    {
-        IQRVKSFSignal* signal;
-        ~Resume()
-        {
-            if (signal) {
-                signal->Suspend(0);
-            }
-        }
-    } resume{m_pSignal.get()};
-    if (m_pSignal) {
-        m_pSignal->Suspend(1);
-    }
+    const QRVKMAWatchSuspension suspended(m_pSignal.get());
     QRVKEVIF settings;
     CString autoCreate;
     settings.mfRead("fold/Folder of Lumi Vane Tressory/AutoCreate", autoCreate, mfGetFolderPath());
