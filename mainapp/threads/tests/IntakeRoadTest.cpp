@@ -20,8 +20,7 @@ QString mainProgram()
 }
 
 // The number of records of the name in the folder's database, read with SQLite itself; -1 when the
-// database cannot be read (yet). The page may come before the folder window opens or after: either
-// way the window gives it its record.
+// database cannot be read (yet).
 int recordsNamed(const QString& folder, const QString& name)
 {
     sqlite3* db = nullptr;
@@ -87,6 +86,9 @@ TEST_F(IntakeRoad, AnUploadedPageReachesTheOpenFolderWithItsRecord)
     const int port = MfWaitListening(*m_server);
     ASSERT_GT(port, 0);
 
+    // A document the folder window finds when it opens: once it has its record, the window watches
+    // the folder, and a page that arrives from now on is one the window has to notice.
+    Write(m_managed + "earlier.tif", "earlier");
     m_program = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QRVK_PROGRAM_DIR", m_tree.ProgramFolder().ToQString());
@@ -95,6 +97,7 @@ TEST_F(IntakeRoad, AnUploadedPageReachesTheOpenFolderWithItsRecord)
     m_program->setProcessChannelMode(QProcess::ForwardedChannels);
     m_program->start(mainProgram(), {"/Automation"});
     ASSERT_TRUE(m_program->waitForStarted(10000));
+    ASSERT_TRUE(MfWaitFor([&] { return recordsNamed(m_managed, "earlier.tif") == 1; }, kArrives));
 
     const QByteArray page = QByteArray("II*\0", 4) + QByteArray(200000, '\x55');
     const QString local = m_tree.Root().ToQString() + "page.tif";
