@@ -2,7 +2,6 @@
 
 #include "COMDLL/MfCatchLadder.h"
 #include "addons/dragdrop/QRVKDDDataSource.h"
-#include "mainapp/app/QRVKMAOcrEngine.h"
 #include "mainapp/app/QRVKMASplashWnd.h"
 #include "mainapp/frame/CChildFrame.h"
 #include "mainapp/frame/CMainFrame.h"
@@ -12,6 +11,7 @@
 #include "mainapp/services/QRVKMABoxes.h"
 #include "mainapp/services/QRVKMAMainWindow.h"
 #include "mainapp/services/QRVKMAModule.h"
+#include "mainapp/services/QRVKMAOcrEngine.h"
 #include "mainapp/services/QRVKMAShell.h"
 #include "platform/ipc/EndSignals.h"
 #include "platform/ipc/ExitBroadcast.h"
