@@ -23,6 +23,7 @@ ResourceModule& MfQRVKMAResources()
              "selected object(s), click OK.\n\xC2\xB7To cancel the deletion, click Cancel."},
             {QRVKMA_IDS_UNSPECIFIEDERROR, "Unspecified error"},
             {QRVKMA_IDS_RESOURCEFILE, "QRVKMALC.dll"},
+            {QRVKMA_IDS_TEXTFILEFILTER, "Text Document(*.txt)|*.txt|All Document(*.*)|**||"},
             {QRVKMA_IDS_FOLDERINUSE, "The source or destination file may be in use."},
         },
         QRVKMA_IDS_RESOURCEFILE);
