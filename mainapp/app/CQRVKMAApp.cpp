@@ -13,6 +13,7 @@
 #include "mainapp/services/QRVKMAModule.h"
 #include "mainapp/services/QRVKMAOcrEngine.h"
 #include "mainapp/services/QRVKMAShell.h"
+#include "mainapp/threads/QRVKMADataAriseMonitorThread.h"
 #include "platform/ipc/EndSignals.h"
 #include "platform/ipc/ExitBroadcast.h"
 #include "platform/ipc/SingleInstance.h"
@@ -147,7 +148,8 @@ BOOL CQRVKMAApp::InitInstance(const QStringList& arguments)
         QRVKDIDirSpace::MfSetMasterPath(envFolder());
         readThumbnailDrawMode();
 
-        // 13. The main frame.
+        // 13. The main frame, which starts the intake thread.
+        MfInstallIntakeThread();
         auto frame = std::make_unique<CMainFrame>();
         if (!frame->mfCreate()) {
             return;

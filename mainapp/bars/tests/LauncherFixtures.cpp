@@ -18,7 +18,7 @@
 
 void LauncherTest::SetUp()
 {
-    FilingTest::SetUp();
+    ScanTextTest::SetUp();
     MfInstallPlugin(m_tree, "QRVKOXIV.so");
     static const bool registered = [] {
         MfRegisterRecordDragClasses();
@@ -56,7 +56,7 @@ void LauncherTest::TearDown()
             qputenv(name.constData(), value);
         }
     }
-    FilingTest::TearDown();
+    ScanTextTest::TearDown();
 }
 
 void LauncherTest::RegisterMailClient(const QString& name)

@@ -1,11 +1,11 @@
-// What the launcher bar's tests share: a managed folder (FilingTest), a desktop of our own (XDG
+// What the launcher bar's tests share: a managed folder (ScanTextTest), a desktop of our own (XDG
 // folders with a mail client registered for "mailto", printers of our choosing), programs in the
 // launch list, a launcher that records every program started, and drops made as a folder view
 // makes them.
 #pragma once
 
 #include "mainapp/bars/QRVKMALaunchContainerDlg.h"
-#include "mainapp/filing/tests/FilingFixtures.h"
+#include "mainapp/filing/tests/ScanTextFixtures.h"
 #include "mainapp/services/QRVKMALauncher.h"
 
 #include <QMimeData>
@@ -35,7 +35,7 @@ public:
     std::vector<Start> starts;
 };
 
-class LauncherTest : public FilingTest
+class LauncherTest : public ScanTextTest
 {
 protected:
     void SetUp() override;

@@ -7,7 +7,7 @@
 #include "imaging/QRVKIMTwain.h"
 #include "imaging/QRVKIMTwainDlg.h"
 #include "mainapp/filing/QRVKMAAcquireToFolder.h"
-#include "mainapp/filing/tests/FilingFixtures.h"
+#include "mainapp/filing/tests/ScanTextFixtures.h"
 #include "platform/imagekit/ImageKitCodes.h"
 #include "platform/scan/ScanKit.h"
 #include "platform/scan/ScanSourceDialog.h"
@@ -76,14 +76,14 @@ QString tiffinfoValue(const QString& report, const QString& label)
     return re.match(report).captured(1).trimmed();
 }
 
-class AcquireToFolder : public FilingTest
+class AcquireToFolder : public ScanTextTest
 {
 protected:
     static void SetUpTestSuite() { MfUseSaneTestBackend(); }
 
     void SetUp() override
     {
-        FilingTest::SetUp();
+        ScanTextTest::SetUp();
         MfInstallPlugin(m_tree, "QRVKOXIV.so");
         MfResetSaneTestDevices();
         ScanKit::SetSourceName("test:0");
@@ -101,7 +101,7 @@ protected:
             unsetenv("TMPDIR");
         }
         ScanKit::SetSourceName("");
-        FilingTest::TearDown();
+        ScanTextTest::TearDown();
     }
 
     // This scan's page files in the order they were written.
@@ -206,7 +206,7 @@ TEST_F(AcquireToFolder, FivePagesAsOnePdfGiveOneRecordWithEveryPageInOrder)
     ASSERT_EQ(m_nPagesSeen, 5);
     const QString pdf = m_strDocName + ".pdf";
     EXPECT_EQ(NamesOf(out), QStringList{pdf});
-    EXPECT_EQ(m_notify.m_nUpdates, 1);
+    EXPECT_EQ(m_notify.broadcasts, 1);
     EXPECT_EQ(MfRunChecker("pdfinfo", {Folder() + pdf}).contains(QRegularExpression("Pages:\\s+5")), true);
     QStringList expected;
     for (int i = 1; i <= 5; ++i) {
@@ -254,7 +254,7 @@ TEST_F(AcquireToFolder, WithoutRecognitionTheRecordsAreMadeAndNoTextIsStored)
     MfAcquireToFolder(CString::FromQString(Folder()), &m_notify, &out);
     const QString jpeg = m_strDocName + ".jpg";
     EXPECT_EQ(NamesOf(out), QStringList{jpeg});
-    EXPECT_EQ(m_notify.m_nUpdates, 1);
+    EXPECT_EQ(m_notify.broadcasts, 1);
     EXPECT_FALSE(StoredText(jpeg));
 }
 
@@ -270,7 +270,7 @@ TEST_F(AcquireToFolder, ACancelledScanOrDialogMakesNoRecord)
               [](QWidget* dialog) { dialog->findChild<QPushButton*>("2")->click(); });
     MfAcquireToFolder(CString::FromQString(Folder()), &m_notify, &out);
     EXPECT_EQ(out.mfGetEntry(), 0);
-    EXPECT_EQ(m_notify.m_nUpdates, 0);
+    EXPECT_EQ(m_notify.broadcasts, 0);
     EXPECT_TRUE(TestPrompter().ShownTexts().isEmpty());
     // The name reserved for a combination does not stay behind.
     EXPECT_EQ(QDir(Folder()).entryList(QDir::Files), QStringList());

@@ -4,7 +4,7 @@
 #include "COMDLL/mc/MCStringObject.h"
 #include "imaging/QRVKIMImage.h"
 #include "mainapp/filing/QRVKMASearchTextCommands.h"
-#include "mainapp/filing/tests/FilingFixtures.h"
+#include "mainapp/filing/tests/ScanTextFixtures.h"
 #include "mainapp/services/QRVKMAOcrEngine.h"
 #include "platform/mfc/MfcTypes.h"
 #include "settings/QRVKEVKeys.h"
@@ -31,7 +31,7 @@ QStringList words(const std::optional<QString>& text)
     return text ? MfWordsOf(*text) : QStringList{"<none>"};
 }
 
-class SearchTextCommands : public FilingTest
+class SearchTextCommands : public ScanTextTest
 {
 protected:
     // A text file outside the folder, as the user picks one.
@@ -81,13 +81,13 @@ TEST_F(SearchTextCommands, ImportTakesTextFilesUpToTheLimitAndRefusesLarger)
     EXPECT_TRUE(Boxes().isEmpty());
     ASSERT_TRUE(StoredText("fresh.png"));
     EXPECT_EQ(StoredText("fresh.png")->toUtf8(), limit);
-    EXPECT_EQ(m_notify.m_nUpdates, 1);
+    EXPECT_EQ(m_notify.broadcasts, 1);
 
     Import("kept.png", TextFile(limit + "y"));
     EXPECT_EQ(Boxes(), QStringList{"File size is too big."});
     EXPECT_EQ(BoxRequests().back().icon, PromptIcon::Error);
     EXPECT_EQ(StoredText("kept.png"), "the old text");
-    EXPECT_EQ(m_notify.m_nUpdates, 1);
+    EXPECT_EQ(m_notify.broadcasts, 1);
 }
 
 TEST_F(SearchTextCommands, ImportAsksBeforeReplacingAndReadsTheTextAsItIsWritten)
@@ -116,7 +116,7 @@ TEST_F(SearchTextCommands, AFileThatCannotBeReadIsReportedAndStoresNothing)
 {
     WriteTextDocument("a.png", {"A"});
     StoreText("a.png", "the old text");
-    const int before = m_notify.m_nUpdates;
+    const int before = m_notify.broadcasts;
     for (const QString& chosen : {m_outside.path(), m_outside.filePath("gone.txt")}) {
         TestPrompter().Clear();
         TestPrompter().PlanAnswers({IDYES});
@@ -125,7 +125,7 @@ TEST_F(SearchTextCommands, AFileThatCannotBeReadIsReportedAndStoresNothing)
         EXPECT_TRUE(Boxes().back().contains(QFileInfo(chosen).fileName())) << Boxes().back().toStdString();
         EXPECT_EQ(StoredText("a.png"), "the old text");
     }
-    EXPECT_EQ(m_notify.m_nUpdates, before);
+    EXPECT_EQ(m_notify.broadcasts, before);
 }
 
 TEST_F(SearchTextCommands, RecognitionIsOfferedForOneRecognisableDocument)
@@ -172,7 +172,7 @@ TEST_F(SearchTextCommands, RecognitionReadsEachImageOfTheSelection)
     EXPECT_EQ(words(StoredText("invoice.png")), QStringList({"INVOICE", "2024"}));
     EXPECT_EQ(words(StoredText("delivery.tif")), QStringList({"Delivery", "note", "17"}));
     EXPECT_FALSE(StoredText("letter.doc"));
-    EXPECT_EQ(m_notify.m_nUpdates, 2);
+    EXPECT_EQ(m_notify.broadcasts, 2);
 }
 
 TEST_F(SearchTextCommands, RecognitionAsksAboutWhatItCannotReadAndEndsAtNo)

@@ -1,4 +1,4 @@
-#include "mainapp/filing/tests/FilingFixtures.h"
+#include "mainapp/filing/tests/ScanTextFixtures.h"
 
 #include "COMDLL/mc/MCObIterator.h"
 #include "QRVKDB/QRVKDBConnection.h"
@@ -21,7 +21,7 @@
 
 #include <sqlite3.h>
 
-void FilingTest::SetUp()
+void ScanTextTest::SetUp()
 {
     QRVKEVIF::MfSetTemplatePath(m_tree.Location("Template"));
     QRVKDIDirSpace::MfSetTemplatePath(m_tree.Location("Template"));
@@ -32,19 +32,19 @@ void FilingTest::SetUp()
     m_space = QRVKDIDirSpace::MfGetDirSpace(m_tree.Location("Default").GetString());
 }
 
-void FilingTest::TearDown()
+void ScanTextTest::TearDown()
 {
     m_records.mfEmpty();
     m_space.reset();
     TestPrompter().Clear();
 }
 
-QString FilingTest::Folder() const
+QString ScanTextTest::Folder() const
 {
     return m_tree.Location("Default").ToQString();
 }
 
-void FilingTest::WriteTextDocument(const QString& name, const QStringList& lines)
+void ScanTextTest::WriteTextDocument(const QString& name, const QStringList& lines)
 {
     const QString suffix = QFileInfo(name).suffix().toLower();
     const int format = suffix == "png" ? FILE_PNG : suffix == "jpg" ? FILE_JPEG : FILE_TIF;
@@ -56,7 +56,7 @@ void FilingTest::WriteTextDocument(const QString& name, const QStringList& lines
     m_bScanned = false;
 }
 
-void FilingTest::WriteFile(const QString& name, const QByteArray& bytes)
+void ScanTextTest::WriteFile(const QString& name, const QByteArray& bytes)
 {
     QFile file(Folder() + name);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -64,7 +64,7 @@ void FilingTest::WriteFile(const QString& name, const QByteArray& bytes)
     m_bScanned = false;
 }
 
-void FilingTest::WriteCombination(const QStringList& members)
+void ScanTextTest::WriteCombination(const QStringList& members)
 {
     static int counter = 0;
     const QString name = "." + QDateTime::currentDateTime().toString("yyyyMMddhhmmss") + "." +
@@ -72,7 +72,7 @@ void FilingTest::WriteCombination(const QStringList& members)
     WriteFile(name, members.join('\n').toUtf8() + "\n");
 }
 
-MCObCollection& FilingTest::Records()
+MCObCollection& ScanTextTest::Records()
 {
     if (!m_bScanned) {
         m_records.mfEmpty();
@@ -85,7 +85,7 @@ MCObCollection& FilingTest::Records()
     return m_records;
 }
 
-QRVKDI_T_File* FilingTest::Record(const QString& name)
+QRVKDI_T_File* ScanTextTest::Record(const QString& name)
 {
     for (MCObIterator it(&Records()); !it.mfIsOver(); it.mfNext()) {
         auto* file = static_cast<QRVKDI_T_File*>(it.mfGetObject());
@@ -102,7 +102,7 @@ QRVKDI_T_File* FilingTest::Record(const QString& name)
     return nullptr;
 }
 
-void FilingTest::Select(MCObCollection& selection, const QStringList& names)
+void ScanTextTest::Select(MCObCollection& selection, const QStringList& names)
 {
     selection.mfSetAutoDelete(0);
     for (const QString& name : names) {
@@ -112,7 +112,7 @@ void FilingTest::Select(MCObCollection& selection, const QStringList& names)
     }
 }
 
-std::optional<QString> FilingTest::StoredText(const QString& name) const
+std::optional<QString> ScanTextTest::StoredText(const QString& name) const
 {
     const QByteArray path = (Folder() + QRVKDIDirSpace::kDatabaseFileName).toUtf8();
     sqlite3* db = nullptr;
@@ -139,7 +139,7 @@ std::optional<QString> FilingTest::StoredText(const QString& name) const
     return text;
 }
 
-void FilingTest::StoreText(const QString& name, const QString& text)
+void ScanTextTest::StoreText(const QString& name, const QString& text)
 {
     QRVKDI_T_File* file = Record(name);
     ASSERT_TRUE(file);
@@ -148,14 +148,14 @@ void FilingTest::StoreText(const QString& name, const QString& text)
     MfStoreSearchText(file, &record, nullptr);
 }
 
-void FilingTest::SetEnv(const char* keyPath, const char* value)
+void ScanTextTest::SetEnv(const char* keyPath, const char* value)
 {
     QRVKEVIF settings;
     ASSERT_TRUE(settings.mfSet(keyPath, QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_ENV)));
     ASSERT_TRUE(settings.mfWrite(keyPath, value));
 }
 
-std::vector<PromptRequest> FilingTest::BoxRequests() const
+std::vector<PromptRequest> ScanTextTest::BoxRequests() const
 {
     std::vector<PromptRequest> boxes;
     for (const PromptRequest& request : TestPrompter().Shown()) {
@@ -166,7 +166,7 @@ std::vector<PromptRequest> FilingTest::BoxRequests() const
     return boxes;
 }
 
-QStringList FilingTest::Boxes() const
+QStringList ScanTextTest::Boxes() const
 {
     QStringList texts;
     for (const PromptRequest& request : BoxRequests()) {
