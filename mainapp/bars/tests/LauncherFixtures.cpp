@@ -26,19 +26,16 @@ void LauncherTest::SetUp()
     }();
     (void)registered;
     // The desktop of the test alone: no mail client or printer of the machine shows.
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS"}) {
-        m_savedEnv.push_back({name, qgetenv(name)});
-    }
     QDir(m_desktop.path()).mkpath("config");
     QDir(m_desktop.path()).mkpath("data/applications");
     QDir(m_desktop.path()).mkpath("none");
     // The system's file types stay known (printing asks them); its applications do not.
     QDir(m_desktop.path()).mkpath("system");
     QFile::link("/usr/share/mime", m_desktop.path() + "/system/mime");
-    qputenv("XDG_CONFIG_HOME", (m_desktop.path() + "/config").toUtf8());
-    qputenv("XDG_CONFIG_DIRS", (m_desktop.path() + "/none").toUtf8());
-    qputenv("XDG_DATA_HOME", (m_desktop.path() + "/data").toUtf8());
-    qputenv("XDG_DATA_DIRS", (m_desktop.path() + "/system").toUtf8());
+    m_env.push_back(std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", m_desktop.path() + "/config"));
+    m_env.push_back(std::make_unique<ScopedEnv>("XDG_CONFIG_DIRS", m_desktop.path() + "/none"));
+    m_env.push_back(std::make_unique<ScopedEnv>("XDG_DATA_HOME", m_desktop.path() + "/data"));
+    m_env.push_back(std::make_unique<ScopedEnv>("XDG_DATA_DIRS", m_desktop.path() + "/system"));
     MfSetPrinterNamesSource([] { return QStringList(); });
     m_launcher = std::make_shared<RecordingLauncher>();
     QRVKMALauncher::Install(m_launcher);
@@ -49,13 +46,7 @@ void LauncherTest::TearDown()
     QRVKMALauncher::Install(nullptr);
     MfSetPrinterNamesSource(nullptr);
     MfSetProgramPrinter("");
-    for (const auto& [name, value] : m_savedEnv) {
-        if (value.isNull()) {
-            qunsetenv(name.constData());
-        } else {
-            qputenv(name.constData(), value);
-        }
-    }
+    m_env.clear();
     ScanTextTest::TearDown();
 }
 

@@ -7,6 +7,7 @@
 #include "mainapp/bars/QRVKMALaunchContainerDlg.h"
 #include "mainapp/filing/tests/ScanTextFixtures.h"
 #include "mainapp/services/QRVKMALauncher.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -59,5 +60,5 @@ protected:
     std::shared_ptr<RecordingLauncher> m_launcher;
 
 private:
-    std::vector<std::pair<QByteArray, QByteArray>> m_savedEnv;
+    std::vector<std::unique_ptr<ScopedEnv>> m_env;
 };

@@ -15,6 +15,7 @@
 #include "tests/support/ComPlugins.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/SaneTestBackend.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TextPages.h"
 
@@ -32,9 +33,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <functional>
-#include <optional>
 
 namespace {
 
@@ -88,18 +87,11 @@ protected:
         MfResetSaneTestDevices();
         ScanKit::SetSourceName("test:0");
         // Page files go to the temporary folder: a private one shows which are this scan's.
-        if (const char* tmp = std::getenv("TMPDIR")) {
-            m_savedTmp = tmp;
-        }
-        setenv("TMPDIR", m_scratch.path().toUtf8().constData(), 1);
+        m_tmp = std::make_unique<ScopedEnv>("TMPDIR", m_scratch.path());
     }
     void TearDown() override
     {
-        if (m_savedTmp) {
-            setenv("TMPDIR", m_savedTmp->c_str(), 1);
-        } else {
-            unsetenv("TMPDIR");
-        }
+        m_tmp.reset();
         ScanKit::SetSourceName("");
         ScanTextTest::TearDown();
     }
@@ -184,7 +176,7 @@ protected:
     }
 
     QTemporaryDir m_scratch;
-    std::optional<std::string> m_savedTmp;
+    std::unique_ptr<ScopedEnv> m_tmp;
     QString m_strDocName;
     int m_nPagesSeen = 0;
 };

@@ -9,6 +9,7 @@
 #include "settings/QRVKEVKeys.h"
 #include "tests/support/ComPlugins.h"
 #include "tests/support/DesktopScreen.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempProgramTree.h"
 
 #include <QDir>
@@ -49,9 +50,8 @@ TEST(LauncherBarDesktop, ThePrinterTheMailClientAndTheProgramsShowAsIcons)
     QTemporaryDir desktop;
     QDir(desktop.path()).mkpath("config");
     QDir(desktop.path()).mkpath("data/applications");
-    const QByteArray saved[] = {qgetenv("XDG_CONFIG_HOME"), qgetenv("XDG_DATA_HOME")};
-    qputenv("XDG_CONFIG_HOME", (desktop.path() + "/config").toUtf8());
-    qputenv("XDG_DATA_HOME", (desktop.path() + "/data").toUtf8());
+    const ScopedEnv config("XDG_CONFIG_HOME", desktop.path() + "/config");
+    const ScopedEnv data("XDG_DATA_HOME", desktop.path() + "/data");
     {
         QFile list(desktop.path() + "/config/mimeapps.list");
         ASSERT_TRUE(list.open(QIODevice::WriteOnly));
@@ -100,6 +100,4 @@ TEST(LauncherBarDesktop, ThePrinterTheMailClientAndTheProgramsShowAsIcons)
 
     MfSetPrinterNamesSource(nullptr);
     MfSetProgramPrinter("");
-    qputenv("XDG_CONFIG_HOME", saved[0]);
-    qputenv("XDG_DATA_HOME", saved[1]);
 }
