@@ -78,8 +78,8 @@ QIcon drawnIcon(int32_t kind)
 // An icon of the desktop's theme, else the drawn one.
 QIcon themedIcon(const char* name, int32_t kind)
 {
-    const QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
-    return icon.isNull() ? drawnIcon(kind) : icon;
+    const QString themed = QString::fromLatin1(name);
+    return QIcon::hasThemeIcon(themed) ? QIcon::fromTheme(themed) : drawnIcon(kind);
 }
 
 // A program's icon: a ".desktop" entry's own, else the drawn program icon.
@@ -335,7 +335,10 @@ QIcon QRVKMALaunchContainerDlg::mfIconOf(int32_t id1, double id2) const
     if (id1 == kMail) {
         CString file;
         QIcon icon;
-        return MfGetMailClientIcon(file, icon) ? icon : QIcon();
+        if (!MfGetMailClientIcon(file, icon)) {
+            return QIcon();
+        }
+        return icon.isNull() ? drawnIcon(kMail) : icon;
     }
     if (id1 == kProgram) {
         const CString path = mfGetProgramPath(static_cast<int32_t>(id2));

@@ -161,9 +161,8 @@ BOOL MfGetMailClientIcon(CString& iconFile, QIcon& icon)
     } else if (!name.isEmpty() && QIcon::hasThemeIcon(name)) {
         icon = QIcon::fromTheme(name);
     }
-    if (icon.isNull()) {
-        icon =
-            QIcon::fromTheme(QStringLiteral("mail-message-new"), QIcon(QStringLiteral(":/qrvkma/mail.svg")));
+    if (icon.isNull() && QIcon::hasThemeIcon(QStringLiteral("mail-message-new"))) {
+        icon = QIcon::fromTheme(QStringLiteral("mail-message-new"));
     }
     return 1;
 }

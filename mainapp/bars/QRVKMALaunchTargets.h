@@ -33,7 +33,7 @@ QRVKMAMailClient MfFindMailClient();
 // The client's name; "" when none is registered.
 CString MfGetDefaultMailClient();
 // The client's entry file (what starts it) and its icon (the theme's mail icon when the entry names
-// none that can be found). 0 when no client is registered.
+// none that can be found; null when the theme has none either). 0 when no client is registered.
 BOOL MfGetMailClientIcon(CString& iconFile, QIcon& icon);
 
 // A launch-list line split at its first "=" into the program's name and path; false unless both are

@@ -23,13 +23,13 @@
 
 namespace {
 
-// How many pixels of the region are neither white nor near white.
+// How many pixels of the region are not white.
 int inkIn(const QImage& image, const QRect& region)
 {
     int count = 0;
     for (int y = region.top(); y <= region.bottom() && y < image.height(); ++y) {
         for (int x = region.left(); x <= region.right() && x < image.width(); ++x) {
-            if (qGray(image.pixel(x, y)) < 200) {
+            if (qGray(image.pixel(x, y)) < 250) {
                 ++count;
             }
         }
@@ -89,14 +89,12 @@ TEST(LauncherBarDesktop, ThePrinterTheMailClientAndTheProgramsShowAsIcons)
     const QImage shot = MfScreenOf(bar);
     MfSaveShot(shot, "mainapp-launcher-bar.png");
 
-    // Four entries, one under another in a bar this narrow, each with an icon of its own.
-    int withInk = 0;
+    // Four entries, one under another in a bar this narrow, each with an icon of its own: more is
+    // drawn in each than the frame around an empty place (about 130 pixels).
+    const int rowHeight = 48;
     for (int row = 0; row < 4; ++row) {
-        if (inkIn(shot, QRect(0, row * 48, shot.width(), 48)) > 60) {
-            ++withInk;
-        }
+        EXPECT_GT(inkIn(shot, QRect(0, 4 + row * rowHeight, shot.width(), rowHeight - 8)), 250) << row;
     }
-    EXPECT_EQ(withInk, 4);
 
     MfSetPrinterNamesSource(nullptr);
     MfSetProgramPrinter("");
