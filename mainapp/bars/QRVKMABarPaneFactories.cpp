@@ -4,7 +4,6 @@
 #include "mainapp/bars/QRVKMAControlFolderContainerDlg.h"
 #include "mainapp/bars/QRVKMAFolderContainerDlg.h"
 #include "mainapp/bars/QRVKMAKWContainerDlg.h"
-#include "mainapp/bars/QRVKMALaunchContainerDlg.h"
 #include "mainapp/frame/QRVKMABarPanes.h"
 #include "mainapp/frame/QRVKMAFrameBars.h"
 #include "store/QRVKDINotify.h"
@@ -32,13 +31,4 @@ void MfInstallFolderBarPanes()
     MfSetBarPaneFactory(QRVKMAFrameBars::FolderTree, makePane<QRVKMAFolderContainerDlg>);
     MfSetBarPaneFactory(QRVKMAFrameBars::ManagedFolders, makePane<QRVKMAControlFolderContainerDlg>);
     MfSetBarPaneFactory(QRVKMAFrameBars::Keywords, makePane<QRVKMAKWContainerDlg>);
-    MfSetBarPaneFactory(QRVKMAFrameBars::Launcher, [](CMainFrame&) -> QWidget* {
-        QWidget* made = nullptr;
-        MfCatchLadder([&] {
-            auto pane = std::make_unique<QRVKDINotifyOf<QRVKMALaunchContainerDlg>>();
-            pane->OnInitDialog();
-            made = pane.release();
-        });
-        return made;
-    });
 }

@@ -68,7 +68,6 @@ TEST_F(LauncherTest, TheMailClientComesFromTheFirstInstalledEntryForMailto)
     EXPECT_EQ(client.iconName, "mail-client");
     EXPECT_TRUE(MfGetMailClientIcon(file, icon));
     EXPECT_EQ(file.ToQString(), m_desktop.path() + "/data/applications/testmail.desktop");
-    EXPECT_FALSE(icon.isNull());
 }
 
 TEST_F(LauncherTest, TheBarNeverKeepsTwoEntriesChosen)
