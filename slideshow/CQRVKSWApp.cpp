@@ -1,21 +1,14 @@
 #include "slideshow/CQRVKSWApp.h"
 
 #include "COMDLL/MfCatchLadder.h"
-#include "platform/ipc/EndSignals.h"
-#include "platform/ipc/ExitBroadcast.h"
 #include "platform/win/ResourceModule.h"
-#include "settings/QRVKEVIF.h"
 #include "slideshow/CMainFrame.h"
 #include "slideshow/CQRVKSWView.h"
 #include "slideshow/QRVKSWModule.h"
 #include "slideshow/QRVKSWSlideShowDlg.h"
-#include "store/QRVKDIDirSpace.h"
-#include "store/QRVKDI_T_Marker.h"
-#include "viewer/QRVKDWModule.h"
+#include "viewer/common/QRVKDWProcess.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <QScreen>
@@ -32,23 +25,13 @@ BOOL CQRVKSWApp::InitInstance(const QStringList& given)
 {
     BOOL started = 0;
     MfCatchLadder([&] {
-        QStringList arguments;
-        for (const QString& argument : given) {
-            if (argument != QLatin1String("/Automation") && argument != QLatin1String("/Embedding")) {
-                arguments.push_back(argument);
-            }
-        }
-        if (arguments.isEmpty()) {
+        const QStringList arguments = MfDocumentArguments(given);
+        const CString path = MfDocumentPath(arguments);
+        if (path.IsEmpty()) {
             return;
         }
-        const CString path =
-            CString::FromQString(QDir::cleanPath(QFileInfo(arguments[0]).absoluteFilePath()));
         MfQRVKSWResources().Reload();
-        QRVKEVIF::MfSetTemplatePath(QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_TEMPLATE));
-        QRVKDIDirSpace::MfSetTemplatePath(QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_TEMPLATE));
-        QRVKDIDirSpace::MfSetMasterPath(QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_ENV));
-        QRVKDI_T_Marker::MfSetImageMarkerPath(QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_MARKER));
-        QRVKDI_T_Marker::MfSetStampMarkerPath(QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_STAMP));
+        MfSetStoreFolders();
 
         auto frame = std::make_unique<QRVKDINotifyOf<CMainFrame>>();
         if (!frame->mfCreate() || !frame->mfLoadDocument(path, arguments)) {
@@ -56,10 +39,7 @@ BOOL CQRVKSWApp::InitInstance(const QStringList& given)
         }
         m_pMainWnd = std::move(frame);
         CMainFrame* const window = m_pMainWnd.get();
-        m_pExit = std::make_unique<ExitBroadcast>(kQRVKDWExitBroadcast, [window] {
-            QMetaObject::invokeMethod(window, "close", Qt::QueuedConnection);
-        });
-        m_pEndSignals = std::make_unique<EndSignals>([window] { window->close(); });
+        m_pCloseRequests = std::make_unique<QRVKDWCloseRequests>(window);
         QCoreApplication::instance()->installEventFilter(this);
         // Without a window manager the full-screen state alone leaves the window as it was.
         window->setGeometry(window->screen()->geometry());
@@ -96,8 +76,7 @@ bool CQRVKSWApp::eventFilter(QObject* watched, QEvent* event)
 int CQRVKSWApp::ExitInstance(int exitCode)
 {
     QCoreApplication::instance()->removeEventFilter(this);
-    m_pExit.reset();
-    m_pEndSignals.reset();
+    m_pCloseRequests.reset();
     m_pMainWnd.reset();
     return exitCode;
 }

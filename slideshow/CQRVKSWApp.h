@@ -11,8 +11,7 @@
 #include <memory>
 
 class CMainFrame;
-class EndSignals;
-class ExitBroadcast;
+class QRVKDWCloseRequests;
 
 class CQRVKSWApp : public QObject
 {
@@ -34,7 +33,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::unique_ptr<ExitBroadcast> m_pExit;
-    std::unique_ptr<EndSignals> m_pEndSignals;
+    std::unique_ptr<QRVKDWCloseRequests> m_pCloseRequests;
     std::unique_ptr<CMainFrame> m_pMainWnd;
 };

@@ -2,8 +2,6 @@
 
 #include "COMDLL/MfCatchLadder.h"
 #include "addons/dragdrop/QRVKDDDataSource.h"
-#include "platform/ipc/EndSignals.h"
-#include "platform/ipc/ExitBroadcast.h"
 #include "platform/ipc/SingleInstance.h"
 #include "platform/win/ResourceModule.h"
 #include "settings/QRVKEVIF.h"
@@ -11,26 +9,12 @@
 #include "store/QRVKDI_T_Marker.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/QRVKDWModule.h"
+#include "viewer/common/QRVKDWProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
-
-namespace {
-
-QStringList documentArguments(const QStringList& arguments)
-{
-    QStringList kept;
-    for (const QString& argument : arguments) {
-        if (argument != QLatin1String("/Automation") && argument != QLatin1String("/Embedding")) {
-            kept.push_back(argument);
-        }
-    }
-    return kept;
-}
-
-} // namespace
 
 CQRVKDWApp::CQRVKDWApp() = default;
 
@@ -49,12 +33,11 @@ BOOL CQRVKDWApp::InitInstance(const QStringList& given)
 {
     BOOL started = 0;
     MfCatchLadder([&] {
-        const QStringList arguments = documentArguments(given);
-        if (arguments.isEmpty()) {
+        const QStringList arguments = MfDocumentArguments(given);
+        const CString path = MfDocumentPath(arguments);
+        if (path.IsEmpty()) {
             return;
         }
-        const CString path =
-            CString::FromQString(QDir::cleanPath(QFileInfo(arguments[0]).absoluteFilePath()));
 
         // 1. and 2. One process per document.
         m_strInstanceName = MfInstanceName(path);
@@ -70,11 +53,7 @@ BOOL CQRVKDWApp::InitInstance(const QStringList& given)
         MfQRVKDWResources().Reload();
 
         // 5. The store's folders.
-        QRVKEVIF::MfSetTemplatePath(QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_TEMPLATE));
-        QRVKDIDirSpace::MfSetTemplatePath(QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_TEMPLATE));
-        QRVKDIDirSpace::MfSetMasterPath(QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_ENV));
-        QRVKDI_T_Marker::MfSetImageMarkerPath(QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_MARKER));
-        QRVKDI_T_Marker::MfSetStampMarkerPath(QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_STAMP));
+        MfSetStoreFolders();
 
         // 9. The window and the document.
         auto frame = std::make_unique<QRVKDINotifyOf<CMainFrame>>();
@@ -83,10 +62,7 @@ BOOL CQRVKDWApp::InitInstance(const QStringList& given)
         }
         m_pMainWnd = std::move(frame);
         CMainFrame* const window = m_pMainWnd.get();
-        m_pExit = std::make_unique<ExitBroadcast>(kQRVKDWExitBroadcast, [window] {
-            QMetaObject::invokeMethod(window, "close", Qt::QueuedConnection);
-        });
-        m_pEndSignals = std::make_unique<EndSignals>([window] { window->close(); });
+        m_pCloseRequests = std::make_unique<QRVKDWCloseRequests>(window);
 
         // 10. Shown, in front.
         window->show();
@@ -120,8 +96,7 @@ void CQRVKDWApp::mfOnInstanceCommand(const CString& command)
 int CQRVKDWApp::ExitInstance(int exitCode)
 {
     MfCatchLadder([] { QRVKDDDataSource::MfDeleteFile_AppExit(); });
-    m_pExit.reset();
-    m_pEndSignals.reset();
+    m_pCloseRequests.reset();
     m_pMainWnd.reset();
     m_pInstance.reset();
     return exitCode;

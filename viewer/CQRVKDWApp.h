@@ -11,8 +11,7 @@
 #include <memory>
 
 class CMainFrame;
-class EndSignals;
-class ExitBroadcast;
+class QRVKDWCloseRequests;
 class SingleInstance;
 
 class CQRVKDWApp
@@ -44,7 +43,6 @@ private:
 
     CString m_strInstanceName;
     std::unique_ptr<SingleInstance> m_pInstance;
-    std::unique_ptr<ExitBroadcast> m_pExit;
-    std::unique_ptr<EndSignals> m_pEndSignals;
+    std::unique_ptr<QRVKDWCloseRequests> m_pCloseRequests;
     std::unique_ptr<CMainFrame> m_pMainWnd;
 };

@@ -21,8 +21,6 @@ enum : int
 
 // The prefix of each document's instance name; the document's path follows it.
 inline constexpr const char* kQRVKDWInstancePrefix = "AD4A6466-A27F-4198-8B9E-FD6AA7E27551";
-// What the main program broadcasts at its exit; both viewer programs close on it.
-inline constexpr const char* kQRVKDWExitBroadcast = "7763F6E0-DA8F-4b57-854E-BB27AFCF70EC";
 
 ResourceModule& MfQRVKDWResources();
 // The string id, or "No Message(<id>)" when neither source holds it.

@@ -90,6 +90,8 @@ public:
     // The status line: the path of the one selected file, "%d object(s) selected", or "%d object(s)";
     // written only when it changed.
     void mfUpdateStatusLine() override;
+    // The item commands and their update rules (QRVKMAThumbnailView_commands.cpp).
+    bool mfOnCmdMsg(UINT id, Code code, QRVKMACmdUI* ui) override;
 
     // ---- the view's operations; the search-result view overrides several ----
     // Lists the folder and brings the database and the file collection in line (deleted files'

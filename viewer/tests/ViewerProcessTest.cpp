@@ -5,7 +5,7 @@
 #include "platform/ipc/SingleInstance.h"
 #include "tests/support/WaitFor.h"
 #include "viewer/CQRVKDWApp.h"
-#include "viewer/QRVKDWModule.h"
+#include "viewer/common/QRVKDWProcess.h"
 #include "viewer/tests/ViewerFixture.h"
 
 #include <QFileInfo>
