@@ -39,6 +39,8 @@ inline constexpr const char* VirtualMargeToOCR = "env/Enviroment of Lumi Vane Tr
 inline constexpr const char* UndoTimes = "env/Enviroment of Lumi Vane Tressory/UndoTimes";
 inline constexpr const char* SlideShowInterval = "env/Enviroment of Lumi Vane Tressory/SlideShowInterval";
 inline constexpr const char* OCRLanguage = "env/Enviroment of OCR/Language";
+// The Tesseract languages ("eng", "jpn", "deu", ... joined by "+") that Language "OTH" stands for.
+inline constexpr const char* OCROtherLanguage = "env/Enviroment of OCR/OtherLanguage";
 inline constexpr const char* LaunchAppList = "env/LaunchAppList/0";
 
 // System file, location 1.
@@ -143,6 +145,7 @@ inline constexpr QRVKEVKeyInfo kQRVKEVKeys[] = {
      "viewer programs", "viewer programs"},
     {QRVKEVKey::OCRLanguage, QRVKEVDefault::Fixed, "ENG", "ENG", "main program, settings dialogs",
      "settings dialogs"},
+    {QRVKEVKey::OCROtherLanguage, QRVKEVDefault::Fixed, "eng+jpn", "eng+jpn", "main program", "-"},
 
     // System file.
     {QRVKEVKey::PDFExtensions, QRVKEVDefault::Fixed, "PDF", "PDF", "settings store", "-"},

@@ -30,6 +30,7 @@ ResourceModule& MfQRVKMAResources()
             {QRVKMA_IDS_CANNOTMOVE, "Cannot move %s: Access is denied."},
             {QRVKMA_IDS_UNSPECIFIEDERROR, "Unspecified error"},
             {QRVKMA_IDS_RESOURCEFILE, "QRVKMALC.dll"},
+            {QRVKMA_IDS_TEXTFILEFILTER, "Text Document(*.txt)|*.txt|All Document(*.*)|**||"},
             {QRVKMA_IDS_FOLDERINUSE, "The source or destination file may be in use."},
         },
         QRVKMA_IDS_RESOURCEFILE);

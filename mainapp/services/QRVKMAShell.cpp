@@ -81,24 +81,43 @@ BOOL printFile(const QString& file)
     return true;
 }
 
+// The program file names: itself, or a ".desktop" entry's program. "" when it is neither; a
+// ".desktop" entry without a program that can run is a failure (set) and gives "" too.
+QString programOf(const QString& file, bool& refused)
+{
+    refused = false;
+    if (isProgram(file)) {
+        return file;
+    }
+    if (file.endsWith(QStringLiteral(".desktop"))) {
+        const QString program = QRVKEVIF::MfGetShortcutTarget(CString::FromQString(file)).ToQString();
+        if (!program.isEmpty() && isProgram(program)) {
+            return program;
+        }
+        refused = true;
+        failed(ENOENT, QStringLiteral("%1 names no program that can be started.").arg(file));
+    }
+    return QString();
+}
+
+BOOL startDetached(const QString& program, const QStringList& arguments)
+{
+    QString errorText;
+    if (!QRVKMALauncher::Current().StartDetached(program, arguments, errorText)) {
+        return failed(0, errorText);
+    }
+    return true;
+}
+
 BOOL startOrOpen(const QString& file, const CString& parameters)
 {
-    QString program;
-    if (isProgram(file)) {
-        program = file;
-    } else if (file.endsWith(QStringLiteral(".desktop"))) {
-        program = QRVKEVIF::MfGetShortcutTarget(CString::FromQString(file)).ToQString();
-        if (program.isEmpty() || !isProgram(program)) {
-            return failed(ENOENT, QStringLiteral("%1 names no program that can be started.").arg(file));
-        }
+    bool refused = false;
+    const QString program = programOf(file, refused);
+    if (refused) {
+        return false;
     }
     if (!program.isEmpty()) {
-        QString errorText;
-        if (!QRVKMALauncher::Current().StartDetached(program, QProcess::splitCommand(parameters.ToQString()),
-                                                     errorText)) {
-            return failed(0, errorText);
-        }
-        return true;
+        return startDetached(program, QProcess::splitCommand(parameters.ToQString()));
     }
     if (!QFileInfo::exists(file)) {
         return failed(ENOENT, QString());
@@ -158,6 +177,20 @@ BOOL MfShellExecute(QWidget*, const CString& verb, const CString& file, const CS
         return printFile(file.ToQString());
     }
     return startOrOpen(file.ToQString(), parameters);
+}
+
+BOOL MfStartProgram(const CString& program, const QStringList& arguments)
+{
+    bool refused = false;
+    const QString resolved = programOf(program.ToQString(), refused);
+    if (refused) {
+        return false;
+    }
+    if (resolved.isEmpty()) {
+        return failed(QFileInfo::exists(program.ToQString()) ? EACCES : ENOENT,
+                      QStringLiteral("%1 is no program that can be started.").arg(program.ToQString()));
+    }
+    return startDetached(resolved, arguments);
 }
 
 BOOL MfShellExecuteVerb(QWidget* owner, const CString& verb, const CString& file, const CString& parameters)

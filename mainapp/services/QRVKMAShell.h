@@ -5,6 +5,8 @@
 #include "platform/mfc/CString.h"
 #include "platform/mfc/MfcTypes.h"
 
+#include <QStringList>
+
 class QWidget;
 
 // The printer chosen in the program's print setup; "" for none (then the CUPS default serves).
@@ -24,5 +26,9 @@ BOOL MfIsPrintVerb(const CString& verb);
 // arguments (double quotes group, nothing is expanded); any other file is opened with the desktop's
 // application for it. FALSE when that fails, with the reason for MfShowLastErrorBox.
 BOOL MfShellExecute(QWidget* owner, const CString& verb, const CString& file, const CString& parameters);
+// Starts program (an executable, or a ".desktop" entry's program) with the arguments as they are, one
+// each, never through a shell or a command line. FALSE when that fails, with the reason for
+// MfShowLastErrorBox.
+BOOL MfStartProgram(const CString& program, const QStringList& arguments);
 // MfShellExecute with a print verb sent as "printto".
 BOOL MfShellExecuteVerb(QWidget* owner, const CString& verb, const CString& file, const CString& parameters);

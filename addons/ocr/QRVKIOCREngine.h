@@ -1,0 +1,40 @@
+// The text recognition engine over Tesseract: one engine object per use, holding Tesseract started
+// for its languages, so that many pages of a run pay the start once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tesseract {
+class TessBaseAPI;
+}
+
+class QRVKIOCREngine
+{
+public:
+    ~QRVKIOCREngine();
+    QRVKIOCREngine(const QRVKIOCREngine&) = delete;
+    QRVKIOCREngine& operator=(const QRVKIOCREngine&) = delete;
+
+    // An engine for languages (Tesseract's names joined by "+"), its data from $TESSDATA_PREFIX or
+    // Tesseract's own folder. Null with the reason in error when a name is not a plain language
+    // name (it would name a file elsewhere) or its data is not installed.
+    static std::unique_ptr<QRVKIOCREngine> MfGetOCREngine(const std::string& languages, std::string& error);
+
+    // Recognises the packed bitmap and writes its text into resultFile (append: at its end). The
+    // file is touched only once the text is there, and a failed write leaves it as it was. options
+    // select nothing yet: every caller wants the whole page as text. Non-zero on success.
+    int32_t mfDoOCR(const void* dib, size_t dibSize, const char* resultFile, uint32_t options,
+                    int32_t append);
+    // The last failure's text; "" after a success.
+    const std::string& mfGetErrorString() const { return m_strError; }
+
+private:
+    QRVKIOCREngine();
+    bool mfWriteText(const char* path, const std::string& text, bool append);
+
+    std::unique_ptr<tesseract::TessBaseAPI> m_api;
+    std::string m_strError;
+};
