@@ -134,7 +134,7 @@ void QRVKDWPictureDlg::mfCreate()
     navigation->addStretch(1);
     layout->addLayout(navigation);
 
-    // Where the family's sizing bar stands in the design; it is disabled there, so a plain rule serves.
+    // The sizing bar of the other dialogs is disabled here, so a plain rule serves.
     auto* bar = new QFrame(this);
     bar->setObjectName(QString::number(IDC_BAR));
     bar->setFrameShape(QFrame::HLine);
