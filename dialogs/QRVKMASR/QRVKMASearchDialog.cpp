@@ -299,12 +299,13 @@ void QRVKMASearchDialog::showEvent(QShowEvent* event)
 void QRVKMASearchDialog::OnInitDialog()
 {
     mfGetSearchConditionFiles();
-    mfLoadFigures();
-    m_nPaletteRow = 0;
+    // The lists are filled before the figures are sized to the laid-out dialog.
     fillAllAny(m_pMarkerAndOr, QRVKMASR_IDS_ALLMARKERS, QRVKMASR_IDS_ANYMARKER);
     fillAllAny(m_pTagAndOr, QRVKMASR_IDS_ALLWORDS, QRVKMASR_IDS_ANYWORD);
     fillAllAny(m_pTextAndOr, QRVKMASR_IDS_ALLWORDS, QRVKMASR_IDS_ANYWORD);
     fillAllAny(m_pKeyAndOr, QRVKMASR_IDS_ALLKEYWORDS, QRVKMASR_IDS_ANYKEYWORD);
+    mfLoadFigures();
+    m_nPaletteRow = 0;
     // The lists are usable even when the master database cannot be read.
     MfCatchLadder([&] { mfLoadMasterKeywords(); });
     mfReset();
@@ -320,9 +321,13 @@ void QRVKMASearchDialog::mfLoadFigures()
     }
     QRVKDI_T_Marker::MfCreateMarkerFigures(1, CRect(10, 8, 40, 8), 0, m_markerFigures);
     QRVKDI_T_Marker::MfCreateMarkerFigures(2, CRect(0, 0, 16, 16), 0, m_markerFigures);
-    const QRect field = m_stampCombos[0]->contentsRect();
-    QRVKDI_T_Marker::MfCreateMarkerFigures(3, CRect(0, 0, std::max(field.width() - 20, 16), field.height()),
-                                           0, m_stampFigures);
+    // The stamps fit the selection field of the first stamp combo as the laid-out dialog shows it.
+    if (layout()) {
+        layout()->activate();
+    }
+    const int fieldHeight = QRVKDIMarkerCombo::kItemHeight - 4;
+    QRVKDI_T_Marker::MfCreateMarkerFigures(
+        3, CRect(0, 0, std::max(m_stampCombos[0]->width() - 20, 16), fieldHeight), 0, m_stampFigures);
     for (int i = 0; i < kRows; ++i) {
         m_markerCombos[i]->mfSetItems(&m_markerFigures);
         m_stampCombos[i]->mfSetItems(&m_stampFigures);
