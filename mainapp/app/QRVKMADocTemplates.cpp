@@ -1,18 +1,17 @@
-// The two kinds of MDI window of the program. The folder window's view is made here, in one place:
-// the plain folder view until the folder view proper replaces it.
+// The two kinds of MDI window of the program.
 #include "mainapp/app/CQRVKMAApp.h"
 #include "mainapp/app/CQRVKMADoc.h"
-#include "mainapp/app/QRVKMAPlainFolderView.h"
 #include "mainapp/frame/QRVKMADocTemplate.h"
 #include "mainapp/frame/QRVKMAView.h"
 #include "mainapp/services/QRVKMAModule.h"
+#include "mainapp/views/QRVKMAThumbnailView.h"
 
 void MfRegisterDocTemplates(CQRVKMAApp& app)
 {
     app.mfAddDocTemplate(std::make_unique<QRVKMADocTemplate>(
         QRVKMA_IDR_FOLDERDOC, [] { return std::make_unique<CQRVKMADoc>(); },
         [](QRVKMADocument& document, QWidget* parent) -> QRVKMAView* {
-            return new QRVKMAPlainFolderView(&document, parent);
+            return QRVKMAThumbnailView::MfCreate(&document, parent);
         }));
     // Search-result windows: their document and view come with the search.
     app.mfAddDocTemplate(std::make_unique<QRVKMADocTemplate>(

@@ -5,7 +5,9 @@
 #include "mainapp/frame/CMainFrame.h"
 #include "mainapp/frame/CWaitCursor.h"
 #include "mainapp/frame/QRVKMACmdIds.h"
+#include "mainapp/frame/QRVKMADocument.h"
 #include "mainapp/frame/QRVKMAStatusPanes.h"
+#include "mainapp/frame/QRVKMAView.h"
 #include "mainapp/services/QRVKMASettings.h"
 #include "settings/QRVKEVKeys.h"
 #include "settings/dialogs/QRVKEVDlgModule.h"
@@ -103,7 +105,9 @@ void QRVKMAFrameServices::OnUpdateSetup(QRVKMACmdUI& ui)
 
 void QRVKMAFrameServices::mfUpdateStatusLine()
 {
-    if (m_frame.mfGetStatusPanes() && !m_frame.mfGetActiveView()) {
+    if (QRVKMAView* view = m_frame.mfGetActiveView()) {
+        view->mfUpdateStatusLine();
+    } else if (m_frame.mfGetStatusPanes()) {
         m_frame.mfGetStatusPanes()->mfSetStatusText(QString());
     }
 }

@@ -27,6 +27,8 @@ public:
     // The busy test of a close: FALSE while work of the view (its background threads) still runs;
     // it may ask that work to stop, but never waits for it.
     virtual BOOL mfIsReadyToClose() { return 1; }
+    // The frame's status pane asks the active view to bring its status text up to date (at idle).
+    virtual void mfUpdateStatusLine() {}
 
 private:
     QPointer<QRVKMADocument> m_pDocument;

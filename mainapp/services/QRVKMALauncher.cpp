@@ -41,6 +41,21 @@ public:
         return StartDetachedWithPid(program, args, errorText, pid);
     }
 
+    bool StartDetachedIn(const QString& program, const QStringList& args, const QString& workingFolder,
+                         QString& errorText) override
+    {
+        QProcess process;
+        process.setProgram(program);
+        process.setArguments(args);
+        process.setWorkingDirectory(workingFolder);
+        process.setStandardInputFile(QProcess::nullDevice());
+        if (!process.startDetached()) {
+            errorText = program + QStringLiteral(": ") + process.errorString();
+            return false;
+        }
+        return true;
+    }
+
     bool StartDetachedWithPid(const QString& program, const QStringList& args, QString& errorText,
                               qint64& pid) override
     {

@@ -23,6 +23,12 @@ public:
     virtual Result Run(const QString& program, const QStringList& args, int timeoutMs) = 0;
     // Starts program and does not wait; false (with errorText) when it could not be started.
     virtual bool StartDetached(const QString& program, const QStringList& args, QString& errorText) = 0;
+    // StartDetached with workingFolder as the program's working folder ("" keeps this process's).
+    virtual bool StartDetachedIn(const QString& program, const QStringList& args,
+                                 const QString& workingFolder, QString& errorText)
+    {
+        return StartDetached(program, args, errorText);
+    }
     // StartDetached, giving the started process's id in pid (0 when it is not known), for a caller
     // that must later tell the process it started from one started otherwise.
     virtual bool StartDetachedWithPid(const QString& program, const QStringList& args, QString& errorText,

@@ -44,6 +44,10 @@ bool sameLook(const struct FindFileEntry& entry, uint64_t size, const struct tim
 QRVKMADataAriseMonitorThread::QRVKMADataAriseMonitorThread(QWidget* owner, int priority)
     : QRVKMAMonitorThread(priority), m_owner(owner ? MfGetWindowHandle(owner) : 0)
 {
+    // The folder objects' library is loaded here, on the window's thread, when it is not yet: a
+    // plugin's root object may belong to the thread that loaded it, and the intake thread has no
+    // event loop and ends before the program does.
+    MfCatchToText([] { CComPtr<IQRVKSFFolder>::Adopt(MfCreateInstance<IQRVKSFFolder>(CLSID_QRVKSFFolder)); });
 }
 
 QRVKMADataAriseMonitorThread::~QRVKMADataAriseMonitorThread()
@@ -124,6 +128,9 @@ int QRVKMADataAriseMonitorThread::mfScanDataFolder()
             return kScanDone;
         }
 
+        // Read once a scan: a scan of many files would read the settings file for each.
+        MCObCollection rules;
+        MfReadIntakeRules(rules);
         std::set<std::string> seen;
         for (const FindFileEntry& entry : MfFindFilesReporting(MfPathAdd(folder, "*"))) {
             if (mfIsStopRequested()) {
@@ -143,7 +150,7 @@ int QRVKMADataAriseMonitorThread::mfScanDataFolder()
                 continue;
             }
             try {
-                mfTakeFile(path, destination);
+                mfTakeFile(path, MfGetIntakeTargetByRules(rules, path, destination), destination);
             } catch (...) {
                 mfReportFile(entry.name, MfCurrentExceptionMsg());
             }
@@ -153,20 +160,21 @@ int QRVKMADataAriseMonitorThread::mfScanDataFolder()
         m_strScanError.Empty();
         return kScanDone;
     } catch (...) {
-        const CString text = MfCurrentExceptionMsg();
-        if (text != m_strScanError) {
-            m_strScanError = text;
-            MfPostErrorBox(text);
-        }
+        MfPostErrorBoxOnce(m_strScanError, MfCurrentExceptionMsg());
         return kScanFailed;
     }
 }
 
 CString QRVKMADataAriseMonitorThread::mfGetIntakeTarget(const CString& path, const CString& folder)
 {
-    MCObCollection lines;
-    QRVKEVIF().mfGetSectionStrings(QRVKEVKey::AutoIntakeRule, QRVKEVIF::QRVK_LOCATION_APP, lines);
-    return MfGetIntakeTargetByRules(lines, path, folder);
+    MCObCollection rules;
+    MfReadIntakeRules(rules);
+    return MfGetIntakeTargetByRules(rules, path, folder);
+}
+
+void QRVKMADataAriseMonitorThread::MfReadIntakeRules(MCObCollection& rules)
+{
+    QRVKEVIF().mfGetSectionStrings(QRVKEVKey::AutoIntakeRule, QRVKEVIF::QRVK_LOCATION_APP, rules);
 }
 
 void QRVKMADataAriseMonitorThread::mfBeforeMove(const CString&, const CString&)
@@ -217,9 +225,9 @@ bool QRVKMADataAriseMonitorThread::mfIsReadyToTake(const CString& path, const Fi
     return false;
 }
 
-bool QRVKMADataAriseMonitorThread::mfTakeFile(const CString& path, const CString& destination)
+bool QRVKMADataAriseMonitorThread::mfTakeFile(const CString& path, const CString& rule,
+                                              const CString& destination)
 {
-    const CString rule = mfGetIntakeTarget(path, destination);
     if (rule.IsEmpty()) {
         return false;
     }

@@ -20,6 +20,8 @@
 #include <string>
 #include <sys/types.h>
 
+class MCObCollection;
+
 class QRVKMADataAriseMonitorThread : public QRVKMAMonitorThread, public QRVKMAFrameWorker
 {
     DECLARE_DYNAMIC(QRVKMADataAriseMonitorThread)
@@ -68,8 +70,10 @@ private:
     void mfWatchDataFolder(const CString& folder);
     bool mfIsReadyToTake(const CString& path, const struct FindFileEntry& entry,
                          std::map<std::string, Look>& looks);
-    // Moves one file; false when it stays for the next scan.
-    bool mfTakeFile(const CString& path, const CString& destination);
+    static void MfReadIntakeRules(MCObCollection& rules);
+    // Moves one file to the free name nearest rule (its destination by the rules, empty for none);
+    // false when it stays for the next scan.
+    bool mfTakeFile(const CString& path, const CString& rule, const CString& destination);
     void mfReportFile(const CString& name, const CString& text);
 
     std::mutex m_scan;

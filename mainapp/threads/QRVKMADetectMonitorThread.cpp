@@ -143,11 +143,7 @@ int QRVKMADetectMonitorThread::mfSearchDrives(MCObCollection& found)
         m_strSearchError.Empty();
         return kSearchDone;
     } catch (...) {
-        const CString text = MfCurrentExceptionMsg();
-        if (text != m_strSearchError) {
-            m_strSearchError = text;
-            MfPostErrorBox(text);
-        }
+        MfPostErrorBoxOnce(m_strSearchError, MfCurrentExceptionMsg());
         return kSearchFailed;
     }
 }

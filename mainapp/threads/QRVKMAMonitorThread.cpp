@@ -82,6 +82,14 @@ void QRVKMAMonitorThread::MfPostErrorBox(const CString& text)
         application, [text] { MfExceptionHandler(MCException_UserError(text)); }, Qt::QueuedConnection);
 }
 
+void QRVKMAMonitorThread::MfPostErrorBoxOnce(CString& shown, const CString& text)
+{
+    if (text != shown) {
+        shown = text;
+        MfPostErrorBox(text);
+    }
+}
+
 long QRVKMAMonitorThread::MfReadSeconds(const char* keyPath)
 {
     return std::atol(MfReadEnvSetting(keyPath, "0").GetString());

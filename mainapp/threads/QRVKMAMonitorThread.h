@@ -44,6 +44,9 @@ protected:
     SliceEnd mfWaitSlice();
     // Shows text in the error box on the window's thread, later; returns at once.
     static void MfPostErrorBox(const CString& text);
+    // The same for a loop that fails again and again: shown only when it differs from shown, which
+    // then holds it (a loop that succeeds empties it).
+    static void MfPostErrorBoxOnce(CString& shown, const CString& text);
     // A whole number of seconds from a setting, as atol reads it (0 when it holds none).
     static long MfReadSeconds(const char* keyPath);
 

@@ -1,0 +1,189 @@
+// The picture dialog over a real managed folder: figures drawn with the mouse become the page's
+// markers in the folder database when the page is left, an unchanged page writes nothing, a store
+// that fails keeps the page and its figures, and printing puts each page's markers on its paper.
+#include "COMDLL/mc/MCObCollection.h"
+#include "controls/QRVKOXGV/IQRVKOXGV.h"
+#include "store/QRVKDI_T_File.h"
+#include "tests/support/ScriptedPrompter.h"
+#include "viewer/CQRVKDWView.h"
+#include "viewer/QRVKDWPictureDlg.h"
+#include "viewer/common/QRVKDWDocumentLoader.h"
+#include "viewer/tests/ViewerFixture.h"
+
+#include <QCoreApplication>
+#include <QPrinter>
+
+namespace {
+
+class PictureDlgTest : public ViewerTest
+{
+protected:
+    void SetUp() override
+    {
+        TestPrompter().Clear();
+        QRVKDWDocumentLoader::MfLoadMembers(tiff("pages.tif", 3), m_space, m_files);
+        ASSERT_EQ(m_files.mfGetEntry(), 1);
+    }
+    QRVKDI_T_File* file() { return static_cast<QRVKDI_T_File*>(m_files[0]); }
+
+    void show(QRVKDWPictureDlg& dialog)
+    {
+        dialog.resize(700, 560);
+        dialog.show();
+        QCoreApplication::processEvents();
+    }
+
+    static int figuresShown(QRVKDWPictureDlg& dialog)
+    {
+        const std::unique_ptr<MCObCollection> figures = dialog.mfGetPictureView()->GetDrawItems();
+        return figures ? figures->mfGetEntry() : 0;
+    }
+
+    std::vector<std::string> markerPages() const
+    {
+        return column("SELECT NUM_PAGE FROM T_MARKER ORDER BY NUM_PAGE");
+    }
+
+    QRVKDIDirSpacePtr m_space;
+    MCObCollection m_files;
+};
+
+} // namespace
+
+TEST_F(PictureDlgTest, MarkersSurvivePageOneToTwoToOneInTheDatabase)
+{
+    QRVKDWPictureDlg dialog(nullptr);
+    dialog.mfSetFile(file());
+    dialog.mfCreate();
+    show(dialog);
+    EXPECT_EQ(dialog.mfGetPage(), 1);
+    EXPECT_EQ(dialog.mfGetPictureView()->GetImageMaxPage(), 3);
+
+    MfDrawLine(dialog, QPoint(200, 150), QPoint(400, 300));
+    ASSERT_EQ(figuresShown(dialog), 1);
+    dialog.mfGoToPage(2);
+    EXPECT_EQ(dialog.mfGetPage(), 2);
+    EXPECT_EQ(markerPages(), std::vector<std::string>{"1"});
+    EXPECT_EQ(figuresShown(dialog), 0) << "page 2 has no markers yet";
+
+    MfDrawLine(dialog, QPoint(250, 200), QPoint(300, 350));
+    MfDrawLine(dialog, QPoint(220, 260), QPoint(420, 260));
+    dialog.mfGoToPage(1);
+    EXPECT_EQ(markerPages(), (std::vector<std::string>{"1", "2", "2"}));
+    EXPECT_EQ(figuresShown(dialog), 1);
+    dialog.mfGoToPage(2);
+    EXPECT_EQ(figuresShown(dialog), 2);
+
+    // Deleting every figure of a page stores that it has none.
+    dialog.mfOnCommand(ID_DELETE_ALL_MARKER);
+    dialog.mfGoToPage(1);
+    EXPECT_EQ(markerPages(), std::vector<std::string>{"1"});
+}
+
+TEST_F(PictureDlgTest, AnUnchangedPageWritesNothing)
+{
+    QRVKDWPictureDlg dialog(nullptr);
+    dialog.mfSetFile(file());
+    dialog.mfCreate();
+    show(dialog);
+    MfDrawLine(dialog, QPoint(200, 150), QPoint(400, 300));
+    dialog.mfGoToPage(2);
+    const uint32_t before = changeCounter();
+    dialog.mfGoToPage(3);
+    dialog.mfGoToPage(1);
+    dialog.mfGoToPage(2);
+    EXPECT_EQ(dialog.mfSaveMarkers(), 1);
+    EXPECT_EQ(changeCounter(), before);
+    EXPECT_EQ(markerPages(), std::vector<std::string>{"1"});
+}
+
+TEST_F(PictureDlgTest, AStoreFailureKeepsThePageAndItsFigures)
+{
+    QRVKDWPictureDlg dialog(nullptr);
+    dialog.mfSetFile(file());
+    dialog.mfCreate();
+    show(dialog);
+    MfDrawLine(dialog, QPoint(200, 150), QPoint(400, 300));
+
+    // Another program has broken the folder database under the viewer.
+    MfSql(database(), "ALTER TABLE T_MARKER RENAME TO T_MARKER_AWAY");
+    dialog.mfGoToPage(2);
+    EXPECT_EQ(dialog.mfGetPage(), 1) << "the page with the unstored figure stays";
+    EXPECT_EQ(figuresShown(dialog), 1);
+    EXPECT_TRUE(dialog.mfHasUnsavedMarkers());
+    EXPECT_EQ(dialog.mfSaveMarkers(), 0);
+    ASSERT_FALSE(TestPrompter().Shown().empty()) << "the failure is shown";
+
+    // Mended, the same figures are stored on the next try.
+    MfSql(database(), "ALTER TABLE T_MARKER_AWAY RENAME TO T_MARKER");
+    dialog.mfGoToPage(2);
+    EXPECT_EQ(dialog.mfGetPage(), 2);
+    EXPECT_EQ(markerPages(), std::vector<std::string>{"1"});
+}
+
+TEST_F(PictureDlgTest, LeavingTheDocumentAsksTheViewAndAFailedStoreKeepsIt)
+{
+    CQRVKDWView view;
+    view.resize(700, 560);
+    view.show();
+    view.mfOnNotifyChangeCurrentFile(0, 0, file());
+    QRVKDWPictureDlg* dialog = view.mfGetPictureDlg();
+    ASSERT_NE(dialog, nullptr);
+    MfDrawLine(*dialog, QPoint(200, 150), QPoint(400, 300));
+    MfSql(database(), "ALTER TABLE T_MARKER RENAME TO T_MARKER_AWAY");
+    EXPECT_EQ(view.mfOnNotifySaveOLEFile(0, 0), 0);
+    // Closing asks; No keeps the window, Yes gives the figures up.
+    // Each try shows the failure (OK), then asks.
+    TestPrompter().PlanAnswers({IDOK, IDNO, IDOK, IDYES});
+    EXPECT_FALSE(view.mfQueryClose());
+    EXPECT_TRUE(view.mfQueryClose());
+    MfSql(database(), "ALTER TABLE T_MARKER_AWAY RENAME TO T_MARKER");
+    EXPECT_EQ(view.mfOnNotifySaveOLEFile(0, 0), 1);
+    EXPECT_EQ(markerPages(), std::vector<std::string>{"1"});
+}
+
+TEST_F(PictureDlgTest, PrintingPutsTheStoredMarkersOnTheirPagesAndTheShownOnesOnTheShownPage)
+{
+    CQRVKDWView view;
+    view.resize(700, 560);
+    view.show();
+    view.mfOnNotifyChangeCurrentFile(0, 0, file());
+    QRVKDWPictureDlg* dialog = view.mfGetPictureDlg();
+    ASSERT_NE(dialog, nullptr);
+    // A red line stored on page 2 and a red line on page 1 not stored yet; page 3 has none.
+    dialog->mfGoToPage(2);
+    MfDrawLine(*dialog, QPoint(150, 150), QPoint(500, 350), 10);
+    dialog->mfGoToPage(1);
+    MfDrawLine(*dialog, QPoint(150, 350), QPoint(500, 150), 10);
+    ASSERT_EQ(markerPages(), std::vector<std::string>{"2"});
+
+    const CString output = path("printed.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(output.ToQString());
+    printer.setResolution(150);
+    ASSERT_TRUE(view.mfPrintPicture(printer));
+
+    const auto redShare = [](const QImage& page) {
+        long red = 0;
+        for (int y = 0; y < page.height(); ++y) {
+            for (int x = 0; x < page.width(); ++x) {
+                const QRgb p = page.pixel(x, y);
+                red += qRed(p) - std::max(qGreen(p), qBlue(p)) > 60;
+            }
+        }
+        return double(red) / (double(page.width()) * page.height());
+    };
+    for (int page = 1; page <= 3; ++page) {
+        const QImage rendered = MfPdftoppm(output, page, 60);
+        if (const QByteArray shots = qgetenv("QRVK_SHOT_DIR"); !shots.isEmpty()) {
+            rendered.save(QString::fromLocal8Bit(shots) + QString("/printed-%1.png").arg(page));
+        }
+        ASSERT_FALSE(rendered.isNull()) << "page " << page;
+        if (page == 3) {
+            EXPECT_EQ(redShare(rendered), 0) << "page 3 has no marker";
+        } else {
+            EXPECT_GT(redShare(rendered), 0.0005) << "page " << page << " shows its marker";
+        }
+    }
+}
