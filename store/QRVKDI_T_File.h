@@ -187,7 +187,8 @@ public:
     // with its caches unloaded, and the commit reports it updated); a combination is pasted member
     // by member; a document of the folder itself changes nothing.
     static void MfExDoPasteFileInfoSQL(WORD dirSpace, MCObCollection* target, QRVKDI_T_File* source);
-    // Applies a commit's buckets to shown, a list of the records of folder dirSpace: deleted records
+    // Applies a commit's buckets to shown, a list of the records of folder dirSpace (0: records of
+    // any folder, as a search-result window shows them, which take no inserts): deleted records
     // leave it, updated ones take the new fields, inserted ones join it (inside their combinations,
     // unless those are shown), and every record keeps its caches up to date. Each change is added to
     // changes as {item id, kind (1 updated, 2 inserted, 3 deleted), class}, each once; 1 when shown

@@ -37,6 +37,7 @@
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -110,13 +111,28 @@ template <class Drop> bool removeWhere(MCObCollection& records, Drop drop)
 }
 
 // The file records of this folder in a bucket, by key; the first of a key counts.
-std::unordered_map<double, QRVKDI_T_File*> filesByKey(MCObCollection* bucket, WORD dirSpace)
+// A record's folder and key: keys are drawn per folder, so only the pair names one record.
+using SpaceKey = std::pair<WORD, double>;
+
+struct SpaceKeyHash
 {
-    std::unordered_map<double, QRVKDI_T_File*> byKey;
+    size_t operator()(const SpaceKey& k) const { return std::hash<double>()(k.second) * 31 + k.first; }
+};
+
+// Whether a record of space belongs to a shown list of dirSpace: 0, which no managed folder has, is
+// the search-result window's, which shows the records of any folder.
+bool isShownSpace(WORD space, WORD dirSpace)
+{
+    return dirSpace == 0 || space == dirSpace;
+}
+
+std::unordered_map<SpaceKey, QRVKDI_T_File*, SpaceKeyHash> filesByKey(MCObCollection* bucket, WORD dirSpace)
+{
+    std::unordered_map<SpaceKey, QRVKDI_T_File*, SpaceKeyHash> byKey;
     for (MCObIterator it(bucket); bucket && !it.mfIsOver(); it.mfNext()) {
         auto* file = dynamic_cast<QRVKDI_T_File*>(it.mfGetObject());
-        if (file && !isCombination(file) && file->mfGetDirSpace() == dirSpace) {
-            byKey.emplace(file->mfGetPrimaryKey(), file);
+        if (file && !isCombination(file) && isShownSpace(file->mfGetDirSpace(), dirSpace)) {
+            byKey.emplace(SpaceKey(file->mfGetDirSpace(), file->mfGetPrimaryKey()), file);
         }
     }
     return byKey;
@@ -474,12 +490,12 @@ int QRVKDI_T_File::MfMainteT_FILECollection(WORD dirSpace, MCObCollection* shown
     };
     bool changed = false;
 
-    const std::unordered_map<double, QRVKDI_T_File*> deleted = filesByKey(bucket(kDeletedBucket), dirSpace);
+    const auto deleted = filesByKey(bucket(kDeletedBucket), dirSpace);
     if (!deleted.empty()) {
         changed |= removeWhere(*shown, [&](CObject* item) {
             auto* file = static_cast<QRVKDI_T_File*>(item);
-            if (!isPlainFile(item) || file->mfGetDirSpace() != dirSpace ||
-                !deleted.count(file->mfGetPrimaryKey())) {
+            if (!isPlainFile(item) || !isShownSpace(file->mfGetDirSpace(), dirSpace) ||
+                !deleted.count(SpaceKey(file->mfGetDirSpace(), file->mfGetPrimaryKey()))) {
                 return false;
             }
             changes.mfAdd(changeOf(*file, 3));
@@ -487,14 +503,15 @@ int QRVKDI_T_File::MfMainteT_FILECollection(WORD dirSpace, MCObCollection* shown
         });
     }
 
-    const std::unordered_map<double, QRVKDI_T_File*> updated = filesByKey(bucket(kUpdatedBucket), dirSpace);
+    const auto updated = filesByKey(bucket(kUpdatedBucket), dirSpace);
     for (MCObIterator it(shown); !updated.empty() && !it.mfIsOver(); it.mfNext()) {
         if (!isPlainFile(it.mfGetObject())) {
             continue;
         }
         auto* file = static_cast<QRVKDI_T_File*>(it.mfGetObject());
-        const auto same =
-            file->mfGetDirSpace() == dirSpace ? updated.find(file->mfGetPrimaryKey()) : updated.end();
+        const auto same = isShownSpace(file->mfGetDirSpace(), dirSpace)
+                              ? updated.find(SpaceKey(file->mfGetDirSpace(), file->mfGetPrimaryKey()))
+                              : updated.end();
         if (same != updated.end()) {
             changes.mfAdd(changeOf(*file, 1));
             file->mfUnloadLinkDatas();
@@ -534,7 +551,10 @@ int QRVKDI_T_File::MfMainteT_FILECollection(WORD dirSpace, MCObCollection* shown
             }
             fresh.mfAdd(copy.release());
         }
-        QRVKDI_T_FileVC::MfFilterVCImage(dirSpace, &fresh, 0, 0, 1);
+        // A list of no folder (0) takes none, and has no folder whose combinations to look up.
+        if (fresh.mfGetEntry() > 0) {
+            QRVKDI_T_FileVC::MfFilterVCImage(dirSpace, &fresh, 0, 0, 1);
+        }
         for (std::unique_ptr<CObject>& item : takeAll(fresh)) {
             auto* file = static_cast<QRVKDI_T_File*>(item.get());
             if (!shownKeys.insert(file->mfGetPrimaryKey()).second) {

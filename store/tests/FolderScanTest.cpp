@@ -713,6 +713,42 @@ TEST_F(ShownListTest, ACommitOfAnotherWriterReachesTheShownListItemByItem)
     EXPECT_EQ(elsewhere.mfGetEntry(), 1);
 }
 
+TEST_F(ShownListTest, AListOfAnyFolderFollowsEachRecordByItsFolderAndKeyAndTakesNoInserts)
+{
+    const WORD other = OtherSpace("Elsewhere");
+    const auto here = NewFile("here.tif");
+    const auto there = NewFile("there.tif", other);
+    ASSERT_EQ(here->m_dblId, there->m_dblId) << "keys are drawn per folder: the first of each is the same";
+    MCObCollection shown;
+    shown.mfAdd(here->mfClone().release());
+    shown.mfAdd(there->mfClone().release());
+
+    std::shared_ptr<MCObCollection> buckets;
+    {
+        LockedWrite write(Connection());
+        here->mfDoDeleteAllSQL();
+        WriteFile(InFolder("added.tif"));
+        QRVKDI_T_File added(m_id);
+        added.mfSetFileName("added.tif");
+        added.mfDoCreateOrLoadFileInfoSQL();
+        buckets = write.Commit();
+    }
+    EXPECT_EQ(QRVKDI_T_File::MfMainteT_FILECollection(0, &shown, buckets.get(), m_changes), 1);
+    EXPECT_EQ(namesOf(shown), (std::vector<std::string>{"there.tif"}))
+        << "the other folder's record of the same key stays, and the insert is not taken";
+
+    QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(other);
+    {
+        LockedWrite write(space->mfGetConnection());
+        there->mfBeginFieldUpdate();
+        there->mfSetFileName("there-2.tif");
+        there->mfDoUpdateSQL();
+        buckets = write.Commit();
+    }
+    EXPECT_EQ(QRVKDI_T_File::MfMainteT_FILECollection(0, &shown, buckets.get(), m_changes), 1);
+    EXPECT_EQ(namesOf(shown), (std::vector<std::string>{"there-2.tif"}));
+}
+
 TEST_F(ShownListTest, NoBucketsOrEmptyOnesChangeNothing)
 {
     NewFile("a.tif");
