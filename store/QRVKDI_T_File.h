@@ -187,6 +187,11 @@ public:
     // with its caches unloaded, and the commit reports it updated); a combination is pasted member
     // by member; a document of the folder itself changes nothing.
     static void MfExDoPasteFileInfoSQL(WORD dirSpace, MCObCollection* target, QRVKDI_T_File* source);
+    // The same for a document that lies under another name there: a copy into its own folder, which
+    // got a free name, takes the information of the document it was copied from. A combination's
+    // members keep their own names.
+    static void MfExDoPasteFileInfoSQL(WORD dirSpace, MCObCollection* target, QRVKDI_T_File* source,
+                                       const CString& name);
     // Applies a commit's buckets to shown, a list of the records of folder dirSpace (0: records of
     // any folder, as a search-result window shows them, which take no inserts): deleted records
     // leave it, updated ones take the new fields, inserted ones join it (inside their combinations,

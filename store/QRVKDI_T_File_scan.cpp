@@ -389,6 +389,15 @@ void QRVKDI_T_File::MfExDoPasteFileInfoSQL(WORD dirSpace, MCObCollection* target
     if (!source) {
         throw CInvalidArgException("a paste needs the record of the pasted document");
     }
+    MfExDoPasteFileInfoSQL(dirSpace, target, source, MfPathGetFileName(source->mfGetFileName()));
+}
+
+void QRVKDI_T_File::MfExDoPasteFileInfoSQL(WORD dirSpace, MCObCollection* target, QRVKDI_T_File* source,
+                                           const CString& pastedName)
+{
+    if (!source) {
+        throw CInvalidArgException("a paste needs the record of the pasted document");
+    }
     if (isCombination(source)) {
         std::vector<QRVKDI_T_File*> members;
         for (MCObIterator it(membersOf(source)); membersOf(source) && !it.mfIsOver(); it.mfNext()) {
@@ -403,12 +412,12 @@ void QRVKDI_T_File::MfExDoPasteFileInfoSQL(WORD dirSpace, MCObCollection* target
         }
         return;
     }
+    const CString name = MfPathGetFileName(pastedName);
     // A document of this very folder already has its row under its name: nothing to copy, and a
     // second row of the name would only be lost at the next scan.
-    if (source->mfGetDirSpace() == dirSpace) {
+    if (source->mfGetDirSpace() == dirSpace && name == MfPathGetFileName(source->mfGetFileName())) {
         return;
     }
-    const CString name = MfPathGetFileName(source->mfGetFileName());
     std::unique_ptr<QRVKDIContentsBase> copy = source->mfClone();
     auto* clone = dynamic_cast<QRVKDI_T_File*>(copy.get());
     if (!clone) {

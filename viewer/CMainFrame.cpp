@@ -33,6 +33,8 @@ CMainFrame::CMainFrame() : m_pFiles(std::make_unique<MCObCollection>())
 
 CMainFrame::~CMainFrame()
 {
+    // The pane stores the comment of the file it shows while that file is still there.
+    delete m_pProperty;
     // The windows that show the members go before the members.
     delete takeCentralWidget();
     delete m_pDocumentsBar;
@@ -58,6 +60,7 @@ bool CMainFrame::mfCreate()
         m_pProperty = new QRVKDINotifyOf<QRVKDWPropertyDlg>(m_pSplitter);
         m_pSplitter->addWidget(m_pView);
         m_pSplitter->addWidget(m_pProperty);
+        m_pProperty->mfCreate();
         // The property row keeps its height; the view takes what the window gains or loses.
         m_pSplitter->setStretchFactor(0, 1);
         m_pSplitter->setStretchFactor(1, 0);
@@ -78,6 +81,10 @@ BOOL CMainFrame::mfLoadDocument(const CString& path, const QStringList& argument
     {
         ~Restore() { QApplication::restoreOverrideCursor(); }
     } restore;
+    // The document shown may be left only once its changed markers are stored.
+    if (m_pCurrentFile && mfDoSaveOLEFile() == 0) {
+        return 0;
+    }
     return MfCatchLadder([&] {
         m_pCurrentFile = nullptr;
         auto files = std::make_unique<MCObCollection>();
@@ -151,6 +158,9 @@ bool CMainFrame::mfIsCommandEnabled(int id)
         break;
     }
     QRVKDWCmdState state;
+    if (m_pProperty && m_pProperty->mfGetCommandState(id, state)) {
+        return state.enabled;
+    }
     return m_pView && m_pView->mfGetCommandState(id, state) && state.enabled;
 }
 
@@ -191,6 +201,10 @@ bool CMainFrame::mfRunCommand(int id)
     }
     if (!mfIsCommandEnabled(id)) {
         return false;
+    }
+    // The pane takes the commands it knows while it holds the focus; the view the rest.
+    if (m_pProperty && m_pProperty->mfOnCommand(id)) {
+        return true;
     }
     return m_pView->mfOnCommand(id);
 }

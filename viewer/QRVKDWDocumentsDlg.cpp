@@ -26,6 +26,8 @@ void QRVKDWDocumentsDlg::mfCreate()
     m_pView = MfCreateControl<IQRVKOXIV>(CLSID_QRVKOXIV, this);
     m_pView->GetWidget()->setObjectName(QString::number(IDC_THUMBNAILS));
     m_pView->SetEventSink(this);
+    // The bar is 80 pixels high: a picture and its name must fit in it.
+    m_pView->SetThumbnailSize(kThumbnailSize);
     m_pView->GetWidget()->setGeometry(rect());
 }
 

@@ -13,6 +13,7 @@ class QRVKDWDocumentsDlg : public QWidget, public QRVKDINotify, private IQRVKOXI
 {
 public:
     static constexpr int IDC_THUMBNAILS = 1000;
+    static constexpr int16_t kThumbnailSize = 44;
 
     explicit QRVKDWDocumentsDlg(CMainFrame& frame, QWidget* parent = nullptr);
     ~QRVKDWDocumentsDlg() override;

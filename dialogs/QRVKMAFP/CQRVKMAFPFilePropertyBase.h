@@ -147,7 +147,7 @@ protected:
     void mfRefresh();
 
     // The height of the member strip above the pane in the dialog with members.
-    static constexpr int kMemberStripHeight = 120;
+    static constexpr int kMemberStripHeight = 156;
 
     int m_nMode = 0;
     std::unique_ptr<MCObCollection> m_pFolders;

@@ -16,6 +16,9 @@ CQRVKMAFPFilePropertyWithVC::CQRVKMAFPFilePropertyWithVC()
     m_pImageList = MfCreateControl<IQRVKOXIV>(CLSID_QRVKOXIV, this);
     m_pImageList->GetWidget()->setObjectName(QString::number(IDC_QRVKMAFP_IMAGELIST));
     m_pImageList->GetWidget()->setGeometry(0, 0, width(), kMemberStripHeight);
+    // Small enough for a whole thumbnail and its frame to fit the strip's height.
+    m_pImageList->SetThumbnailSize(kMemberThumbnailSize);
+    m_pImageList->SetFrameSize(8);
     m_pImageList->SetEventSink(&m_stripEvents);
 }
 

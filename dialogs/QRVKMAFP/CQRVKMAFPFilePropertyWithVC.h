@@ -48,6 +48,8 @@ private:
         CQRVKMAFPFilePropertyWithVC& m_dialog;
     };
 
+    static constexpr int16_t kMemberThumbnailSize = 88;
+
     void mfAddMember(QRVKDI_T_File* member);
 
     StripEvents m_stripEvents{*this};

@@ -2,8 +2,11 @@
 
 #include "COMDLL/MfCatchLadder.h"
 #include "addons/dragdrop/QRVKDDDataSource.h"
+#include "mainapp/app/QRVKMADetectBinding.h"
 #include "mainapp/app/QRVKMAOcrEngine.h"
 #include "mainapp/app/QRVKMASplashWnd.h"
+#include "mainapp/bars/QRVKMABarHooks.h"
+#include "mainapp/bars/QRVKMABarPaneFactories.h"
 #include "mainapp/frame/CChildFrame.h"
 #include "mainapp/frame/CMainFrame.h"
 #include "mainapp/frame/QRVKMACmdIds.h"
@@ -148,8 +151,11 @@ BOOL CQRVKMAApp::InitInstance(const QStringList& arguments)
         QRVKDIDirSpace::MfSetMasterPath(envFolder());
         readThumbnailDrawMode();
 
-        // 13. The main frame, which starts the intake thread.
+        // 13. The main frame, which starts the intake thread, with the panes of its bars.
         MfInstallIntakeThread();
+        MfInstallDetectThread();
+        MfInstallFolderBarPanes();
+        MfGetBarHooks().openFolder = [this](const CString& folder) { OpenDocumentFile(folder); };
         auto frame = std::make_unique<CMainFrame>();
         if (!frame->mfCreate()) {
             return;

@@ -4,6 +4,7 @@
 #include "mainapp/frame/CMainFrame.h"
 
 #include "QRVKOXFV/QRVKOXFVLib.h"
+#include "mainapp/frame/QRVKMABarPanes.h"
 #include "mainapp/frame/QRVKMAFrameBars.h"
 #include "mainapp/frame/QRVKMAFrameServices.h"
 #include "platform/win/PostedMessage.h"
@@ -13,7 +14,12 @@ bool CMainFrame::mfCreateSizingBars()
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks |
                    QMainWindow::AllowTabbedDocks);
     m_pBars = new QRVKMAFrameBars(this);
-    if (!m_pBars->mfCreate({})) {
+    // In bar order: the managed-folder pane finds the folder tree's pane registered already.
+    std::array<QWidget*, QRVKMAFrameBars::BarCount> panes = {};
+    for (int bar = 0; bar < QRVKMAFrameBars::BarCount; ++bar) {
+        panes[bar] = MfMakeBarPane(bar, *this);
+    }
+    if (!m_pBars->mfCreate(panes)) {
         return false;
     }
     // The close buttons' commands take the same road as the menus'.

@@ -1,6 +1,7 @@
 #include "mainapp/frame/QRVKMAFrameServices.h"
 
 #include "COMDLL/MfCatchLadder.h"
+#include "QRVKOXFV/IQRVKTVTree.h"
 #include "imaging/QRVKIMTwain.h"
 #include "mainapp/frame/CMainFrame.h"
 #include "mainapp/frame/CWaitCursor.h"
@@ -44,8 +45,59 @@ void QRVKMAFrameServices::mfStart()
             m_pIntake->mfStart();
         }
     }
-    mfSetDefaultDirSpace(MfReadEnvSetting(QRVKEVKey::DefaultManageFolderName, ""));
+    mfSetDefaultDirSpace(m_setup.getDefaultFolder ? m_setup.getDefaultFolder()
+                                                  : MfReadEnvSetting(QRVKEVKey::DefaultManageFolderName, ""));
     m_statusUpdate.start();
+}
+
+void QRVKMAFrameServices::mfSetManageFolderDlg(QRVKMAControlFolderContainerDlg* dlg, QWidget* pane)
+{
+    m_pManageFolders = pane ? dlg : nullptr;
+    m_manageFoldersPane = pane;
+}
+
+void QRVKMAFrameServices::mfSetFolderTree(IQRVKTVTree* tree)
+{
+    m_pFolderTree = tree;
+    m_folderTreeWindow = tree ? tree->GetWidget() : nullptr;
+}
+
+void QRVKMAFrameServices::mfSetManagedFolderTree(IQRVKTVTree* tree)
+{
+    m_pManagedTree = tree;
+    m_managedTreeWindow = tree ? tree->GetWidget() : nullptr;
+}
+
+IQRVKTVTree* QRVKMAFrameServices::mfGetTree(const QPointer<QWidget>& window, IQRVKTVTree* tree) const
+{
+    return window ? tree : nullptr;
+}
+
+QRVKMAControlFolderContainerDlg* QRVKMAFrameServices::mfGetManageFolderDlg()
+{
+    return m_manageFoldersPane ? m_pManageFolders : nullptr;
+}
+
+BOOL QRVKMAFrameServices::mfGetFolderItem(const CString& path, CComPtr<IDispatch>& driver)
+{
+    IQRVKTVTree* const tree = mfGetTree(m_folderTreeWindow, m_pFolderTree);
+    if (!tree) {
+        return false;
+    }
+    CString asked = path;
+    driver = CComPtr<IDispatch>::Adopt(tree->GetFolderItem(&asked));
+    return driver ? true : false;
+}
+
+void QRVKMAFrameServices::mfSuspendTreeSignals(const CString& path, BOOL suspend)
+{
+    const Variant arg = path.IsEmpty() ? Variant::FromBool(suspend != 0) : Variant::FromBstr(path);
+    for (IQRVKTVTree* tree :
+         {mfGetTree(m_folderTreeWindow, m_pFolderTree), mfGetTree(m_managedTreeWindow, m_pManagedTree)}) {
+        if (tree) {
+            tree->ExecCommand(SFCMDID_SUSPEND, 0, arg);
+        }
+    }
 }
 
 void QRVKMAFrameServices::mfSetDefaultDirSpace(const CString& path)

@@ -9,11 +9,13 @@
 #include "mainapp/services/QRVKMAMainWindow.h"
 #include "store/QRVKDIDirSpacePtr.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include <memory>
 
 class CMainFrame;
+class IQRVKTVTree;
 
 class QRVKMAFrameServices : public QRVKMACmdTarget, public QRVKMAMainFrameServices
 {
@@ -41,9 +43,17 @@ public:
 
     bool mfOnCmdMsg(UINT id, Code code, QRVKMACmdUI* ui) override;
 
-    // None until the managed-folder and folder-tree bars hold their panes.
-    QRVKMAControlFolderContainerDlg* mfGetManageFolderDlg() override { return nullptr; }
-    BOOL mfGetFolderItem(const CString&, CComPtr<IDispatch>&) override { return false; }
+    // The bars' panes that the other windows reach through the frame; each pane registers itself
+    // when it is made, and one that has gone counts as none.
+    void mfSetManageFolderDlg(QRVKMAControlFolderContainerDlg* dlg, QWidget* pane);
+    void mfSetFolderTree(IQRVKTVTree* tree);
+    void mfSetManagedFolderTree(IQRVKTVTree* tree);
+    QRVKMAControlFolderContainerDlg* mfGetManageFolderDlg() override;
+    // The disk folder tree's folder object of path (never the managed-folder tree's).
+    BOOL mfGetFolderItem(const CString& path, CComPtr<IDispatch>& driver) override;
+    // Suspends (or resumes) the folder watches of path, or of every folder when path is empty, in
+    // the folder tree first, then in the managed-folder tree.
+    void mfSuspendTreeSignals(const CString& path, BOOL suspend);
 
 private:
     void OnSelectSource();
@@ -52,8 +62,16 @@ private:
     void OnUpdateSetup(QRVKMACmdUI& ui);
     void mfUpdateStatusLine();
 
+    IQRVKTVTree* mfGetTree(const QPointer<QWidget>& window, IQRVKTVTree* tree) const;
+
     CMainFrame& m_frame;
     QRVKMASetupFlow m_setup;
+    QRVKMAControlFolderContainerDlg* m_pManageFolders = nullptr;
+    QPointer<QWidget> m_manageFoldersPane;
+    IQRVKTVTree* m_pFolderTree = nullptr;
+    QPointer<QWidget> m_folderTreeWindow;
+    IQRVKTVTree* m_pManagedTree = nullptr;
+    QPointer<QWidget> m_managedTreeWindow;
     QRVKDIDirSpacePtr m_defaultSpace;
     std::unique_ptr<QRVKMAFrameWorker> m_pIntake;
     QTimer m_statusUpdate;

@@ -24,9 +24,11 @@ ResourceModule& MfQRVKMAResources()
             {QRVKMA_IDS_OBJECTS, "%d object(s)"},
             {QRVKMA_IDS_NODEFAULTFOLDER,
              "There is no default folder for the management object.  Specify the folder."},
+            {QRVKMA_IDS_CONFIRMMOVE, "Do you want to move it?"},
             {QRVKMA_IDS_CONFIRMDELETE,
              "The selected object(s) will be permanently deleted.\n\xC2\xB7To delete the "
              "selected object(s), click OK.\n\xC2\xB7To cancel the deletion, click Cancel."},
+            {QRVKMA_IDS_CANNOTMOVE, "Cannot move %s: Access is denied."},
             {QRVKMA_IDS_UNSPECIFIEDERROR, "Unspecified error"},
             {QRVKMA_IDS_RESOURCEFILE, "QRVKMALC.dll"},
             {QRVKMA_IDS_FOLDERINUSE, "The source or destination file may be in use."},

@@ -6,27 +6,21 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 
-#include <atomic>
-
 class QRVKDWWebView::Guard : public QWebEngineUrlRequestInterceptor
 {
 public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
 
-    // Runs on the engine's own thread.
+    // Runs on the engine's own thread. Local pages are already kept from remote addresses by the
+    // settings; this holds for whatever else asks (a typed address, a redirect).
     void interceptRequest(QWebEngineUrlRequestInfo& info) override
     {
         const QString scheme = info.requestUrl().scheme().toLower();
         if (scheme != QLatin1String("file") && scheme != QLatin1String("data") &&
             scheme != QLatin1String("qrc")) {
             info.block(true);
-            ++m_refused;
         }
     }
-    int refused() const { return m_refused.load(); }
-
-private:
-    std::atomic<int> m_refused{0};
 };
 
 QRVKDWWebView::QRVKDWWebView(QWidget* parent) : QWebEngineView(parent)
@@ -59,9 +53,4 @@ void QRVKDWWebView::mfNavigate(const CString& pathOrAddress)
 {
     const QString text = pathOrAddress.ToQString();
     setUrl(text.startsWith('/') ? QUrl::fromLocalFile(text) : QUrl(text));
-}
-
-int QRVKDWWebView::mfGetRefusedRequests() const
-{
-    return m_pGuard->refused();
 }

@@ -17,8 +17,6 @@ public:
 
     // Shows the file (an absolute path) or an address as given.
     void mfNavigate(const CString& pathOrAddress);
-    // Requests refused so far because they would leave the machine.
-    int mfGetRefusedRequests() const;
 
 private:
     class Guard;

@@ -5,17 +5,21 @@
 #include "COMDLL/mc/MCObCollection.h"
 #include "controls/QRVKOXGV/IQRVKOXGV.h"
 #include "controls/QRVKOXIV/IQRVKOXIV.h"
+#include "dialogs/QRVKMAFP/CQRVKMAFPFilePropertyBase.h"
 #include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDI_T_File.h"
 #include "tests/support/ScriptedPrompter.h"
+#include "tests/support/WaitFor.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/CQRVKDWView.h"
 #include "viewer/QRVKDWDocumentsDlg.h"
 #include "viewer/QRVKDWPictureDlg.h"
+#include "viewer/QRVKDWPropertyDlg.h"
 #include "viewer/common/QRVKDWDocumentLoader.h"
 #include "viewer/tests/ViewerFixture.h"
 
 #include <QCoreApplication>
+#include <QPlainTextEdit>
 #include <QSplitter>
 
 namespace {
@@ -63,6 +67,8 @@ protected:
         member(n)->mfGetItemId(id1, id2);
         return m_frame->mfGetDocumentsDlg()->mfGetThumbnailView()->GetIsSelected(id1, id2);
     }
+
+    int markerCount() const { return std::stoi(column("SELECT COUNT(*) FROM T_MARKER").at(0)); }
 
     CString m_list;
     std::unique_ptr<CMainFrame> m_frame;
@@ -116,4 +122,62 @@ TEST_F(FrameTest, ThePropertyRowKeepsItsHeight)
         QCoreApplication::processEvents();
         EXPECT_EQ(m_frame->mfGetSplitter()->sizes().value(1), CMainFrame::kPropertyRowHeight) << height;
     }
+}
+
+TEST_F(FrameTest, ThePaneFollowsTheCurrentMemberAndClosingStoresTheCommentTyped)
+{
+    ASSERT_TRUE(m_frame->mfLoadDocument(m_list, {m_list.ToQString(), "1"}));
+    CQRVKMAFPFilePropertyBase* pane = m_frame->mfGetPropertyDlg()->mfGetPane();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->mfGetHeldFile(), nullptr);
+    EXPECT_EQ(pane->mfGetHeldFile()->mfGetPureFileName(), CString("one.tif"));
+    auto* comment = pane->findChild<QPlainTextEdit*>(QString::number(IDC_QRVKMAFP_TAG));
+    ASSERT_NE(comment, nullptr);
+    comment->setPlainText("signed on the 3rd");
+
+    // Another member: the comment of the first is stored on the way.
+    pick(3);
+    EXPECT_EQ(pane->mfGetHeldFile()->mfGetPureFileName(), CString("three.tif"));
+    EXPECT_EQ(column("SELECT STR_TAG FROM T_TAG"), std::vector<std::string>{"signed on the 3rd"});
+
+    comment->setPlainText("to be filed");
+    m_frame->close();
+    m_frame.reset();
+    EXPECT_EQ(column("SELECT STR_TAG FROM T_TAG ORDER BY STR_TAG"),
+              (std::vector<std::string>{"signed on the 3rd", "to be filed"}));
+}
+
+TEST_F(FrameTest, EachKindShowsInItsOwnContent)
+{
+    const CString letter = pdf("letter.pdf", 2);
+    const CString page = text("note.html", "<html><body><h1>Delivery note</h1><p>Three boxes, signed.</p>"
+                                           "<noscript>Scripts are off.</noscript></body></html>");
+    const CString scan = path("two.tif");
+    const auto shot = [&](const char* name) {
+        if (const QByteArray dir = qgetenv("QRVK_SHOT_DIR"); !dir.isEmpty()) {
+            m_frame->grab().save(QString::fromLocal8Bit(dir) + "/" + name);
+        }
+    };
+    ASSERT_TRUE(m_frame->mfLoadDocument(letter, {letter.ToQString()}));
+    EXPECT_NE(m_frame->mfGetView()->mfGetPdfView(), nullptr);
+    EXPECT_EQ(m_frame->mfGetView()->mfGetPictureDlg(), nullptr);
+    EXPECT_EQ(m_frame->mfGetView()->mfGetPathShown(), letter);
+    QCoreApplication::processEvents();
+    shot("viewer-pdf.png");
+
+    ASSERT_TRUE(m_frame->mfLoadDocument(scan, {scan.ToQString(), "1"}));
+    QRVKDWPictureDlg* dialog = m_frame->mfGetView()->mfGetPictureDlg();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(m_frame->mfGetView()->mfGetPdfView(), nullptr);
+    MfDrawLine(*dialog, QPoint(120, 80), QPoint(380, 260), 10);
+    MfDrawLine(*dialog, QPoint(120, 260), QPoint(380, 80), 13);
+    QCoreApplication::processEvents();
+    shot("viewer-tiff-markers.png");
+
+    ASSERT_TRUE(m_frame->mfLoadDocument(page, {page.ToQString()}));
+    EXPECT_NE(m_frame->mfGetView()->mfGetWebView(), nullptr);
+    EXPECT_EQ(m_frame->mfGetView()->mfGetPictureDlg(), nullptr);
+    EXPECT_EQ(markerCount(), 2) << "leaving the picture stored its markers";
+    MfWaitFor([] { return false; }, 3000);
+    shot("viewer-web.png");
 }

@@ -31,6 +31,9 @@ ViewerTest::ViewerTest()
     EXPECT_TRUE(m_folder.isValid());
     MfInstallPlugin(m_tree, "QRVKOXGV.so");
     MfInstallPlugin(m_tree, "QRVKOXIV.so");
+    MfInstallPlugin(m_tree, "QRVKOXIL.so");
+    MfInstallPlugin(m_tree, "QRVKOXFP.so");
+    MfInstallPlugin(m_tree, "QRVKOXRF.so");
     QRVKEVIF::MfSetTemplatePath(QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_TEMPLATE));
     QRVKDIDirSpace::MfSetTemplatePath(QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_TEMPLATE));
     QRVKDIDirSpace::MfSetMasterPath(QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_ENV));

@@ -49,9 +49,11 @@ std::unique_ptr<QRVKDI_T_File> PropertyFixture::mfMakeDocument(WORD space, const
     QRVKDIDirSpacePtr folder = QRVKDIDirSpace::MfGetDirSpace(space);
     CString path;
     QFile document(folder->mfGetFullPathName(name, path).ToQString());
-    EXPECT_TRUE(document.open(QIODevice::WriteOnly));
-    document.write(QByteArray(1234, 'x'));
-    document.close();
+    if (!document.exists()) {
+        EXPECT_TRUE(document.open(QIODevice::WriteOnly));
+        document.write(QByteArray(1234, 'x'));
+        document.close();
+    }
     auto file = std::make_unique<QRVKDI_T_File>(space);
     file->mfSetFileName(name);
     QRVKDBTrans trans(folder->mfGetConnection());

@@ -33,7 +33,7 @@ protected:
 
     // A new managed folder under the temporary folder; its space id.
     WORD mfMakeFolder(const char* name);
-    // A document of the folder with a row, its keywords linked and its comment set (none: no
+    // A document of the folder (1234 bytes unless the file is there) with a row, its keywords linked and its comment set (none: no
     // comment); its record, with the link cache read.
     std::unique_ptr<QRVKDI_T_File> mfMakeDocument(WORD space, const char* name,
                                                   std::initializer_list<const char*> keywords,

@@ -4,6 +4,7 @@
 #include "platform/ipc/SingleInstance.h"
 #include "settings/QRVKEVIF.h"
 #include "settings/QRVKEVKeys.h"
+#include "tests/support/ComPlugins.h"
 #include "tests/support/TempProgramTree.h"
 #include "tests/support/WaitFor.h"
 
@@ -33,6 +34,10 @@ protected:
     {
         if (programPath().isEmpty()) {
             GTEST_SKIP() << "QRVKMA_PROGRAM is not set";
+        }
+        // The bars' controls, as the program folder holds them.
+        for (const char* plugin : {"QRVKOXFV.so", "QRVKOXMF.so", "QRVKOXIL.so"}) {
+            MfInstallPlugin(m_tree, plugin);
         }
         writeEnv(QRVKEVKey::FtpAutoStart, "FALSE");
     }

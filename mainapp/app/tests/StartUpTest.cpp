@@ -12,6 +12,7 @@
 #include "platform/ipc/SingleInstance.h"
 #include "settings/QRVKEVIF.h"
 #include "settings/QRVKEVKeys.h"
+#include "tests/support/ComPlugins.h"
 #include "tests/support/HelperProcess.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TempProgramTree.h"
@@ -95,6 +96,10 @@ protected:
     void SetUp() override
     {
         TestPrompter().Clear();
+        // The bars' controls, as the program folder holds them.
+        for (const char* plugin : {"QRVKOXFV.so", "QRVKOXMF.so", "QRVKOXIL.so"}) {
+            MfInstallPlugin(m_tree, plugin);
+        }
         QRVKMALauncher::Install(m_launcher);
     }
     void TearDown() override

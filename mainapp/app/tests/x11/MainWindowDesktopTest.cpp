@@ -69,7 +69,9 @@ protected:
         ASSERT_TRUE(settings.mfSet(QRVKEVKey::FtpAutoStart,
                                    QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_ENV)));
         ASSERT_TRUE(settings.mfWrite(QRVKEVKey::FtpAutoStart, "FALSE"));
-        MfInstallPlugin(m_tree, "QRVKOXIV.so");
+        for (const char* plugin : {"QRVKOXIV.so", "QRVKOXFV.so", "QRVKOXMF.so", "QRVKOXIL.so"}) {
+            MfInstallPlugin(m_tree, plugin);
+        }
     }
 
     TempProgramTree m_tree;

@@ -1,0 +1,194 @@
+// The property dialogs on a real X server, filled from a folder of real documents with stored
+// thumbnails: how their parts lie and follow the sizing bar, as a user sees them.
+#include "COMDLL/mc/MCObCollection.h"
+#include "QRVKDB/QRVKDBConnection.h"
+#include "QRVKDB/QRVKDBTrans.h"
+#include "dialogs/QRVKMAFP/CQRVKMAFPFilePropertyBase.h"
+#include "dialogs/QRVKMAFP/CQRVKMAFPFilePropertyWithVC.h"
+#include "dialogs/QRVKMAFP/CQRVKMAFPKeywordDlg.h"
+#include "dialogs/QRVKMAFP/tests/PropertyFixture.h"
+#include "store/QRVKDIDirSpace.h"
+#include "store/QRVKDIDirSpacePtr.h"
+#include "store/QRVKDI_T_Blob.h"
+#include "store/QRVKDI_T_File.h"
+#include "store/QRVKDI_T_FileVC.h"
+#include "tests/support/DesktopScreen.h"
+#include "tests/support/ImageFixtures.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <cstring>
+
+namespace {
+
+class PropertyDesktopTest : public PropertyFixture
+{
+protected:
+    void SetUp() override
+    {
+        PropertyFixture::SetUp();
+        m_space = mfMakeFolder("Office 2026");
+        const QString folder = m_folders[0] + "/";
+        ASSERT_TRUE(MfWriteTestJpeg(folder + "scan 0012.jpg", MfTestScenery(600, 800, 200), 85));
+        ASSERT_TRUE(MfWriteTestJpeg(folder + "scan 0013.jpg", MfTestScenery(600, 800, 40), 85));
+        m_first = mfMakeDocument(m_space, "scan 0012.jpg", {"Insurance", "Car", "2026"},
+                                 "Policy renewal, due 31 January.\nCall the agent first.");
+        m_second = mfMakeDocument(m_space, "scan 0013.jpg", {"Insurance"}, "Claim form");
+        storeThumbnail(*m_first);
+        storeThumbnail(*m_second);
+        mfMakeMasterKeywords({"Insurance", "Car", "2026", "Bank", "Taxes", "Receipts"});
+        m_combination = std::make_unique<QRVKDI_T_FileVC>(m_space);
+        m_combination->mfAddT_File(static_cast<QRVKDI_T_File*>(m_second->mfClone().release()));
+        m_combination->mfAddT_File(static_cast<QRVKDI_T_File*>(m_first->mfClone().release()));
+    }
+
+    // The thumbnail a thumbnail thread would store: a JPEG of the picture at 128 pixels.
+    void storeThumbnail(QRVKDI_T_File& file)
+    {
+        const QImage picture(file.mfGetFullPath().ToQString());
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        picture.scaled(128, 128, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(&buffer, "JPEG", 85);
+        QRVKDI_T_Blob blob(m_space);
+        blob.m_strAttr = file.mfGetThumbnailAttr(128);
+        blob.m_memBlob.mfAlloc(static_cast<int32_t>(jpeg.size()));
+        std::memcpy(blob.m_memBlob.mfGetPtr(), jpeg.constData(), static_cast<size_t>(jpeg.size()));
+        QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(m_space);
+        QRVKDBTrans trans(space->mfGetConnection());
+        trans.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, 1);
+        file.mfDoSetThumbnailSQL(&blob);
+        trans.mfCommitTrans();
+        file.mfLoadLinkDatas(1);
+    }
+
+    // The parts of the pane lie where a user looks for them: comment above the bar, the file's
+    // information left of the keyword frame, and the label, list and buttons inside that frame.
+    static void expectPaneLayout(QWidget& pane, int top)
+    {
+        const QRect comment = pane.findChild<QWidget*>("5000")->geometry();
+        const QRect bar = pane.findChild<QWidget*>("5001")->geometry();
+        const QRect info = pane.findChild<QWidget*>("5002")->geometry();
+        const QRect frame = pane.findChild<QWidget*>("5004")->geometry();
+        const QRect list = pane.findChild<QWidget*>("5003")->geometry();
+        const QRect label = pane.findChild<QWidget*>("5013")->geometry();
+        const QRect add = pane.findChild<QWidget*>("5005")->geometry();
+        const QRect remove = pane.findChild<QWidget*>("5006")->geometry();
+        EXPECT_EQ(comment.top(), top);
+        EXPECT_EQ(comment.width(), pane.width());
+        EXPECT_EQ(comment.bottom() + 1, bar.top());
+        EXPECT_EQ(bar.bottom() + 1, frame.top());
+        EXPECT_EQ(frame.right(), pane.width() - 1);
+        EXPECT_EQ(frame.bottom(), pane.height() - 1);
+        EXPECT_EQ(info.left(), 0);
+        EXPECT_EQ(info.right(), frame.left());
+        EXPECT_EQ(info.top(), frame.top());
+        EXPECT_TRUE(frame.contains(label) && frame.contains(list) && frame.contains(add) &&
+                    frame.contains(remove));
+        EXPECT_LT(label.bottom(), list.top());
+        EXPECT_EQ(list.bottom() + 15 + 1, add.top());
+        EXPECT_EQ(add.right() + 5 + 1, remove.left());
+        EXPECT_EQ(remove.right() + 5, frame.right());
+    }
+
+    static void dragBar(QWidget& pane, int dy)
+    {
+        QWidget* bar = pane.findChild<QWidget*>("5001");
+        const QPointF at(100, 1);
+        const QPointF to(100, 1 + dy);
+        QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(bar, &press);
+        QMouseEvent move(QEvent::MouseMove, to, bar->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(bar, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, to, bar->mapToGlobal(to), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &release);
+    }
+
+    WORD m_space = 0;
+    std::unique_ptr<QRVKDI_T_File> m_first;
+    std::unique_ptr<QRVKDI_T_File> m_second;
+    std::unique_ptr<QRVKDI_T_FileVC> m_combination;
+};
+
+} // namespace
+
+TEST_F(PropertyDesktopTest, ThePaneInItsHostFollowsTheSizingBar)
+{
+    QWidget host;
+    host.setWindowTitle("scan 0012.jpg - property view");
+    host.resize(460, 340);
+    QRVKDINotifyOf<CQRVKMAFPFilePropertyBase> pane;
+    pane.mfCreate(&host, 0, nullptr);
+    pane.setGeometry(0, 0, 460, 340);
+    pane.mfSetT_File(m_first.get());
+    ASSERT_TRUE(MfShowActive(host));
+    MfSettleScreen();
+    expectPaneLayout(pane, 0);
+    MfSaveShot(MfScreenOf(&host), "property-pane.png");
+
+    const int commentHeight = pane.findChild<QWidget*>("5000")->height();
+    dragBar(pane, 60);
+    MfSettleScreen();
+    EXPECT_EQ(pane.findChild<QWidget*>("5000")->height(), commentHeight + 60);
+    expectPaneLayout(pane, 0);
+    MfSaveShot(MfScreenOf(&host), "property-pane-bar-moved.png");
+
+    // Dragged down to the end, the buttons still fit in the keyword frame, and the list gives way.
+    dragBar(pane, 1000);
+    MfSettleScreen();
+    const QRect frame = pane.findChild<QWidget*>("5004")->geometry();
+    for (const char* button : {"5005", "5006"}) {
+        EXPECT_TRUE(pane.findChild<QWidget*>(button)->isVisible());
+        EXPECT_TRUE(frame.contains(pane.findChild<QWidget*>(button)->geometry()));
+    }
+    EXPECT_EQ(pane.findChild<QWidget*>("5003")->height(), 0);
+    MfSaveShot(MfScreenOf(&host), "property-pane-bar-lowest.png");
+}
+
+TEST_F(PropertyDesktopTest, TheMemberDialogShowsTheMembersAboveThePane)
+{
+    QRVKDINotifyOf<CQRVKMAFPFilePropertyWithVC> dialog;
+    dialog.mfInitDialog(m_combination.get(), 1, mfFolderPaths().get());
+    ASSERT_TRUE(MfShowActive(dialog));
+    MfSettleScreen();
+    const QRect strip = dialog.findChild<QWidget*>("5007")->geometry();
+    EXPECT_EQ(strip.top(), 0);
+    EXPECT_EQ(strip.width(), dialog.width());
+    expectPaneLayout(dialog, strip.bottom() + 2);
+    const QImage shown = MfScreenOf(&dialog);
+    MfSaveShot(shown, "property-members.png");
+    // The stored thumbnails are drawn: the strip holds colours no icon has.
+    int coloured = 0;
+    for (int y = 0; y < strip.height(); y += 2) {
+        for (int x = 0; x < strip.width(); x += 2) {
+            const QColor c = shown.pixelColor(strip.left() + x, strip.top() + y);
+            coloured += c.saturation() > 80 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(coloured, 200);
+}
+
+TEST_F(PropertyDesktopTest, TheKeywordDialogListsTheMasterKeywords)
+{
+    QRVKDINotifyOf<CQRVKMAFPKeywordDlg> dialog;
+    dialog.mfInitDialog(m_first.get(), 1, mfFolderPaths().get());
+    ASSERT_TRUE(MfShowActive(dialog));
+    MfSettleScreen();
+    const QRect list = dialog.mfGetKeywordList()->GetWidget()->geometry();
+    for (QPushButton* button : {dialog.mfGetNewButton(), dialog.mfGetOKButton()}) {
+        EXPECT_TRUE(dialog.rect().contains(button->geometry()));
+        EXPECT_GT(button->geometry().top(), list.bottom());
+    }
+    MfSaveShot(MfScreenOf(&dialog), "keyword-dialog.png");
+    dialog.OnKeywordNew();
+    MfSettleScreen();
+    MfSaveShot(MfScreenOf(&dialog), "keyword-dialog-new.png");
+}

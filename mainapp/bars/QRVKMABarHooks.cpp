@@ -1,0 +1,7 @@
+#include "mainapp/bars/QRVKMABarHooks.h"
+
+QRVKMABarHooks& MfGetBarHooks()
+{
+    static QRVKMABarHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,535 @@
+#include "mainapp/filing/QRVKMAFiling.h"
+
+#include "COMDLL/MCProgressDlg.h"
+#include "COMDLL/MfFile.h"
+#include "COMDLL/MfPath.h"
+#include "COMDLL/mc/MCObCollection.h"
+#include "COMDLL/mc/MCObIterator.h"
+#include "QRVKDB/QRVKDBConnection.h"
+#include "QRVKDB/QRVKDBTrans.h"
+#include "QRVKOXFV/QRVKOXFVLib.h"
+#include "mainapp/services/QRVKMABoxes.h"
+#include "mainapp/services/QRVKMAMainWindow.h"
+#include "mainapp/services/QRVKMAModule.h"
+#include "mainapp/services/QRVKMAPaths.h"
+#include "platform/com/CComPtr.h"
+#include "platform/com/OleInput.h"
+#include "platform/mfc/CException.h"
+#include "platform/mfc/COleDataObject.h"
+#include "platform/win/PostedMessage.h"
+#include "platform/win/ShellFileDrop.h"
+#include "store/QRVKDIDirSpace.h"
+#include "store/QRVKDIDirSpacePtr.h"
+#include "store/QRVKDIKeyedRecords.h"
+#include "store/QRVKDINotify.h"
+#include "store/QRVKDI_T_File.h"
+#include "store/QRVKDI_T_FileVC.h"
+
+#include <QMimeData>
+
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sys/stat.h>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+CString pathOf(IDispatch* object, int32_t form)
+{
+    CString path;
+    if (auto* folder = dynamic_cast<IQRVKSFFolder*>(object)) {
+        folder->get_Path(form, &path);
+    }
+    return path;
+}
+
+CComPtr<IQRVKSFFolder> lastJunctionOf(IDispatch* item)
+{
+    auto* folder = dynamic_cast<IQRVKSFFolder*>(item);
+    IDispatch* junction = nullptr;
+    if (!folder || folder->get_Junction(-1, &junction) != S_OK || !junction) {
+        return {};
+    }
+    const CComPtr<IDispatch> held = CComPtr<IDispatch>::Adopt(junction);
+    return CComPtr<IQRVKSFFolder>(dynamic_cast<IQRVKSFFolder*>(held.get()));
+}
+
+// Only a file that is certainly not there: a file whose attributes merely cannot be read (a folder
+// that may not be searched, a share that went away) keeps its information.
+bool isGone(const CString& path)
+{
+    struct stat info;
+    return ::lstat(path.GetString(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+CString folderOf(const CString& path)
+{
+    const int slash = path.ReverseFind('/');
+    return slash <= 0 ? CString("/") : path.Left(slash);
+}
+
+bool samePath(const CString& a, const CString& b)
+{
+    return QRVKDIDirSpace::MfNormalizeDirPath(a) == QRVKDIDirSpace::MfNormalizeDirPath(b);
+}
+
+// A folder the store manages: one with its database. Other folders get no space of ours, so that no
+// control file is ever left in a folder of the user's that the system does not manage.
+bool isManagedFolder(const CString& folder)
+{
+    return MfIsExistFile(MfPathAdd(folder, QRVKDIDirSpace::kDatabaseFileName)) != 0;
+}
+
+bool sourceFolderUsable(const CString& folder)
+{
+    if (!isManagedFolder(folder)) {
+        return true;
+    }
+    const QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(folder.GetString());
+    return MfCheckFolderUsable(space.get(), true) != 0;
+}
+
+QRVKDI_T_FileVC* asCombination(CObject* record)
+{
+    return dynamic_cast<QRVKDI_T_FileVC*>(record);
+}
+
+std::unique_ptr<QRVKDI_T_File> cloneOf(QRVKDI_T_File& record)
+{
+    std::unique_ptr<QRVKDIContentsBase> copy = record.mfClone();
+    auto* file = dynamic_cast<QRVKDI_T_File*>(copy.get());
+    if (!file) {
+        throw CMemoryException();
+    }
+    copy.release();
+    return std::unique_ptr<QRVKDI_T_File>(file);
+}
+
+// The buckets of every commit of one operation, for its one broadcast.
+class Buckets
+{
+public:
+    Buckets()
+    {
+        for (int i = 0; i < 3; ++i) {
+            m_all.mfAdd(new MCObCollection());
+        }
+    }
+    void mfAppend(MCObCollection* committed)
+    {
+        for (int i = 0; committed && i < 3; ++i) {
+            MfBucketOf(&m_all, i)->mfMoveAdd(MfBucketOf(committed, i));
+        }
+    }
+    MCObCollection* mfGet() { return &m_all; }
+
+private:
+    MCObCollection m_all;
+};
+
+// One write of a folder's database under its writer lock, committed, its buckets kept.
+template <class Write> void lockedWrite(WORD space, Buckets& buckets, Write&& write)
+{
+    QRVKDIDirSpacePtr held = QRVKDIDirSpace::MfGetDirSpace(space);
+    QRVKDBTrans trans(held->mfGetConnection());
+    trans.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, true);
+    write();
+    const std::shared_ptr<MCObCollection> committed = trans.mfCommitTrans();
+    buckets.mfAppend(committed.get());
+}
+
+// The plain file records a walk reaches, a combination's members in its place.
+void collectFiles(MCObCollection* records, std::vector<QRVKDI_T_File*>& files,
+                  std::vector<QRVKDI_T_FileVC*>& combinations, bool& complete)
+{
+    for (MCObIterator it(records); records && !it.mfIsOver(); it.mfNext()) {
+        CObject* object = it.mfGetObject();
+        if (QRVKDI_T_FileVC* combination = asCombination(object)) {
+            if (!combination->mfGetT_Files()) {
+                complete = false;
+                return;
+            }
+            collectFiles(combination->mfGetT_Files(), files, combinations, complete);
+            combinations.push_back(combination);
+        } else if (auto* file = dynamic_cast<QRVKDI_T_File*>(object)) {
+            files.push_back(file);
+        }
+    }
+}
+
+// What a move already did for a document before its file moved: its information is in the
+// destination under this name.
+using PastedAhead = std::map<CString, QRVKDI_T_File*>;
+
+BOOL applyTransfer(int kind, WORD destSpace, MCObCollection* records, IQRVKSFFolderContents* contents,
+                   MCObCollection* destRecords, QRVKDINotify* notifier, Buckets& buckets,
+                   const PastedAhead& pastedAhead)
+{
+    std::vector<QRVKDI_T_File*> files;
+    std::vector<QRVKDI_T_FileVC*> combinations;
+    bool complete = true;
+    collectFiles(records, files, combinations, complete);
+    if (!complete) {
+        return false;
+    }
+    // A delete collects the members of a combination beside the combination: each document once.
+    std::set<std::pair<WORD, double>> seen;
+    std::erase_if(files, [&](QRVKDI_T_File* file) {
+        return !seen.insert({file->mfGetDirSpace(), file->m_dblId}).second;
+    });
+
+    // Each pasted or deleted item by the path it came from: looked up once per record instead of
+    // comparing every record with every item.
+    std::unordered_map<std::string, CComPtr<IQRVKSFFolder>> junctions;
+    int32_t count = 0;
+    if (contents) {
+        contents->get_Count(&count);
+    }
+    for (int32_t i = 1; i <= count; ++i) {
+        IDispatch* raw = nullptr;
+        if (contents->get_Item(i, &raw) != S_OK || !raw) {
+            continue;
+        }
+        const CComPtr<IDispatch> item = CComPtr<IDispatch>::Adopt(raw);
+        const CString from = pathOf(item, SFADDR_FORFILESYS);
+        if (!from.IsEmpty()) {
+            junctions.emplace(from.str(), lastJunctionOf(item));
+        }
+    }
+
+    MCProgressDlg* progress = MCProgressDlg::MfCreate(MfGetMainWindow(), false);
+    progress->mfSetMinMax(0, static_cast<int32_t>(files.size()));
+    struct CloseAtEnd
+    {
+        MCProgressDlg* dialog;
+        ~CloseAtEnd() { dialog->DestroyWindow(); }
+    } closeAtEnd{progress};
+
+    struct Arrived
+    {
+        QRVKDI_T_File* record;
+        CString from;
+        CString name; // its name at the destination
+    };
+    std::vector<Arrived> arrived;
+    std::vector<QRVKDI_T_File*> gone;
+    int32_t number = 0;
+    for (QRVKDI_T_File* file : files) {
+        ++number;
+        const CString from = file->mfGetFullPath();
+        file->mfReleaseDirSpace();
+        const auto found = junctions.find(from.str());
+        if (found != junctions.end()) {
+            const CString to = found->second ? pathOf(found->second, SFADDR_FORFILESYS) : CString();
+            if (kind == QRVKMA_TRANSFER_DELETE) {
+                if (to.IsEmpty() && isGone(from)) {
+                    gone.push_back(file);
+                }
+            } else if (!to.IsEmpty()) {
+                arrived.push_back({file, from, MfPathGetFileName(to)});
+            }
+        }
+        progress->mfSetMessage(file->mfGetFileName().GetString(), number);
+    }
+
+    if (kind == QRVKMA_TRANSFER_DELETE) {
+        std::map<WORD, std::vector<QRVKDI_T_File*>> bySpace;
+        for (QRVKDI_T_File* file : gone) {
+            bySpace[file->mfGetDirSpace()].push_back(file);
+        }
+        for (auto& [space, inSpace] : bySpace) {
+            lockedWrite(space, buckets, [&] {
+                for (QRVKDI_T_File* file : inSpace) {
+                    file->mfDoDeleteAllSQL();
+                    file->mfReleaseDirSpace();
+                }
+            });
+        }
+    } else {
+        // The destination first: each arrived document takes its information there, unless the move
+        // put it there ahead under that very name; what was put ahead for a document that did not
+        // arrive under it goes again, unless a file of the name is there.
+        std::set<CString> confirmed;
+        lockedWrite(destSpace, buckets, [&] {
+            for (const Arrived& one : arrived) {
+                const auto ahead = pastedAhead.find(one.name);
+                if (ahead != pastedAhead.end() && ahead->second == one.record) {
+                    confirmed.insert(one.name);
+                    continue;
+                }
+                QRVKDI_T_File::MfExDoPasteFileInfoSQL(destSpace, destRecords, one.record, one.name);
+            }
+            QRVKDIDirSpacePtr destination = QRVKDIDirSpace::MfGetDirSpace(destSpace);
+            for (const auto& [name, record] : pastedAhead) {
+                CString path;
+                destination->mfGetFullPathName(name.GetString(), path);
+                if (!confirmed.count(name) && isGone(path)) {
+                    QRVKDI_T_File stale(destSpace);
+                    stale.mfSetFileName(name.GetString());
+                    stale.mfDoDeleteFileInfoIfExistSQL();
+                    stale.mfReleaseDirSpace();
+                }
+            }
+        });
+        // Then the sources of a move: only the rows of files that have left their folder.
+        if (kind == QRVKMA_TRANSFER_MOVE) {
+            std::map<WORD, std::vector<QRVKDI_T_File*>> bySpace;
+            for (const Arrived& one : arrived) {
+                if (one.record->mfGetDirSpace() != destSpace && isGone(one.from)) {
+                    bySpace[one.record->mfGetDirSpace()].push_back(one.record);
+                }
+            }
+            for (auto& [space, inSpace] : bySpace) {
+                lockedWrite(space, buckets, [&] {
+                    for (QRVKDI_T_File* file : inSpace) {
+                        file->mfDoDeleteAllSQL();
+                        file->mfReleaseDirSpace();
+                    }
+                });
+            }
+        }
+        // The members now go by their names at the destination, and each combination gets a list
+        // file of its own there.
+        for (const Arrived& one : arrived) {
+            one.record->mfSetFileName(one.name.GetString());
+        }
+        for (QRVKDI_T_FileVC* combination : combinations) {
+            combination->mfSetDirSpace(destSpace);
+            combination->mfVCSetFileName("");
+            combination->mfSaveSetting();
+            combination->mfReleaseDirSpace();
+        }
+    }
+    if (notifier) {
+        notifier->mfDoDBUpdate(buckets.mfGet());
+    }
+    return true;
+}
+
+} // namespace
+
+namespace {
+
+// The checks and the question of a file operation: the options of the paste, or none when it is
+// refused.
+std::optional<int32_t> confirmPaste(IDispatch* destination, COleDataObject* data, int32_t dropEffect)
+{
+    const QMimeData* mime = data ? data->GetMimeData() : nullptr;
+    const std::vector<CString> paths = mime ? MfGetFileDropPaths(*mime) : std::vector<CString>();
+    if (paths.empty()) {
+        return std::nullopt;
+    }
+    const CString target = pathOf(destination, SFADDR_FORFILESYS);
+    if (target.IsEmpty()) {
+        return std::nullopt;
+    }
+    {
+        const QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(target.GetString());
+        if (!MfCheckFolderUsable(space.get(), true)) {
+            return std::nullopt;
+        }
+    }
+    const bool move = (dropEffect & DROPEFFECT_MOVE) != 0 && (dropEffect & DROPEFFECT_COPY) == 0;
+    if (move) {
+        CString question;
+        if (MfMessageBox(QRVKMA_IDS_CONFIRMMOVE, question, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+            return std::nullopt;
+        }
+    }
+    bool sameFolder = false;
+    // Every path is examined: a file of the destination folder among them must not keep the others
+    // from their checks.
+    for (const CString& path : paths) {
+        const CString folder = folderOf(path);
+        if (move) {
+            if (MfIsDirectory(path) && !QRVKDIDirSpace::MfIsRemoveDir(path.GetString(), 0)) {
+                CString text;
+                text.Format(MfMALoadString(QRVKMA_IDS_CANNOTMOVE).GetString(), path.GetString());
+                MfMessageBox(0, text, MB_OK | MB_ICONINFORMATION);
+                return std::nullopt;
+            }
+            if (!sourceFolderUsable(folder)) {
+                return std::nullopt;
+            }
+        }
+        if ((dropEffect & DROPEFFECT_COPY) && samePath(folder, target)) {
+            sameFolder = true;
+        }
+    }
+    return (dropEffect & 7) | (sameFolder ? static_cast<int32_t>(SFEXECOPT_AUTORENAME) : 0);
+}
+
+bool runPaste(IQRVKSFFolderContents* contents, COleDataObject* data, int32_t options)
+{
+    contents->Action(SFCMDID_PASTE, options, Variant::FromByRef(static_cast<CObject*>(data)));
+    int32_t status = 0;
+    contents->get_Status(SFCMDID_PASTE, &status);
+    return status == static_cast<int32_t>(SFRESULT_OK);
+}
+
+} // namespace
+
+BOOL MfPasteDropFiles(IDispatch* destination, IQRVKSFFolderContents* contents, COleDataObject* data,
+                      int32_t dropEffect)
+{
+    if (!contents) {
+        return false;
+    }
+    const std::optional<int32_t> options = confirmPaste(destination, data, dropEffect);
+    return options && runPaste(contents, data, *options);
+}
+
+BOOL MfApplyTransfer(int kind, WORD destSpace, MCObCollection* records, IQRVKSFFolderContents* contents,
+                     MCObCollection* destRecords, QRVKDINotify* notifier)
+{
+    Buckets buckets;
+    return applyTransfer(kind, destSpace, records, contents, destRecords, notifier, buckets, {});
+}
+
+BOOL MfPasteFiles(IDispatch* destination, IQRVKSFFolderContents* contents, MCObCollection* records,
+                  COleDataObject* data, QRVKDINotify* notifier, int32_t dropEffect)
+{
+    if (!data) {
+        return false;
+    }
+    const CString target = pathOf(destination, SFADDR_FORFILESYS);
+    if (target.IsEmpty()) {
+        return false;
+    }
+    const QRVKDIDirSpacePtr destSpace = QRVKDIDirSpace::MfGetDirSpace(target.GetString());
+    if (!MfCheckFolderUsable(destSpace.get(), true)) {
+        return false;
+    }
+    const WORD destId = destSpace->mfGetId();
+    const std::optional<int32_t> options =
+        contents ? confirmPaste(destination, data, dropEffect) : std::nullopt;
+    if (!options) {
+        if (notifier) {
+            MfPostMessage(notifier->mfGetSafeHwnd(), WM_FOLDERSIGNAL, QRVKSFFolderSignalMessage{});
+        }
+        return false;
+    }
+
+    MCObCollection transfer;
+    MCObCollection combinations;
+    for (MCObIterator it(records); records && !it.mfIsOver(); it.mfNext()) {
+        auto* record = dynamic_cast<QRVKDI_T_File*>(it.mfGetObject());
+        if (!record) {
+            continue;
+        }
+        QRVKDI_T_FileVC* combination = asCombination(record);
+        if (!combination) {
+            transfer.mfAdd(cloneOf(*record).release());
+            continue;
+        }
+        bool memberLiesThere = false;
+        bool nameTaken = false;
+        for (MCObIterator m(combination->mfGetT_Files()); combination->mfGetT_Files() && !m.mfIsOver();
+             m.mfNext()) {
+            auto* member = static_cast<QRVKDI_T_File*>(m.mfGetObject());
+            const CString path = member->mfGetFullPath();
+            member->mfReleaseDirSpace();
+            memberLiesThere = memberLiesThere || samePath(folderOf(path), target);
+            nameTaken = nameTaken || MfIsExistFile(MfPathAdd(target, member->mfGetFileName()));
+        }
+        if (combination->mfGetT_Files()) {
+            if (memberLiesThere || !nameTaken) {
+                transfer.mfAdd(cloneOf(*combination).release());
+            } else {
+                for (MCObIterator m(combination->mfGetT_Files()); !m.mfIsOver(); m.mfNext()) {
+                    transfer.mfAdd(cloneOf(*static_cast<QRVKDI_T_File*>(m.mfGetObject())).release());
+                }
+            }
+        }
+        combinations.mfAdd(cloneOf(*combination).release());
+    }
+
+    MCObCollection destRecords;
+    {
+        QRVKDI_T_File all(destId);
+        all.mfLoadRecords(destRecords, nullptr, nullptr, 0);
+        all.mfReleaseDirSpace();
+    }
+
+    // A move between folders puts the information of each document that keeps its name into the
+    // destination before its file moves (see the header).
+    Buckets buckets;
+    PastedAhead pastedAhead;
+    const bool move = dropEffect == DROPEFFECT_MOVE;
+    if (move) {
+        const QMimeData* mime = data->GetMimeData();
+        std::set<CString> dropped;
+        for (const CString& path : mime ? MfGetFileDropPaths(*mime) : std::vector<CString>()) {
+            dropped.insert(path);
+        }
+        std::vector<QRVKDI_T_File*> files;
+        std::vector<QRVKDI_T_FileVC*> unused;
+        bool complete = true;
+        collectFiles(&transfer, files, unused, complete);
+        for (QRVKDI_T_File* file : files) {
+            const CString from = file->mfGetFullPath();
+            file->mfReleaseDirSpace();
+            const CString name = file->mfGetFileName();
+            if (file->mfGetDirSpace() != destId && dropped.count(from) && !pastedAhead.count(name) &&
+                isGone(MfPathAdd(target, name))) {
+                pastedAhead.emplace(name, file);
+            }
+        }
+        if (!pastedAhead.empty()) {
+            lockedWrite(destId, buckets, [&] {
+                for (const auto& [name, file] : pastedAhead) {
+                    QRVKDI_T_File::MfExDoPasteFileInfoSQL(destId, &destRecords, file, name);
+                }
+            });
+        }
+    }
+
+    if (!runPaste(contents, data, *options)) {
+        // The rows put ahead for files that did not come go again; the window's scan takes the rest.
+        if (!pastedAhead.empty()) {
+            lockedWrite(destId, buckets, [&] {
+                for (const auto& [name, file] : pastedAhead) {
+                    if (isGone(MfPathAdd(target, name))) {
+                        QRVKDI_T_File stale(destId);
+                        stale.mfSetFileName(name.GetString());
+                        stale.mfDoDeleteFileInfoIfExistSQL();
+                        stale.mfReleaseDirSpace();
+                    }
+                }
+            });
+            if (notifier) {
+                notifier->mfDoDBUpdate(buckets.mfGet());
+            }
+        }
+        if (notifier) {
+            MfPostMessage(notifier->mfGetSafeHwnd(), WM_FOLDERSIGNAL, QRVKSFFolderSignalMessage{});
+        }
+        return false;
+    }
+
+    const int kind = (dropEffect & DROPEFFECT_COPY) ? QRVKMA_TRANSFER_COPY : QRVKMA_TRANSFER_MOVE;
+    // The old list files of moved combinations go once the new ones are written.
+    std::vector<CString> oldLists;
+    if (move) {
+        for (MCObIterator it(&combinations); !it.mfIsOver(); it.mfNext()) {
+            auto* combination = static_cast<QRVKDI_T_FileVC*>(it.mfGetObject());
+            if (combination->mfGetDirSpace() == destId || *combination->mfVCGetFileName() == '\0') {
+                continue;
+            }
+            QRVKDIDirSpacePtr own = QRVKDIDirSpace::MfGetDirSpace(combination->mfGetDirSpace());
+            CString list;
+            own->mfGetFullPathName(MfPathGetFileName(combination->mfVCGetFileName()).GetString(), list);
+            oldLists.push_back(list);
+        }
+    }
+    const BOOL done =
+        applyTransfer(kind, destId, &transfer, contents, &destRecords, notifier, buckets, pastedAhead);
+    for (const CString& list : oldLists) {
+        MfDeleteFile(list, false);
+    }
+    return done;
+}

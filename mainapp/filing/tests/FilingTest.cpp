@@ -1,0 +1,278 @@
+// Filing documents by paste and drop, on real managed folders with their databases and the folder
+// objects of the installed folder-tree library: the files move or copy on the disk, and what the
+// store keeps for each follows it.
+#include "mainapp/filing/QRVKMAFiling.h"
+#include "mainapp/filing/tests/FilingFixtures.h"
+
+#include "platform/com/OleInput.h"
+#include "platform/mfc/COleDataObject.h"
+#include "platform/mfc/COleDataSource.h"
+#include "platform/win/ShellFileDrop.h"
+#include "store/QRVKDI_T_FileVC.h"
+#include "tests/support/ComPlugins.h"
+#include "tests/support/ScriptedPrompter.h"
+#include "tests/support/TempProgramTree.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string kFiled = "keywords 2026 Tax | tag for the accountant | markers 1@1 2@1 | thumbnail 1";
+
+class Filing : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_root.isValid());
+        QRVKDIDirSpace::MfSetTemplatePath(m_tree.Location("Template"));
+        QRVKDIDirSpace::MfSetMasterPath(m_tree.Location("Env"));
+        MfInstallPlugin(m_tree, "QRVKOXFV.so");
+        m_a = m_root.path() + "/Intake";
+        m_b = m_root.path() + "/Customer";
+        ASSERT_TRUE(QDir().mkpath(m_a));
+        ASSERT_TRUE(QDir().mkpath(m_b));
+        // Both folders are managed and open, as in views of the program: each has its database and a
+        // space that holds it.
+        m_spaceA = QRVKDIDirSpace::MfGetDirSpace(CString::FromQString(m_a));
+        m_spaceB = QRVKDIDirSpace::MfGetDirSpace(CString::FromQString(m_b));
+        m_spaceA->mfGetConnection();
+        m_spaceB->mfGetConnection();
+        TestPrompter().Clear();
+    }
+    void TearDown() override { TestPrompter().Clear(); }
+
+    // Files name in A with keywords, comment, markers and thumbnail, and keeps its record as a drag
+    // carries it.
+    QRVKDI_T_File& Document(const QString& name, const QString& folder = QString())
+    {
+        m_records.mfAdd(
+            MfFileDocument(folder.isEmpty() ? m_a : folder, name, {"Tax", "2026"}, "for the accountant")
+                .release());
+        return *static_cast<QRVKDI_T_File*>(m_records[m_records.mfGetEntry() - 1]);
+    }
+    // The shell's file list of a drag of these files.
+    void Offer(const std::vector<QString>& paths)
+    {
+        std::vector<CString> files;
+        for (const QString& path : paths) {
+            files.push_back(CString::FromQString(path));
+        }
+        MfSetFileDropData(m_source.GetMimeData(), files, DROPEFFECT_NONE);
+        m_data.Attach(&m_source.GetMimeData());
+    }
+    BOOL Paste(const QString& into, int32_t effect)
+    {
+        const CComPtr<IQRVKSFFolder> folder = MfFolderObjectAt(into);
+        const CComPtr<IQRVKSFFolderContents> contents = MfContentsOf(folder);
+        return MfPasteFiles(folder, contents, &m_records, &m_data, &m_notifier, effect);
+    }
+
+    TempProgramTree m_tree;
+    QTemporaryDir m_root;
+    QString m_a;
+    QString m_b;
+    QRVKDIDirSpacePtr m_spaceA;
+    QRVKDIDirSpacePtr m_spaceB;
+    MCObCollection m_records;
+    COleDataSource m_source;
+    COleDataObject m_data;
+    QRVKDINotifyOf<BroadcastCounter> m_notifier;
+};
+
+TEST_F(Filing, MovedDocumentsTakeTheirInformationAlongWithOneBroadcast)
+{
+    const std::vector<QString> names = {"scan 1.tif", "scan 2.tif", "invoice ÄÖ.pdf"};
+    std::vector<QString> paths;
+    for (const QString& name : names) {
+        Document(name);
+        paths.push_back(m_a + "/" + name);
+    }
+    Document("stays.tif");
+    Offer(paths);
+    TestPrompter().PlanAnswers({IDYES});
+
+    ASSERT_TRUE(Paste(m_b, DROPEFFECT_MOVE));
+
+    EXPECT_EQ(MfTexts(TestPrompter().ShownTexts()), "Do you want to move it?");
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(QFileInfo::exists(m_a + "/" + name));
+        EXPECT_TRUE(QFileInfo::exists(m_b + "/" + name));
+        EXPECT_EQ(MfDocumentInfo(m_b, name.toStdString()), kFiled);
+        EXPECT_EQ(MfDocumentInfo(m_a, name.toStdString()), "none");
+    }
+    EXPECT_EQ(MfFolderNames(m_a), std::vector<std::string>{"stays.tif"});
+    EXPECT_EQ(MfDocumentInfo(m_a, "stays.tif"), kFiled);
+    // The moved documents' comments, markers and thumbnails left the source with them; the
+    // keywords stay as words of the folder.
+    EXPECT_EQ(MfFolderRows(m_a, "SELECT COUNT(*) FROM T_TAG")[0], "1");
+    EXPECT_EQ(MfFolderRows(m_a, "SELECT COUNT(*) FROM T_MARKER")[0], "2");
+    EXPECT_EQ(MfFolderRows(m_a, "SELECT COUNT(*) FROM T_LINK")[0], "6");
+    EXPECT_EQ(m_notifier.broadcasts, 1);
+    EXPECT_GE(m_notifier.counts[0], 3) << "the rows inserted in B";
+    EXPECT_GE(m_notifier.counts[2], 3) << "the rows deleted in A";
+}
+
+TEST_F(Filing, AMoveTheUserDoesNotConfirmChangesNothing)
+{
+    Document("scan 1.tif");
+    Offer({m_a + "/scan 1.tif"});
+    TestPrompter().PlanAnswers({IDNO});
+
+    EXPECT_FALSE(Paste(m_b, DROPEFFECT_MOVE));
+
+    EXPECT_TRUE(QFileInfo::exists(m_a + "/scan 1.tif"));
+    EXPECT_EQ(MfDocumentInfo(m_a, "scan 1.tif"), kFiled);
+    EXPECT_TRUE(MfFolderNames(m_b).empty()) << "nothing was put ahead of a move that did not happen";
+    EXPECT_EQ(m_notifier.broadcasts, 0);
+}
+
+TEST_F(Filing, CopiesTakeTheInformationAndLeaveTheSource)
+{
+    struct Case
+    {
+        const char* what;
+        bool ownFolder;
+    };
+    for (const Case& c : {Case{"into another folder", false}, Case{"into its own folder", true}}) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir fresh;
+        const QString a = fresh.path() + "/A";
+        const QString b = c.ownFolder ? a : fresh.path() + "/B";
+        ASSERT_TRUE(QDir().mkpath(a) && QDir().mkpath(b));
+        QRVKDIDirSpacePtr(QRVKDIDirSpace::MfGetDirSpace(CString::FromQString(b)))->mfGetConnection();
+        m_records.mfEmpty();
+        Document("page.tif", a);
+        Offer({a + "/page.tif"});
+        m_notifier.broadcasts = 0;
+
+        ASSERT_TRUE(Paste(b, DROPEFFECT_COPY));
+
+        EXPECT_EQ(MfTexts(TestPrompter().ShownTexts()), "") << "a copy asks nothing";
+        EXPECT_EQ(MfDocumentInfo(a, "page.tif"), kFiled);
+        const std::vector<std::string> names = MfFolderNames(b);
+        ASSERT_EQ(names.size(), c.ownFolder ? 2u : 1u);
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name);
+            EXPECT_TRUE(QFileInfo::exists(b + "/" + QString::fromStdString(name)));
+            EXPECT_EQ(MfDocumentInfo(b, name), kFiled);
+        }
+        if (c.ownFolder) {
+            EXPECT_NE(names[0], names[1]) << "the copy got a free name";
+        }
+        EXPECT_EQ(m_notifier.broadcasts, 1);
+    }
+}
+
+TEST_F(Filing, AMovedCombinationGetsItsListInTheDestinationAndLosesTheOldOne)
+{
+    Document("page 1.tif");
+    Document("page 2.tif");
+    auto combination =
+        std::make_unique<QRVKDI_T_FileVC>(QRVKDIDirSpace::MfGetDirSpaceId(CString::FromQString(m_a)));
+    // Each member goes in before the current one: page 2, then page 1 ahead of it.
+    for (int i = 1; i >= 0; --i) {
+        std::unique_ptr<QRVKDIContentsBase> member = static_cast<QRVKDI_T_File*>(m_records[i])->mfClone();
+        combination->mfAddT_File(static_cast<QRVKDI_T_File*>(member.release()));
+    }
+    combination->mfReleaseDirSpace();
+    const QStringList listsBefore =
+        QDir(m_a).entryList({"*" + QString(QRVKDIDirSpace::MMVCFILE_EXT)}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(listsBefore.size(), 1);
+    m_records.mfEmpty();
+    m_records.mfAdd(combination.release());
+    Offer({m_a + "/page 1.tif", m_a + "/page 2.tif"});
+    TestPrompter().PlanAnswers({IDYES});
+
+    ASSERT_TRUE(Paste(m_b, DROPEFFECT_MOVE));
+
+    EXPECT_TRUE(QDir(m_a)
+                    .entryList({"*" + QString(QRVKDIDirSpace::MMVCFILE_EXT)}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
+    const QStringList lists =
+        QDir(m_b).entryList({"*" + QString(QRVKDIDirSpace::MMVCFILE_EXT)}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(lists.size(), 1);
+    QFile list(m_b + "/" + lists[0]);
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_EQ(list.readAll(), QByteArray("page 1.tif\npage 2.tif\n"));
+    for (const char* name : {"page 1.tif", "page 2.tif"}) {
+        EXPECT_EQ(MfDocumentInfo(m_b, name), kFiled);
+        EXPECT_EQ(MfDocumentInfo(m_a, name), "none");
+    }
+}
+
+TEST_F(Filing, AMoveThatFailsLeavesNoRowAheadInTheDestination)
+{
+    Document("here.tif");
+    Document("vanished.tif");
+    Offer({m_a + "/here.tif", m_a + "/vanished.tif"});
+    // Another program took one away between the drag and the drop: the folder model refuses the
+    // paste, after both documents' information went ahead.
+    ASSERT_TRUE(QFile::remove(m_a + "/vanished.tif"));
+    TestPrompter().PlanAnswers({IDYES});
+
+    EXPECT_FALSE(Paste(m_b, DROPEFFECT_MOVE));
+
+    EXPECT_TRUE(QFileInfo::exists(m_a + "/here.tif"));
+    EXPECT_EQ(MfDocumentInfo(m_a, "here.tif"), kFiled);
+    EXPECT_TRUE(MfFolderNames(m_b).empty());
+}
+
+TEST_F(Filing, MovingDocumentsOntoTheirOwnFolderKeepsTheirInformation)
+{
+    Document("scan.tif");
+    Offer({m_a + "/scan.tif"});
+    TestPrompter().PlanAnswers({IDYES});
+
+    Paste(m_a, DROPEFFECT_MOVE);
+
+    EXPECT_TRUE(QFileInfo::exists(m_a + "/scan.tif"));
+    EXPECT_EQ(MfDocumentInfo(m_a, "scan.tif"), kFiled);
+}
+
+TEST_F(Filing, TheDeleteTransferDropsOnlyTheInformationOfFilesThatAreGone)
+{
+    Document("gone 1.tif");
+    Document("gone 2.tif");
+    Document("kept.tif");
+    const CComPtr<IQRVKSFFolderContents> contents = MfContentsOf(nullptr);
+    for (const char* name : {"gone 1.tif", "gone 2.tif"}) {
+        contents->Add(MfFolderObjectAt(m_a + "/" + name));
+    }
+    contents->Action(SFCMDID_DELETE, SFEXECOPT_DONTPROMPTUSER | SFEXECOPT_DONTPROGRESS, Variant());
+    int32_t status = 0;
+    contents->get_Status(SFCMDID_DELETE, &status);
+    ASSERT_EQ(status, static_cast<int32_t>(SFRESULT_OK));
+
+    ASSERT_TRUE(MfApplyTransfer(QRVKMA_TRANSFER_DELETE, 0, &m_records, contents, nullptr, &m_notifier));
+
+    EXPECT_EQ(MfFolderNames(m_a), std::vector<std::string>{"kept.tif"});
+    EXPECT_EQ(MfDocumentInfo(m_a, "kept.tif"), kFiled);
+    EXPECT_EQ(m_notifier.broadcasts, 1);
+}
+
+TEST_F(Filing, RefusedDropsChangeNothing)
+{
+    Document("scan.tif");
+    const CComPtr<IQRVKSFFolder> folder = MfFolderObjectAt(m_b);
+    // No file data.
+    EXPECT_FALSE(MfPasteDropFiles(folder, MfContentsOf(folder), &m_data, DROPEFFECT_COPY));
+    EXPECT_FALSE(
+        MfPasteFiles(folder, MfContentsOf(folder), &m_records, nullptr, &m_notifier, DROPEFFECT_MOVE));
+    // A folder that this program holds as a managed folder does not move.
+    Offer({m_a});
+    TestPrompter().PlanAnswers({IDYES});
+    EXPECT_FALSE(MfPasteDropFiles(folder, MfContentsOf(folder), &m_data, DROPEFFECT_MOVE));
+    EXPECT_EQ(MfTexts(TestPrompter().ShownTexts()),
+              "Do you want to move it? / Cannot move " + m_a.toStdString() + ": Access is denied.");
+    EXPECT_TRUE(QFileInfo::exists(m_a + "/scan.tif"));
+    EXPECT_EQ(MfDocumentInfo(m_a, "scan.tif"), kFiled);
+    EXPECT_TRUE(MfFolderNames(m_b).empty());
+}
+
+} // namespace
