@@ -82,7 +82,9 @@ void QRVKDDDataSource::CacheImage(const QImage& image)
 void QRVKDDDataSource::offerFiles()
 {
     if (!m_files.empty()) {
-        MfSetFileDropData(GetMimeData(), m_files, DROPEFFECT_COPY);
+        // A drag says nothing of copy or cut: the effect the user drops with decides, and a mark
+        // here would turn a move into a copy at targets that honour the mark.
+        MfSetFileDropData(GetMimeData(), m_files, m_purpose == 1 ? DROPEFFECT_NONE : DROPEFFECT_COPY);
     }
 }
 

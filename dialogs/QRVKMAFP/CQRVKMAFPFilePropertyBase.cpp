@@ -13,6 +13,7 @@
 #include "addons/dragdrop/QRVKDDDataSource.h"
 #include "addons/dragdrop/QRVKDDFormat.h"
 #include "dialogs/QRVKMAFP/CQRVKMAFPKeywordDlg.h"
+#include "dialogs/QRVKMAFP/QRVKMAFPDialogKit.h"
 #include "platform/com/ComControls.h"
 #include "platform/com/Variant.h"
 #include "platform/mfc/CObList.h"
@@ -179,13 +180,7 @@ void CQRVKMAFPFilePropertyBase::MfDoModal(QRVKDI_T_File* file, int mode, MCObCol
 
 void CQRVKMAFPFilePropertyBase::mfHoldClone(QRVKDI_T_File* file)
 {
-    m_pT_File.reset();
-    if (file) {
-        std::unique_ptr<QRVKDIContentsBase> clone = file->mfClone();
-        if (dynamic_cast<QRVKDI_T_File*>(clone.get())) {
-            m_pT_File.reset(static_cast<QRVKDI_T_File*>(clone.release()));
-        }
-    }
+    m_pT_File = MfCloneFileRecord(file);
 }
 
 void CQRVKMAFPFilePropertyBase::mfKeepOpener(int mode, MCObCollection* folders)
@@ -344,33 +339,14 @@ void CQRVKMAFPFilePropertyBase::mfSaveInfo()
     });
 }
 
-namespace {
-
-// The keywords of shown whose items the list has selected, not owned.
-std::unique_ptr<MCObCollection> selectedKeywords(MCObCollection* shown, const IQRVKOXIL& list)
-{
-    auto selected = std::make_unique<MCObCollection>(std::make_unique<CObList>(), 0, nullptr, false);
-    for (MCObIterator it(shown); shown && !it.mfIsOver(); it.mfNext()) {
-        auto* keyword = static_cast<QRVKDI_T_Keyword*>(it.mfGetObject());
-        int32_t id1 = 0;
-        double id2 = 0;
-        keyword->mfGetItemId(id1, id2);
-        if (list.GetIsSelected(id1, id2)) {
-            selected->mfAdd(keyword);
-        }
-    }
-    return selected;
-}
-
-} // namespace
-
 void CQRVKMAFPFilePropertyBase::OnKeywordremove()
 {
     MfCatchLadder([this] {
         if (!m_pT_File) {
             return;
         }
-        const std::unique_ptr<MCObCollection> selected = selectedKeywords(m_pKeywords.get(), *m_pKeywordList);
+        const std::unique_ptr<MCObCollection> selected =
+            MfSelectedKeywords(m_pKeywords.get(), *m_pKeywordList);
         if (selected->mfGetEntry() > 0) {
             QRVKDIDirSpacePtr space = m_pT_File->mfGetDirSpaceObject();
             QRVKDBTrans trans(space->mfGetConnection());
@@ -429,7 +405,7 @@ void CQRVKMAFPFilePropertyBase::mfDoPasteKeyword(QRVKDDDataObject* data)
 std::unique_ptr<QRVKDDDataSource> CQRVKMAFPFilePropertyBase::mfCopyKeyword()
 {
     auto source = std::make_unique<QRVKDDDataSource>(0);
-    const std::unique_ptr<MCObCollection> selected = selectedKeywords(m_pKeywords.get(), *m_pKeywordList);
+    const std::unique_ptr<MCObCollection> selected = MfSelectedKeywords(m_pKeywords.get(), *m_pKeywordList);
     for (MCObIterator it(selected.get()); !it.mfIsOver(); it.mfNext()) {
         source->mfAdd(static_cast<QRVKDI_T_Keyword*>(it.mfGetObject())->mfClone().release());
     }
@@ -596,14 +572,7 @@ bool CQRVKMAFPFilePropertyBase::event(QEvent* event)
 
 void CQRVKMAFPFilePropertyBase::keyPressEvent(QKeyEvent* event)
 {
-    // Enter and Escape belong to the control that has them: the dialog never closes by them.
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-        event->accept();
-        return;
-    default:
+    if (!MfKeepEnterAndEscape(event)) {
         QDialog::keyPressEvent(event);
     }
 }

@@ -3,6 +3,7 @@
 #include "COMDLL/MfCatchLadder.h"
 #include "COMDLL/mc/MCObCollection.h"
 #include "COMDLL/mc/MCObIterator.h"
+#include "dialogs/QRVKMAFP/QRVKMAFPDialogKit.h"
 #include "platform/com/ComControls.h"
 #include "platform/com/Variant.h"
 #include "store/QRVKDI_T_File.h"
@@ -110,11 +111,7 @@ void CQRVKMAFPFilePropertyWithVC::mfLayout()
 void CQRVKMAFPFilePropertyWithVC::mfImageSelChange()
 {
     MfCatchLadder([this] {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const struct Restore
-        {
-            ~Restore() { QApplication::restoreOverrideCursor(); }
-        } restore;
+        const QRVKMAFPWaitCursor wait;
         mfSaveInfo();
         auto* combination = dynamic_cast<QRVKDI_T_FileVC*>(m_pT_File.get());
         if (!combination) {

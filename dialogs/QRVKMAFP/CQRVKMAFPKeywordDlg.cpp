@@ -9,6 +9,7 @@
 #include "COMDLL/mc/MCObIterator.h"
 #include "QRVKDB/QRVKDBConnection.h"
 #include "QRVKDB/QRVKDBTrans.h"
+#include "dialogs/QRVKMAFP/QRVKMAFPDialogKit.h"
 #include "dialogs/QRVKMAFP/QRVKMAFPModule.h"
 #include "platform/com/ComControls.h"
 #include "platform/com/Variant.h"
@@ -27,16 +28,6 @@
 namespace {
 
 constexpr WORD kMaster = QRVKDIDirSpace::kMasterDirSpaceId;
-
-// The wait cursor while a write runs.
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 } // namespace
 
@@ -80,13 +71,7 @@ void CQRVKMAFPKeywordDlg::MfDoModal(QRVKDI_T_File* file, int mode, MCObCollectio
 void CQRVKMAFPKeywordDlg::mfInitDialog(QRVKDI_T_File* file, int mode, MCObCollection* folders)
 {
     m_nMode = mode;
-    m_pT_File.reset();
-    if (file) {
-        std::unique_ptr<QRVKDIContentsBase> clone = file->mfClone();
-        if (dynamic_cast<QRVKDI_T_File*>(clone.get())) {
-            m_pT_File.reset(static_cast<QRVKDI_T_File*>(clone.release()));
-        }
-    }
+    m_pT_File = MfCloneFileRecord(file);
     m_pFolders = folders ? folders->mfClone() : nullptr;
     mfLoadMasterKeywords();
     m_pKeywordList->SetEditable(mode ? VARIANT_TRUE : VARIANT_FALSE);
@@ -124,7 +109,7 @@ void CQRVKMAFPKeywordDlg::mfSetState()
 void CQRVKMAFPKeywordDlg::OnKeywordNew()
 {
     MfCatchLadder([this] {
-        const WaitCursor wait;
+        const QRVKMAFPWaitCursor wait;
         m_pKeywordList->GetWidget()->setFocus();
         QRVKDIDirSpacePtr master = QRVKDIDirSpace::MfGetDirSpace(kMaster);
         QRVKDI_T_Keyword keyword(kMaster);
@@ -152,7 +137,7 @@ void CQRVKMAFPKeywordDlg::OnKeywordNew()
 void CQRVKMAFPKeywordDlg::EndOfLabelEdit(int32_t id1, double id2, const CString& newval, VARIANT_BOOL& bOk)
 {
     MfCatchLadder([&] {
-        const WaitCursor wait;
+        const QRVKMAFPWaitCursor wait;
         QRVKDI_T_Keyword* keyword = QRVKDI_T_Keyword::MfGetItem(m_pKeywords.get(), id1, id2);
         if (!keyword) {
             return;
@@ -212,24 +197,16 @@ void CQRVKMAFPKeywordDlg::mfOnNotifyDBUpdate(double, DWORD, MCObCollection* buck
 void CQRVKMAFPKeywordDlg::OnOK()
 {
     const bool stored = MfCatchLadder([this] {
-        const WaitCursor wait;
+        const QRVKMAFPWaitCursor wait;
         if (!m_pT_File) {
             return;
         }
-        MCObCollection selected(std::make_unique<CObList>(), 0, nullptr, false);
-        for (MCObIterator it(m_pKeywords.get()); m_pKeywords && !it.mfIsOver(); it.mfNext()) {
-            auto* keyword = static_cast<QRVKDI_T_Keyword*>(it.mfGetObject());
-            int32_t id1 = 0;
-            double id2 = 0;
-            keyword->mfGetItemId(id1, id2);
-            if (m_pKeywordList->GetIsSelected(id1, id2)) {
-                selected.mfAdd(keyword);
-            }
-        }
+        const std::unique_ptr<MCObCollection> selected =
+            MfSelectedKeywords(m_pKeywords.get(), *m_pKeywordList);
         QRVKDIDirSpacePtr space = m_pT_File->mfGetDirSpaceObject();
         QRVKDBTrans trans(space->mfGetConnection());
         trans.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, 1);
-        m_pT_File->mfDoInsertKeywordsSQL(&selected);
+        m_pT_File->mfDoInsertKeywordsSQL(selected.get());
         const std::shared_ptr<MCObCollection> changes = trans.mfCommitTrans();
         mfDoDBUpdate(changes.get());
     });
@@ -262,14 +239,8 @@ void CQRVKMAFPKeywordDlg::DrawItemIcon(CDC* dc, int32_t left, int32_t top, int32
 
 void CQRVKMAFPKeywordDlg::keyPressEvent(QKeyEvent* event)
 {
-    // Enter and Escape belong to the list's editor: they neither confirm nor cancel the dialog.
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-        event->accept();
-        return;
-    default:
+    // Enter and Escape belong to the list's editor.
+    if (!MfKeepEnterAndEscape(event)) {
         QDialog::keyPressEvent(event);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "COMDLL/MfCatchLadder.h"
 #include "addons/dragdrop/QRVKDDDataSource.h"
+#include "addons/dragdrop/records/QRVKDDRecords.h"
 #include "mainapp/app/QRVKMADetectBinding.h"
 #include "mainapp/app/QRVKMAOcrEngine.h"
 #include "mainapp/app/QRVKMASplashWnd.h"
@@ -150,6 +151,8 @@ BOOL CQRVKMAApp::InitInstance(const QStringList& arguments)
         QRVKDIDirSpace::MfSetTemplatePath(QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_TEMPLATE));
         QRVKDIDirSpace::MfSetMasterPath(envFolder());
         readThumbnailDrawMode();
+        // Documents and keywords travel in the program's clipboard and drag data.
+        MfRegisterRecordDragClasses();
 
         // 13. The main frame, which starts the intake thread, with the panes of its bars.
         MfInstallIntakeThread();

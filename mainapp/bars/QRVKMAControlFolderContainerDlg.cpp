@@ -225,6 +225,8 @@ void QRVKMAControlFolderContainerDlg::mfMergeKeywords(const CString& path)
     // same master list.
     trans.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, true);
     QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(path);
+    // A folder taken in gets its database now.
+    space->mfGetConnection();
     QRVKDI_T_Keyword::MfMargeKeyword(space->mfGetId());
     const std::shared_ptr<MCObCollection> changes = trans.mfCommitTrans();
     mfDoDBUpdate(changes.get());

@@ -104,6 +104,8 @@ private:
     void mfTakeOffTree(IQRVKSFFolder* folder);
     void mfMergeKeywords(const CString& path);
     CString mfBackupPath() const;
+    // The drop handed to the folder window open on folder: -1 none open, else whether it took it.
+    int mfPasteIntoView(const CString& folder, COleDataObject* data, BOOL bDrop, int32_t* effect);
 
     void OnOpen();
     void OnNewFolder();

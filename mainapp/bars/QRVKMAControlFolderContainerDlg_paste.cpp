@@ -7,11 +7,16 @@
 
 #include "COMDLL/MfCatchLadder.h"
 #include "COMDLL/MfPath.h"
+#include "COMDLL/mc/MCObCollection.h"
 #include "COMDLL/mc/MCStringObject.h"
 #include "addons/dragdrop/QRVKDDDataObject.h"
 #include "addons/dragdrop/QRVKDDFormat.h"
+#include "mainapp/bars/QRVKMABarHooks.h"
 #include "mainapp/bars/QRVKMAFolderObjects.h"
+#include "mainapp/filing/QRVKMAFiling.h"
+#include "mainapp/frame/CMainFrame.h"
 #include "mainapp/frame/CWaitCursor.h"
+#include "mainapp/frame/QRVKMACmdIds.h"
 #include "mainapp/services/QRVKMADataSource.h"
 #include "platform/com/ByReference.h"
 #include "platform/mfc/COleDataObject.h"
@@ -90,7 +95,36 @@ BOOL QRVKMAControlFolderContainerDlg::mfPasteData(IDispatch* target, COleDataObj
         return false;
     }
     contents->Create(folder.get(), mfGetSafeHwnd());
-    switch (kindOf(*data)) {
+    QRVKDDDataObject reader;
+    reader.mfAttachDataObject(data->GetMimeData());
+    if (!reader.mfHasFormat()) {
+        // Files from the shell.
+        if (!mfIsSelectedFolderValid()) {
+            return false;
+        }
+        const int viewed = mfPasteIntoView(MfFolderPath(folder), data, bDrop, effect);
+        if (viewed >= 0) {
+            return viewed == 1;
+        }
+        if (!MfPasteDropFiles(folder.get(), contents.get(), data, *effect)) {
+            *effect = 0;
+            return false;
+        }
+        return true;
+    }
+    switch (reader.mfGetHeader()) {
+    case QRVKDD_KIND_RECORDS: {
+        if (!mfIsSelectedFolderValid()) {
+            return false;
+        }
+        const int viewed = mfPasteIntoView(MfFolderPath(folder), data, bDrop, effect);
+        if (viewed >= 0) {
+            return viewed == 1;
+        }
+        MCObCollection records;
+        reader.mfGetData(records);
+        return MfPasteFiles(folder.get(), contents.get(), &records, data, this, *effect);
+    }
     case QRVKDD_KIND_FOLDERS: {
         const std::vector<CString> paths = MfGetFileDropPaths(*data->GetMimeData());
         if (paths.empty()) {
@@ -99,10 +133,33 @@ BOOL QRVKMAControlFolderContainerDlg::mfPasteData(IDispatch* target, COleDataObj
         }
         return mfAddControlFolder(paths.front(), 0, true);
     }
-    default:
+    case QRVKDD_KIND_MANAGEDFOLDERS:
+        if (mfIsSelectedFolderValid() && MfFolderJunction(folder, 0) &&
+            MfPasteDropFiles(folder.get(), contents.get(), data, *effect)) {
+            // The folders moved or copied show in every window once they are read again.
+            QMetaObject::invokeMethod(
+                &m_frame, [frame = &m_frame] { frame->mfExecuteCommand(QRVKMACmd::kWindowRefresh); },
+                Qt::QueuedConnection);
+            return true;
+        }
         *effect = 0;
         return false;
+    default:
+        return false;
     }
+}
+
+int QRVKMAControlFolderContainerDlg::mfPasteIntoView(const CString& folder, COleDataObject* data, BOOL bDrop,
+                                                     int32_t* effect)
+{
+    if (!MfGetBarHooks().pasteIntoView) {
+        return -1;
+    }
+    const int result = MfGetBarHooks().pasteIntoView(folder, data, bDrop, effect);
+    if (result == 0) {
+        *effect = 0;
+    }
+    return result;
 }
 
 void QRVKMAControlFolderContainerDlg::OLEDragOver(IDispatch*, Variant& DropData, int32_t& Effect, int32_t,

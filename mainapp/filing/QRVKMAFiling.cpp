@@ -1,5 +1,7 @@
 #include "mainapp/filing/QRVKMAFiling.h"
 
+#include "mainapp/filing/QRVKMAFilingSupport.h"
+
 #include "COMDLL/MCProgressDlg.h"
 #include "COMDLL/MfFile.h"
 #include "COMDLL/MfPath.h"
@@ -38,33 +40,7 @@
 
 namespace {
 
-CString pathOf(IDispatch* object, int32_t form)
-{
-    CString path;
-    if (auto* folder = dynamic_cast<IQRVKSFFolder*>(object)) {
-        folder->get_Path(form, &path);
-    }
-    return path;
-}
-
-CComPtr<IQRVKSFFolder> lastJunctionOf(IDispatch* item)
-{
-    auto* folder = dynamic_cast<IQRVKSFFolder*>(item);
-    IDispatch* junction = nullptr;
-    if (!folder || folder->get_Junction(-1, &junction) != S_OK || !junction) {
-        return {};
-    }
-    const CComPtr<IDispatch> held = CComPtr<IDispatch>::Adopt(junction);
-    return CComPtr<IQRVKSFFolder>(dynamic_cast<IQRVKSFFolder*>(held.get()));
-}
-
-// Only a file that is certainly not there: a file whose attributes merely cannot be read (a folder
-// that may not be searched, a share that went away) keeps its information.
-bool isGone(const CString& path)
-{
-    struct stat info;
-    return ::lstat(path.GetString(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
-}
+using namespace qrvkma_filing;
 
 CString folderOf(const CString& path)
 {
@@ -107,39 +83,6 @@ std::unique_ptr<QRVKDI_T_File> cloneOf(QRVKDI_T_File& record)
     }
     copy.release();
     return std::unique_ptr<QRVKDI_T_File>(file);
-}
-
-// The buckets of every commit of one operation, for its one broadcast.
-class Buckets
-{
-public:
-    Buckets()
-    {
-        for (int i = 0; i < 3; ++i) {
-            m_all.mfAdd(new MCObCollection());
-        }
-    }
-    void mfAppend(MCObCollection* committed)
-    {
-        for (int i = 0; committed && i < 3; ++i) {
-            MfBucketOf(&m_all, i)->mfMoveAdd(MfBucketOf(committed, i));
-        }
-    }
-    MCObCollection* mfGet() { return &m_all; }
-
-private:
-    MCObCollection m_all;
-};
-
-// One write of a folder's database under its writer lock, committed, its buckets kept.
-template <class Write> void lockedWrite(WORD space, Buckets& buckets, Write&& write)
-{
-    QRVKDIDirSpacePtr held = QRVKDIDirSpace::MfGetDirSpace(space);
-    QRVKDBTrans trans(held->mfGetConnection());
-    trans.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, true);
-    write();
-    const std::shared_ptr<MCObCollection> committed = trans.mfCommitTrans();
-    buckets.mfAppend(committed.get());
 }
 
 // The plain file records a walk reaches, a combination's members in its place.

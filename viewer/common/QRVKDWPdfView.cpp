@@ -81,6 +81,12 @@ bool QRVKDWPdfView::mfOpen(const CString& path)
     return true;
 }
 
+void QRVKDWPdfView::mfSetFitWholePage(bool whole)
+{
+    m_bWholePage = whole;
+    mfLayout();
+}
+
 int QRVKDWPdfView::mfGetPageCount() const
 {
     return m_pDocument ? int(m_sizes.size()) : 0;
@@ -137,11 +143,17 @@ void QRVKDWPdfView::mfLayout()
 {
     m_tops.clear();
     const int available = std::max(1, viewport()->width() - 2 * kPageGap);
+    const int availableHeight = std::max(1, viewport()->height() - 2 * kPageGap);
     int widest = 1;
+    int tallest = 1;
     for (const QSize& size : m_sizes) {
         widest = std::max(widest, size.width());
+        tallest = std::max(tallest, size.height());
     }
-    const double dpi = 72.0 * available / widest;
+    double dpi = 72.0 * available / widest;
+    if (m_bWholePage) {
+        dpi = std::min(dpi, 72.0 * availableHeight / tallest);
+    }
     if (std::abs(dpi - m_dpi) > 1e-9) {
         m_cache.clear();
         m_dpi = dpi;

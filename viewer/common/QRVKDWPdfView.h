@@ -24,6 +24,8 @@ public:
     explicit QRVKDWPdfView(QWidget* parent = nullptr);
     ~QRVKDWPdfView() override;
 
+    // Whole pages fitted into the window (a slide) rather than fitted to its width (reading).
+    void mfSetFitWholePage(bool whole);
     // Opens the document; false (and nothing shown) when Poppler cannot read it or it is locked.
     bool mfOpen(const CString& path);
     int mfGetPageCount() const;
@@ -48,6 +50,7 @@ private:
     std::unique_ptr<Poppler::Document> m_pDocument;
     Pages* m_pPages = nullptr;
     double m_dpi = 72;
+    bool m_bWholePage = false;
     // Page top edges at the present dpi, one more entry for the end.
     std::vector<int> m_tops;
     std::vector<QSize> m_sizes;

@@ -3,10 +3,9 @@
 #include "platform/com/ComControls.h"
 #include "platform/com/Variant.h"
 #include "tests/support/ComPlugins.h"
+#include "tests/support/MouseDrag.h"
 #include "tests/support/TempProgramTree.h"
 
-#include <QApplication>
-#include <QMouseEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -46,21 +45,7 @@ protected:
     }
 
     // Presses at the bar's middle, moves by dy with the button held, and releases.
-    void drag(int dy)
-    {
-        QWidget* bar = m_bar->GetWidget();
-        const QPointF at(50, 2);
-        const QPointF to(50, 2 + dy);
-        QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(bar, &press);
-        QMouseEvent move(QEvent::MouseMove, to, bar->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(bar, &move);
-        QMouseEvent release(QEvent::MouseButtonRelease, to, bar->mapToGlobal(to), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(bar, &release);
-    }
+    void drag(int dy) { MfDragMouse(m_bar->GetWidget(), QPointF(50, 2), QPointF(50, 2 + dy)); }
 
     TempProgramTree m_tree;
     QWidget m_parent;

@@ -282,3 +282,18 @@ TEST_F(PropertyPaneTest, EnterAndEscapeStayInTheCommentAndNeverCloseTheDialog)
     EXPECT_EQ(dialog.result(), 0);
     EXPECT_EQ(edit->toPlainText(), "paid\non time");
 }
+
+TEST_F(PropertyPaneTest, CopiedKeywordsPasteIntoAnotherFilesPane)
+{
+    selectKeyword(*m_pane, "bank");
+    selectKeyword(*m_pane, "2026");
+    m_pane->OnEditCopy();
+
+    Pane other;
+    other.mfCreate(&m_host, 0, nullptr);
+    other.mfSetT_File(m_other.get());
+    other.OnEditPaste();
+    EXPECT_TRUE(MfWaitFor([&] { return shownKeywords(other) == QStringList{"2026", "bank", "Taxes"}; }));
+    // The copy leaves the first file as it was.
+    EXPECT_EQ(shownKeywords(*m_pane), (QStringList{"2026", "bank", "Taxes"}));
+}

@@ -1,5 +1,6 @@
 #include "mainapp/bars/tests/BarFixtures.h"
 
+#include "addons/dragdrop/records/QRVKDDRecords.h"
 #include "mainapp/bars/QRVKMABarPaneFactories.h"
 #include "mainapp/frame/QRVKMABarPanes.h"
 #include "mainapp/frame/QRVKMADetectWorker.h"
@@ -26,6 +27,7 @@ void BarsTest::SetUp()
     QRVKEVIF::MfSetTemplatePath(m_tree.Location("Template"));
     QRVKDIDirSpace::MfSetTemplatePath(m_tree.Location("Template"));
     QRVKDIDirSpace::MfSetMasterPath(m_tree.Location("Env"));
+    MfRegisterRecordDragClasses();
     MfInstallFolderBarPanes();
     MfSetDetectWorkerFactory(
         [this](HWND, const std::vector<CString>& known) -> std::unique_ptr<QRVKMADetectWorker> {

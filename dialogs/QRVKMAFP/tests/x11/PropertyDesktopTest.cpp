@@ -1,6 +1,7 @@
 // The property dialogs on a real X server, filled from a folder of real documents with stored
 // thumbnails: how their parts lie and follow the sizing bar, as a user sees them.
 #include "COMDLL/mc/MCObCollection.h"
+#include "COMDLL/mc/MCObIterator.h"
 #include "QRVKDB/QRVKDBConnection.h"
 #include "QRVKDB/QRVKDBTrans.h"
 #include "dialogs/QRVKMAFP/CQRVKMAFPFilePropertyBase.h"
@@ -12,15 +13,17 @@
 #include "store/QRVKDI_T_Blob.h"
 #include "store/QRVKDI_T_File.h"
 #include "store/QRVKDI_T_FileVC.h"
+#include "store/QRVKDI_T_Keyword.h"
 #include "tests/support/DesktopScreen.h"
 #include "tests/support/ImageFixtures.h"
+#include "tests/support/MouseDrag.h"
+#include "tests/support/WaitFor.h"
 
-#include <QApplication>
 #include <QBuffer>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <cstring>
 
@@ -98,18 +101,7 @@ protected:
 
     static void dragBar(QWidget& pane, int dy)
     {
-        QWidget* bar = pane.findChild<QWidget*>("5001");
-        const QPointF at(100, 1);
-        const QPointF to(100, 1 + dy);
-        QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(bar, &press);
-        QMouseEvent move(QEvent::MouseMove, to, bar->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(bar, &move);
-        QMouseEvent release(QEvent::MouseButtonRelease, to, bar->mapToGlobal(to), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(bar, &release);
+        MfDragMouse(pane.findChild<QWidget*>("5001"), QPointF(100, 1), QPointF(100, 1 + dy));
     }
 
     WORD m_space = 0;
@@ -133,6 +125,26 @@ TEST_F(PropertyDesktopTest, ThePaneInItsHostFollowsTheSizingBar)
     MfSettleScreen();
     expectPaneLayout(pane, 0);
     MfSaveShot(MfScreenOf(&host), "property-pane.png");
+
+    // Removing the last selected keyword by keyboard leaves the focus on Add, not on a dead button.
+    auto* remove = pane.findChild<QPushButton*>("5006");
+    for (MCObIterator it(pane.mfGetKeywordsShown()); !it.mfIsOver(); it.mfNext()) {
+        auto* keyword = static_cast<QRVKDI_T_Keyword*>(it.mfGetObject());
+        if (keyword->m_strViewName == "Car") {
+            int32_t id1 = 0;
+            double id2 = 0;
+            keyword->mfGetItemId(id1, id2);
+            pane.mfGetKeywordList()->SelectItem(id1, id2, VARIANT_TRUE);
+        }
+    }
+    pane.ChangeSelected();
+    ASSERT_TRUE(remove->isEnabled());
+    remove->setFocus();
+    MfSettleScreen();
+    QTest::keyClick(remove, Qt::Key_Space);
+    EXPECT_TRUE(MfWaitFor([&] { return pane.mfGetKeywordsShown()->mfGetEntry() == 2; }));
+    EXPECT_FALSE(remove->isEnabled());
+    EXPECT_TRUE(pane.findChild<QPushButton*>("5005")->hasFocus());
 
     const int commentHeight = pane.findChild<QWidget*>("5000")->height();
     dragBar(pane, 60);

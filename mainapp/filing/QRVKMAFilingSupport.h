@@ -1,0 +1,82 @@
+// What the filing operations share: folder-object paths and junctions, the test that a file is gone,
+// and the writer-locked writes whose buckets one broadcast carries.
+#pragma once
+
+#include "COMDLL/mc/MCObCollection.h"
+#include "QRVKDB/QRVKDBConnection.h"
+#include "QRVKDB/QRVKDBTrans.h"
+#include "QRVKOXFV/QRVKOXFVLib.h"
+#include "platform/com/CComPtr.h"
+#include "platform/mfc/CString.h"
+#include "store/QRVKDIDirSpace.h"
+#include "store/QRVKDIDirSpacePtr.h"
+#include "store/QRVKDIKeyedRecords.h"
+
+#include <cerrno>
+#include <memory>
+#include <sys/stat.h>
+
+namespace qrvkma_filing {
+
+inline CString pathOf(IDispatch* object, int32_t form)
+{
+    CString path;
+    if (auto* folder = dynamic_cast<IQRVKSFFolder*>(object)) {
+        folder->get_Path(form, &path);
+    }
+    return path;
+}
+
+inline CComPtr<IQRVKSFFolder> lastJunctionOf(IDispatch* item)
+{
+    auto* folder = dynamic_cast<IQRVKSFFolder*>(item);
+    IDispatch* junction = nullptr;
+    if (!folder || folder->get_Junction(-1, &junction) != S_OK || !junction) {
+        return {};
+    }
+    const CComPtr<IDispatch> held = CComPtr<IDispatch>::Adopt(junction);
+    return CComPtr<IQRVKSFFolder>(dynamic_cast<IQRVKSFFolder*>(held.get()));
+}
+
+// Only a file that is certainly not there: a file whose attributes merely cannot be read (a folder
+// that may not be searched, a share that went away) keeps its information.
+inline bool isGone(const CString& path)
+{
+    struct stat info;
+    return ::lstat(path.GetString(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+// The buckets of every commit of one operation, for its one broadcast.
+class Buckets
+{
+public:
+    Buckets()
+    {
+        for (int i = 0; i < 3; ++i) {
+            m_all.mfAdd(new MCObCollection());
+        }
+    }
+    void mfAppend(MCObCollection* committed)
+    {
+        for (int i = 0; committed && i < 3; ++i) {
+            MfBucketOf(&m_all, i)->mfMoveAdd(MfBucketOf(committed, i));
+        }
+    }
+    MCObCollection* mfGet() { return &m_all; }
+
+private:
+    MCObCollection m_all;
+};
+
+// One write of a folder's database under its writer lock, committed, its buckets kept.
+template <class Write> void lockedWrite(WORD space, Buckets& buckets, Write&& write)
+{
+    QRVKDIDirSpacePtr held = QRVKDIDirSpace::MfGetDirSpace(space);
+    QRVKDBTrans trans(held->mfGetConnection());
+    trans.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, true);
+    write();
+    const std::shared_ptr<MCObCollection> committed = trans.mfCommitTrans();
+    buckets.mfAppend(committed.get());
+}
+
+} // namespace qrvkma_filing

@@ -1,0 +1,69 @@
+// The slide show on a real X server: its window fills the screen, and slides of a picture, a PDF and a
+// kind with no viewer here as a user sees them (web pages are shown in the offscreen tests) (screenshots go
+// to $QRVK_SHOT_DIR when it is set).
+#include "slideshow/CMainFrame.h"
+#include "slideshow/CQRVKSWView.h"
+#include "slideshow/tests/SlideShowFixture.h"
+#include "tests/support/WaitFor.h"
+#include "viewer/common/QRVKDWPdfView.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QScreen>
+
+namespace {
+
+void shot(const QWidget& window, const char* name)
+{
+    if (const QByteArray dir = qgetenv("QRVK_SHOT_DIR"); !dir.isEmpty()) {
+        QGuiApplication::primaryScreen()
+            ->grabWindow(window.winId())
+            .save(QString::fromLocal8Bit(dir) + "/" + name);
+    }
+}
+
+} // namespace
+
+TEST_F(SlideShowTest, TheWindowFillsTheScreenAndShowsEachKind)
+{
+    {
+        QPdfWriter writer(path("letter.pdf").ToQString());
+        writer.setPageSize(QPageSize(QPageSize::A5));
+        QPainter painter(&writer);
+        QFont font("DejaVu Sans");
+        font.setPixelSize(400);
+        painter.setFont(font);
+        painter.drawText(painter.viewport(), Qt::AlignCenter, "PDF");
+    }
+    QFile other(path("sheet.ods").ToQString());
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("PK\x03\x04");
+    other.close();
+
+    start({path("slide02.tif").ToQString(), "1"});
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    ASSERT_TRUE(MfWaitFor([&] { return frame().geometry() == screen; }, 30000))
+        << "window " << frame().geometry().width() << "x" << frame().geometry().height();
+    EXPECT_TRUE(frame().isFullScreen());
+    EXPECT_FALSE(frame().menuBar()->isVisible());
+    MfWaitFor([] { return false; }, 1000);
+    shot(frame(), "slideshow-picture.png");
+
+    for (const char* name : {"letter.pdf", "sheet.ods"}) {
+        m_app.reset();
+        start({path(name).ToQString()});
+        ASSERT_TRUE(MfWaitFor([&] { return frame().geometry() == screen; }, 30000));
+        EXPECT_EQ(frame().mfGetView()->mfGetPathShown(), path(name));
+        if (auto* pdf = dynamic_cast<QRVKDWPdfView*>(frame().mfGetView()->mfGetContent())) {
+            EXPECT_LE(pdf->mfGetPageRect(0).height(), pdf->viewport()->height())
+                << "a slide shows its whole page";
+        }
+        MfWaitFor([] { return false; }, 3000);
+        shot(frame(), (std::string("slideshow-") + name + ".png").c_str());
+    }
+    EXPECT_EQ(frame().mfGetView()->mfGetContent(), nullptr) << "a kind with no viewer shows its thumbnail";
+}
