@@ -33,17 +33,9 @@ public:
 class FolderViewChanges : public ViewFixture
 {
 protected:
-    // The rows of T_FILE in the folder's database, read by the sqlite3 program.
     static int rowsOf(const CString& folder)
     {
-        QProcess sqlite;
-        sqlite.start("sqlite3", {folder.ToQString() + QRVKDIDirSpace::kDatabaseFileName,
-                                 "SELECT COUNT(*) FROM T_FILE;"});
-        if (!sqlite.waitForFinished(30000) || sqlite.exitCode() != 0) {
-            ADD_FAILURE() << "sqlite3: " << sqlite.readAllStandardError().toStdString();
-            return -1;
-        }
-        return sqlite.readAllStandardOutput().trimmed().toInt();
+        return MfCountInDatabase(folder, "SELECT COUNT(*) FROM T_FILE;");
     }
     static int itemCount(QRVKMAThumbnailView* view)
     {

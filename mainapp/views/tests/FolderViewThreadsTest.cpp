@@ -62,17 +62,9 @@ protected:
         TestPrompter().Clear();
         ViewFixture::TearDown();
     }
-    // The rows of stored thumbnails in the folder's database, read by the sqlite3 program.
     static int thumbnailsOf(const CString& folder)
     {
-        QProcess sqlite;
-        sqlite.start("sqlite3", {folder.ToQString() + QRVKDIDirSpace::kDatabaseFileName,
-                                 "SELECT COUNT(*) FROM T_BLOB;"});
-        if (!sqlite.waitForFinished(30000) || sqlite.exitCode() != 0) {
-            ADD_FAILURE() << "sqlite3: " << sqlite.readAllStandardError().toStdString();
-            return -1;
-        }
-        return sqlite.readAllStandardOutput().trimmed().toInt();
+        return MfCountInDatabase(folder, "SELECT COUNT(*) FROM T_BLOB;");
     }
     static void select(QRVKMAThumbnailView* view, const char* name)
     {

@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QMdiArea>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -50,6 +51,18 @@ inline std::vector<std::pair<int32_t, double>> MfAllItems(QRVKMAILVControlBase& 
     std::vector<std::pair<int32_t, double>> items = MfSelectedItems(control);
     control.SelectAll(VARIANT_FALSE);
     return items;
+}
+
+// One number a query gives on the folder's database, read by the sqlite3 program (-1 on failure).
+inline int MfCountInDatabase(const CString& folder, const char* sql)
+{
+    QProcess sqlite;
+    sqlite.start("sqlite3", {folder.ToQString() + QRVKDIDirSpace::kDatabaseFileName, sql});
+    if (!sqlite.waitForFinished(30000) || sqlite.exitCode() != 0) {
+        ADD_FAILURE() << "sqlite3: " << sqlite.readAllStandardError().toStdString();
+        return -1;
+    }
+    return sqlite.readAllStandardOutput().trimmed().toInt();
 }
 
 // Writes a small JPEG page whose heading band has colour.
