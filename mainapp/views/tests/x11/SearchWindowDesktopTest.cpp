@@ -33,7 +33,8 @@ TEST_F(ViewFixture, ASearchWindowOverTwoFoldersAsAUserSeesIt)
     std::vector<QRVKDIDirSpacePtr> spaces;
     MCArrayDWORD ids(std::make_unique<MCBigMemory>(0), 0, 10);
     for (const int pages : {4, 3}) {
-        spaces.push_back(QRVKDIDirSpace::MfGetDirSpace(MakeFolder(pages)));
+        // The thread follows each record's own folder, which asks for thumbnails.
+        spaces.push_back(QRVKDIDirSpace::MfGetDirSpace(MakeFolder(pages, true)));
         ids.mfAdd(spaces.back()->mfGetId());
     }
     QRVKDISearch search;
@@ -57,7 +58,8 @@ TEST_F(ViewFixture, ASearchWindowOverTwoFoldersAsAUserSeesIt)
         [&] {
             MfSettleScreen(2);
             shot = MfScreenOf(&m_area);
-            return colourfulPixels(shot) > 7 * 150;
+            // The thumbnails only: the frame's caption bar has colour of its own.
+            return colourfulPixels(MfScreenOf(view->mfGetThumbnailControl().mfGetControl()->GetWidget())) > 7 * 150;
         },
         120000))
         << "thumbnails of seven pages";
