@@ -16,6 +16,7 @@
 #include "mainapp/services/QRVKMAMainWindow.h"
 #include "mainapp/services/QRVKMAModule.h"
 #include "mainapp/services/QRVKMAOcrEngine.h"
+#include "mainapp/services/QRVKMASearchResultWindow.h"
 #include "mainapp/services/QRVKMAShell.h"
 #include "mainapp/threads/QRVKMADataAriseMonitorThread.h"
 #include "platform/ipc/EndSignals.h"
@@ -159,6 +160,7 @@ BOOL CQRVKMAApp::InitInstance(const QStringList& arguments)
         MfInstallDetectThread();
         MfInstallFolderBarPanes();
         MfGetBarHooks().openFolder = [this](const CString& folder) { OpenDocumentFile(folder); };
+        MfGetBarHooks().openSearchResults = [](MCObCollection* results) { MfOpenSearchResultWindow(results); };
         auto frame = std::make_unique<CMainFrame>();
         if (!frame->mfCreate()) {
             return;

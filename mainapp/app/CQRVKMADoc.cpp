@@ -1,9 +1,5 @@
 #include "mainapp/app/CQRVKMADoc.h"
 
-#include "COMDLL/MfCatchLadder.h"
-#include "mainapp/frame/CChildFrame.h"
-#include "mainapp/frame/QRVKMAView.h"
-
 BOOL CQRVKMADoc::OnOpenDocument(const CString& path)
 {
     return 1;
@@ -11,23 +7,7 @@ BOOL CQRVKMADoc::OnOpenDocument(const CString& path)
 
 void CQRVKMADoc::OnCloseDocument()
 {
-    bool busy = false;
-    // A failed check is reported and ends the walk; the document then closes.
-    MfCatchLadder([&] {
-        for (QRVKMAView* view : mfGetViews()) {
-            CChildFrame* frame = view->GetParentFrame();
-            if (!frame) {
-                continue;
-            }
-            PreCloseFrame(frame);
-            if (!frame->mfIsViewIdle()) {
-                frame->mfPostponeClose();
-                busy = true;
-                return;
-            }
-        }
-    });
-    if (!busy) {
+    if (!mfPostponeCloseWhileBusy()) {
         QRVKMADocument::OnCloseDocument();
     }
 }

@@ -34,7 +34,7 @@ CChildFrame* QRVKMADocTemplate::OpenDocumentFile(const CString& path, QMdiArea& 
         RemoveDocument(document);
         throw;
     }
-    frame->setWindowTitle(path.ToQString());
+    frame->setWindowTitle(document->GetTitle().ToQString());
     frame->show();
     area.setActiveSubWindow(frame);
     if (QRVKMAView* view = frame->GetActiveView()) {

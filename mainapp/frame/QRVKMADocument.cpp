@@ -1,5 +1,6 @@
 #include "mainapp/frame/QRVKMADocument.h"
 
+#include "COMDLL/MfCatchLadder.h"
 #include "mainapp/frame/CChildFrame.h"
 #include "mainapp/frame/QRVKMADocTemplate.h"
 #include "mainapp/frame/QRVKMAView.h"
@@ -11,6 +12,26 @@ QRVKMADocument::~QRVKMADocument() = default;
 BOOL QRVKMADocument::OnOpenDocument(const CString& path)
 {
     return 1;
+}
+
+bool QRVKMADocument::mfPostponeCloseWhileBusy()
+{
+    bool busy = false;
+    MfCatchLadder([&] {
+        for (QRVKMAView* view : mfGetViews()) {
+            CChildFrame* frame = view->GetParentFrame();
+            if (!frame) {
+                continue;
+            }
+            PreCloseFrame(frame);
+            if (!frame->mfIsViewIdle()) {
+                frame->mfPostponeClose();
+                busy = true;
+                return;
+            }
+        }
+    });
+    return busy;
 }
 
 void QRVKMADocument::OnCloseDocument()

@@ -31,6 +31,9 @@ public:
 
     const CString& GetPathName() const { return m_strPathName; }
     void SetPathName(const CString& path) { m_strPathName = path; }
+    // What the frames' captions show: the title when one is set, else the path name.
+    const CString& GetTitle() const { return m_strTitle.IsEmpty() ? m_strPathName : m_strTitle; }
+    void SetTitle(const CString& title) { m_strTitle = title; }
     QRVKMADocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
 
     // The views, in the order they were added; views that went are left out.
@@ -38,9 +41,16 @@ public:
     void AddView(QRVKMAView* view);
     void RemoveView(QRVKMAView* view);
 
+protected:
+    // The busy test of a close: each view's frame is prepared (PreCloseFrame) and asked whether its
+    // view is idle; the first busy one has its close put off and the answer is true. A failed check
+    // is reported and ends the test, which then answers false.
+    bool mfPostponeCloseWhileBusy();
+
 private:
     friend class QRVKMADocTemplate;
     CString m_strPathName;
+    CString m_strTitle;
     QRVKMADocTemplate* m_pDocTemplate = nullptr;
     std::vector<QPointer<QObject>> m_views; // the views (QRVKMAView)
     bool m_bClosing = false;

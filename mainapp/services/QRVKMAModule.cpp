@@ -15,6 +15,7 @@ ResourceModule& MfQRVKMAResources()
             {QRVKMA_IDS_APPTITLE, "Dossivar"},
             {QRVKMA_IDS_FOLDERBAR, "Folder"},
             {QRVKMA_IDS_KEYWORDBAR, "Keyword"},
+            {QRVKMA_IDS_SEARCHRESULT, " - Search Result..."},
             {QRVKMA_IDS_FTPSERVERFILE, "QRVKFTPS.EXE"},
             {QRVKMA_IDS_CREATETHUMBNAIL_CAPTION, "Create thumbnail... [%s]"},
             {QRVKMA_IDS_VIEWERFILE, "QRVKDW.EXE"},
