@@ -20,7 +20,7 @@
 #include "mainapp/services/QRVKMAMainWindow.h"
 #include "mainapp/services/QRVKMAPaths.h"
 #include "mainapp/services/QRVKMAShell.h"
-#include "mainapp/views/QRVKMAPasteSpecialDlg.h"
+#include "mainapp/views/QRVKMAPasteInformationDlg.h"
 #include "platform/com/ComClassRegistry.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CObList.h"
@@ -68,7 +68,7 @@ int QRVKMAThumbnailView::mfPasteSpecial(MCObCollection* targets, const QMimeData
     }
     // The user chooses first: the folder's writer lock is never held while a dialog waits, so a
     // rescan or another program's write is not held up behind it.
-    QRVKMAPasteSpecialDlg dialog(this);
+    QRVKMAPasteInformationDlg dialog(this);
     if (dialog.exec() != QDialog::Accepted) {
         return 0;
     }

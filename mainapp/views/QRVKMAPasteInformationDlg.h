@@ -1,5 +1,6 @@
-// The Paste Special dialog (template 160): whether the copied document's keywords ("Keyword", 1018)
-// and its comment ("Tag", 1019) go onto the selected documents; both are checked when it opens.
+// The dialog that pastes a copied document's information (template 160): whether its keywords
+// ("Keyword", 1018) and its comment ("Tag", 1019) go onto the selected documents; both are
+// checked when it opens.
 #pragma once
 
 #include "platform/mfc/MfcTypes.h"
@@ -8,7 +9,7 @@
 
 class QCheckBox;
 
-class QRVKMAPasteSpecialDlg : public QDialog
+class QRVKMAPasteInformationDlg : public QDialog
 {
 public:
     enum : int
@@ -18,7 +19,7 @@ public:
         IDC_TAG = 1019,
     };
 
-    explicit QRVKMAPasteSpecialDlg(QWidget* parent = nullptr);
+    explicit QRVKMAPasteInformationDlg(QWidget* parent = nullptr);
 
     // The choices, taken from the boxes when the dialog ends with OK.
     BOOL m_bKeyword = 1;

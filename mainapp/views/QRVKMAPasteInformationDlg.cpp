@@ -1,11 +1,11 @@
-#include "mainapp/views/QRVKMAPasteSpecialDlg.h"
+#include "mainapp/views/QRVKMAPasteInformationDlg.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-QRVKMAPasteSpecialDlg::QRVKMAPasteSpecialDlg(QWidget* parent)
+QRVKMAPasteInformationDlg::QRVKMAPasteInformationDlg(QWidget* parent)
     : QDialog(parent), m_pKeyword(new QCheckBox(QStringLiteral("Keyword"), this)),
       m_pTag(new QCheckBox(QStringLiteral("Tag"), this))
 {
@@ -18,15 +18,15 @@ QRVKMAPasteSpecialDlg::QRVKMAPasteSpecialDlg(QWidget* parent)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QRVKMAPasteSpecialDlg::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QRVKMAPasteSpecialDlg::reject);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QRVKMAPasteInformationDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QRVKMAPasteInformationDlg::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pKeyword);
     layout->addWidget(m_pTag);
     layout->addWidget(buttons);
 }
 
-void QRVKMAPasteSpecialDlg::accept()
+void QRVKMAPasteInformationDlg::accept()
 {
     m_bKeyword = m_pKeyword->isChecked();
     m_bTag = m_pTag->isChecked();
