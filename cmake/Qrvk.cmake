@@ -11,6 +11,19 @@ function(qrvk_sources var)
     set(${var} ${found} PARENT_SCOPE)
 endfunction()
 
+# qrvk_test_code(<target>): code that only tests run. In sanitizer builds it is compiled without
+# optimisation, which halves its compile time, while the sanitizers report in it all they report at
+# -O1; the code under test keeps -O1. It takes the precompiled headers of tests/support
+# (qrvktestsupport makes them; every test program reuses them, so all must be compiled alike).
+function(qrvk_test_code target)
+    if(QRVK_SANITIZE OR QRVK_TSAN)
+        target_compile_options(${target} PRIVATE -O0)
+    endif()
+    if(NOT target STREQUAL "qrvktestsupport")
+        target_precompile_headers(${target} REUSE_FROM qrvktestsupport)
+    endif()
+endfunction()
+
 # qrvk_test(<name> SOURCES <folder> LIBS <targets...> [LABELS <labels...>] [ENV <VAR=value...>] [TSAN])
 # One test program per module, run by ctest case by case. TSAN marks a program whose threads are
 # worth a ThreadSanitizer run: its tests carry the label "tsan", and in a build configured with
@@ -23,6 +36,7 @@ function(qrvk_test name)
     cmake_parse_arguments(T "TSAN" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
     qrvk_sources(files ${T_SOURCES})
     add_executable(${name} ${files})
+    qrvk_test_code(${name})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests"
         BUILD_RPATH "${QRVK_BIN_DIR}")
     target_link_libraries(${name} PRIVATE qrvktestsupport ${T_LIBS})
