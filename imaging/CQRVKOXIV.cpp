@@ -3,6 +3,9 @@
 #include "controls/QRVKOXIV/IQRVKOXIV.h"
 #include "platform/com/ComControls.h"
 
+namespace QRVKIM
+{
+
 void CQRVKOXIV::Create(QWidget* parent)
 {
     m_pControl = MfCreateControl<IQRVKOXIV>(GetClsid(), parent);
@@ -37,3 +40,5 @@ void CQRVKOXIV::RefreshItem(int32_t id1, double id2)
 {
     m_pControl->RefreshItem(id1, id2);
 }
+
+} // namespace QRVKIM

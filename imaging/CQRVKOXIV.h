@@ -7,6 +7,9 @@
 class IQRVKOXIV;
 class QWidget;
 
+namespace QRVKIM
+{
+
 class CQRVKOXIV : public QRVKMAILVControlBase
 {
 public:
@@ -33,3 +36,5 @@ private:
     // Not owned: the control window belongs to its parent.
     IQRVKOXIV* m_pControl = nullptr;
 };
+
+} // namespace QRVKIM

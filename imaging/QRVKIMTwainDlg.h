@@ -102,7 +102,7 @@ private:
     QComboBox* m_cmbRotation = nullptr;
     QComboBox* m_cmbFormat = nullptr;
     QComboBox* m_cmbCompression = nullptr;
-    CQRVKOXIV m_ctlImage;
+    QRVKIM::CQRVKOXIV m_ctlImage;
 
     std::unique_ptr<MCObCollection> m_pPageFiles;
     std::unique_ptr<MCObCollection> m_pImages;

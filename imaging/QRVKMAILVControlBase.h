@@ -9,6 +9,11 @@
 
 #include <cstdint>
 
+// The image library's own copy: the main program has a wrapper base of the same name with far more
+// members, and two classes of one name in one process would share one vtable symbol.
+namespace QRVKIM
+{
+
 class QRVKMAILVControlBase
 {
 public:
@@ -24,3 +29,5 @@ public:
     virtual void AddItem(int32_t id1, double id2, int32_t imageCount, int32_t firstImage) = 0;
     virtual void RefreshItem(int32_t id1, double id2) = 0;
 };
+
+} // namespace QRVKIM
