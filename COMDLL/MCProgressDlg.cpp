@@ -88,10 +88,25 @@ void MCProgressDlg::mfSetMinMax(int32_t minimum, int32_t maximum)
 
 void MCProgressDlg::mfSetMessage(const char* text, int32_t position)
 {
+    // Drawing a step costs far more than a quick step of the work (ten thousand search results
+    // are ten thousand steps), and nobody reads a count faster than this: within one step name
+    // the count is drawn every kShowEveryMs and at the maximum; a new step name at once. Cancel is
+    // seen at every step.
+    std::optional<std::string> step;
+    if (text) {
+        step = text;
+    }
+    const bool draw =
+        !m_shown.isValid() || m_shown.elapsed() >= kShowEveryMs || position >= m_nMax || step != m_shownStep;
+    m_pProgress->setUpdatesEnabled(draw);
     m_pProgress->setValue(position);
-    m_pText->setText(text ? CString::Formatted("%s(%d/%d)", text, position, m_nMax).ToQString()
-                          : CString::Formatted("%d/%d", position, m_nMax).ToQString());
-    repaint();
+    if (draw) {
+        m_pText->setText(text ? CString::Formatted("%s(%d/%d)", text, position, m_nMax).ToQString()
+                              : CString::Formatted("%d/%d", position, m_nMax).ToQString());
+        m_shownStep = std::move(step);
+        m_shown.start();
+        repaint();
+    }
     if (m_bCancelable) {
         ProgressEventGate::Instance().mfPoll(this);
     }

@@ -7,8 +7,11 @@
 #include "platform/mfc/MfcTypes.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 class QLineEdit;
 class QProgressBar;
@@ -29,9 +32,12 @@ public:
     static MCProgressDlg* MfCreate(QWidget* parent, BOOL cancellable);
 
     void mfSetMinMax(int32_t minimum, int32_t maximum);
-    // Sets the bar to position and the text to "%s(%d/%d)" (null text: "%d/%d"), repaints, and
-    // when cancellable lets a click on Cancel through.
+    // Sets the bar to position; shows the text "%s(%d/%d)" (null text: "%d/%d") and draws both at
+    // once for a new step text, and for a new position of the same step text only when
+    // kShowEveryMs have passed since the last drawing or at the maximum. When cancellable, lets a
+    // click on Cancel through.
     void mfSetMessage(const char* text, int32_t position);
+    static constexpr qint64 kShowEveryMs = 40;
     BOOL mfIsCancel() const { return m_bCancel; }
     // Ends the dialog and deletes the object: it must not be used afterwards.
     void DestroyWindow();
@@ -55,4 +61,7 @@ private:
     QPushButton* m_pCancel;
     int32_t m_nMax = 0;
     BOOL m_bCancelable;
+    // When a step last drew the dialog, and its step text (none for a null text).
+    QElapsedTimer m_shown;
+    std::optional<std::string> m_shownStep;
 };
