@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace {
 
 // Dialog units of the template in pixels of the dialog's font.
@@ -82,6 +84,7 @@ void MCProgressDlg::OnInitDialog()
 
 void MCProgressDlg::mfSetMinMax(int32_t minimum, int32_t maximum)
 {
+    m_nMin = minimum;
     m_nMax = maximum;
     m_pProgress->setRange(minimum, maximum);
 }
@@ -89,21 +92,25 @@ void MCProgressDlg::mfSetMinMax(int32_t minimum, int32_t maximum)
 void MCProgressDlg::mfSetMessage(const char* text, int32_t position)
 {
     // Drawing a step costs far more than a quick step of the work (ten thousand search results
-    // are ten thousand steps), and nobody reads a count faster than this: within one step name
-    // the count is drawn every kShowEveryMs and at the maximum; a new step name at once. Cancel is
-    // seen at every step.
+    // are ten thousand steps), and nobody reads a count that fast: a step is drawn when it brings
+    // a new step text, a new hundredth of the range or the maximum, or when a slow run has not
+    // been drawn for a while. Runs of up to a hundred steps show every step. Cancel is seen at
+    // every step.
     std::optional<std::string> step;
     if (text) {
         step = text;
     }
-    const bool draw =
-        !m_shown.isValid() || m_shown.elapsed() >= kShowEveryMs || position >= m_nMax || step != m_shownStep;
+    const int64_t range = std::max<int64_t>(1, static_cast<int64_t>(m_nMax) - m_nMin);
+    const int64_t hundredth = (static_cast<int64_t>(position) - m_nMin) * 100 / range;
+    const bool draw = !m_shown.isValid() || step != m_shownStep || hundredth != m_nShownHundredth ||
+                      position >= m_nMax || m_shown.elapsed() >= kDrawSlowRunMs;
     m_pProgress->setUpdatesEnabled(draw);
     m_pProgress->setValue(position);
     if (draw) {
         m_pText->setText(text ? CString::Formatted("%s(%d/%d)", text, position, m_nMax).ToQString()
                               : CString::Formatted("%d/%d", position, m_nMax).ToQString());
         m_shownStep = std::move(step);
+        m_nShownHundredth = hundredth;
         m_shown.start();
         repaint();
     }
