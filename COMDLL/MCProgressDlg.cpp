@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace {
 
 // Dialog units of the template in pixels of the dialog's font.
@@ -82,16 +84,36 @@ void MCProgressDlg::OnInitDialog()
 
 void MCProgressDlg::mfSetMinMax(int32_t minimum, int32_t maximum)
 {
+    m_nMin = minimum;
     m_nMax = maximum;
     m_pProgress->setRange(minimum, maximum);
 }
 
 void MCProgressDlg::mfSetMessage(const char* text, int32_t position)
 {
+    // Drawing a step costs far more than a quick step of the work (ten thousand search results
+    // are ten thousand steps), and nobody reads a count that fast: a step is drawn when it brings
+    // a new step text, a new hundredth of the range or the maximum, or when a slow run has not
+    // been drawn for a while. Runs of up to a hundred steps show every step. Cancel is seen at
+    // every step.
+    std::optional<std::string> step;
+    if (text) {
+        step = text;
+    }
+    const int64_t range = std::max<int64_t>(1, static_cast<int64_t>(m_nMax) - m_nMin);
+    const int64_t hundredth = (static_cast<int64_t>(position) - m_nMin) * 100 / range;
+    const bool draw = !m_shown.isValid() || step != m_shownStep || hundredth != m_nShownHundredth ||
+                      position >= m_nMax || m_shown.elapsed() >= kDrawSlowRunMs;
+    m_pProgress->setUpdatesEnabled(draw);
     m_pProgress->setValue(position);
-    m_pText->setText(text ? CString::Formatted("%s(%d/%d)", text, position, m_nMax).ToQString()
-                          : CString::Formatted("%d/%d", position, m_nMax).ToQString());
-    repaint();
+    if (draw) {
+        m_pText->setText(text ? CString::Formatted("%s(%d/%d)", text, position, m_nMax).ToQString()
+                              : CString::Formatted("%d/%d", position, m_nMax).ToQString());
+        m_shownStep = std::move(step);
+        m_nShownHundredth = hundredth;
+        m_shown.start();
+        repaint();
+    }
     if (m_bCancelable) {
         ProgressEventGate::Instance().mfPoll(this);
     }

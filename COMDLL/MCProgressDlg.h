@@ -7,8 +7,11 @@
 #include "platform/mfc/MfcTypes.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 class QLineEdit;
 class QProgressBar;
@@ -29,9 +32,12 @@ public:
     static MCProgressDlg* MfCreate(QWidget* parent, BOOL cancellable);
 
     void mfSetMinMax(int32_t minimum, int32_t maximum);
-    // Sets the bar to position and the text to "%s(%d/%d)" (null text: "%d/%d"), repaints, and
-    // when cancellable lets a click on Cancel through.
+    // Sets the bar to position and shows the text "%s(%d/%d)" (null text: "%d/%d"), drawing both
+    // at once for the first step, a new step text, a new hundredth of the range, the maximum, and
+    // after kDrawSlowRunMs without a drawing; other steps only move the bar's value. When
+    // cancellable, lets a click on Cancel through.
     void mfSetMessage(const char* text, int32_t position);
+    static constexpr qint64 kDrawSlowRunMs = 100;
     BOOL mfIsCancel() const { return m_bCancel; }
     // Ends the dialog and deletes the object: it must not be used afterwards.
     void DestroyWindow();
@@ -53,6 +59,12 @@ private:
     QLineEdit* m_pText;
     QProgressBar* m_pProgress;
     QPushButton* m_pCancel;
+    int32_t m_nMin = 0;
     int32_t m_nMax = 0;
     BOOL m_bCancelable;
+    // When a step last drew the dialog, its step text (none for a null text) and its hundredth
+    // of the range.
+    QElapsedTimer m_shown;
+    std::optional<std::string> m_shownStep;
+    int64_t m_nShownHundredth = 0;
 };

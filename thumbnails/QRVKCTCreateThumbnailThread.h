@@ -79,6 +79,9 @@ public:
     QRVKDIDirSpace* mfGetDirSpaceObject();
     // The errors of the last run, joined by "\n".
     CString mfGetErrorMessage() const { return m_strErrorMessage; }
+    // How many entries of the list the walk has begun, in list order: while the thread runs, the
+    // entries after them are still to come and will be read as their files are then.
+    int32_t mfGetBegunCount() const { return m_nBegun.load(); }
 
     // Makes and stores the thumbnail (and for plain-text files the search text) of one file
     // record, or of every member of a multi-file document; with force 0 only when none of the
@@ -165,6 +168,7 @@ private:
     void mfFreeOwnList();
 
     std::atomic<bool> m_bForceEnd{false};
+    std::atomic<int32_t> m_nBegun{0};
     // Set with the request, so that a wait for the update lock ends with it: a thread of low
     // priority on a busy machine gets a processor seldom, and must not spend its turns polling.
     CEvent m_forceEndEvent{false, true};

@@ -245,6 +245,7 @@ int QRVKCTCreateThumbnailThread::mfOnThreadFunc()
                 result = kStopped;
                 break;
             }
+            ++m_nBegun;
             auto* file = dynamic_cast<QRVKDI_T_File*>(it.mfGetObject());
             if (!file) {
                 continue;

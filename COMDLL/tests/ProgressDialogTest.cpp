@@ -104,6 +104,36 @@ TEST(ProgressDialog, ShowsStepPositionAndMaximum)
     EXPECT_TRUE(p.dialog->findChild<QLineEdit*>("5001")->isReadOnly());
 }
 
+TEST(ProgressDialog, AShortRunShowsEveryStepAndALongOneItsHundredthsAndItsEnd)
+{
+    struct Case
+    {
+        int steps;
+        bool everyStep;
+    };
+    for (const Case c : {Case{2, true}, Case{100, true}, Case{10000, false}}) {
+        SCOPED_TRACE(c.steps);
+        ProgressDialog p(0);
+        QStringList shown;
+        QObject::connect(p.dialog->findChild<QLineEdit*>("5001"), &QLineEdit::textChanged,
+                         [&](const QString& text) { shown << text; });
+        p.dialog->mfSetMinMax(1, c.steps);
+        for (int i = 1; i <= c.steps; ++i) {
+            p.dialog->mfSetMessage("Copying", i);
+            ASSERT_EQ(p.dialog->findChild<QProgressBar*>("5000")->value(), i);
+        }
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_EQ(shown.front(), "Copying(1/" + QString::number(c.steps) + ")");
+        EXPECT_EQ(shown.back(), QString("Copying(%1/%1)").arg(c.steps));
+        if (c.everyStep) {
+            EXPECT_EQ(shown.size(), c.steps);
+        } else {
+            // A hundred hundredths, and the odd drawing of a run slowed down by the machine.
+            EXPECT_LT(shown.size(), c.steps / 10);
+        }
+    }
+}
+
 TEST(ProgressDialog, OnlyACancellableDialogTakesInputAndCancelLeavesItOpen)
 {
     {

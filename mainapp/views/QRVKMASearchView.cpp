@@ -32,6 +32,14 @@ CString QRVKMASearchView::mfGetFolderPath()
     return QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_ENV);
 }
 
+void QRVKMASearchView::mfStartCreateThumbnailThread(MCObCollection* files, const CString&)
+{
+    if (files && files->mfGetEntry() > 0) {
+        // Directory space 0: the thread makes each record's thumbnail with its own folder's settings.
+        mfStartThread(0, files);
+    }
+}
+
 void QRVKMASearchView::OnInitialUpdate()
 {
     m_strFolderPath = mfGetFolderPath();
@@ -48,9 +56,8 @@ void QRVKMASearchView::OnInitialUpdate()
             mfFillControls();
         }
     }
-    if (m_threads.empty() && m_pFiles) {
-        // Directory space 0: the thread makes each record's thumbnail with its own folder's settings.
-        mfStartThread(0, m_pFiles.get());
+    if (m_threads.empty()) {
+        mfStartCreateThumbnailThread(m_pFiles.get(), m_strFolderPath);
     }
     CString mode;
     QRVKEVIF settings;

@@ -42,6 +42,9 @@ public:
     int mfRescanFolder() override { return 1; }
     // The Env location folder, whose settings the window reads.
     CString mfGetFolderPath() override;
+    // A thread over files of every folder, each record made with its own folder's settings; no
+    // "AutoCreate" of the Env folder is read. Nothing for none or an empty collection.
+    void mfStartCreateThumbnailThread(MCObCollection* files, const CString& folder) override;
     // On the thumbnails only the program's own keywords are taken, as a copy; elsewhere as in a
     // folder window.
     void OnIsPasteData(QRVKMAILVControlBase& control, const QMimeData* data, int32_t keyState,

@@ -37,6 +37,7 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <unordered_set>
@@ -90,6 +91,24 @@ CString documentPath(QRVKDI_T_File& record)
         space->mfGetFullPathName(record.mfGetPureFileName(), path);
     }
     return path;
+}
+
+// An item's identity on both controls: (directory-space id, record key).
+using ItemId = std::pair<int32_t, double>;
+
+struct ItemIdHash
+{
+    size_t operator()(const ItemId& id) const
+    {
+        return std::hash<double>()(id.second) ^ (static_cast<size_t>(static_cast<uint32_t>(id.first)) << 1);
+    }
+};
+
+ItemId itemIdOf(const QRVKDI_T_File& record)
+{
+    ItemId id{0, 0};
+    record.mfGetItemId(id.first, id.second);
+    return id;
 }
 
 // A broadcast of another thread, carried to the view's own thread.
@@ -291,6 +310,9 @@ void QRVKMAThumbnailView::OnInitialUpdate()
     m_bInitialized = true;
     const CWaitCursor wait;
     mfTakeFolder();
+    // Watching first: a file that arrives while the folder is listed brings a rescan once the view
+    // is up, where one that arrived after the listing and before the watch would never be seen.
+    mfStartWatch();
     if (!m_pFiles) {
         auto files = std::make_unique<MCObCollection>();
         {
@@ -312,23 +334,28 @@ void QRVKMAThumbnailView::OnInitialUpdate()
                                               : m_strFolderPath);
     mfShowMode(mode.CompareNoCase("THUMBNAIL") == 0 ? kModeThumbnail : kModeList, true);
 
-    if (!m_pSignal) {
-        // A view without a watch still works; it is only not told of changes made outside.
-        try {
-            CComPtr<IQRVKSFFolder> folder =
-                CComPtr<IQRVKSFFolder>::Adopt(MfCreateInstance<IQRVKSFFolder>(CString(CLSID_QRVKSFFolder)));
-            if (folder->BindByPath(m_strFolderPath, m_hWnd) == S_OK) {
-                CComPtr<IQRVKSFSignal> signal = CComPtr<IQRVKSFSignal>::Adopt(
-                    MfCreateInstance<IQRVKSFSignal>(CString(CLSID_QRVKSFSignal)));
-                if (signal->SetNotifySignal(folder.get(), FILE_NOTIFY_CHANGE_FILE_NAME) == S_OK) {
-                    m_pSignal = signal;
-                }
-            }
-        } catch (...) {
-            m_pSignal.Release();
-        }
-    }
     mfUpdateStatusLine();
+}
+
+void QRVKMAThumbnailView::mfStartWatch()
+{
+    if (m_pSignal) {
+        return;
+    }
+    // A view without a watch still works; it is only not told of changes made outside.
+    try {
+        CComPtr<IQRVKSFFolder> folder =
+            CComPtr<IQRVKSFFolder>::Adopt(MfCreateInstance<IQRVKSFFolder>(CString(CLSID_QRVKSFFolder)));
+        if (folder->BindByPath(m_strFolderPath, m_hWnd) == S_OK) {
+            CComPtr<IQRVKSFSignal> signal =
+                CComPtr<IQRVKSFSignal>::Adopt(MfCreateInstance<IQRVKSFSignal>(CString(CLSID_QRVKSFSignal)));
+            if (signal->SetNotifySignal(folder.get(), FILE_NOTIFY_CHANGE_FILE_NAME) == S_OK) {
+                m_pSignal = signal;
+            }
+        }
+    } catch (...) {
+        m_pSignal.Release();
+    }
 }
 
 void QRVKMAThumbnailView::mfTakeFolder()
@@ -522,6 +549,7 @@ int QRVKMAThumbnailView::mfRescanFolder()
             file->mfDoDeleteAllSQL();
         }
     }
+    std::unordered_set<double> found;
     for (int32_t i = 0; i < listing.mfGetEntry(); ++i) {
         const TCHARPATH entry = listing[i];
         if (unknown.count(entry.szPath) == 0) {
@@ -530,9 +558,24 @@ int QRVKMAThumbnailView::mfRescanFolder()
         QRVKDI_T_File fresh(m_pDirSpace->mfGetId());
         fresh.mfSetFileName(entry.szPath);
         fresh.mfDoCreateOrLoadFileInfoSQL();
+        found.insert(fresh.mfGetPrimaryKey());
     }
     const std::shared_ptr<MCObCollection> buckets = trans.mfCommitTrans();
     mfDoDBUpdate(buckets.get());
+
+    // A page that arrives while its folder is open is shown with its thumbnail, not only at the
+    // folder's next opening.
+    if (!found.empty()) {
+        MCObCollection arrived;
+        arrived.mfSetAutoDelete(0);
+        for (CObject* item : itemsOf(*m_pFiles)) {
+            QRVKDI_T_File* record = asFile(item);
+            if (record && !asCombination(record) && found.count(record->mfGetPrimaryKey()) != 0) {
+                arrived.mfAdd(record);
+            }
+        }
+        mfCreateThumbnailsInBackground(&arrived);
+    }
     return 1;
 }
 
@@ -716,11 +759,53 @@ void QRVKMAThumbnailView::mfStartCreateThumbnailThread(MCObCollection* files, co
 
 void QRVKMAThumbnailView::mfStartThread(WORD dirSpace, MCObCollection* files)
 {
-    auto thread = std::make_unique<QRVKCTCreateThumbnailThread>(dirSpace, 0, this,
+    ThumbnailWork work;
+    if (files) {
+        work.items.reserve(static_cast<size_t>(files->mfGetEntry()));
+        for (CObject* item : itemsOf(*files)) {
+            int32_t id1 = -1;
+            double id2 = 0;
+            if (QRVKDI_T_File* record = asFile(item)) {
+                record->mfGetItemId(id1, id2);
+            }
+            work.items.emplace_back(id1, id2);
+        }
+    }
+    work.thread = std::make_unique<QRVKCTCreateThumbnailThread>(dirSpace, 0, this,
                                                                 QRVKCTCreateThumbnailThread::kIdlePriority);
-    thread->mfSetT_FileCollection(files);
-    thread->CreateThread();
-    m_threads.push_back(std::move(thread));
+    work.thread->mfSetT_FileCollection(files);
+    work.thread->CreateThread();
+    m_threads.push_back(std::move(work));
+}
+
+void QRVKMAThumbnailView::mfCreateThumbnailsInBackground(MCObCollection* files)
+{
+    std::erase_if(m_threads, [](const ThumbnailWork& work) { return !work.thread->IsRunning(); });
+    if (!files || files->mfGetEntry() == 0) {
+        return;
+    }
+    std::unordered_set<ItemId, ItemIdHash> wanted;
+    for (CObject* item : itemsOf(*files)) {
+        if (QRVKDI_T_File* record = asFile(item)) {
+            wanted.insert(itemIdOf(*record));
+        }
+    }
+    // What a running thread has not begun yet it reads as the file is then: it is left to it.
+    for (const ThumbnailWork& work : m_threads) {
+        const size_t begun = static_cast<size_t>(std::max(0, work.thread->mfGetBegunCount()));
+        for (size_t i = begun; i < work.items.size() && !wanted.empty(); ++i) {
+            wanted.erase(work.items[i]);
+        }
+    }
+    MCObCollection rest;
+    rest.mfSetAutoDelete(0);
+    for (CObject* item : itemsOf(*files)) {
+        QRVKDI_T_File* record = asFile(item);
+        if (record && wanted.erase(itemIdOf(*record)) != 0) {
+            rest.mfAdd(record);
+        }
+    }
+    mfStartCreateThumbnailThread(&rest, m_strFolderPath);
 }
 
 void QRVKMAThumbnailView::mfCreateThumbnailNow(MCObCollection* files)
@@ -745,11 +830,12 @@ void QRVKMAThumbnailView::mfCreateThumbnailNow(MCObCollection* files)
 
 void QRVKMAThumbnailView::mfEndCreateThumbnailThreads()
 {
-    for (const auto& thread : m_threads) {
-        thread->mfForceEnd();
+    // Every thread is asked first, so the waits overlap.
+    for (const ThumbnailWork& work : m_threads) {
+        work.thread->mfForceEnd();
     }
-    for (const auto& thread : m_threads) {
-        thread->WaitForEnd();
+    for (const ThumbnailWork& work : m_threads) {
+        work.thread->WaitForEnd();
     }
     m_threads.clear();
 }
@@ -763,9 +849,9 @@ void QRVKMAThumbnailView::mfEndThreadsAndMessages()
 BOOL QRVKMAThumbnailView::mfIsReadyToClose()
 {
     bool idle = true;
-    for (const auto& thread : m_threads) {
-        thread->mfForceEnd();
-        idle = idle && !thread->IsRunning();
+    for (const ThumbnailWork& work : m_threads) {
+        work.thread->mfForceEnd();
+        idle = idle && !work.thread->IsRunning();
     }
     return idle ? 1 : 0;
 }

@@ -23,6 +23,7 @@
 #include "store/QRVKDINotify.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CDC;
@@ -132,6 +133,11 @@ public:
     virtual void mfStartCreateThumbnailThread(MCObCollection* files, const CString& folder);
     // Makes the thumbnails of files now, forced, each committed and broadcast.
     virtual void mfCreateThumbnailNow(MCObCollection* files);
+    // Makes the thumbnails of files (records the view shows) in the background as
+    // mfStartCreateThumbnailThread does, for what a rescan found, a format change or a save as
+    // actual made: records that a running thread of the view has still to come to are left to it,
+    // so no two threads make one thumbnail. Threads that have ended are let go first.
+    void mfCreateThumbnailsInBackground(MCObCollection* files);
     // Ends the threads, then drops the thumbnail messages still queued.
     virtual void mfEndThreadsAndMessages();
     // Puts the main frame's status bar back to its idle text.
@@ -209,7 +215,7 @@ public:
     void mfShowMode(int mode, bool focus);
     // The folder watch; null while there is none.
     IQRVKSFSignal* mfGetSignal() const { return m_pSignal.get(); }
-    // The thumbnail threads started and not yet ended.
+    // The thumbnail threads started and not yet let go (an ended one goes at the next start).
     size_t mfGetThreadCount() const { return m_threads.size(); }
     QLineEdit* mfGetStatusLine() const { return m_pStatusLine; }
 
@@ -223,6 +229,8 @@ protected:
     void mfTakeFolder();
     // AddItem of every record of the file collection on both controls, in collection order.
     void mfFillControls();
+    // Starts the folder watch, signalling the view's window; without one when it cannot be made.
+    void mfStartWatch();
     // Starts a thread over files of space (0: each record's own) and keeps it in the thread list.
     void mfStartThread(WORD dirSpace, MCObCollection* files);
     // Repaints the items of a thumbnail announcement.
@@ -240,7 +248,13 @@ protected:
     CString m_strDirText;
     DWORD m_dwCreatorThread = 0;
     int m_nMode = kModeThumbnail;
-    std::vector<std::unique_ptr<QRVKCTCreateThumbnailThread>> m_threads;
+    // A thumbnail thread and the item identities of its list, in list order.
+    struct ThumbnailWork
+    {
+        std::unique_ptr<QRVKCTCreateThumbnailThread> thread;
+        std::vector<std::pair<int32_t, double>> items;
+    };
+    std::vector<ThumbnailWork> m_threads;
     CString m_strFolderPath;
     bool m_bInitialized = false;
     // Taken at construction, so the thumbnail threads read a value that never changes.

@@ -30,6 +30,24 @@ public:
     int m_nRescans = 0;
 };
 
+// A view in which a file arrives at the worst moment of its opening: once the folder has been
+// listed, before the view is up.
+class ArrivalAfterTheListingView : public QRVKMAThumbnailView
+{
+public:
+    using QRVKMAThumbnailView::QRVKMAThumbnailView;
+    // The first start of a thumbnail thread comes right after the opening's listing.
+    void mfStartCreateThumbnailThread(MCObCollection* files, const CString& folder) override
+    {
+        if (!m_bArrived) {
+            m_bArrived = true;
+            MfWritePage(mfGetFolderPath().ToQString() + "arrived.jpg", Qt::blue);
+        }
+        QRVKMAThumbnailView::mfStartCreateThumbnailThread(files, folder);
+    }
+    bool m_bArrived = false;
+};
+
 class FolderViewChanges : public ViewFixture
 {
 protected:
@@ -75,6 +93,19 @@ TEST_F(FolderViewChanges, AFileCopiedInAppearsThroughTheWatchAndIsSelectedAndSho
     EXPECT_EQ(MfSelectedItems(view->mfGetListControl()), selected);
     EXPECT_EQ(MfAllItems(view->mfGetListControl()).size(), 4u);
     EXPECT_EQ(rowsOf(folder), 4);
+}
+
+TEST_F(FolderViewChanges, AFileArrivingWhileTheFolderOpensIsNotMissed)
+{
+    const CString folder = MakeFolder(2);
+    ArrivalAfterTheListingView* view = Open<ArrivalAfterTheListingView>(folder);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->m_bArrived);
+    ASSERT_NE(view->mfGetSignal(), nullptr) << "the folder watch";
+    // Nothing else happens in the folder: only a watch that was up before the listing brings it.
+    EXPECT_TRUE(MfWaitFor([&] { return idOf(view, "arrived.jpg").first != 0; }, 60000));
+    EXPECT_EQ(itemCount(view), 3);
+    EXPECT_EQ(rowsOf(folder), 3);
 }
 
 TEST_F(FolderViewChanges, OnlyTheViewThatFoundANewFileSelectsItAndTheOtherKeepsItsSelection)

@@ -1,6 +1,7 @@
 // A folder window's background work and its companion programs: the thumbnail thread's
-// announcements repaint the items, a close ends a thread at work quickly and drops what is still
-// queued, and the viewer starts with an argument vector in the document's folder.
+// announcements repaint the items, pages that arrive get their thumbnails without a second thread
+// for what a running one will make, a close ends every thread at work quickly and drops what is
+// still queued, and the viewer starts with an argument vector in the document's folder.
 #include "COMDLL/mc/MCObCollection.h"
 #include "COMDLL/mc/MCObIterator.h"
 #include "mainapp/services/QRVKMALauncher.h"
@@ -10,6 +11,9 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 #include <atomic>
 
@@ -53,6 +57,48 @@ public:
     std::atomic<int> m_nAnnounced{0};
 };
 
+// The folder database's update lock, held by another process (the sqlite3 program) for the
+// object's life.
+class HeldUpdateLock
+{
+public:
+    explicit HeldUpdateLock(const CString& folder)
+    {
+        const QByteArray database = (folder.ToQString() + QRVKDIDirSpace::kDatabaseFileName).toUtf8();
+        m_sqlite.start("sqlite3", {QString::fromUtf8(database)});
+        m_sqlite.write("BEGIN IMMEDIATE;\n");
+        // Held once a writer of our own is refused.
+        EXPECT_TRUE(MfWaitFor([&] { return refusesWriters(database); }, 60000))
+            << m_sqlite.readAllStandardError().toStdString();
+    }
+    ~HeldUpdateLock()
+    {
+        m_sqlite.write("ROLLBACK;\n");
+        m_sqlite.closeWriteChannel();
+        EXPECT_TRUE(m_sqlite.waitForFinished(60000));
+    }
+    HeldUpdateLock(const HeldUpdateLock&) = delete;
+    HeldUpdateLock& operator=(const HeldUpdateLock&) = delete;
+
+private:
+    static bool refusesWriters(const QByteArray& database)
+    {
+        sqlite3* db = nullptr;
+        bool refused = false;
+        if (sqlite3_open_v2(database.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            refused = rc == SQLITE_BUSY;
+            if (rc == SQLITE_OK) {
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            }
+        }
+        sqlite3_close(db);
+        return refused;
+    }
+
+    QProcess m_sqlite;
+};
+
 class FolderViewThreads : public ViewFixture
 {
 protected:
@@ -65,6 +111,27 @@ protected:
     static int thumbnailsOf(const CString& folder)
     {
         return MfCountInDatabase(folder, "SELECT COUNT(*) FROM T_BLOB;");
+    }
+    // Waits until every thread of the view has ended by itself (ended threads are let go at a start).
+    static bool allThreadsEnded(QRVKMAThumbnailView* view)
+    {
+        return MfWaitFor(
+            [&] {
+                view->mfCreateThumbnailsInBackground(nullptr);
+                return view->mfGetThreadCount() == 0;
+            },
+            120000);
+    }
+    // The view's record of name, or null.
+    static QRVKDI_T_File* recordOf(QRVKMAThumbnailView* view, const char* name)
+    {
+        for (MCObIterator it(view->mfGetFileCollection()); !it.mfIsOver(); it.mfNext()) {
+            auto* file = static_cast<QRVKDI_T_File*>(it.mfGetObject());
+            if (file->mfGetFileName() == name) {
+                return file;
+            }
+        }
+        return nullptr;
     }
     static void select(QRVKMAThumbnailView* view, const char* name)
     {
@@ -97,11 +164,90 @@ TEST_F(FolderViewThreads, TheThreadMakesEveryThumbnailAndAnnouncesEachToTheView)
         file->mfLoadLinkDatas(1);
         EXPECT_NE(file->mfGetThumbnail(), nullptr) << file->mfGetFileName().GetString();
     }
-    // A rescan starts no thread.
-    MfWritePage(folder.ToQString() + "page-5.jpg", Qt::green);
-    view->mfRescanFolder();
-    EXPECT_EQ(view->mfGetFileCollection()->mfGetEntry(), 5);
+}
+
+TEST_F(FolderViewThreads, APageThatArrivesWhileTheFolderIsOpenIsShownWithItsThumbnail)
+{
+    const CString folder = MakeFolder(2, true);
+    AnnouncedView* view = Open<AnnouncedView>(folder);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(MfWaitFor([&] { return thumbnailsOf(folder) == 2; }, 120000));
+
+    // As the intake brings it: a new name in the folder, found by the watch's rescan.
+    QTemporaryDir scratch;
+    MfWritePage(scratch.filePath("page-3.jpg"), Qt::green);
+    ASSERT_TRUE(QFile::rename(scratch.filePath("page-3.jpg"), folder.ToQString() + "page-3.jpg"));
+    QRVKDI_T_File* arrived = nullptr;
+    ASSERT_TRUE(MfWaitFor([&] { return (arrived = recordOf(view, "page-3.jpg")) != nullptr; }, 60000));
+    ASSERT_TRUE(MfWaitFor(
+        [&] { return (arrived = recordOf(view, "page-3.jpg")) && arrived->mfGetThumbnail(); }, 120000))
+        << "the view's record of the new page has its thumbnail";
+    EXPECT_EQ(thumbnailsOf(folder), 3);
+
+    // A folder that makes no thumbnails by itself gets none for what arrives either.
+    const CString manual = MakeFolder(1, false);
+    AnnouncedView* other = Open<AnnouncedView>(manual);
+    ASSERT_NE(other, nullptr);
+    MfWritePage(manual.ToQString() + "page-2.jpg", Qt::green);
+    other->mfRescanFolder();
+    ASSERT_NE(recordOf(other, "page-2.jpg"), nullptr);
+    EXPECT_EQ(other->mfGetThreadCount(), 0u);
+    EXPECT_EQ(thumbnailsOf(manual), 0);
+}
+
+TEST_F(FolderViewThreads, RecordsARunningThreadHasStillToComeToGetNoSecondThread)
+{
+    const CString folder = MakeFolder(40, false);
+    AnnouncedView* view = Open<AnnouncedView>(folder);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->mfGetThreadCount(), 0u);
+    SetFolderSetting(folder, QRVKEVKey::AutoCreate, "TRUE");
+    MCObCollection last;
+    last.mfSetAutoDelete(0);
+    last.mfAdd(recordOf(view, "page-40.jpg"));
+    {
+        // The thread cannot store while another process writes: it stops after its first batch,
+        // far before the last page.
+        const HeldUpdateLock held(folder);
+        view->mfCreateThumbnailsInBackground(view->mfGetFileCollection());
+        ASSERT_EQ(view->mfGetThreadCount(), 1u);
+        view->mfCreateThumbnailsInBackground(&last);
+        EXPECT_EQ(view->mfGetThreadCount(), 1u) << "the running thread has still to come to page 40";
+    }
+    ASSERT_TRUE(MfWaitFor([&] { return thumbnailsOf(folder) == 40; }, 120000));
+    ASSERT_TRUE(allThreadsEnded(view));
+    EXPECT_EQ(view->m_nAnnounced, 40) << "each page made and announced once";
+
+    // Once no thread will come to it, a page whose file changed gets a thread of its own.
+    MfWritePage(folder.ToQString() + "page-40.jpg", Qt::black, 300, 200);
+    view->mfCreateThumbnailsInBackground(&last);
     EXPECT_EQ(view->mfGetThreadCount(), 1u);
+    ASSERT_TRUE(allThreadsEnded(view));
+    EXPECT_EQ(view->m_nAnnounced, 41);
+}
+
+TEST_F(FolderViewThreads, ClosingAViewEndsEveryThreadItStarted)
+{
+    const CString folder = MakeFolder(30, false);
+    AnnouncedView* view = Open<AnnouncedView>(folder);
+    ASSERT_NE(view, nullptr);
+    SetFolderSetting(folder, QRVKEVKey::AutoCreate, "TRUE");
+    {
+        const HeldUpdateLock held(folder);
+        // Three arrivals of ten pages each, every one with a thread of its own, all waiting to store.
+        for (int first = 1; first <= 30; first += 10) {
+            MCObCollection pages;
+            pages.mfSetAutoDelete(0);
+            for (int n = first; n < first + 10; ++n) {
+                pages.mfAdd(recordOf(view, QString("page-%1.jpg").arg(n).toUtf8().constData()));
+            }
+            view->mfCreateThumbnailsInBackground(&pages);
+        }
+        ASSERT_EQ(view->mfGetThreadCount(), 3u);
+        Close(view);
+    }
+    // Had a thread outlived its window, it would store now that the lock is free.
+    EXPECT_EQ(thumbnailsOf(folder), 0);
 }
 
 TEST_F(FolderViewThreads, ClosingAViewWhoseThreadWorksOnAThreeHundredPageFolderEndsItAtOnce)

@@ -54,10 +54,12 @@ inline std::vector<std::pair<int32_t, double>> MfAllItems(QRVKMAILVControlBase& 
 }
 
 // One number a query gives on the folder's database, read by the sqlite3 program (-1 on failure).
+// It waits while a writer of the program commits, as the program's own readers do.
 inline int MfCountInDatabase(const CString& folder, const char* sql)
 {
     QProcess sqlite;
-    sqlite.start("sqlite3", {folder.ToQString() + QRVKDIDirSpace::kDatabaseFileName, sql});
+    sqlite.start("sqlite3",
+                 {"-cmd", ".timeout 30000", folder.ToQString() + QRVKDIDirSpace::kDatabaseFileName, sql});
     if (!sqlite.waitForFinished(30000) || sqlite.exitCode() != 0) {
         ADD_FAILURE() << "sqlite3: " << sqlite.readAllStandardError().toStdString();
         return -1;
