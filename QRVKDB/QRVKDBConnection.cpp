@@ -297,6 +297,14 @@ void QRVKDBConnection::mfExecute(const char* sql)
     mfRun(sql ? sql : "", true);
 }
 
+void QRVKDBConnection::mfExecute(const char* sql, std::span<const QRVKDBValue> values)
+{
+    if (!m_db) {
+        MfThrowSQLiteRefusal(SQLITE_MISUSE, "The database is not open.");
+    }
+    mfRun(sql ? sql : "", true, values);
+}
+
 void QRVKDBConnection::mfFollowAutocommit()
 {
     m_bInTrans = m_db && !sqlite3_get_autocommit(m_db);
@@ -327,13 +335,14 @@ void QRVKDBConnection::mfRunAfterTrans()
     }
 }
 
-void QRVKDBConnection::mfRun(const char* sql, bool refuseRows)
+void QRVKDBConnection::mfRun(const char* sql, bool refuseRows, std::span<const QRVKDBValue> values)
 {
     try {
         const QRVKDBStatementCache::Lease statement = mfPrepare(sql);
         if (refuseRows && statement->mfColumnCount() > 0) {
             MfThrowDBFailure("QRVKDBConnection", 1, "The statement returns rows; it is not run.");
         }
+        statement->mfBind(values);
         statement->mfStep();
     } catch (...) {
         mfFollowAutocommit();

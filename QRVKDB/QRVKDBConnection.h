@@ -11,6 +11,7 @@
 #include "platform/mfc/MfcTypes.h"
 
 #include <functional>
+#include <span>
 #include <memory>
 #include <vector>
 
@@ -73,6 +74,9 @@ public:
     // Runs one statement that returns no rows. A statement that would return rows is refused before
     // it runs (dispatch exception, code 1); a second statement in the text is refused too.
     void mfExecute(const char* sql);
+    // The same with values bound to the statement's parameters (QRVKDBStatement::mfBind): a text
+    // run for many rows is prepared once.
+    void mfExecute(const char* sql, std::span<const QRVKDBValue> values);
 
     // BEGIN DEFERRED; nothing when unopened. Drops this connection's hold on the last buckets.
     void mfBeginTrans();
@@ -131,7 +135,7 @@ protected:
 
 private:
     // Runs one statement; the flag follows SQLite afterwards, also after a failure.
-    void mfRun(const char* sql, bool refuseRows);
+    void mfRun(const char* sql, bool refuseRows, std::span<const QRVKDBValue> values = {});
     // Tries BEGIN IMMEDIATE every kLockPollMs until it succeeds or timeoutMs has passed.
     BOOL mfPollBeginImmediate(DWORD timeoutMs);
     // Points SQLite's statement trace of the handle at the hook, or turns it off.

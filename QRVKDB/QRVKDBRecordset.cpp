@@ -147,6 +147,11 @@ void QRVKDBRecordset::mfFail(const char* description) const
 
 void QRVKDBRecordset::mfOpenRecordset(const char* sql, int updatable)
 {
+    mfOpenRecordset(sql, updatable, {});
+}
+
+void QRVKDBRecordset::mfOpenRecordset(const char* sql, int updatable, std::span<const QRVKDBValue> values)
+{
     mfClose();
     if (!m_pConnection || !m_pConnection->mfIsOpened()) {
         MfThrowSQLiteRefusal(SQLITE_MISUSE, "The database is not open.");
@@ -182,6 +187,7 @@ void QRVKDBRecordset::mfOpenRecordset(const char* sql, int updatable)
                                                        std::string(text.substr(at))));
         }
         QRVKDBStatement& statement = withRowid ? **withRowid : *asked;
+        statement.mfBind(values);
         sqlite3_stmt* const stmt = statement.mfHandle();
         const int first = updatable ? 1 : 0;
         const int count = statement.mfColumnCount() - first;

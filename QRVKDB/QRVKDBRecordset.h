@@ -5,10 +5,12 @@
 #pragma once
 
 #include "QRVKDB/QRVKDBFieldKey.h"
+#include "QRVKDB/QRVKDBValue.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/MfcTypes.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,8 @@ public:
     // plain SELECT of one table whose every column comes from it (QRVKDBPlainSelect.h); other
     // statements are refused then, before they run.
     void mfOpenRecordset(const char* sql, int updatable);
+    // The same with values bound to the statement's parameters (QRVKDBStatement::mfBind).
+    void mfOpenRecordset(const char* sql, int updatable, std::span<const QRVKDBValue> values);
     // Drops the rows, and with them an edit not yet written by mfUpdate.
     void mfClose();
     BOOL mfIsOpen() const { return m_bOpen; }

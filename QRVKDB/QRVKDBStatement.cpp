@@ -85,6 +85,43 @@ int QRVKDBStatement::mfTryStep()
     return sqlite3_step(m_stmt);
 }
 
+void QRVKDBStatement::mfBind(std::span<const QRVKDBValue> values)
+{
+    if (static_cast<size_t>(sqlite3_bind_parameter_count(m_stmt)) != values.size()) {
+        MfThrowSQLiteRefusal(SQLITE_RANGE, "The statement has another number of parameters than values given.");
+    }
+    int index = 0;
+    for (const QRVKDBValue& value : values) {
+        ++index;
+        int rc = SQLITE_OK;
+        switch (value.mfKind()) {
+        case QRVKDBValue::Kind::Null:
+            rc = sqlite3_bind_null(m_stmt, index);
+            break;
+        case QRVKDBValue::Kind::Integer:
+            rc = sqlite3_bind_int64(m_stmt, index, value.mfInteger());
+            break;
+        case QRVKDBValue::Kind::Real:
+            rc = sqlite3_bind_double(m_stmt, index, value.mfReal());
+            break;
+        case QRVKDBValue::Kind::Text:
+        case QRVKDBValue::Kind::Bytes: {
+            const std::string_view bytes = value.mfBytes();
+            // A null pointer would bind null: an empty value points at an empty text.
+            const char* const data = bytes.data() ? bytes.data() : "";
+            // The value outlives the run (QRVKDBValue.h), so SQLite need not copy it.
+            rc = value.mfKind() == QRVKDBValue::Kind::Text
+                     ? sqlite3_bind_text64(m_stmt, index, data, bytes.size(), SQLITE_STATIC, SQLITE_UTF8)
+                     : sqlite3_bind_blob64(m_stmt, index, data, bytes.size(), SQLITE_STATIC);
+            break;
+        }
+        }
+        if (rc != SQLITE_OK) {
+            MfThrowSQLiteError(m_db, rc);
+        }
+    }
+}
+
 void QRVKDBStatement::mfReset()
 {
     sqlite3_reset(m_stmt);

@@ -2,7 +2,10 @@
 // per text, so a second statement smuggled in after a ";" is refused before anything runs.
 #pragma once
 
+#include "QRVKDB/QRVKDBValue.h"
+
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 struct sqlite3;
@@ -25,6 +28,10 @@ public:
     // One step without raising: SQLite's result code (SQLITE_ROW, SQLITE_DONE or a failure);
     // SQLITE_CORRUPT without running for a write to a damaged database.
     int mfTryStep();
+    // Binds values to the statement's parameters in their order. The count must be the statement's
+    // number of parameters; another count is refused (COM error, SQLITE_RANGE) before anything is
+    // bound.
+    void mfBind(std::span<const QRVKDBValue> values);
     // Makes the statement ready to run again with new bindings.
     void mfReset();
     sqlite3_stmt* mfHandle() const { return m_stmt; }
