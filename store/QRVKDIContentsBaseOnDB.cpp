@@ -8,6 +8,7 @@
 #include "store/QRVKDIChangeIndex.h"
 #include "store/QRVKDIContentsBaseOnDBSimplePrime.h"
 #include "store/QRVKDIDirSpace.h"
+#include "store/QRVKDIFieldFunc.h"
 #include "store/QRVKDIKeyedRecords.h"
 
 #include <algorithm>
@@ -63,8 +64,15 @@ int QRVKDIContentsBaseOnDB::mfDoUpdateSQL()
 
 int QRVKDIContentsBaseOnDB::mfDoInsertSQL()
 {
-    CString sql;
-    mfExecuteOwn(mfGetInsertSQL(sql));
+    // The values are bound, so every row of the table runs the one prepared INSERT.
+    QRVKDIBoundValues bound;
+    __mfExecFieldFunc(MMFLD_BINDVALUES, nullptr, nullptr, nullptr, &bound, nullptr);
+    CString table;
+    const CString sql = "INSERT INTO " + mfGetTableName(table) + "(" +
+                        mfFieldText(MMFLD_INSERTFIELDS, nullptr) + ") VALUES(" +
+                        QRVKDIField::MfPlaceholders(bound.values.size()) + ")";
+    QRVKDIDirSpacePtr space;
+    mfConnectionOf(space)->mfExecute(sql, bound.values);
     mfAddInsertRecord(this);
     return 1;
 }
@@ -142,6 +150,12 @@ std::unique_ptr<QRVKDIContentsBaseOnDB> QRVKDIContentsBaseOnDB::mfNewEmptyRecord
 void QRVKDIContentsBaseOnDB::mfLoadRecords(MCObCollection& out, const char* where, const char* orderBy,
                                            int append)
 {
+    mfLoadRecords(out, where, orderBy, append, {});
+}
+
+void QRVKDIContentsBaseOnDB::mfLoadRecords(MCObCollection& out, const char* where, const char* orderBy,
+                                           int append, std::span<const QRVKDBValue> values)
+{
     if (!append) {
         out.mfEmpty();
     }
@@ -157,7 +171,7 @@ void QRVKDIContentsBaseOnDB::mfLoadRecords(MCObCollection& out, const char* wher
 
     QRVKDIDirSpacePtr space;
     QRVKDBRecordset recordset(mfConnectionOf(space));
-    recordset.mfOpenRecordset(sql, 0);
+    recordset.mfOpenRecordset(sql, 0, values);
     for (; !recordset.mfEOF(); recordset.mfMoveNext()) {
         std::unique_ptr<QRVKDIContentsBaseOnDB> record = mfNewEmptyRecord();
         if (!record) {

@@ -3,7 +3,9 @@
 // built from it: the archive form, copying, reading a row, the INSERT text and the UPDATE text of
 // the columns that changed since the snapshot. This is where the store's SQL is written, so the care
 // belongs here: every value reaches SQL text through the database layer's literal builder
-// (QRVKDBConnection::mfGetSQLStrVal), which quotes texts and formats numbers without the locale.
+// (QRVKDBConnection::mfGetSQLStrVal), which quotes texts and formats numbers without the locale, or
+// is bound to a parameter as the value that literal stands for (QRVKDIField::MfBound), so that a
+// statement run for many rows keeps one text and is prepared once.
 //
 // Every executed change leaves a copy of the record in the change buckets of the connection's
 // transaction ([0] inserted, [1] updated, [2] deleted), coalesced by key for keyed records.
@@ -12,10 +14,13 @@
 // 1 byte, long 4 bytes, text as an archive string, memory block as an MCMemory.
 #pragma once
 
+#include "QRVKDB/QRVKDBValue.h"
 #include "platform/mfc/CString.h"
 #include "store/QRVKDIContentsBase.h"
 
+#include <deque>
 #include <memory>
+#include <span>
 #include <vector>
 
 class CArchive;
@@ -43,6 +48,18 @@ enum MMFLD_FUNC_ENUM
     MMFLD_INSERTFIELDS = 6,
     // As MMFLD_VALUELIST.
     MMFLD_INSERTVALUES = 7,
+    // The values of the columns of MMFLD_INSERTFIELDS, in that order, appended to the
+    // QRVKDIBoundValues given as the other record.
+    MMFLD_BINDVALUES = 8,
+};
+
+// What MMFLD_BINDVALUES gathers: values to bind, and the texts made for them, which live as long.
+class QRVKDIBoundValues : public CObject
+{
+public:
+    std::vector<QRVKDBValue> values;
+    // Kept here when a column's stored text is not its member itself (an encoded name).
+    std::deque<CString> texts;
 };
 
 class QRVKDIContentsBaseOnDB : public QRVKDIContentsBase
@@ -103,6 +120,9 @@ public:
     // which is emptied first unless append is set. where and orderBy are SQL: their values must come
     // from the literal builder. On failure the record being built is deleted and those read stay.
     void mfLoadRecords(MCObCollection& out, const char* where, const char* orderBy, int append);
+    // The same with values bound to the parameters of where.
+    void mfLoadRecords(MCObCollection& out, const char* where, const char* orderBy, int append,
+                       std::span<const QRVKDBValue> values);
 
     // Whether mfBeginFieldUpdate's snapshot is held.
     bool mfHasSnapshot() const { return m_pSnapshot != nullptr; }

@@ -9,6 +9,11 @@
 #include "QRVKDB/QRVKDBTrans.h"
 #include "platform/mfc/CException.h"
 #include "store/QRVKDIDirSpace.h"
+#include "store/QRVKDIFieldFunc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 IMPLEMENT_SERIAL(QRVKDIContentsBaseOnDBSimplePrime, QRVKDIContentsBaseOnDB, 1)
 
@@ -37,6 +42,19 @@ CString& QRVKDIContentsBaseOnDBSimplePrime::mfGetDeleteSQL(CString& out)
     CString condition;
     out += "DELETE FROM " + mfGetTableName(table) + " WHERE " + mfGetPrimaryCondition(condition);
     return out;
+}
+
+int QRVKDIContentsBaseOnDBSimplePrime::mfDoDeleteSQL()
+{
+    CString table;
+    CString column;
+    const CString sql = "DELETE FROM " + mfGetTableName(table) + " WHERE " + mfGetPrimaryKeyFieldName(column) +
+                        " = ?";
+    const QRVKDBValue key[] = {QRVKDIField::MfBound(mfGetPrimaryKey())};
+    QRVKDIDirSpacePtr space;
+    mfConnectionOf(space)->mfExecute(sql, key);
+    mfAddDeleteRecord(this);
+    return 1;
 }
 
 int QRVKDIContentsBaseOnDBSimplePrime::mfIsEqualRecord(const QRVKDIContentsBaseOnDBSimplePrime* other) const
@@ -101,12 +119,14 @@ QRVKDIContentsBaseOnDBSimplePrime::mfGetSameNameObject(MCObCollection* records) 
 int QRVKDIContentsBaseOnDBSimplePrime::mfLoad()
 {
     CString table;
-    CString condition;
-    const CString sql =
-        "SELECT  * FROM " + mfGetTableName(table) + " WHERE " + mfGetPrimaryCondition(condition);
+    CString column;
+    // The key is bound: one prepared SELECT serves every record of the table.
+    const CString sql = "SELECT  * FROM " + mfGetTableName(table) + " WHERE " +
+                        mfGetPrimaryKeyFieldName(column) + " = ?";
+    const QRVKDBValue key[] = {QRVKDIField::MfBound(mfGetPrimaryKey())};
     QRVKDIDirSpacePtr space;
     QRVKDBRecordset recordset(mfConnectionOf(space));
-    recordset.mfOpenRecordset(sql, 0);
+    recordset.mfOpenRecordset(sql, 0, key);
     if (recordset.mfEOF()) {
         return 0;
     }
@@ -223,22 +243,23 @@ void QRVKDIContentsBaseOnDBSimplePrime::mfLoadRecordsByKeys(MCObCollection& out,
     }
     CString column;
     mfGetPrimaryKeyFieldName(column);
-    // The list grows with its keys: a key of any size fits.
-    CString list;
-    int32_t inList = 0;
+    // The keys are bound, so a batch of as many keys as before runs the same prepared SELECT.
+    std::vector<QRVKDBValue> list;
+    list.reserve(static_cast<size_t>(std::min(keys.mfGetEntry(), kKeysPerLoad)));
     const auto load = [&] {
-        loader->mfLoadRecords(out, CString::Formatted("%s in (%s)", column.GetString(), list.GetString()),
-                              nullptr, 1);
-        list.Empty();
-        inList = 0;
+        loader->mfLoadRecords(out,
+                              CString::Formatted("%s in (%s)", column.GetString(),
+                                                 QRVKDIField::MfPlaceholders(list.size()).GetString()),
+                              nullptr, 1, list);
+        list.clear();
     };
     for (int32_t i = 0; i < keys.mfGetEntry(); ++i) {
-        list.AppendFormat(inList == 0 ? "%.f" : ",%.f", keys[i]);
-        if (++inList == kKeysPerLoad) {
+        list.push_back(QRVKDBValue::MfReal(std::nearbyint(keys[i])));
+        if (static_cast<int32_t>(list.size()) == kKeysPerLoad) {
             load();
         }
     }
-    if (inList > 0) {
+    if (!list.empty()) {
         load();
     }
 }

@@ -24,6 +24,8 @@ public:
     CString& mfGetUpdateSQL(CString& out) override;
     // Appends "DELETE FROM <table> WHERE <key condition>".
     CString& mfGetDeleteSQL(CString& out) override;
+    // Deletes the row of the record's key (its key bound) and records the delete; 1.
+    int mfDoDeleteSQL() override;
 
     // 1 for the record itself and for a record of the same space, table and key; else 0. The change
     // recorders find a record's copy in the buckets by the same rule through QRVKDIChangeIndex: keep

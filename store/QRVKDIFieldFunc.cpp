@@ -3,6 +3,10 @@
 #include "QRVKDB/QRVKDBConnection.h"
 #include "QRVKDB/QRVKDBRecordset.h"
 
+#include <charconv>
+#include <cmath>
+#include <string>
+
 namespace QRVKDIField {
 
 CString MfLiteral(double value)
@@ -32,6 +36,51 @@ CString MfLiteral(const CString& value)
 CString MfLiteral(uint32_t value)
 {
     return MfLiteral(static_cast<int32_t>(value));
+}
+
+QRVKDBValue MfBound(double value)
+{
+    // "%f" keeps six decimals: the bound value is the one its literal would have stored.
+    if (std::isfinite(value) && std::trunc(value) == value && std::fabs(value) < 9007199254740992.0) {
+        return QRVKDBValue::MfReal(value);
+    }
+    char text[400];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+    double rounded = value;
+    if (error == std::errc()) {
+        std::from_chars(text, end, rounded);
+    }
+    return QRVKDBValue::MfReal(rounded);
+}
+
+QRVKDBValue MfBound(int32_t value)
+{
+    return QRVKDBValue::MfInteger(value);
+}
+
+QRVKDBValue MfBound(BYTE value)
+{
+    return QRVKDBValue::MfInteger(value);
+}
+
+QRVKDBValue MfBound(uint32_t value)
+{
+    return QRVKDBValue::MfInteger(static_cast<int32_t>(value));
+}
+
+QRVKDBValue MfBound(const CString& value)
+{
+    return value.IsEmpty() ? QRVKDBValue() : QRVKDBValue::MfText(value.str());
+}
+
+CString MfPlaceholders(size_t count)
+{
+    std::string text;
+    text.reserve(count * 2);
+    for (size_t i = 0; i < count; ++i) {
+        text += i == 0 ? "?" : ",?";
+    }
+    return CString(std::move(text));
 }
 
 void MfAppendName(CString& text, const char* name)

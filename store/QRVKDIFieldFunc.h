@@ -28,6 +28,15 @@ CString MfLiteral(int32_t value);
 CString MfLiteral(BYTE value);
 CString MfLiteral(uint32_t value);
 CString MfLiteral(const CString& value);
+// The value its literal stands for, to be bound in its place: a real as "%f" rounds it, an empty
+// text null. A text value views value, which must outlive it.
+QRVKDBValue MfBound(double value);
+QRVKDBValue MfBound(int32_t value);
+QRVKDBValue MfBound(BYTE value);
+QRVKDBValue MfBound(uint32_t value);
+QRVKDBValue MfBound(const CString& value);
+// "?,?,...": count parameters.
+CString MfPlaceholders(size_t count);
 // ",name"
 void MfAppendName(CString& text, const char* name);
 // ",literal"
@@ -62,6 +71,13 @@ public:
                     CObject* other)
         : m_record(record), m_job(job), m_ar(ar), m_recordset(recordset), m_text(text)
     {
+        if (job == MMFLD_BINDVALUES) {
+            m_bound = dynamic_cast<QRVKDIBoundValues*>(other);
+            if (!m_bound) {
+                QRVKDIField::MfMissingArgument(job);
+            }
+            other = nullptr;
+        }
         if (other && !other->IsKindOf(R::GetThisClass())) {
             throw CInvalidArgException(
                 "a record's fields can only be compared with or copied from its own class");
@@ -101,6 +117,9 @@ public:
         case MMFLD_VALUELIST:
         case MMFLD_INSERTVALUES:
             QRVKDIField::MfAppendLiteral(*m_text, value);
+            break;
+        case MMFLD_BINDVALUES:
+            m_bound->values.push_back(QRVKDIField::MfBound(value));
             break;
         case MMFLD_UPDATESET:
             // Texts differ byte for byte (case counts); doubles as numbers.
@@ -143,4 +162,5 @@ private:
     QRVKDBRecordset* m_recordset;
     CString* m_text;
     R* m_other = nullptr;
+    QRVKDIBoundValues* m_bound = nullptr;
 };

@@ -89,10 +89,11 @@ int QRVKDI_T_Blob::mfDoUpdateBLOB()
 
 void QRVKDI_T_Blob::mfWriteBLOB()
 {
-    CString condition;
+    // The key is bound: one prepared statement writes the block of every record.
+    const QRVKDBValue key[] = {QRVKDIField::MfBound(m_dblId)};
     QRVKDIDirSpacePtr space;
     QRVKDBRecordset recordset(mfConnectionOf(space));
-    recordset.mfOpenRecordset("SELECT BLOB FROM T_BLOB WHERE " + mfGetPrimaryCondition(condition), 1);
+    recordset.mfOpenRecordset("SELECT BLOB FROM T_BLOB WHERE DBL_ID = ?", 1, key);
     if (!recordset.mfEOF()) {
         recordset.mfSetValue("BLOB", m_memBlob);
         recordset.mfUpdate();

@@ -181,6 +181,12 @@ void QRVKDI_T_File::__mfExecFieldFunc(MMFLD_FUNC_ENUM job, CArchive* ar, QRVKDBR
     case MMFLD_INSERTVALUES:
         QRVKDIField::MfAppendLiteral(*text, MfEncodeZenkakuToCode(m_strName));
         break;
+    case MMFLD_BINDVALUES: {
+        auto& bound = static_cast<QRVKDIBoundValues&>(*other);
+        bound.texts.push_back(MfEncodeZenkakuToCode(m_strName));
+        bound.values.push_back(QRVKDIField::MfBound(bound.texts.back()));
+        break;
+    }
     case MMFLD_UPDATESET:
         if (!source || !(source->m_strName == m_strName)) {
             QRVKDIField::MfAppendAssignment(*text, "STR_FILENAME", MfEncodeZenkakuToCode(m_strName));
@@ -251,11 +257,11 @@ bool QRVKDI_T_File::mfLoadByName()
         throw CInvalidArgException(
             CString::Formatted("\"%s\" is no file name of a managed folder", m_strName.GetString()));
     }
-    const CString query = "SELECT * FROM T_FILE WHERE STR_FILENAME = " +
-                          QRVKDIField::MfLiteral(MfEncodeZenkakuToCode(m_strName)) + " ORDER BY rowid";
+    const CString stored = MfEncodeZenkakuToCode(m_strName);
+    const QRVKDBValue name[] = {QRVKDIField::MfBound(stored)};
     QRVKDIDirSpacePtr space;
     QRVKDBRecordset recordset(mfConnectionOf(space));
-    recordset.mfOpenRecordset(query, 0);
+    recordset.mfOpenRecordset("SELECT * FROM T_FILE WHERE STR_FILENAME = ? ORDER BY rowid", 0, name);
     if (recordset.mfEOF()) {
         return false;
     }

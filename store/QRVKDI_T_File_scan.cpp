@@ -18,9 +18,11 @@
 #include "COMDLL/mc/MCObCollection.h"
 #include "COMDLL/mc/MCObIterator.h"
 #include "QRVKDB/QRVKDBConnection.h"
+#include "QRVKDB/QRVKDBTrans.h"
 #include "platform/mfc/CException.h"
 #include "platform/win/PosixFile.h"
 #include "store/QRVKDIDirSpace.h"
+#include "store/QRVKDIDirSpacePtr.h"
 #include "store/QRVKDIModule.h"
 #include "store/QRVKDI_T_FileVC.h"
 #include "store/QRVKDI_T_Keyword.h"
@@ -445,7 +447,15 @@ void QRVKDI_T_File::MfExDoPasteFileInfoSQL(WORD dirSpace, MCObCollection* target
     // Read from the source's own database, not its cache: a cached thumbnail lets go of its data
     // once it is decoded, and a copy of that would be an empty thumbnail for good.
     MCObCollection linked;
-    QRVKDI_T_Link::MfLoadLeftRecords(linked, source, 0, 0);
+    {
+        // One read transaction for all of the source's reads, not one for each.
+        QRVKDIDirSpacePtr sourceSpace;
+        sourceSpace = source->mfGetDirSpaceObject();
+        QRVKDBTrans reading(sourceSpace->mfGetConnection());
+        reading.mfBeginTrans();
+        QRVKDI_T_Link::MfLoadLeftRecords(linked, source, 0, 0);
+        reading.mfCommitTrans();
+    }
     source->mfReleaseDirSpace();
     MCObCollection keywords;
     for (MCObIterator it(&linked); !it.mfIsOver(); it.mfNext()) {

@@ -10,6 +10,8 @@
 #include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDIFieldFunc.h"
 
+#include <vector>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -23,6 +25,8 @@ IMPLEMENT_SERIAL(QRVKDI_T_Link, QRVKDIContentsBaseOnDB, 1)
 namespace {
 
 constexpr const char* kTable = "T_LINK";
+// mfGetLinkCondition's columns, their values bound (mfLinkValues).
+constexpr const char* kBoundLinkCondition = "NUM_LKIND = ? AND NUM_RKIND = ? AND DBL_LID = ? AND DBL_RID = ?";
 
 // The columns that name a record on one side of its links, and those of the other side.
 struct Side
@@ -43,14 +47,22 @@ QRVKDIContentsBaseOnDBSimplePrime* checked(QRVKDIContentsBaseOnDBSimplePrime* re
     return record;
 }
 
-// "<kind column> = <kind> AND <key column> = <key>", and the other side's kind when filtered.
-CString sideCondition(const Side& side, QRVKDIContentsBaseOnDBSimplePrime* record, int otherKindFilter)
+// "<kind column> = ? AND <key column> = ?", and the other side's kind when filtered, with the values
+// to bind: the same text for every record, prepared once.
+struct SideCondition
 {
-    CString condition = CString(side.kindColumn) + " = " + QRVKDIField::MfLiteral(record->mfGetLinkKind()) +
-                        " AND " + side.keyColumn + " = " + QRVKDIField::MfLiteral(record->mfGetPrimaryKey());
+    CString text;
+    std::vector<QRVKDBValue> values;
+};
+
+SideCondition sideCondition(const Side& side, QRVKDIContentsBaseOnDBSimplePrime* record, int otherKindFilter)
+{
+    SideCondition condition{CString(side.kindColumn) + " = ? AND " + side.keyColumn + " = ?",
+                            {QRVKDIField::MfBound(record->mfGetLinkKind()),
+                             QRVKDIField::MfBound(record->mfGetPrimaryKey())}};
     if (otherKindFilter != 0) {
-        condition += CString(" AND ") + side.otherKindColumn + " = " +
-                     QRVKDIField::MfLiteral(static_cast<int32_t>(otherKindFilter));
+        condition.text += CString(" AND ") + side.otherKindColumn + " = ?";
+        condition.values.push_back(QRVKDIField::MfBound(static_cast<int32_t>(otherKindFilter)));
     }
     return condition;
 }
@@ -70,7 +82,8 @@ void loadOtherRecords(const Side& side, MCObCollection& out, QRVKDIContentsBaseO
     }
     QRVKDI_T_Link loader(record->mfGetDirSpace());
     MCObCollection rows;
-    loader.mfLoadRecords(rows, sideCondition(side, record, otherKindFilter), nullptr, 0);
+    const SideCondition condition = sideCondition(side, record, otherKindFilter);
+    loader.mfLoadRecords(rows, condition.text, nullptr, 0, condition.values);
     for (MCObIterator it(&rows); !it.mfIsOver(); it.mfNext()) {
         const auto* row = static_cast<const QRVKDI_T_Link*>(it.mfGetObject());
         const bool otherIsRight = &side == &kLeft;
@@ -96,9 +109,10 @@ void loadOtherKeys(const Side& side, MCArrayDOUBLE& keys, QRVKDIContentsBaseOnDB
     }
     QRVKDIDirSpacePtr space;
     QRVKDBRecordset recordset(connectionOf(record, space));
+    const SideCondition condition = sideCondition(side, record, otherKindFilter);
     recordset.mfOpenRecordset(CString("SELECT ") + side.otherKeyColumn + " FROM " + kTable + " WHERE " +
-                                  sideCondition(side, record, otherKindFilter) + " ORDER BY rowid",
-                              0);
+                                  condition.text + " ORDER BY rowid",
+                              0, condition.values);
     for (; !recordset.mfEOF(); recordset.mfMoveNext()) {
         double key = 0;
         recordset.mfGetValue(0, key);
@@ -110,8 +124,9 @@ void deleteBySide(const Side& side, QRVKDIContentsBaseOnDBSimplePrime* record)
 {
     checked(record);
     QRVKDIDirSpacePtr space;
+    const SideCondition condition = sideCondition(side, record, 0);
     connectionOf(record, space)
-        ->mfExecute("DELETE FROM " + CString(kTable) + " WHERE " + sideCondition(side, record, 0));
+        ->mfExecute("DELETE FROM " + CString(kTable) + " WHERE " + condition.text, condition.values);
 }
 
 void deleteBySideWithRecords(const Side& side, QRVKDIContentsBaseOnDBSimplePrime* record,
@@ -203,13 +218,27 @@ CString& QRVKDI_T_Link::mfGetDeleteSQL(CString& out)
     return out;
 }
 
+std::array<QRVKDBValue, 4> QRVKDI_T_Link::mfLinkValues() const
+{
+    return {QRVKDIField::MfBound(m_numLKind), QRVKDIField::MfBound(m_numRKind), QRVKDIField::MfBound(m_dblLId),
+            QRVKDIField::MfBound(m_dblRId)};
+}
+
+int QRVKDI_T_Link::mfDoDeleteSQL()
+{
+    QRVKDIDirSpacePtr space;
+    mfConnectionOf(space)->mfExecute("DELETE FROM " + CString(kTable) + " WHERE " + kBoundLinkCondition,
+                                     mfLinkValues());
+    mfAddDeleteRecord(this);
+    return 1;
+}
+
 int QRVKDI_T_Link::mfLoad()
 {
-    CString condition;
     QRVKDIDirSpacePtr space;
     QRVKDBRecordset recordset(mfConnectionOf(space));
-    recordset.mfOpenRecordset("SELECT * FROM " + CString(kTable) + " WHERE " + mfGetLinkCondition(condition),
-                              0);
+    recordset.mfOpenRecordset("SELECT * FROM " + CString(kTable) + " WHERE " + kBoundLinkCondition, 0,
+                              mfLinkValues());
     if (recordset.mfEOF()) {
         return 0;
     }
@@ -267,7 +296,8 @@ void QRVKDI_T_Link::MfLoadLeftRecordsOfMany(std::vector<std::unique_ptr<MCObColl
         const WORD dirSpace = sample->mfGetDirSpace();
         // The key of a right record may be given twice: each gets the same records.
         std::unordered_map<double, std::vector<std::size_t>> byKey;
-        CString list;
+        // The keys are bound: a batch of as many keys runs the same prepared SELECT.
+        std::vector<QRVKDBValue> keys{QRVKDIField::MfBound(sample->mfGetLinkKind())};
         for (std::size_t i = first; i < end; ++i) {
             if (rights[i]->mfGetDirSpace() != dirSpace ||
                 rights[i]->mfGetLinkKind() != sample->mfGetLinkKind()) {
@@ -276,17 +306,16 @@ void QRVKDI_T_Link::MfLoadLeftRecordsOfMany(std::vector<std::unique_ptr<MCObColl
             }
             auto& slot = byKey[rights[i]->mfGetPrimaryKey()];
             if (slot.empty()) {
-                list += (list.IsEmpty() ? "" : ",") + QRVKDIField::MfLiteral(rights[i]->mfGetPrimaryKey());
+                keys.push_back(QRVKDIField::MfBound(rights[i]->mfGetPrimaryKey()));
             }
             slot.push_back(i);
         }
         QRVKDI_T_Link loader(dirSpace);
         MCObCollection rows;
         loader.mfLoadRecords(rows,
-                             CString(kRight.kindColumn) + " = " +
-                                 QRVKDIField::MfLiteral(sample->mfGetLinkKind()) + " AND " +
-                                 kRight.keyColumn + " in (" + list + ")",
-                             nullptr, 0);
+                             CString(kRight.kindColumn) + " = ? AND " + kRight.keyColumn + " in (" +
+                                 QRVKDIField::MfPlaceholders(keys.size() - 1) + ")",
+                             nullptr, 0, keys);
         // The linked records, read by kind and batch of keys, then handed out in link order.
         std::vector<const QRVKDI_T_Link*> links;
         links.reserve(static_cast<std::size_t>(rows.mfGetEntry()));

@@ -11,6 +11,7 @@
 
 #include "store/QRVKDIContentsBaseOnDB.h"
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,8 @@ public:
                            CObject* other, QRVKDIDirSpace* space) override;
     // Appends "DELETE FROM T_LINK WHERE  <all four columns>".
     CString& mfGetDeleteSQL(CString& out) override;
+    // Deletes the row of all four columns (bound) and records the delete; 1.
+    int mfDoDeleteSQL() override;
     // Reads this link's row by all four columns: 1 when it is there.
     virtual int mfLoad();
 
@@ -89,6 +92,9 @@ public:
     double m_dblRId = 0;
 
 private:
+    // The four columns' values in mfGetLinkCondition's order, to bind.
+    std::array<QRVKDBValue, 4> mfLinkValues() const;
+
     // Makes this the link of left to right, bound to left's space.
     void mfSetEnds(QRVKDIContentsBaseOnDBSimplePrime* left, QRVKDIContentsBaseOnDBSimplePrime* right);
     CString& mfGetLinkCondition(CString& out) const;

@@ -584,6 +584,48 @@ TEST_F(PasteTest, AMovedDocumentKeepsItsKeywordsCommentMarkersAndADecodableThumb
     EXPECT_EQ(SqlScalar(archiveDb, "SELECT COUNT(*) FROM T_LINK"), "6");
 }
 
+// The values of the scan's and the paste's statements are bound, so their texts do not change from
+// one document to the next: the statements a folder needs are prepared once, however many
+// documents it takes, and the rows hold what the literals held.
+TEST_F(PasteTest, AScanAndAPastePrepareTheirStatementsOnceHoweverManyDocuments)
+{
+    std::vector<std::unique_ptr<QRVKDI_T_File>> sources;
+    for (int i = 0; i < 12; ++i) {
+        sources.push_back(Filed("page " + std::to_string(i) + ".tif", "it's for the accountant"));
+    }
+    // What one more document costs, once the folder has run every statement for a first one.
+    const auto preparedFor = [&](const char* folderName, size_t count) {
+        const WORD target = OtherSpace(folderName);
+        QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(target);
+        CString folder;
+        space->mfGetDir(folder);
+        for (size_t i = 0; i < count; ++i) {
+            WriteFile(folder + "/new " + std::to_string(i).c_str() + ".tif", "content");
+        }
+        QRVKDBConnection* const connection = space->mfGetConnection();
+        const uint64_t before = connection->mfGetPreparedCount();
+        LockedWrite write(connection);
+        MCObCollection files;
+        QRVKDI_T_File::MfExDoFindFileAndCheckFileInfoSQL(target, files, 1, 1, 0);
+        MCObCollection shown;
+        for (size_t i = 0; i < count; ++i) {
+            QRVKDI_T_File::MfExDoPasteFileInfoSQL(target, &shown, sources[i].get());
+        }
+        write.Commit();
+        EXPECT_EQ(SqlScalar(folder + "/" + QRVKDIDirSpace::kDatabaseFileName,
+                            "SELECT COUNT(*) FROM T_LINK l JOIN T_TAG t ON t.DBL_ID = l.DBL_LID "
+                            "WHERE l.NUM_LKIND = 2 AND t.STR_TAG = 'it''s for the accountant'"),
+                  std::to_string(count));
+        return std::pair{connection->mfGetPreparedCount() - before, folder};
+    };
+    const auto [few, fewFolder] = preparedFor("Few", 3);
+    const auto [many, manyFolder] = preparedFor("Many", 12);
+    EXPECT_EQ(many, few) << "statements prepared for 3 documents: " << few << ", for 12: " << many;
+    // The bound rows hold what the literals gave: the same contents as the source's.
+    EXPECT_EQ(Contents(manyFolder + "/" + QRVKDIDirSpace::kDatabaseFileName, "page 7.tif"),
+              Contents(Database(), "page 7.tif"));
+}
+
 TEST_F(PasteTest, APasteOverAShownDocumentReplacesItsRowUnderTheOldKey)
 {
     const auto source = Filed("page.tif", "new comment");
