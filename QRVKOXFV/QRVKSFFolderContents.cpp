@@ -2,6 +2,7 @@
 
 #include "QRVKOXFV/QRVKOXFVModule.h"
 #include "QRVKOXFV/QRVKSFEnumVariant.h"
+#include "QRVKOXFV/QRVKSFNamespace.h"
 #include "QRVKOXFV/QRVKSFObjects.h"
 
 #include "COMDLL/MfFile.h"
@@ -364,6 +365,8 @@ HRESULT QRVKSFFolderContents::paste(int32_t fAct, const Variant& pInVar)
         released.swap(m_elements);
     }
     released.clear();
+    // Every path is bound here and again after the operation; the drives are read once for all.
+    const QRVKSFNamespace::DrivesSnapshot drives;
     for (const CString& path : paths) {
         const CComPtr<IQRVKSFFolder> folder = MfNewQRVKSFFolder();
         if (!folder || folder->BindByPath(path, window) != S_OK) {
@@ -389,6 +392,7 @@ HRESULT QRVKSFFolderContents::fileOperation(QRVKSFFileOperation::Kind kind, cons
         const std::lock_guard lock(m_mutex);
         window = m_hWnd;
     }
+    const QRVKSFNamespace::DrivesSnapshot drives;
     std::vector<std::pair<CComPtr<IQRVKSFFolder>, CString>> elements;
     std::vector<CString> sources;
     for (const CComPtr<IDispatch>& element : mfElements()) {

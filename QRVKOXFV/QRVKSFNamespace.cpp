@@ -24,6 +24,14 @@ struct DirCloser
 };
 
 using Kind = QRVKSFLocation::Kind;
+
+// The drives of this thread's outermost DrivesSnapshot, if one lives.
+thread_local std::optional<std::vector<MountedDrive>> t_drives;
+
+std::vector<MountedDrive> mountedDrives()
+{
+    return t_drives ? *t_drives : MfGetMountedDrives();
+}
 using Item = QRVKSFItemIdList::Item;
 using ItemKind = QRVKSFItemIdList::Kind;
 
@@ -42,7 +50,7 @@ std::vector<CString> desktopRoots(std::vector<MountedDrive>* drives = nullptr)
         roots.push_back(home);
     }
     roots.push_back(CString("/"));
-    std::vector<MountedDrive> found = MfGetMountedDrives();
+    std::vector<MountedDrive> found = mountedDrives();
     for (const MountedDrive& drive : found) {
         if (drive.mountPoint != home) {
             roots.push_back(drive.mountPoint);
@@ -153,7 +161,7 @@ uint32_t fileSystemAttributes(const QRVKSFLocation& place, uint32_t mask)
         attributes |= SFATTR_HASSUBFOLDER;
     }
     if (place.root) {
-        for (const MountedDrive& drive : MfGetMountedDrives()) {
+        for (const MountedDrive& drive : mountedDrives()) {
             if (drive.mountPoint == place.path && drive.removable) {
                 attributes |= SFATTR_REMOVABLE;
             }
@@ -179,6 +187,20 @@ int sign(int value)
 }
 
 } // namespace
+
+QRVKSFNamespace::DrivesSnapshot::DrivesSnapshot() : m_outermost(!t_drives)
+{
+    if (m_outermost) {
+        t_drives = MfGetMountedDrives();
+    }
+}
+
+QRVKSFNamespace::DrivesSnapshot::~DrivesSnapshot()
+{
+    if (m_outermost) {
+        t_drives.reset();
+    }
+}
 
 QRVKSFLocation QRVKSFNamespace::MfResolve(const QRVKSFItemIdList& absolute)
 {
@@ -354,7 +376,7 @@ int32_t QRVKSFNamespace::MfGetIconIndex(const QRVKSFLocation& place, bool open)
         if (place.path == homeFolder()) {
             return MfGetSystemImageIndex(CString("user-home"), SystemIconKind::Home);
         }
-        for (const MountedDrive& drive : MfGetMountedDrives()) {
+        for (const MountedDrive& drive : mountedDrives()) {
             if (drive.mountPoint == place.path && drive.network) {
                 return MfGetSystemImageIndex(CString("folder-remote"), SystemIconKind::Network);
             }

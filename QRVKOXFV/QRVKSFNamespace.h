@@ -79,4 +79,20 @@ public:
     // The order of two children of one folder: folders first, then names with ASCII case ignored,
     // exact as tie; negative, 0 or positive.
     static int MfCompare(const QRVKSFLocation& a, const QRVKSFLocation& b);
+
+    // While one lives, this thread's places are resolved against the drives as they were when it was
+    // made: an operation on many files binds the path of each, and would read the kernel's mount
+    // table again for every one. Nested ones use the outermost one's drives. For the span of one
+    // operation only: a drive mounted meanwhile is not seen.
+    class DrivesSnapshot
+    {
+    public:
+        DrivesSnapshot();
+        ~DrivesSnapshot();
+        DrivesSnapshot(const DrivesSnapshot&) = delete;
+        DrivesSnapshot& operator=(const DrivesSnapshot&) = delete;
+
+    private:
+        bool m_outermost;
+    };
 };
