@@ -1,6 +1,7 @@
 #include "mainapp/app/QRVKMADetectBinding.h"
 
 #include "COMDLL/mc/MCObCollection.h"
+#include "COMDLL/mc/MCObIterator.h"
 #include "COMDLL/mc/MCStringObject.h"
 #include "mainapp/frame/QRVKMADetectWorker.h"
 #include "mainapp/threads/QRVKMADetectMonitorThread.h"
@@ -32,8 +33,8 @@ public:
     {
         std::vector<CString> folders;
         const std::unique_ptr<MCObCollection> known = m_thread.mfGetKnownFolders();
-        for (int32_t i = 0; known && i < known->mfGetEntry(); ++i) {
-            if (auto* text = dynamic_cast<MCStringObject*>((*known)[i])) {
+        for (MCObIterator it(known.get()); known && !it.mfIsOver(); it.mfNext()) {
+            if (auto* text = dynamic_cast<MCStringObject*>(it.mfGetObject())) {
                 folders.push_back(text->m_str);
             }
         }
