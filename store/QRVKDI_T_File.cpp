@@ -140,7 +140,8 @@ void QRVKDI_T_File::__mfExecFieldFunc(MMFLD_FUNC_ENUM job, CArchive* ar, QRVKDBR
 {
     QRVKDIFieldFunc<QRVKDI_T_File> f(*this, job, ar, recordset, text, other);
     f.mfColumn("DBL_ID", &QRVKDI_T_File::m_dblId);
-    const auto* source = static_cast<const QRVKDI_T_File*>(other);
+    // For MMFLD_BINDVALUES other holds the values, not a file record.
+    const auto* source = job == MMFLD_BINDVALUES ? nullptr : static_cast<const QRVKDI_T_File*>(other);
     // The name reaches the table in its star-hex code and comes back decoded.
     switch (job) {
     case MMFLD_SERIALIZE:

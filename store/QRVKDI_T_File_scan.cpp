@@ -458,6 +458,8 @@ void QRVKDI_T_File::MfExDoPasteFileInfoSQL(WORD dirSpace, MCObCollection* target
     }
     source->mfReleaseDirSpace();
     MCObCollection keywords;
+    // What the new row's links lead to, in link order: the new row has no other links yet.
+    auto made = std::make_unique<MCObCollection>();
     for (MCObIterator it(&linked); !it.mfIsOver(); it.mfNext()) {
         auto* record = dynamic_cast<QRVKDIContentsBaseOnDBSimplePrime*>(it.mfGetObject());
         if (!record) {
@@ -472,8 +474,12 @@ void QRVKDI_T_File::MfExDoPasteFileInfoSQL(WORD dirSpace, MCObCollection* target
         record->mfDoInsertSQL();
         QRVKDI_T_Link::MfDoInsertLinkSQL(record, clone);
         record->mfReleaseDirSpace();
+        made->mfAdd(record->mfClone().release());
     }
-    // Links the folder's keywords of the same inner names, inserting those it has not got.
+    // Links the folder's keywords of the same inner names, inserting those it has not got. The
+    // clone's cache is what was just linked, so the keywords' links need not read it back.
+    clone->m_pLinkDatas = std::move(made);
+    clone->m_bLinkDatasDirty = false;
     clone->mfDoInsertKeywordsSQL(&keywords);
 
     // A shown record of the old row stays where it is, alone or in its combination: the commit
