@@ -4,6 +4,7 @@
 #include "platform/mfc/CException.h"
 #include "platform/mfc/COleDataObject.h"
 #include "platform/mfc/COleDataSource.h"
+#include "platform/win/MountedDrives.h"
 #include "platform/win/ShellFileDrop.h"
 #include "store/tests/StoreFixtures.h"
 #include "tests/support/ScopedEnv.h"
@@ -20,6 +21,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -515,4 +517,49 @@ TEST(FileOperation, DropOnAFolderFollowsTheKeys)
     } catch (const COleDispatchException& e) {
         EXPECT_TRUE(e.m_strDescription.str().starts_with("File = QRVKSFFolder(1716) \n"));
     }
+}
+
+// Binding a path looks its drive up in the mount table. A paste binds every pasted path and every
+// destination: the table is read at its start, not once per path.
+TEST(FileOperation, APasteOfManyFilesReadsTheMountTableOnce)
+{
+    TempTree tree;
+    const QString table = tree.MakeFile("mountinfo", "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n");
+    MfSetMountTableFile(CString::FromQString(table));
+    struct Restore
+    {
+        ~Restore() { MfSetMountTableFile(CString()); }
+    } restore;
+    std::vector<CString> paths;
+    for (int i = 0; i < 40; ++i) {
+        paths.push_back(CString::FromQString(tree.MakeFile(QString("from/page %1.tif").arg(i), "page")));
+    }
+    CComPtr<IQRVKSFFolder> into = FolderAt(tree.MakeFolder("into"));
+    COleDataSource source;
+    MfSetFileDropData(source.GetMimeData(), paths, DROPEFFECT_NONE);
+    COleDataObject object;
+    object.Attach(&source.GetMimeData());
+    CComPtr<IQRVKSFFolderContents> dropped = NewContents();
+    dropped->Create(into, 0);
+
+    // Each open of the table is an event of the kernel's own count.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, table.toUtf8().constData(), IN_OPEN), 0);
+    dropped->Action(SFCMDID_PASTE, DROPEFFECT_MOVE | SFEXECOPT_DONTPROGRESS,
+                    Variant::FromByRef(static_cast<CObject*>(&object)));
+    int opens = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;) {
+        for (char* at = events; at < events + got;) {
+            ++opens;
+            at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len;
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(statusOf(dropped), static_cast<int32_t>(SFRESULT_OK));
+    EXPECT_EQ(ReadFile(tree.Path("into/page 39.tif")), "page");
+    EXPECT_FALSE(QFileInfo::exists(CString(paths[0]).ToQString()));
+    EXPECT_GE(opens, 1);
+    EXPECT_LE(opens, 2) << "the mount table was opened " << opens << " times for 40 files";
 }
