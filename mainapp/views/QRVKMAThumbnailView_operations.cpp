@@ -29,6 +29,7 @@
 #include "imaging/QRVKIMImage.h"
 #include "imaging/QRVKIMModule.h"
 #include "imaging/QRVKIMPdf.h"
+#include "mainapp/filing/QRVKMAFilingSupport.h"
 #include "mainapp/frame/CWaitCursor.h"
 #include "mainapp/frame/QRVKMACmdIds.h"
 #include "mainapp/services/QRVKMABoxes.h"
@@ -54,6 +55,7 @@
 namespace {
 
 using namespace QRVKMACmd;
+using qrvkma_filing::cloneOf;
 
 QRVKDI_T_FileVC* asCombination(CObject* object)
 {
@@ -101,16 +103,20 @@ bool asked(int id, const CString& argument = CString())
     return box(id, MB_YESNO | MB_ICONQUESTION, argument) == IDYES;
 }
 
-// A record of one of the program's new documents, or a copy of one.
-std::unique_ptr<QRVKDI_T_File> cloneOf(QRVKDI_T_File& record)
+// Moves every member of from into into at into's current position, keeping their order; from's
+// list file goes with its last member.
+void moveMembers(QRVKDI_T_FileVC& from, QRVKDI_T_FileVC& into)
 {
-    std::unique_ptr<QRVKDIContentsBase> copy = record.mfClone();
-    auto* file = dynamic_cast<QRVKDI_T_File*>(copy.get());
-    if (!file) {
-        throw CMemoryException();
+    MCObCollection members;
+    members.mfSetAutoDelete(0);
+    from.mfRemoveAll(members);
+    std::vector<CObject*> taken;
+    for (MCObIterator it(&members); !it.mfIsOver(); it.mfNext()) {
+        taken.push_back(it.mfGetObject());
     }
-    copy.release();
-    return std::unique_ptr<QRVKDI_T_File>(file);
+    for (auto it = taken.rbegin(); it != taken.rend(); ++it) {
+        into.mfAddT_File(static_cast<QRVKDI_T_File*>(*it));
+    }
 }
 
 // The progress window of a long command, closed however the command ends. Cancel is seen between
@@ -515,16 +521,7 @@ QRVKDI_T_File* QRVKMAThumbnailView::mfStackFile(QRVKDI_T_File* target, QRVKDI_T_
         } else {
             const std::unique_ptr<QRVKDI_T_FileVC> gone(itemCombination);
             shown = combination->mfGetCurrentImage() - 1 + itemCombination->mfGetCurrentImage();
-            MCObCollection members;
-            members.mfSetAutoDelete(0);
-            itemCombination->mfRemoveAll(members);
-            std::vector<CObject*> taken;
-            for (MCObIterator it(&members); !it.mfIsOver(); it.mfNext()) {
-                taken.push_back(it.mfGetObject());
-            }
-            for (auto it = taken.rbegin(); it != taken.rend(); ++it) {
-                combination->mfAddT_File(static_cast<QRVKDI_T_File*>(*it));
-            }
+            moveMembers(*itemCombination, *combination);
         }
         for (QRVKMAILVControlBase* control : {&mfGetCurrentControl(), &mfGetOtherControl()}) {
             control->SetItemPropertys(targetId1, targetId2, combination->mfGetImageCount(), shown);
@@ -551,16 +548,7 @@ QRVKDI_T_File* QRVKMAThumbnailView::mfStackFile(QRVKDI_T_File* target, QRVKDI_T_
         shown = made->mfGetCurrentImage();
     } else {
         shown = itemCombination->mfGetCurrentImage();
-        MCObCollection members;
-        members.mfSetAutoDelete(0);
-        itemCombination->mfRemoveAll(members);
-        std::vector<CObject*> taken;
-        for (MCObIterator it(&members); !it.mfIsOver(); it.mfNext()) {
-            taken.push_back(it.mfGetObject());
-        }
-        for (auto it = taken.rbegin(); it != taken.rend(); ++it) {
-            made->mfAddT_File(static_cast<QRVKDI_T_File*>(*it));
-        }
+        moveMembers(*itemCombination, *made);
     }
     made->mfPreCheckSave();
     m_pFiles->mfRemove(target, 1);
