@@ -149,3 +149,50 @@ TEST_F(RotateFileTest, ConvertingA1BitTiffToJpegWritesGrey)
 }
 
 } // namespace
+
+namespace {
+
+// Quarter turns of 1-bit pages go by 8 x 8 blocks with the rows left over done pixel by pixel: every
+// size around the block edges must land each pixel where a plain turn puts it.
+TEST(RotateOneBit, EveryPixelLandsWhereTheTurnPutsItWhateverTheSize)
+{
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<uint8_t>(seed >> 16);
+    };
+    for (const int width : {1, 7, 8, 9, 17, 64, 61}) {
+        for (const int height : {1, 8, 9, 15, 16, 37}) {
+            struct_LEAD_Bitmap page;
+            page.image = QImage(width, height, QImage::Format_Mono);
+            page.image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+            for (int y = 0; y < height; ++y) {
+                for (int i = 0; i < page.image.bytesPerLine(); ++i) {
+                    page.image.scanLine(y)[i] = next();
+                }
+            }
+            page.BitsPerPixel = 1;
+            for (const int degrees : {90, 180, 270}) {
+                SCOPED_TRACE(testing::Message() << width << "x" << height << " by " << degrees);
+                struct_LEAD_Bitmap turned = page;
+                turned.image = page.image.copy();
+                ASSERT_EQ(ImageKit::Rotate(turned, degrees * 100), SUCCESS);
+                const bool swap = degrees != 180;
+                ASSERT_EQ(turned.image.width(), swap ? height : width);
+                ASSERT_EQ(turned.image.height(), swap ? width : height);
+                int wrong = 0;
+                for (int y = 0; y < height; ++y) {
+                    for (int x = 0; x < width; ++x) {
+                        const QPoint to = degrees == 90    ? QPoint(height - 1 - y, x)
+                                          : degrees == 180 ? QPoint(width - 1 - x, height - 1 - y)
+                                                           : QPoint(y, width - 1 - x);
+                        wrong += turned.image.pixelIndex(to) != page.image.pixelIndex(x, y) ? 1 : 0;
+                    }
+                }
+                EXPECT_EQ(wrong, 0);
+            }
+        }
+    }
+}
+
+} // namespace
