@@ -196,3 +196,59 @@ TEST(RotateOneBit, EveryPixelLandsWhereTheTurnPutsItWhateverTheSize)
 }
 
 } // namespace
+
+namespace {
+
+// Thumbnails of 1-bit pages are counted a byte at a time: each grey pixel must still be the share of
+// white among the source pixels that fall into it, also where a byte's pixels fall into two.
+TEST(ShrinkOneBit, EachGreyPixelIsTheShareOfWhiteUnderIt)
+{
+    uint32_t seed = 99;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<uint8_t>(seed >> 16);
+    };
+    for (const int width : {16, 23, 100, 257}) {
+        for (const int target : {1, 3, 7, 8}) {
+            for (const bool whiteFirst : {true, false}) {
+                SCOPED_TRACE(testing::Message()
+                             << width << " to " << target << (whiteFirst ? " white first" : ""));
+                const int height = 30;
+                struct_LEAD_Bitmap page;
+                page.image = QImage(width, height, QImage::Format_Mono);
+                page.image.setColorTable(whiteFirst ? QList<QRgb>{qRgb(255, 255, 255), qRgb(0, 0, 0)}
+                                                    : QList<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)});
+                for (int y = 0; y < height; ++y) {
+                    for (int i = 0; i < page.image.bytesPerLine(); ++i) {
+                        page.image.scanLine(y)[i] = next();
+                    }
+                }
+                page.BitsPerPixel = 1;
+                const QImage source = page.image.copy();
+                const int rows = 5;
+                ASSERT_EQ(ImageKit::Resize(page, target, rows), SUCCESS);
+                ASSERT_EQ(page.image.format(), QImage::Format_Grayscale8);
+                int wrong = 0;
+                for (int oy = 0; oy < rows; ++oy) {
+                    for (int ox = 0; ox < target; ++ox) {
+                        uint32_t white = 0;
+                        uint32_t all = 0;
+                        for (int y = 0; y < height; ++y) {
+                            for (int x = 0; x < width; ++x) {
+                                if (int64_t(x) * target / width == ox && int64_t(y) * rows / height == oy) {
+                                    ++all;
+                                    white += qGray(source.pixel(x, y)) > 128 ? 1 : 0;
+                                }
+                            }
+                        }
+                        wrong +=
+                            page.image.constScanLine(oy)[ox] != static_cast<int>(white * 255 / all) ? 1 : 0;
+                    }
+                }
+                EXPECT_EQ(wrong, 0);
+            }
+        }
+    }
+}
+
+} // namespace

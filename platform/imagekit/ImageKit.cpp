@@ -10,6 +10,7 @@
 #include <libexif/exif-data.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -248,6 +249,28 @@ QImage shrinkByArea(const QImage& src, int w, int h)
     const bool oneIsBlack =
         mono && (src.colorTable().size() < 2 || qGray(src.colorTable()[0]) >= qGray(src.colorTable()[1]));
     std::vector<uint32_t> sums(static_cast<size_t>(w) * channels);
+    // Each byte of a 1-bit row as the runs of its pixels that fall into one target column (a mask
+    // of them each), so a row is counted a byte at a time.
+    struct Run
+    {
+        uint32_t column;
+        uint8_t mask;
+    };
+    std::vector<Run> runs;
+    std::vector<size_t> firstRun;
+    if (mono) {
+        for (int x0 = 0; x0 < sw; x0 += 8) {
+            firstRun.push_back(runs.size());
+            for (int x = x0; x < std::min(sw, x0 + 8); ++x) {
+                const auto c = static_cast<uint32_t>(column[static_cast<size_t>(x)]);
+                if (x == x0 || runs.back().column != c) {
+                    runs.push_back({c, 0});
+                }
+                runs.back().mask |= static_cast<uint8_t>(0x80 >> (x - x0));
+            }
+        }
+        firstRun.push_back(runs.size());
+    }
     int sy = 0;
     for (int oy = 0; oy < h; ++oy) {
         std::fill(sums.begin(), sums.end(), 0);
@@ -256,9 +279,11 @@ QImage shrinkByArea(const QImage& src, int w, int h)
             const uint8_t* line = src.constScanLine(sy);
             if (mono) {
                 // Counts the bright pixels.
-                for (int x = 0; x < sw; ++x) {
-                    const bool set = (line[x >> 3] >> (7 - (x & 7))) & 1;
-                    sums[static_cast<size_t>(column[static_cast<size_t>(x)])] += set != oneIsBlack ? 255 : 0;
+                for (size_t b = 0; b + 1 < firstRun.size(); ++b) {
+                    const unsigned bright = oneIsBlack ? ~static_cast<unsigned>(line[b]) : line[b];
+                    for (size_t r = firstRun[b]; r < firstRun[b + 1]; ++r) {
+                        sums[runs[r].column] += 255u * static_cast<uint32_t>(std::popcount(bright & runs[r].mask));
+                    }
                 }
             } else if (channels == 1) {
                 for (int x = 0; x < sw; ++x) {
