@@ -542,18 +542,20 @@ TEST(FileOperation, APasteOfManyFilesReadsTheMountTableOnce)
     CComPtr<IQRVKSFFolderContents> dropped = NewContents();
     dropped->Create(into, 0);
 
-    // Each open of the table is an event of the kernel's own count.
+    // Each open of the table is an event of the kernel's own count; its closes are watched too, since
+    // the kernel folds an event into an identical one still unread.
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, table.toUtf8().constData(), IN_OPEN), 0);
+    ASSERT_GE(::inotify_add_watch(watch, table.toUtf8().constData(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
     dropped->Action(SFCMDID_PASTE, DROPEFFECT_MOVE | SFEXECOPT_DONTPROGRESS,
                     Variant::FromByRef(static_cast<CObject*>(&object)));
     int opens = 0;
     alignas(inotify_event) char events[4096];
     for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;) {
         for (char* at = events; at < events + got;) {
-            ++opens;
-            at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len;
+            const auto* event = reinterpret_cast<inotify_event*>(at);
+            opens += (event->mask & IN_OPEN) != 0 ? 1 : 0;
+            at += sizeof(inotify_event) + event->len;
         }
     }
     ::close(watch);
