@@ -47,7 +47,8 @@ std::string systemError(int code)
 constexpr double kTesseractTeam = 4;
 
 // Whether the processors this process may run on, less the load of the last minute, leave room
-// for the team.
+// for the team beside the calling thread, which is one of it (an idle machine of 4 processors uses
+// the team, as the tesseract command does).
 bool roomForTheTeam()
 {
     cpu_set_t cpus;
@@ -56,7 +57,7 @@ bool roomForTheTeam()
     if (::sched_getaffinity(0, sizeof cpus, &cpus) != 0 || ::getloadavg(&load, 1) != 1) {
         return true;
     }
-    return CPU_COUNT(&cpus) - load >= kTesseractTeam;
+    return CPU_COUNT(&cpus) - load >= kTesseractTeam - 1;
 }
 
 bool writeAll(int fd, const char* data, size_t size)
