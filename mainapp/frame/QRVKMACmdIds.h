@@ -37,15 +37,23 @@ inline constexpr UINT kSelectSource = 32787;
 inline constexpr UINT kThumbnailResolution = 32789;
 inline constexpr UINT kNewFolder = 32790;
 inline constexpr UINT kSetup = 32791;
+inline constexpr UINT kSaveAsActual = 32795;
+inline constexpr UINT kUnstackDocument = 32796;
+inline constexpr UINT kUnstackCurrentPage = 32797;
+inline constexpr UINT kFormatChange = 32798;
 inline constexpr UINT kPrintDocument = 32799;
 inline constexpr UINT kSelectAll = 32800;
 inline constexpr UINT kPasteSpecial = 32801;
 inline constexpr UINT kSizeSmall = 32807;
 inline constexpr UINT kSizeMedium = 32808;
 inline constexpr UINT kSizeLarge = 32809;
+inline constexpr UINT kRotateRight = 32811;
+inline constexpr UINT kRotate180 = 32812;
+inline constexpr UINT kRotateLeft = 32813;
 inline constexpr UINT kSortDateAsc = 32817;
 inline constexpr UINT kSortDateDesc = 32818;
 inline constexpr UINT kSortSizeAsc = 32819;
 inline constexpr UINT kSortSizeDesc = 32821;
+inline constexpr UINT kStackDocuments = 32847;
 
 } // namespace QRVKMACmd

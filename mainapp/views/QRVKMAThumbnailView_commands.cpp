@@ -184,7 +184,7 @@ bool QRVKMAThumbnailView::mfOnCmdMsg(UINT id, Code code, QRVKMACmdUI* ui)
         };
         break;
     default:
-        return false;
+        return mfOnOperationCmdMsg(id, code, ui);
     }
     (void)thumbnails;
     if (code == Code::HasHandler) {
