@@ -316,6 +316,7 @@ bool CQRVKMAApp::mfOnCmdMsg(UINT id, Code code, QRVKMACmdUI* ui)
             {kAppAbout, &CQRVKMAApp::OnAppAbout, nullptr},
             {kAppExit, &CQRVKMAApp::OnAppExit, nullptr},
             {kFileOpen, nullptr, &CQRVKMAApp::OnUpdateFileOpen},
+            {kFilePrintSetup, &CQRVKMAApp::OnFilePrintSetup, &CQRVKMAApp::OnUpdateEnable},
         },
         id, code, ui);
 }
@@ -329,6 +330,11 @@ void CQRVKMAApp::OnUpdateFileOpen(QRVKMACmdUI& ui)
 {
     // Open belongs to the windows of the active chain that can open something.
     ui.Enable(false);
+}
+
+void CQRVKMAApp::OnFilePrintSetup()
+{
+    MfRunPrintSetup(m_pMainWnd.get());
 }
 
 void CQRVKMAApp::OnHelpFinder()

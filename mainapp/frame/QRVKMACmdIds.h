@@ -37,15 +37,21 @@ inline constexpr UINT kSelectSource = 32787;
 inline constexpr UINT kThumbnailResolution = 32789;
 inline constexpr UINT kNewFolder = 32790;
 inline constexpr UINT kSetup = 32791;
+inline constexpr UINT kOpenWithApplication = 32792;
+inline constexpr UINT kSlideShow = 32793;
 inline constexpr UINT kPrintDocument = 32799;
 inline constexpr UINT kSelectAll = 32800;
 inline constexpr UINT kPasteSpecial = 32801;
+inline constexpr UINT kDeleteMarker = 32805;
 inline constexpr UINT kSizeSmall = 32807;
 inline constexpr UINT kSizeMedium = 32808;
 inline constexpr UINT kSizeLarge = 32809;
+inline constexpr UINT kCreateThumbnail = 32814;
 inline constexpr UINT kSortDateAsc = 32817;
 inline constexpr UINT kSortDateDesc = 32818;
 inline constexpr UINT kSortSizeAsc = 32819;
 inline constexpr UINT kSortSizeDesc = 32821;
+inline constexpr UINT kImportText = 32848;
+inline constexpr UINT kTextRecognition = 32849;
 
 } // namespace QRVKMACmd
