@@ -5,6 +5,7 @@
 #include "addons/dragdrop/records/QRVKDDRecords.h"
 #include "mainapp/app/QRVKMADetectBinding.h"
 #include "mainapp/app/QRVKMASplashWnd.h"
+#include "mainapp/app/QRVKMAViewBinding.h"
 #include "mainapp/bars/QRVKMABarHooks.h"
 #include "mainapp/bars/QRVKMABarPaneFactories.h"
 #include "mainapp/frame/CChildFrame.h"
@@ -161,6 +162,7 @@ BOOL CQRVKMAApp::InitInstance(const QStringList& arguments)
         MfInstallFolderBarPanes();
         MfGetBarHooks().openFolder = [this](const CString& folder) { OpenDocumentFile(folder); };
         MfGetBarHooks().openSearchResults = [](MCObCollection* results) { MfOpenSearchResultWindow(results); };
+        MfInstallViewBarHooks();
         auto frame = std::make_unique<CMainFrame>();
         if (!frame->mfCreate()) {
             return;
