@@ -12,6 +12,7 @@
 #include "platform/mfc/COleDataSource.h"
 #include "platform/win/ShellFileDrop.h"
 #include "store/QRVKDI_T_FileVC.h"
+#include "tests/support/DesktopScreen.h"
 #include "tests/support/ScriptedPrompter.h"
 
 #include <QApplication>
@@ -460,6 +461,10 @@ TEST_F(ViewItemCommands, PrintingTheThumbnailsGivesPagesWithEveryDocumentsName)
     QRVKMAThumbnailView* view = Open(folder);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(Enabled(view, QRVKMACmd::kFilePrint));
+    // With their thumbnails made, as a user prints them.
+    view->mfGetCurrentControl().SelectAll(VARIANT_TRUE);
+    TestPrompter().PlanAnswers({IDYES});
+    Run(view, QRVKMACmd::kCreateThumbnail);
     const QString pdf = m_bin.path() + "/sheet.pdf";
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -480,6 +485,21 @@ TEST_F(ViewItemCommands, PrintingTheThumbnailsGivesPagesWithEveryDocumentsName)
     for (int i = 1; i <= 5; ++i) {
         EXPECT_TRUE(printed.contains(QString("page-%1.jpg").arg(i))) << printed.toStdString();
     }
+    // The first sheet as poppler renders it: the pages' coloured heading bands are on it.
+    QProcess render;
+    render.start("pdftoppm",
+                 {"-png", "-r", "50", "-f", "1", "-l", "1", "-singlefile", pdf, m_bin.path() + "/sheet"});
+    ASSERT_TRUE(render.waitForFinished(30000));
+    const QImage sheet(m_bin.path() + "/sheet.png");
+    ASSERT_FALSE(sheet.isNull());
+    MfSaveShot(sheet, "folder-view-printed-thumbnails.png");
+    int coloured = 0;
+    for (int y = 0; y < sheet.height(); ++y) {
+        for (int x = 0; x < sheet.width(); ++x) {
+            coloured += QColor(sheet.pixel(x, y)).saturation() > 120 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(coloured, 100);
 }
 
 TEST_F(ViewItemCommands, PropertyWithoutTheManagedFolderBarSaysUnspecifiedError)

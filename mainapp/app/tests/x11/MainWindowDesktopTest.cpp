@@ -151,11 +151,11 @@ TEST_F(MainWindowDesktop, TheLauncherBarAndTheFolderWindowsContextMenuShowInTheM
         frame->mfGetFrameBars()->mfGetBar(QRVKMAFrameBars::Launcher)->mfGetHostedDialog());
     ASSERT_NE(launcher, nullptr);
     ASSERT_TRUE(launcher->isVisible());
-    MfSaveShot(MfScreenOf(frame), "mainapp-launcher-bar.png");
-    // The printer and the program are drawn in the bar: more than its white background.
+    MfSaveShot(MfScreenOf(frame), "mainapp-main-window-launcher.png");
+    // The program's entry is in the bar with the picture drawn for a program (its title band).
     const QImage bar = MfScreenOf(launcher);
     ASSERT_FALSE(bar.isNull());
-    EXPECT_LT(pixelsNear(bar, Qt::white), bar.width() * bar.height() * 95 / 100);
+    EXPECT_GT(pixelsNear(bar, QColor(70, 110, 180)), 50);
 
     auto* view = dynamic_cast<QRVKMAThumbnailView*>(frame->mfGetActiveView());
     ASSERT_NE(view, nullptr);
