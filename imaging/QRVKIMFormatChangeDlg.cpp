@@ -1,6 +1,7 @@
 #include "imaging/QRVKIMFormatChangeDlg.h"
 
 #include "COMDLL/MCException_UserError.h"
+#include "COMDLL/MCProgressDlg.h"
 #include "COMDLL/MfCatchLadder.h"
 #include "COMDLL/MfFile.h"
 #include "COMDLL/MfPath.h"
@@ -147,6 +148,10 @@ void QRVKIMFormatChangeDlg::accept()
         last.format = MfSelectedValue(m_cmbFormat);
         last.depth = MfSelectedValue(m_cmbColorDepth);
         last.quality = MfSelectedValue(m_cmbCompression);
+        if (m_bCanceled) {
+            QDialog::reject();
+            return;
+        }
         QDialog::accept();
     });
 }
@@ -173,7 +178,16 @@ void QRVKIMFormatChangeDlg::mfSaveSingleFile()
     if (!m_pSources) {
         return;
     }
+    // Cancel is seen between two files: each new file is written whole or not at all.
+    const CString text = MfQRVKIMGetString(QRVKIM_IDS_SAVING);
+    QRVKIMProgress progress(this, m_pSources->mfGetEntry(), true);
+    progress->mfSetMessage(text.GetString(), 0);
+    int32_t done = 0;
     for (MCObIterator it(m_pSources.get()); !it.mfIsOver(); it.mfNext()) {
+        if (progress->mfIsCancel()) {
+            m_bCanceled = 1;
+            return;
+        }
         const auto* entry = dynamic_cast<const MCStringObject*>(it.mfGetObject());
         if (entry == nullptr) {
             continue;
@@ -201,5 +215,6 @@ void QRVKIMFormatChangeDlg::mfSaveSingleFile()
         saved->m_str = target;
         m_colSaved.mfAdd(saved.get());
         saved.release();
+        progress->mfSetMessage(text.GetString(), ++done);
     }
 }

@@ -34,6 +34,9 @@ public:
     // The new files' full paths in the order of the sources; read after IDOK. Not emptied between
     // runs: after a failed OK the next one lists the files of both runs.
     MCObCollection m_colSaved;
+    // Set when the user cancelled the conversion run: the dialog then ends with IDCANCEL, and
+    // m_colSaved lists the files written before the Cancel, each of them whole.
+    int m_bCanceled = 0;
 
     // The free name for a copy of source with extension ext: "folder/base.ext", else the first
     // free "folder/base.N.ext" from N = 1.

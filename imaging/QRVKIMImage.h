@@ -108,8 +108,19 @@ public:
     static CString MfGetExtIDS(int id);
     static int MfFilterTiffPackbits(int bits, int format);
     static int MfFilterTiffPackbits(const struct_LEAD_Bitmap* bitmap, int format);
+    // Turns every page of the file by degrees, keeping format and depth; the file is replaced
+    // whole or not at all.
     static void MfRotateFile(const char* path, int degrees);
-    static void MfCreateMultipageTiff(const char* path, MCObCollection* files);
+    // The turned file's bytes, for a caller that replaces the file itself (MfReplaceFile) once its
+    // other changes are sure: the file on disk is not touched.
+    static QByteArray MfRotateFileData(const char* path, int degrees);
+    // Writes data through a synced temporary file renamed over path; a failure leaves path as it
+    // was and raises MCException_UserError with the toolkit's text.
+    static void MfReplaceFile(const char* path, const QByteArray& data);
+    // Every page of every file appended to one TIFF file written at the end (it replaces path
+    // whole). With bCancellable the progress dialog offers Cancel, which raises
+    // MCException_UserCancel before anything is written.
+    static void MfCreateMultipageTiff(const char* path, MCObCollection* files, int bCancellable = 0);
     static void MfFileConvert(const char* source, const char* target, struct_file_information* info,
                               int format, int quality);
     static CString MfGetTempFileName();

@@ -2,12 +2,13 @@
 // Files the user keeps are replaced only by a complete, synced temporary file renamed over them.
 #include "imaging/QRVKIMImage.h"
 
+#include "COMDLL/MCException_UserCancel.h"
 #include "COMDLL/MCException_UserError.h"
 #include "COMDLL/MCProgressDlg.h"
 #include "COMDLL/MfSetComboValue.h"
 #include "COMDLL/mc/MCObCollection.h"
-#include "COMDLL/mc/MCStringObject.h"
 #include "COMDLL/mc/MCObIterator.h"
+#include "COMDLL/mc/MCStringObject.h"
 #include "imaging/QRVKIMModule.h"
 #include "platform/imagekit/ImageKit.h"
 #include "settings/QRVKEVIF.h"
@@ -118,7 +119,7 @@ int QRVKIMImage::MfIsImageFile(const char* path)
     return ImageKit::FileInfo(path, info, false) == 1 ? 1 : 0;
 }
 
-void QRVKIMImage::MfRotateFile(const char* path, int degrees)
+QByteArray QRVKIMImage::MfRotateFileData(const char* path, int degrees)
 {
     struct_file_information info;
     int32_t r = ImageKit::FileInfo(path, info, false);
@@ -128,36 +129,44 @@ void QRVKIMImage::MfRotateFile(const char* path, int degrees)
     QRVKIMImage image;
     image.mfDecompressMultiPage(path, 0, 1);
     const int32_t pages = image.mfGetNumOfPage();
+    QByteArray file;
     if (pages == 1) {
         image.mfRotate(degrees, 1);
-        r = ImageKit::Save(path, image.m_Bitmap, MfFilterTiffPackbits(info.BitsPerPixel, info.Format),
-                           info.BitsPerPixel, 2);
+        r = ImageKit::SaveMemory(file, image.m_Bitmap, MfFilterTiffPackbits(info.BitsPerPixel, info.Format),
+                                 info.BitsPerPixel, 2);
     } else if (MfIsTiffFamily(info.Format)) {
-        // The whole rotated file is built in memory and replaces the document in one rename.
-        QByteArray file;
         for (int32_t n = 1; n <= pages && r >= 1; ++n) {
             image.mfSetPage(n);
             image.mfRotate(degrees, 1);
             r = ImageKit::AppendTiffPage(file, image.m_Bitmap, pageFormatOf(image.m_Bitmap), n - 1, pages);
             image.m_hPageList.ReplacePage(n - 1, image.m_Bitmap);
         }
-        if (r >= 1) {
-            r = ImageKit::WriteFileReplacing(path, file);
-        }
     } else {
-        for (int32_t n = 1; n <= pages; ++n) {
-            image.mfSetPage(n);
-            image.mfRotate(degrees, 1);
-            image.m_hPageList.ReplacePage(n - 1, image.m_Bitmap);
-        }
-        r = ImageKit::SaveList(path, image.m_hPageList, info.Format, info.BitsPerPixel, 2);
+        // Formats outside the TIFF family keep one page, as their writer does.
+        image.mfSetPage(1);
+        image.mfRotate(degrees, 1);
+        r = ImageKit::SaveMemory(file, image.m_Bitmap, info.Format, info.BitsPerPixel, 2);
     }
     if (r < 1) {
         throwToolkit(r);
     }
+    return file;
 }
 
-void QRVKIMImage::MfCreateMultipageTiff(const char* path, MCObCollection* files)
+void QRVKIMImage::MfRotateFile(const char* path, int degrees)
+{
+    MfReplaceFile(path, MfRotateFileData(path, degrees));
+}
+
+void QRVKIMImage::MfReplaceFile(const char* path, const QByteArray& data)
+{
+    const int32_t r = ImageKit::WriteFileReplacing(path, data);
+    if (r != 1) {
+        throwToolkit(r);
+    }
+}
+
+void QRVKIMImage::MfCreateMultipageTiff(const char* path, MCObCollection* files, int bCancellable)
 {
     if (files == nullptr || files->mfGetEntry() == 0) {
         return;
@@ -170,7 +179,7 @@ void QRVKIMImage::MfCreateMultipageTiff(const char* path, MCObCollection* files)
         }
     }
     const CString text = MfQRVKIMGetString(QRVKIM_IDS_CREATEMULTITIFF);
-    const ProgressGuard progress{MCProgressDlg::MfCreate(nullptr, 0)};
+    const ProgressGuard progress{MCProgressDlg::MfCreate(nullptr, bCancellable ? 1 : 0)};
     progress.dialog->mfSetMinMax(0, files->mfGetEntry());
     progress.dialog->mfSetMessage(text, 0);
     QByteArray file;
@@ -195,6 +204,10 @@ void QRVKIMImage::MfCreateMultipageTiff(const char* path, MCObCollection* files)
             throwToolkit(r);
         }
         progress.dialog->mfSetMessage(text, i + 1);
+        // Nothing is on disk yet: a Cancel leaves the target as it was.
+        if (progress.dialog->mfIsCancel()) {
+            throw MCException_UserCancel();
+        }
     }
     if (file.isEmpty()) {
         return;

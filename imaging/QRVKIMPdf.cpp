@@ -4,6 +4,7 @@
 // user-interface thread only.
 #include "imaging/QRVKIMPdf.h"
 
+#include "COMDLL/MCException_UserCancel.h"
 #include "COMDLL/MCException_UserError.h"
 #include "COMDLL/MCProgressDlg.h"
 #include "COMDLL/mc/MCObIterator.h"
@@ -158,7 +159,8 @@ PdfPageImage encodeDecodedPage(QRVKIMImage& image, int32_t quality, const char* 
 class ProgressWindow
 {
 public:
-    explicit ProgressWindow(int32_t steps) : m_dialog(MCProgressDlg::MfCreate(nullptr, 0))
+    ProgressWindow(int32_t steps, bool cancellable)
+        : m_dialog(MCProgressDlg::MfCreate(nullptr, cancellable ? 1 : 0))
     {
         m_dialog->mfSetMinMax(0, steps);
         mfStep(0);
@@ -172,6 +174,14 @@ public:
         if (done != m_done) {
             m_done = done;
             m_dialog->mfSetMessage(m_text.GetString(), done);
+        }
+        mfCheckCancel();
+    }
+    // A Cancel ends the run between two pages; the target is then left as it was.
+    void mfCheckCancel() const
+    {
+        if (m_dialog->mfIsCancel()) {
+            throw MCException_UserCancel();
         }
     }
 
@@ -318,7 +328,7 @@ void QRVKIMPdf::mfCreate(const char* target, int32_t quality)
     PdfDocument document;
     int32_t pageNo = 0;
     const int32_t entries = m_colFiles.mfGetEntry();
-    ProgressWindow progress(entries);
+    ProgressWindow progress(entries, m_bCancellable);
     // The progress moves when the last page of each source has been written.
     std::vector<int32_t> stepAfterPage;
     int32_t done = 0;
@@ -327,6 +337,7 @@ void QRVKIMPdf::mfCreate(const char* target, int32_t quality)
         if (const auto* entry = dynamic_cast<const MCStringObject*>(it.mfGetObject())) {
             mfAddPDFImage(document, entry->m_str.GetString(), quality, pageNo);
         }
+        progress.mfCheckCancel();
         stepAfterPage.resize(static_cast<size_t>(pageNo), 0);
         if (pageNo > 0) {
             stepAfterPage.back() = done;

@@ -29,6 +29,9 @@ public:
     QRVKIMPdf& operator=(const QRVKIMPdf&) = delete;
 
     void mfAddFile(const char* path);
+    // With cancellable set, the progress dialog offers Cancel, which ends mfCreate between two pages
+    // with MCException_UserCancel and leaves the target as it was. Off by default.
+    void mfSetCancellable(int cancellable) { m_bCancellable = cancellable != 0; }
     // Writes every page of every source, in order, into target, with a progress dialog. A source
     // that cannot be read, or whose JPEG or G4 data is cut or damaged, raises MCException_UserError
     // with the toolkit's text and the source's name; a failed write raises CFileException.
@@ -51,4 +54,5 @@ private:
 
     MCObCollection m_colFiles;
     MCObCollection m_colTempFiles;
+    bool m_bCancellable = false;
 };

@@ -149,3 +149,106 @@ TEST_F(RotateFileTest, ConvertingA1BitTiffToJpegWritesGrey)
 }
 
 } // namespace
+
+namespace {
+
+// Quarter turns of 1-bit pages go by 8 x 8 blocks with the rows left over done pixel by pixel: every
+// size around the block edges must land each pixel where a plain turn puts it.
+TEST(RotateOneBit, EveryPixelLandsWhereTheTurnPutsItWhateverTheSize)
+{
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<uint8_t>(seed >> 16);
+    };
+    for (const int width : {1, 7, 8, 9, 17, 64, 61}) {
+        for (const int height : {1, 8, 9, 15, 16, 37}) {
+            struct_LEAD_Bitmap page;
+            page.image = QImage(width, height, QImage::Format_Mono);
+            page.image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+            for (int y = 0; y < height; ++y) {
+                for (int i = 0; i < page.image.bytesPerLine(); ++i) {
+                    page.image.scanLine(y)[i] = next();
+                }
+            }
+            page.BitsPerPixel = 1;
+            for (const int degrees : {90, 180, 270}) {
+                SCOPED_TRACE(testing::Message() << width << "x" << height << " by " << degrees);
+                struct_LEAD_Bitmap turned = page;
+                turned.image = page.image.copy();
+                ASSERT_EQ(ImageKit::Rotate(turned, degrees * 100), SUCCESS);
+                const bool swap = degrees != 180;
+                ASSERT_EQ(turned.image.width(), swap ? height : width);
+                ASSERT_EQ(turned.image.height(), swap ? width : height);
+                int wrong = 0;
+                for (int y = 0; y < height; ++y) {
+                    for (int x = 0; x < width; ++x) {
+                        const QPoint to = degrees == 90    ? QPoint(height - 1 - y, x)
+                                          : degrees == 180 ? QPoint(width - 1 - x, height - 1 - y)
+                                                           : QPoint(y, width - 1 - x);
+                        wrong += turned.image.pixelIndex(to) != page.image.pixelIndex(x, y) ? 1 : 0;
+                    }
+                }
+                EXPECT_EQ(wrong, 0);
+            }
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Thumbnails of 1-bit pages are counted a byte at a time: each grey pixel must still be the share of
+// white among the source pixels that fall into it, also where a byte's pixels fall into two.
+TEST(ShrinkOneBit, EachGreyPixelIsTheShareOfWhiteUnderIt)
+{
+    uint32_t seed = 99;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<uint8_t>(seed >> 16);
+    };
+    for (const int width : {16, 23, 100, 257}) {
+        for (const int target : {1, 3, 7, 8}) {
+            for (const bool whiteFirst : {true, false}) {
+                SCOPED_TRACE(testing::Message()
+                             << width << " to " << target << (whiteFirst ? " white first" : ""));
+                const int height = 30;
+                struct_LEAD_Bitmap page;
+                page.image = QImage(width, height, QImage::Format_Mono);
+                page.image.setColorTable(whiteFirst ? QList<QRgb>{qRgb(255, 255, 255), qRgb(0, 0, 0)}
+                                                    : QList<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)});
+                for (int y = 0; y < height; ++y) {
+                    for (int i = 0; i < page.image.bytesPerLine(); ++i) {
+                        page.image.scanLine(y)[i] = next();
+                    }
+                }
+                page.BitsPerPixel = 1;
+                const QImage source = page.image.copy();
+                const int rows = 5;
+                ASSERT_EQ(ImageKit::Resize(page, target, rows), SUCCESS);
+                ASSERT_EQ(page.image.format(), QImage::Format_Grayscale8);
+                int wrong = 0;
+                for (int oy = 0; oy < rows; ++oy) {
+                    for (int ox = 0; ox < target; ++ox) {
+                        uint32_t white = 0;
+                        uint32_t all = 0;
+                        for (int y = 0; y < height; ++y) {
+                            for (int x = 0; x < width; ++x) {
+                                if (int64_t(x) * target / width == ox && int64_t(y) * rows / height == oy) {
+                                    ++all;
+                                    white += qGray(source.pixel(x, y)) > 128 ? 1 : 0;
+                                }
+                            }
+                        }
+                        wrong +=
+                            page.image.constScanLine(oy)[ox] != static_cast<int>(white * 255 / all) ? 1 : 0;
+                    }
+                }
+                EXPECT_EQ(wrong, 0);
+            }
+        }
+    }
+}
+
+} // namespace

@@ -74,17 +74,6 @@ QRVKDI_T_FileVC* asCombination(CObject* record)
     return dynamic_cast<QRVKDI_T_FileVC*>(record);
 }
 
-std::unique_ptr<QRVKDI_T_File> cloneOf(QRVKDI_T_File& record)
-{
-    std::unique_ptr<QRVKDIContentsBase> copy = record.mfClone();
-    auto* file = dynamic_cast<QRVKDI_T_File*>(copy.get());
-    if (!file) {
-        throw CMemoryException();
-    }
-    copy.release();
-    return std::unique_ptr<QRVKDI_T_File>(file);
-}
-
 // The plain file records a walk reaches, a combination's members in its place.
 void collectFiles(MCObCollection* records, std::vector<QRVKDI_T_File*>& files,
                   std::vector<QRVKDI_T_FileVC*>& combinations, bool& complete)

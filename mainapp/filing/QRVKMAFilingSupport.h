@@ -7,10 +7,12 @@
 #include "QRVKDB/QRVKDBTrans.h"
 #include "QRVKOXFV/QRVKOXFVLib.h"
 #include "platform/com/CComPtr.h"
+#include "platform/mfc/CException.h"
 #include "platform/mfc/CString.h"
 #include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDIDirSpacePtr.h"
 #include "store/QRVKDIKeyedRecords.h"
+#include "store/QRVKDI_T_File.h"
 
 #include <cerrno>
 #include <memory>
@@ -36,6 +38,18 @@ inline CComPtr<IQRVKSFFolder> lastJunctionOf(IDispatch* item)
     }
     const CComPtr<IDispatch> held = CComPtr<IDispatch>::Adopt(junction);
     return CComPtr<IQRVKSFFolder>(dynamic_cast<IQRVKSFFolder*>(held.get()));
+}
+
+// A copy of a file record (a combination with copies of its members).
+inline std::unique_ptr<QRVKDI_T_File> cloneOf(QRVKDI_T_File& record)
+{
+    std::unique_ptr<QRVKDIContentsBase> copy = record.mfClone();
+    auto* file = dynamic_cast<QRVKDI_T_File*>(copy.get());
+    if (!file) {
+        throw CMemoryException();
+    }
+    copy.release();
+    return std::unique_ptr<QRVKDI_T_File>(file);
 }
 
 // Only a file that is certainly not there: a file whose attributes merely cannot be read (a folder

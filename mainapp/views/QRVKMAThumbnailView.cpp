@@ -960,24 +960,6 @@ BOOL QRVKMAThumbnailView::mfIsIncludeImageFile(MCObCollection& files)
     return 0;
 }
 
-BOOL QRVKMAThumbnailView::mfRotateSelected(int32_t angle)
-{
-    MCObCollection selected;
-    if (!mfGetSelectedT_FileCollection(selected, 0)) {
-        return 0;
-    }
-    MCObCollection rotated;
-    rotated.mfSetAutoDelete(0);
-    for (CObject* item : itemsOf(selected)) {
-        QRVKDI_T_File* record = asFile(item);
-        if (record && mfRotateFile(record, angle)) {
-            rotated.mfAdd(record);
-        }
-    }
-    mfCreateThumbnailNow(&rotated);
-    return 1;
-}
-
 void QRVKMAThumbnailView::mfUnstackItem(QRVKDI_T_FileVC* combination)
 {
     if (!combination || !m_pFiles) {

@@ -158,8 +158,10 @@ public:
     virtual BOOL mfIsRecognizableFile(QRVKDI_T_File* file);
     // The image documents of from, members of combinations included, appended to to.
     virtual void mfGetImageDataFiles(MCObCollection& from, MCObCollection& to);
-    // Stacks file onto target (a virtual combination); FALSE when nothing changed.
-    virtual BOOL mfStackFile(QRVKDI_T_File* target, QRVKDI_T_File* file);
+    // Stacks the view's record of moved's item id onto target: into target when it is a
+    // combination, else both into a new combination that takes target's place. The record that
+    // now stands for both, or null when nothing changed (the folder is in use, a record is missing).
+    virtual QRVKDI_T_File* mfStackFile(QRVKDI_T_File* target, QRVKDI_T_File* moved);
     // Asks every thread of the list to end, waits for each and deletes them.
     virtual void mfEndCreateThumbnailThreads();
     // The folder's path as the document names it.
@@ -264,6 +266,42 @@ protected:
     void mfFillControls();
     // Starts the folder watch, signalling the view's window; without one when it cannot be made.
     void mfStartWatch();
+    // The document commands (QRVKMAThumbnailView_operations.cpp): rotation, format change, search,
+    // stacking and save as actual; false for any other id.
+    bool mfOnOperationCmdMsg(UINT id, Code code, QRVKMACmdUI* ui);
+    void OnRotateRight();
+    void OnRotateLeft();
+    void OnRotate180();
+    void OnUpdateRotate(QRVKMACmdUI& ui);
+    void OnFormatChange();
+    void OnUpdateFormatChange(QRVKMACmdUI& ui);
+    void OnSearch();
+    void OnUpdateAlways(QRVKMACmdUI& ui);
+    void OnStackDocuments();
+    void OnUpdateStackDocuments(QRVKMACmdUI& ui);
+    void OnUnstackDocument();
+    void OnUpdateUnstackDocument(QRVKMACmdUI& ui);
+    void OnUnstackCurrentPage();
+    void OnUpdateUnstackCurrentPage(QRVKMACmdUI& ui);
+    void OnSaveAsActual();
+    void OnUpdateSaveAsActual(QRVKMACmdUI& ui);
+    // What rotating a record asks first: whether it can turn, and whether its markers go with it.
+    enum class RotatePlan
+    {
+        Skip,
+        Turn,
+        TurnDroppingMarkers,
+    };
+    // Shows "%s cannot be rotated." or asks about the markers; changes nothing.
+    RotatePlan mfPlanRotation(QRVKDI_T_File& file);
+    // Turns the file of a record (a combination's current member) as planned. The file is replaced
+    // whole; markers are deleted in the same locked transaction, which commits only once the turned
+    // file is in place.
+    void mfDoRotation(QRVKDI_T_File& file, int32_t angle, RotatePlan plan);
+    // The selected records (unexpanded) as a vector, in selection order.
+    std::vector<QRVKDI_T_File*> mfSelectedRecordsOf(BOOL expand);
+    // The first virtual combination of the unexpanded selection, or null.
+    QRVKDI_T_FileVC* mfFirstSelectedCombination();
     // Starts a thread over files of space (0: each record's own) and keeps it in the thread list.
     void mfStartThread(WORD dirSpace, MCObCollection* files);
     // Repaints the items of a thumbnail announcement.

@@ -316,7 +316,7 @@ bool QRVKMAThumbnailView::mfOnCmdMsg(UINT id, Code code, QRVKMACmdUI* ui)
         };
         break;
     default:
-        return false;
+        return mfOnOperationCmdMsg(id, code, ui);
     }
     if (code == Code::HasHandler) {
         return true;

@@ -1,11 +1,6 @@
-// The view's document operations (rotation, stacking, recognition). Until each is built, it changes
-// nothing and says so by its answer.
+// The view's recognition operations. Until each is built, it changes nothing and says so by its
+// answer.
 #include "mainapp/views/QRVKMAThumbnailView.h"
-
-BOOL QRVKMAThumbnailView::mfRotateFile(QRVKDI_T_File*, int32_t)
-{
-    return 0;
-}
 
 BOOL QRVKMAThumbnailView::mfIsRecognizableFile(QRVKDI_T_File*)
 {
@@ -14,9 +9,4 @@ BOOL QRVKMAThumbnailView::mfIsRecognizableFile(QRVKDI_T_File*)
 
 void QRVKMAThumbnailView::mfGetImageDataFiles(MCObCollection&, MCObCollection&)
 {
-}
-
-BOOL QRVKMAThumbnailView::mfStackFile(QRVKDI_T_File*, QRVKDI_T_File*)
-{
-    return 0;
 }

@@ -10,6 +10,7 @@
 #include <libexif/exif-data.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -106,7 +107,88 @@ QImage toGrey(const QImage& image)
     return image.convertToFormat(QImage::Format_Grayscale8);
 }
 
-// A quarter turn (1), half turn (2) or three quarters (3), clockwise, pixel for pixel.
+// A 1-bit page turned a quarter (1), half (2) or three quarters (3) clockwise into dst (of the turned
+// size, zero-filled). Whole 8 x 8 blocks go through a bit-matrix transpose, a byte at a time per row;
+// the rows left over, and the half turn, go pixel by pixel.
+void quarterTurnMono(const QImage& src, QImage& dst, int quarters)
+{
+    const int w = src.width();
+    const int h = src.height();
+    const qsizetype srcStride = src.bytesPerLine();
+    const qsizetype dstStride = dst.bytesPerLine();
+    const uint8_t* const s = src.constBits();
+    uint8_t* const d = dst.bits();
+    const auto setPixel = [&](int x, int y) {
+        d[y * dstStride + (x >> 3)] |= static_cast<uint8_t>(0x80 >> (x & 7));
+    };
+    const auto slowRows = [&](int from, int to) {
+        for (int y = from; y < to; ++y) {
+            const uint8_t* line = s + y * srcStride;
+            for (int x = 0; x < w; ++x) {
+                if (line[x >> 3] & (0x80 >> (x & 7))) {
+                    switch (quarters) {
+                    case 1:
+                        setPixel(h - 1 - y, x);
+                        break;
+                    case 2:
+                        setPixel(w - 1 - x, h - 1 - y);
+                        break;
+                    default:
+                        setPixel(y, w - 1 - x);
+                        break;
+                    }
+                }
+            }
+        }
+    };
+    if (quarters == 2) {
+        slowRows(0, h);
+        return;
+    }
+    // Rows of 8 whose turned bits fill whole bytes: for a right turn counted from the bottom (the
+    // bottom row lands in the first column), for a left turn from the top.
+    const int rest = h % 8;
+    const int first = quarters == 1 ? rest : 0;
+    const int bytesPerRow = (w + 7) / 8;
+    for (int y0 = first; y0 + 8 <= h; y0 += 8) {
+        const int dstByte = quarters == 1 ? (h - 8 - y0) / 8 : y0 / 8;
+        for (int bx = 0; bx < bytesPerRow; ++bx) {
+            // Row k of the block in byte k of x, row 0 highest; for a right turn the bottom row
+            // becomes the leftmost pixel, so the rows go in reversed.
+            uint64_t x = 0;
+            for (int k = 0; k < 8; ++k) {
+                const int row = quarters == 1 ? y0 + 7 - k : y0 + k;
+                x = (x << 8) | s[row * srcStride + bx];
+            }
+            if (x == 0) {
+                continue;
+            }
+            uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAULL;
+            x ^= t ^ (t << 7);
+            t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCULL;
+            x ^= t ^ (t << 14);
+            t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ULL;
+            x ^= t ^ (t << 28);
+            // Byte j (highest first) is now column j of the block, its row 0 in the highest bit.
+            for (int j = 0; j < 8; ++j) {
+                const int column = bx * 8 + j;
+                if (column >= w) {
+                    break;
+                }
+                const uint8_t out = static_cast<uint8_t>(x >> (56 - 8 * j));
+                const int dstRow = quarters == 1 ? column : w - 1 - column;
+                d[dstRow * dstStride + dstByte] = out;
+            }
+        }
+    }
+    if (quarters == 1) {
+        slowRows(0, rest);
+    } else {
+        slowRows(h - rest, h);
+    }
+}
+
+// A quarter turn (1), half turn (2) or three quarters (3), clockwise.
 QImage quarterTurn(const QImage& src, int quarters)
 {
     const int w = src.width();
@@ -128,16 +210,9 @@ QImage quarterTurn(const QImage& src, int quarters)
         }
     };
     if (src.format() == QImage::Format_Mono) {
+        // Scanned pages are 1-bit and large: a turn pixel by pixel costs more than decoding them.
         dst.fill(0);
-        for (int y = 0; y < h; ++y) {
-            const uint8_t* line = src.constScanLine(y);
-            for (int x = 0; x < w; ++x) {
-                if (line[x >> 3] & (0x80 >> (x & 7))) {
-                    const QPoint t = target(x, y);
-                    dst.scanLine(t.y())[t.x() >> 3] |= static_cast<uint8_t>(0x80 >> (t.x() & 7));
-                }
-            }
-        }
+        quarterTurnMono(src, dst, quarters);
         return dst;
     }
     const int bytes = src.depth() / 8;
@@ -174,6 +249,28 @@ QImage shrinkByArea(const QImage& src, int w, int h)
     const bool oneIsBlack =
         mono && (src.colorTable().size() < 2 || qGray(src.colorTable()[0]) >= qGray(src.colorTable()[1]));
     std::vector<uint32_t> sums(static_cast<size_t>(w) * channels);
+    // Each byte of a 1-bit row as the runs of its pixels that fall into one target column (a mask
+    // of them each), so a row is counted a byte at a time.
+    struct Run
+    {
+        uint32_t column;
+        uint8_t mask;
+    };
+    std::vector<Run> runs;
+    std::vector<size_t> firstRun;
+    if (mono) {
+        for (int x0 = 0; x0 < sw; x0 += 8) {
+            firstRun.push_back(runs.size());
+            for (int x = x0; x < std::min(sw, x0 + 8); ++x) {
+                const auto c = static_cast<uint32_t>(column[static_cast<size_t>(x)]);
+                if (x == x0 || runs.back().column != c) {
+                    runs.push_back({c, 0});
+                }
+                runs.back().mask |= static_cast<uint8_t>(0x80 >> (x - x0));
+            }
+        }
+        firstRun.push_back(runs.size());
+    }
     int sy = 0;
     for (int oy = 0; oy < h; ++oy) {
         std::fill(sums.begin(), sums.end(), 0);
@@ -182,9 +279,11 @@ QImage shrinkByArea(const QImage& src, int w, int h)
             const uint8_t* line = src.constScanLine(sy);
             if (mono) {
                 // Counts the bright pixels.
-                for (int x = 0; x < sw; ++x) {
-                    const bool set = (line[x >> 3] >> (7 - (x & 7))) & 1;
-                    sums[static_cast<size_t>(column[static_cast<size_t>(x)])] += set != oneIsBlack ? 255 : 0;
+                for (size_t b = 0; b + 1 < firstRun.size(); ++b) {
+                    const unsigned bright = oneIsBlack ? ~static_cast<unsigned>(line[b]) : line[b];
+                    for (size_t r = firstRun[b]; r < firstRun[b + 1]; ++r) {
+                        sums[runs[r].column] += 255u * static_cast<uint32_t>(std::popcount(bright & runs[r].mask));
+                    }
                 }
             } else if (channels == 1) {
                 for (int x = 0; x < sw; ++x) {

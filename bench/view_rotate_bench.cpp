@@ -1,0 +1,305 @@
+// The folder window's "90° (Right)" on 100 selected A4 pages at 300 dots per inch, each a one-page G4
+// TIFF as scanners leave them, 10 of them with markers (the question is answered Yes): from the
+// command to the last page turned, its markers gone and every thumbnail made again. Beside it, in
+// the same run, the image layer's bare decode and G4 encode of the same pages, the floor of any
+// rotation that writes the page again. Rounds alternate between the two after one warm-up of each;
+// prints the best and the median of each, the ratio of the medians (goal: at most 1.5) and the load
+// average before and after; then checks with tiffinfo and sqlite3 that every page turned and that
+// the markers went exactly where they were asked to go (one question per marked page).
+//
+//   view_rotate_bench [rounds, default 5]
+//
+// Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise; needs the staged item
+// controls and folder objects beside it.
+#include "COMDLL/mc/MCObCollection.h"
+#include "COMDLL/mc/MCObIterator.h"
+#include "QRVKDB/QRVKDBConnection.h"
+#include "QRVKDB/QRVKDBTrans.h"
+#include "mainapp/frame/CChildFrame.h"
+#include "mainapp/frame/QRVKMACmdIds.h"
+#include "mainapp/frame/QRVKMADocTemplate.h"
+#include "mainapp/frame/QRVKMADocument.h"
+#include "mainapp/views/QRVKMAThumbnailView.h"
+#include "platform/imagekit/ImageKit.h"
+#include "platform/win/ProgramFolder.h"
+#include "platform/win/Prompter.h"
+#include "settings/QRVKEVIF.h"
+#include "settings/QRVKEVKeys.h"
+#include "store/QRVKDIDirSpace.h"
+#include "store/QRVKDIDirSpacePtr.h"
+#include "store/QRVKDI_T_File.h"
+#include "store/QRVKDI_T_Marker.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QMdiArea>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <atomic>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int kPages = 100;
+constexpr int kMarked = 10;
+
+QString loadAverage()
+{
+    QFile file("/proc/loadavg");
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(' ', 0, 2) : "?";
+}
+
+void fail(const QString& text)
+{
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::exit(1);
+}
+
+struct Series
+{
+    std::vector<double> ms;
+    double best() const { return *std::min_element(ms.begin(), ms.end()); }
+    double median() const
+    {
+        std::vector<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
+    }
+};
+
+// Answers every question Yes and counts them.
+class YesPrompter : public Prompter
+{
+public:
+    int MessageBox(const PromptRequest&) override
+    {
+        ++asked;
+        return 6; // IDYES
+    }
+    QString ChooseFolder(const QString&, const QString&) override { return {}; }
+    QString ChooseFile(const QString&, const QString&, const QStringList&, bool) override { return {}; }
+    std::atomic<int> asked{0};
+};
+
+// A scanned A4 letter: lines of "text" on white, 1 bit, 300 dots per inch.
+struct_LEAD_Bitmap scannedPage(int n)
+{
+    QImage page(2480, 3508, QImage::Format_Grayscale8);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    for (int y = 300; y < 3200; y += 60) {
+        for (int x = 240 + (y * 7 + n * 13) % 90; x < 2200; x += 70 + (x * y) % 40) {
+            painter.fillRect(x, y, 40 + (x + y) % 25, 28, Qt::black);
+        }
+    }
+    painter.end();
+    struct_LEAD_Bitmap bitmap;
+    bitmap.image = page.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+    bitmap.BitsPerPixel = 1;
+    bitmap.XResolution = 300;
+    bitmap.YResolution = 300;
+    return bitmap;
+}
+
+QStringList pageNames()
+{
+    QStringList names;
+    for (int i = 1; i <= kPages; ++i) {
+        names << QString::asprintf("scan-%03d.tif", i);
+    }
+    return names;
+}
+
+void writePages(const QString& folder)
+{
+    const QStringList names = pageNames();
+    for (int i = 0; i < names.size(); ++i) {
+        if (ImageKit::Save((folder + names[i]).toUtf8().constData(), scannedPage(i), FILE_TIF_G4, 1, 0) < 1) {
+            fail("cannot write " + names[i]);
+        }
+    }
+}
+
+// The first kMarked pages get two markers each, in one transaction.
+void markPages(const QString& folder)
+{
+    const QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(CString::FromQString(folder));
+    const WORD id = space->mfGetId();
+    QRVKDBTrans trans(space->mfGetConnection());
+    trans.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, 1);
+    const QStringList names = pageNames();
+    for (int i = 0; i < kMarked; ++i) {
+        QRVKDI_T_File record(id);
+        record.mfSetFileName(CString::FromQString(names[i]).GetString());
+        record.mfDoCreateOrLoadFileInfoSQL();
+        MCObCollection markers;
+        for (int32_t kind : {1, 2}) {
+            auto* marker = new QRVKDI_T_Marker(id);
+            marker->m_numKind = kind;
+            markers.mfAdd(marker);
+        }
+        record.mfDoUpdateMarkersSQL(&markers, 1);
+    }
+    trans.mfCommitTrans();
+}
+
+// The floor: every page decoded and G4-encoded again in memory, in milliseconds.
+double decodeEncode(const QString& folder)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 bytes = 0;
+    for (const QString& name : pageNames()) {
+        struct_LEAD_Bitmap bitmap;
+        if (ImageKit::Load((folder + name).toUtf8().constData(), bitmap, 0, nullptr) < 1) {
+            fail("cannot decode " + name);
+        }
+        QByteArray out;
+        if (ImageKit::SaveMemory(out, bitmap, FILE_TIF_G4, 1, 0) < 1) {
+            fail("cannot encode " + name);
+        }
+        bytes += out.size();
+    }
+    if (bytes == 0) {
+        fail("nothing encoded");
+    }
+    return clock.nsecsElapsed() / 1e6;
+}
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(120000) || process.exitCode() != 0) {
+        fail(program + " failed: " + QString::fromLocal8Bit(process.readAllStandardError()));
+    }
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const QString here = QCoreApplication::applicationDirPath() + "/";
+    ImageKit::Startup();
+    auto prompter = std::make_shared<YesPrompter>();
+    Prompter::Install(prompter);
+
+    QTemporaryDir tree;
+    if (!tree.isValid()) {
+        fail("no temporary folder");
+    }
+    const QDir root(tree.path());
+    for (const char* location : {"bin", "Template", "Env", "Default", "folder"}) {
+        root.mkpath(location);
+    }
+    const QDir templates(here + "../Template");
+    for (const QString& file : templates.entryList(QDir::Files | QDir::Hidden)) {
+        QFile::copy(templates.filePath(file), root.filePath("Template/" + file));
+    }
+    for (const char* plugin : {"QRVKOXIV.so", "QRVKOXLV.so", "QRVKOXFV.so"}) {
+        if (!QFile::copy(here + plugin, root.filePath(QString("bin/") + plugin))) {
+            fail(QString("no %1 beside the benchmark").arg(plugin));
+        }
+    }
+    MfSetProgramFolder(CString::FromQString(root.filePath("bin") + "/"));
+    QRVKEVIF::MfSetTemplatePath(CString::FromQString(root.filePath("Template")));
+    QRVKDIDirSpace::MfSetTemplatePath(CString::FromQString(root.filePath("Template")));
+
+    const QString folder = root.filePath("folder") + "/";
+    std::fprintf(stderr, "making %d A4 G4 pages...\n", kPages);
+    writePages(folder);
+    {
+        QRVKEVIF settings;
+        settings.mfSet(QRVKEVKey::AutoCreate, CString::FromQString(folder));
+        settings.mfWrite(QRVKEVKey::AutoCreate, "FALSE");
+    }
+
+    QMdiArea area;
+    area.resize(1200, 900);
+    area.show();
+    QRVKMADocTemplate folders(
+        106, [] { return std::make_unique<QRVKMADocument>(); },
+        [](QRVKMADocument& document, QWidget* parent) -> QRVKMAView* {
+            return new QRVKDINotifyOf<QRVKMAThumbnailView>(&document, parent);
+        });
+    CChildFrame* window = folders.OpenDocumentFile(CString::FromQString(folder), area);
+    if (!window) {
+        fail("the folder window did not open");
+    }
+    window->showMaximized();
+    auto* view = dynamic_cast<QRVKMAThumbnailView*>(window->GetActiveView());
+    if (!view || !view->mfGetFileCollection() || view->mfGetFileCollection()->mfGetEntry() != kPages) {
+        fail("the folder window does not list every page");
+    }
+    QCoreApplication::processEvents();
+
+    // One round of the command over every page, with the markers put back first (outside the time).
+    int turns = 0;
+    const auto rotate = [&] {
+        markPages(folder);
+        view->mfGetCurrentControl().SelectAll(VARIANT_TRUE);
+        QElapsedTimer clock;
+        clock.start();
+        view->mfOnCmdMsg(QRVKMACmd::kRotateRight, QRVKMACmdTarget::Code::Command, nullptr);
+        const double ms = clock.nsecsElapsed() / 1e6;
+        ++turns;
+        QCoreApplication::processEvents();
+        return ms;
+    };
+
+    const QString loadBefore = loadAverage();
+    decodeEncode(folder);
+    rotate();
+    Series floor, command;
+    for (int round = 0; round < rounds; ++round) {
+        floor.ms.push_back(decodeEncode(folder));
+        command.ms.push_back(rotate());
+    }
+    std::printf("%-64s %10s %10s\n", "100 A4 300-dpi G4 pages, 10 with markers", "best ms", "median ms");
+    std::printf("%-64s %10.1f %10.1f\n", "image layer: decode + G4 encode of every page (floor)",
+                floor.best(), floor.median());
+    std::printf("%-64s %10.1f %10.1f\n", "folder window: 90 (Right) on all, thumbnails made again",
+                command.best(), command.median());
+    std::printf("ratio of the medians: %.2f (goal: at most 1.5)\n", command.median() / floor.median());
+    std::printf("%d rounds; load average %s before, %s after\n", rounds, loadBefore.toLocal8Bit().constData(),
+                loadAverage().toLocal8Bit().constData());
+
+    // Every page turned as often as the command ran; the marked pages lost their markers, the others
+    // never had any; one question per marked page and round.
+    const QString expected =
+        (turns % 2 == 0) ? "Image Width: 2480 Image Length: 3508" : "Image Width: 3508 Image Length: 2480";
+    for (const QString& name : pageNames()) {
+        if (!run("tiffinfo", {folder + name}).contains(expected)) {
+            fail(name + " did not turn as often as the command ran");
+        }
+    }
+    const QString markers =
+        run("sqlite3", {folder + QRVKDIDirSpace::kDatabaseFileName, "SELECT COUNT(*) FROM T_MARKER"})
+            .trimmed();
+    if (markers != "0") {
+        fail("markers left after the last round: " + markers);
+    }
+    if (prompter->asked != turns * kMarked) {
+        fail(QString("%1 questions for %2 rounds").arg(prompter->asked.load()).arg(turns));
+    }
+    std::printf("checked: every page turned %d times (tiffinfo), no marker left (sqlite3), %d questions\n",
+                turns, prompter->asked.load());
+    window->close();
+    return 0;
+}
