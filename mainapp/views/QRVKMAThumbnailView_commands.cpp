@@ -43,6 +43,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -465,10 +466,12 @@ std::unique_ptr<QMenu> QRVKMAThumbnailView::mfMakeContextMenu()
 void QRVKMAThumbnailView::mfTrackContextMenu(QPoint screen)
 {
     std::unique_ptr<QMenu> menu = mfMakeContextMenu();
+    // The window may close while its menu is open (the program's exit, a folder taken away).
+    const QPointer<QRVKMAThumbnailView> alive(this);
     const UINT chosen = MfTrackCommandMenu(*menu, screen);
     menu.reset();
     // The rule is asked again: the menu's wait may have changed the selection or the folder.
-    if (chosen && mfIsCommandEnabled(chosen)) {
+    if (alive && chosen && mfIsCommandEnabled(chosen)) {
         mfOnCmdMsg(chosen, Code::Command, nullptr);
     }
 }
