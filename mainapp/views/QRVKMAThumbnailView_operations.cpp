@@ -119,6 +119,14 @@ void moveMembers(QRVKDI_T_FileVC& from, QRVKDI_T_FileVC& into)
     }
 }
 
+// The folder-in-use check of a record's folder, with its message. Taking a combination apart
+// rewrites its list file: the folder is checked before the list is written at all.
+bool folderUsable(QRVKDI_T_File& record)
+{
+    QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(record.mfGetDirSpace());
+    return MfCheckFolderUsable(space.get(), 1) != 0;
+}
+
 // The progress window of a long command, closed however the command ends. Cancel is seen between
 // two files, never inside one.
 class Progress
@@ -284,11 +292,8 @@ BOOL QRVKMAThumbnailView::mfRotateSelected(int32_t angle)
     // Each folder is checked once, before anything turns (a search window shows several).
     std::set<WORD> checked;
     for (QRVKDI_T_File* record : selected) {
-        if (checked.insert(record->mfGetDirSpace()).second) {
-            QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(record->mfGetDirSpace());
-            if (!MfCheckFolderUsable(space.get(), 1)) {
-                return 0;
-            }
+        if (checked.insert(record->mfGetDirSpace()).second && !folderUsable(*record)) {
+            return 0;
         }
     }
     // Every question is asked before the first file turns, so the long run needs nobody.
@@ -376,8 +381,7 @@ void QRVKMAThumbnailView::OnFormatChange()
         }
         MCObCollection paths;
         for (const std::unique_ptr<QRVKDI_T_File>& source : sources) {
-            QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(source->mfGetDirSpace());
-            if (!MfCheckFolderUsable(space.get(), 1)) {
+            if (!folderUsable(*source)) {
                 return;
             }
             auto path = std::make_unique<MCStringObject>();
@@ -498,8 +502,7 @@ QRVKDI_T_File* QRVKMAThumbnailView::mfStackFile(QRVKDI_T_File* target, QRVKDI_T_
     if (!moved || !m_pFiles) {
         return nullptr;
     }
-    QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(moved->mfGetDirSpace());
-    if (!MfCheckFolderUsable(space.get(), 1)) {
+    if (!folderUsable(*moved)) {
         return nullptr;
     }
     const auto [movedId1, movedId2] = idOf(*moved);
@@ -570,13 +573,8 @@ void QRVKMAThumbnailView::OnUnstackDocument()
 {
     MfCatchLadder([&] {
         QRVKDI_T_FileVC* combination = mfFirstSelectedCombination();
-        if (!combination) {
-            return;
-        }
         const CWaitCursor wait;
-        // The folder is checked before its list file is written at all.
-        QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(combination->mfGetDirSpace());
-        if (!MfCheckFolderUsable(space.get(), 1)) {
+        if (!combination || !folderUsable(*combination)) {
             return;
         }
         combination->mfPreCheckSave();
@@ -588,12 +586,8 @@ void QRVKMAThumbnailView::OnUnstackCurrentPage()
 {
     MfCatchLadder([&] {
         QRVKDI_T_FileVC* combination = mfFirstSelectedCombination();
-        if (!combination) {
-            return;
-        }
         const CWaitCursor wait;
-        QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(combination->mfGetDirSpace());
-        if (!MfCheckFolderUsable(space.get(), 1)) {
+        if (!combination || !folderUsable(*combination)) {
             return;
         }
         combination->mfPreCheckSave();
@@ -637,8 +631,7 @@ void QRVKMAThumbnailView::OnSaveAsActual()
         std::vector<std::unique_ptr<QRVKDI_T_File>> sources;
         bool skipped = false;
         for (QRVKDI_T_File* record : mfSelectedRecordsOf(1)) {
-            QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(record->mfGetDirSpace());
-            if (!MfCheckFolderUsable(space.get(), 1)) {
+            if (!folderUsable(*record)) {
                 return;
             }
             if (!isConvertibleImage(*record)) {

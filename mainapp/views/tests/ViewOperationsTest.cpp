@@ -4,7 +4,9 @@
 // failures and Cancels that must leave every file whole.
 #include "COMDLL/MCProgressDlg.h"
 #include "imaging/QRVKIMFormatChangeDlg.h"
+#include "dialogs/QRVKMASR/QRVKMASearchDialog.h"
 #include "imaging/QRVKIMPdf.h"
+#include "mainapp/services/QRVKMASearchResultWindow.h"
 #include "mainapp/filing/tests/FilingFixtures.h"
 #include "mainapp/frame/QRVKMACmdIds.h"
 #include "mainapp/views/QRVKMAActualCombinationDlg.h"
@@ -16,7 +18,9 @@
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/ScriptedPrompter.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -655,6 +659,38 @@ TEST_F(ViewOperations, CancelHalfwayThroughConvertingTwentyFilesLeavesEveryFileW
     EXPECT_EQ(documentFiles(folder), 30) << folderFiles(folder).join(" ").toStdString();
     EXPECT_EQ(listFiles(folder).size(), 2u);
     EXPECT_EQ(MfFolderNames(folder.ToQString()).size(), 30u);
+}
+
+// ---- search ---------------------------------------------------------------------------------------------
+
+TEST_F(ViewOperations, TheSearchFromAFolderWindowSearchesThatFolderOnly)
+{
+    const CString here = NewFolder();
+    const CString other = NewFolder();
+    WriteTiff(here, "a.tif", 80, 60);
+    WriteTiff(here, "b.tif", 80, 60);
+    WriteTiff(other, "c.tif", 80, 60);
+    Describe(here, "a.tif", "tax 2026", nullptr, {}, false);
+    Describe(here, "b.tif", "holiday", nullptr, {}, false);
+    Describe(other, "c.tif", "tax 2025", nullptr, {}, false);
+    QRVKMAThumbnailView* view = Open(here);
+    ASSERT_NE(view, nullptr);
+    std::vector<std::string> found;
+    MfSetSearchWindowOpener([&](std::unique_ptr<MCObCollection> results) -> BOOL {
+        for (MCObIterator it(results.get()); !it.mfIsOver(); it.mfNext()) {
+            found.push_back(static_cast<QRVKDI_T_File*>(it.mfGetObject())->mfGetFileName().str());
+        }
+        return 1;
+    });
+    EXPECT_TRUE(Enabled(view, kSearch));
+    answerNextModal([](QWidget* dialog) {
+        control<QCheckBox>(dialog, QRVKMASearchDialog::IDC_USETAG)->setChecked(true);
+        control<QPlainTextEdit>(dialog, QRVKMASearchDialog::IDC_TAGEDIT)->setPlainText("tax");
+        control<QPushButton>(dialog, QRVKMASearchDialog::IDC_SEARCH)->click();
+    });
+    Run(view, kSearch);
+    MfSetSearchWindowOpener(nullptr);
+    EXPECT_EQ(found, std::vector<std::string>{"a.tif"});
 }
 
 // ---- save as actual --------------------------------------------------------------------------------------
