@@ -10,7 +10,9 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 void QRVKIMImage::mfCalcImageRect(int side, CSize* out)
@@ -143,8 +145,91 @@ void QRVKIMImage::MfRealizePalette(CDC* dc)
     }
 }
 
+namespace {
+
+void putLE(char* at, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) {
+        at[i] = static_cast<char>(value >> (8 * i));
+    }
+}
+
+// The packed DIB of a 24-bit page, or an 8-bit one with more than 16 colours, written in one pass
+// into one block: the BMP writer goes through a 32-bit copy of the page and a buffer that grows as
+// it writes, which for an A4 page at 300 dpi costs a fifth of its recognition. The bytes are the
+// BMP writer's without its file header (BITMAPINFOHEADER, colour table, rows bottom-up padded to
+// 4 bytes with zeros). Empty for any other form.
+QByteArray packedDibInOnePass(const struct_LEAD_Bitmap& bitmap)
+{
+    const QImage& image = bitmap.image;
+    const bool rgb = image.format() == QImage::Format_RGB888;
+    const bool grey = image.format() == QImage::Format_Grayscale8;
+    if (!rgb && !grey && !(image.format() == QImage::Format_Indexed8 && image.colorCount() > 16)) {
+        return QByteArray();
+    }
+    const int64_t width = image.width();
+    const int64_t height = image.height();
+    const int bits = rgb ? 24 : 8;
+    const int64_t stride = (width * bits + 31) / 32 * 4;
+    const int colours = rgb ? 0 : (grey ? 256 : image.colorCount());
+    const int64_t rowsAt = 40 + 4 * static_cast<int64_t>(colours);
+    const int64_t size = rowsAt + stride * height;
+    if (width <= 0 || height <= 0 || size > INT32_MAX) {
+        return QByteArray();
+    }
+    // The resolutions the BMP writer gives: the bitmap's, else the picture's, else 72 dpi.
+    const auto perMetre = [](int32_t dpi, int fromImage) {
+        const int value = dpi > 0 ? static_cast<int>(std::lround(dpi / 0.0254)) : fromImage;
+        return static_cast<uint32_t>(value ? value : 2834);
+    };
+    const bool own = bitmap.XResolution > 0 && bitmap.YResolution > 0;
+    QByteArray dib(static_cast<qsizetype>(size), Qt::Uninitialized);
+    char* out = dib.data();
+    putLE(out, 40, 4);
+    putLE(out + 4, static_cast<uint32_t>(width), 4);
+    putLE(out + 8, static_cast<uint32_t>(height), 4);
+    putLE(out + 12, 1, 2);
+    putLE(out + 14, static_cast<uint32_t>(bits), 2);
+    putLE(out + 16, 0, 4);
+    putLE(out + 20, static_cast<uint32_t>(stride * height), 4);
+    putLE(out + 24, perMetre(own ? bitmap.XResolution : 0, image.dotsPerMeterX()), 4);
+    putLE(out + 28, perMetre(own ? bitmap.YResolution : 0, image.dotsPerMeterY()), 4);
+    putLE(out + 32, static_cast<uint32_t>(colours), 4);
+    putLE(out + 36, static_cast<uint32_t>(colours), 4);
+    for (int i = 0; i < colours; ++i) {
+        const QRgb colour = grey ? qRgb(i, i, i) : image.color(i);
+        char* entry = out + 40 + 4 * i;
+        entry[0] = static_cast<char>(qBlue(colour));
+        entry[1] = static_cast<char>(qGreen(colour));
+        entry[2] = static_cast<char>(qRed(colour));
+        entry[3] = 0;
+    }
+    const int64_t used = width * bits / 8;
+    for (int64_t y = 0; y < height; ++y) {
+        const uchar* line = image.constScanLine(static_cast<int>(height - 1 - y));
+        auto* row = reinterpret_cast<uchar*>(out + rowsAt + y * stride);
+        if (rgb) {
+            for (int64_t x = 0; x < width; ++x) {
+                row[x * 3] = line[x * 3 + 2];
+                row[x * 3 + 1] = line[x * 3 + 1];
+                row[x * 3 + 2] = line[x * 3];
+            }
+        } else {
+            std::memcpy(row, line, static_cast<size_t>(used));
+        }
+        std::memset(row + used, 0, static_cast<size_t>(stride - used));
+    }
+    return dib;
+}
+
+} // namespace
+
 QByteArray QRVKIMImage::mfCreateDIB() const
 {
+    QByteArray dib = packedDibInOnePass(m_Bitmap);
+    if (!dib.isEmpty()) {
+        return dib;
+    }
     QByteArray bmp;
     if (ImageKit::SaveMemory(bmp, m_Bitmap, FILE_BMP, 0, 0) < 1 || bmp.size() <= 14) {
         return QByteArray();

@@ -36,5 +36,7 @@ private:
     bool mfWriteText(const char* path, const std::string& text, bool append);
 
     std::unique_ptr<tesseract::TessBaseAPI> m_api;
+    // The nesting levels OpenMP allows when Tesseract's threads have processors to run on.
+    const int m_nTeamLevels;
     std::string m_strError;
 };

@@ -3,6 +3,8 @@
 #include "imaging/QRVKIMImage.h"
 #include "imaging/tests/ImageTestSupport.h"
 #include "platform/imagekit/ImageKit.h"
+#include "platform/imagekit/ImageKitCodecs.h"
+#include "platform/imagekit/JpegScanWalk.h"
 #include "platform/mfc/COleDateTime.h"
 #include "tests/support/ImageFixtures.h"
 
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 namespace {
 
@@ -228,6 +231,105 @@ TEST_F(JpegAndErrorsTest, OnlyWholeJpegDataPassesTheCheck)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ImageKit::CheckJpegWhole(c.bytes), c.result);
+    }
+}
+
+// Whether the walk of the codes alone calls the data whole. The header is left intact by the
+// damage below, so reading it raises nothing.
+bool walkCallsWhole(const QByteArray& bytes)
+{
+    jpeg_decompress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&c);
+    jpeg_mem_src(&c, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                 static_cast<unsigned long>(bytes.size()));
+    const bool whole = jpeg_read_header(&c, TRUE) == JPEG_HEADER_OK && JpegScanDataIsWhole(c);
+    jpeg_destroy_decompress(&c);
+    return whole;
+}
+
+// Where the entropy-coded data of the first scan begins.
+qsizetype scanDataStart(const QByteArray& jpeg)
+{
+    const qsizetype sos = jpeg.indexOf("\xff\xda");
+    return sos + 2 + ((static_cast<uint8_t>(jpeg[sos + 2]) << 8) | static_cast<uint8_t>(jpeg[sos + 3]));
+}
+
+// The check walks the codes of common files instead of decoding them. Over many cut and damaged
+// variants of each kind of file it gives the decode's answer, and where the walk alone says whole
+// the decode does too; whole files of the common form are answered by the walk.
+TEST_F(JpegAndErrorsTest, TheWalkOfTheCodesAnswersAsTheDecode)
+{
+    const auto written = [&](const QImage& picture, const JpegOptions& options) {
+        EXPECT_TRUE(MfWriteTestJpeg(path("walk.jpg"), picture, options));
+        return fileBytes(path("walk.jpg"));
+    };
+    JpegOptions plain;
+    JpegOptions low;
+    low.quality = 40;
+    JpegOptions restarts;
+    restarts.restartRows = 1;
+    JpegOptions progressive;
+    progressive.progressive = true;
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        bool walked;
+    } sources[] = {
+        {"colour, edges of part MCUs", written(MfTestPattern(99, 61, 24), plain), true},
+        {"colour, low quality", written(MfTestPattern(320, 240, 24), low), true},
+        {"grey", written(MfTestPattern(99, 61, 8), plain), true},
+        {"restart markers", written(MfTestPattern(160, 120, 24), restarts), true},
+        {"progressive (decoded)", written(MfTestPattern(160, 120, 24), progressive), false},
+    };
+    std::mt19937 random(37);
+    for (const auto& source : sources) {
+        SCOPED_TRACE(source.name);
+        const QByteArray& whole = source.bytes;
+        EXPECT_EQ(walkCallsWhole(whole), source.walked);
+        EXPECT_EQ(ImageKit::CheckJpegWhole(whole), 1);
+        const qsizetype data = scanDataStart(whole);
+        ASSERT_GT(data, 0);
+        std::uniform_int_distribution<qsizetype> at(data, whole.size() - 1);
+        std::vector<std::pair<std::string, QByteArray>> variants;
+        for (int i = 0; i < 60; ++i) {
+            const qsizetype cut = data + (whole.size() - data) * i / 60;
+            variants.emplace_back("cut at " + std::to_string(cut), whole.left(cut));
+        }
+        variants.emplace_back("without the last byte", whole.left(whole.size() - 1));
+        for (int i = 0; i < 150; ++i) {
+            QByteArray changed = whole;
+            const qsizetype where = at(random);
+            changed[where] = static_cast<char>(random());
+            variants.emplace_back("byte " + std::to_string(where) + " changed", changed);
+            QByteArray flipped = whole;
+            const qsizetype bit = at(random);
+            flipped[bit] = static_cast<char>(flipped[bit] ^ (1 << (random() % 8)));
+            variants.emplace_back("a bit of byte " + std::to_string(bit) + " flipped", flipped);
+            QByteArray zeros = whole;
+            const qsizetype run = at(random);
+            for (qsizetype z = run; z < std::min(run + 8, whole.size() - 2); ++z) {
+                zeros[z] = 0;
+            }
+            variants.emplace_back("8 bytes from " + std::to_string(run) + " zeroed", zeros);
+        }
+        variants.emplace_back("bytes after the end", whole + QByteArray("\xff\xd8junk", 6));
+        variants.emplace_back("a marker before the end",
+                              whole.left(whole.size() - 2) + "\xff\xfe\x00\x02\xff\xd9");
+        int refused = 0;
+        for (const auto& [name, bytes] : variants) {
+            SCOPED_TRACE(name);
+            const int32_t decoded = ImageKitCodecs::JpegCheckWholeByDecoding(bytes);
+            EXPECT_EQ(ImageKit::CheckJpegWhole(bytes), decoded);
+            if (walkCallsWhole(bytes)) {
+                EXPECT_EQ(decoded, 1);
+            }
+            refused += decoded != 1;
+        }
+        // Many variants are damage that the decode sees (a changed code often still decodes).
+        EXPECT_GT(refused, static_cast<int>(variants.size()) / 4);
     }
 }
 

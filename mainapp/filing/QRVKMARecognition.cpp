@@ -22,8 +22,10 @@ int MfRecognizeImageFile(QRVKMAOcrEngine* engine, const char* imagePath, const c
     if (!engine) {
         return 0;
     }
+    // Each page at its own depth: the engine reads 1-, 4-, 8- and 24-bit bitmaps alike, and a grey
+    // page widened to 24 bits only costs a copy three times its size.
     QRVKIMImage image;
-    image.mfDecompressMultiPage(imagePath, 1, 1);
+    image.mfDecompressMultiPage(imagePath, 0, 1);
     const int32_t pages = image.mfGetNumOfPage();
     for (int32_t page = 1; page <= pages; ++page) {
         if (pages > 1) {

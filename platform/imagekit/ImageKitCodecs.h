@@ -40,8 +40,11 @@ public:
     static int32_t JpegDecode(const QByteArray& data, struct_LEAD_Bitmap& out, CSize atLeast);
     static int32_t JpegEncode(QByteArray& out, const struct_LEAD_Bitmap& bitmap, int32_t quality);
     // SUCCESS when a decode at 1/8 size reads every scan and the markers up to the end of the image
-    // without a report of damaged data; ERROR_FILE_READ otherwise.
+    // without a report of damaged data; ERROR_FILE_READ otherwise. The data of the common form is
+    // walked code by code rather than decoded (JpegScanWalk.h), with the same answer.
     static int32_t JpegCheckWhole(const QByteArray& data);
+    // The same check, always by the decode at 1/8 size.
+    static int32_t JpegCheckWholeByDecoding(const QByteArray& data);
 
     static int32_t PngInfo(const QByteArray& data, struct_file_information& info);
     static int32_t PngDecode(const QByteArray& data, struct_LEAD_Bitmap& out);

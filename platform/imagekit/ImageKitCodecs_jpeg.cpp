@@ -10,6 +10,7 @@
 #include "platform/imagekit/ExifBlock.h"
 #include "platform/imagekit/ImageKitCodes.h"
 #include "platform/imagekit/ImageOrientation.h"
+#include "platform/imagekit/JpegScanWalk.h"
 
 #include <cmath>
 #include <csetjmp>
@@ -263,7 +264,11 @@ int32_t ImageKitCodecs::JpegDecode(const QByteArray& data, struct_LEAD_Bitmap& o
     return SUCCESS;
 }
 
-int32_t ImageKitCodecs::JpegCheckWhole(const QByteArray& data)
+namespace {
+
+// walk: the entropy-coded data of the common form is walked instead of decoded (JpegScanWalk.h),
+// and decoded when the walk does not answer yes.
+int32_t checkJpegWhole(const QByteArray& data, bool walk)
 {
     jpeg_decompress_struct c{};
     ErrorManager err;
@@ -277,9 +282,14 @@ int32_t ImageKitCodecs::JpegCheckWhole(const QByteArray& data)
     jpeg_create_decompress(&c);
     jpeg_mem_src(&c, reinterpret_cast<const unsigned char*>(data.constData()),
                  static_cast<unsigned long>(data.size()));
-    if (jpeg_read_header(&c, TRUE) != JPEG_HEADER_OK || !SizeAllowed(c.image_width, c.image_height)) {
+    if (jpeg_read_header(&c, TRUE) != JPEG_HEADER_OK ||
+        !ImageKitCodecs::SizeAllowed(c.image_width, c.image_height)) {
         jpeg_destroy_decompress(&c);
         return ERROR_FILE_READ;
+    }
+    if (walk && JpegScanDataIsWhole(c)) {
+        jpeg_destroy_decompress(&c);
+        return SUCCESS;
     }
     // Every coefficient is still entropy-decoded; only the smallest inverse transform runs, and grey
     // output of a colour page skips the colour conversion.
@@ -302,6 +312,18 @@ int32_t ImageKitCodecs::JpegCheckWhole(const QByteArray& data)
     jpeg_finish_decompress(&c);
     jpeg_destroy_decompress(&c);
     return SUCCESS;
+}
+
+} // namespace
+
+int32_t ImageKitCodecs::JpegCheckWhole(const QByteArray& data)
+{
+    return checkJpegWhole(data, true);
+}
+
+int32_t ImageKitCodecs::JpegCheckWholeByDecoding(const QByteArray& data)
+{
+    return checkJpegWhole(data, false);
 }
 
 int32_t ImageKitCodecs::JpegEncode(QByteArray& out, const struct_LEAD_Bitmap& bitmap, int32_t quality)
