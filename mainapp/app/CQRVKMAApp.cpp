@@ -5,6 +5,7 @@
 #include "addons/dragdrop/records/QRVKDDRecords.h"
 #include "mainapp/app/QRVKMADetectBinding.h"
 #include "mainapp/app/QRVKMASplashWnd.h"
+#include "mainapp/app/QRVKMAViewBinding.h"
 #include "mainapp/bars/QRVKMABarHooks.h"
 #include "mainapp/bars/QRVKMABarPaneFactories.h"
 #include "mainapp/frame/CChildFrame.h"
@@ -161,6 +162,7 @@ BOOL CQRVKMAApp::InitInstance(const QStringList& arguments)
         MfInstallFolderBarPanes();
         MfGetBarHooks().openFolder = [this](const CString& folder) { OpenDocumentFile(folder); };
         MfGetBarHooks().openSearchResults = [](MCObCollection* results) { MfOpenSearchResultWindow(results); };
+        MfInstallViewBarHooks();
         auto frame = std::make_unique<CMainFrame>();
         if (!frame->mfCreate()) {
             return;
@@ -316,6 +318,7 @@ bool CQRVKMAApp::mfOnCmdMsg(UINT id, Code code, QRVKMACmdUI* ui)
             {kAppAbout, &CQRVKMAApp::OnAppAbout, nullptr},
             {kAppExit, &CQRVKMAApp::OnAppExit, nullptr},
             {kFileOpen, nullptr, &CQRVKMAApp::OnUpdateFileOpen},
+            {kFilePrintSetup, &CQRVKMAApp::OnFilePrintSetup, &CQRVKMAApp::OnUpdateEnable},
         },
         id, code, ui);
 }
@@ -329,6 +332,11 @@ void CQRVKMAApp::OnUpdateFileOpen(QRVKMACmdUI& ui)
 {
     // Open belongs to the windows of the active chain that can open something.
     ui.Enable(false);
+}
+
+void CQRVKMAApp::OnFilePrintSetup()
+{
+    MfRunPrintSetup(m_pMainWnd.get());
 }
 
 void CQRVKMAApp::OnHelpFinder()

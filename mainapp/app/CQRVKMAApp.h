@@ -68,6 +68,8 @@ public:
 private:
     void mfOnInstanceCommand(const CString& command);
     void OnHelpFinder();
+    // Print Setup: the printer the program prints on.
+    void OnFilePrintSetup();
     void OnAppAbout();
     void OnAppExit();
     void OnUpdateEnable(QRVKMACmdUI& ui);

@@ -32,8 +32,6 @@
 #include <QGroupBox>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPrintDialog>
-#include <QPrinter>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -439,7 +437,7 @@ void QRVKMALaunchContainerDlg::DblClick()
         const int32_t id1 = selected[0].wSpaceId;
         BOOL started = 1;
         if (id1 == kPrinter) {
-            mfRunPrintSetup();
+            MfRunPrintSetup(MfGetMainWindow());
         } else if (id1 == kMail) {
             CString file;
             QIcon icon;
@@ -456,22 +454,6 @@ void QRVKMALaunchContainerDlg::DblClick()
             MfShowLastErrorBox();
         }
     });
-}
-
-void QRVKMALaunchContainerDlg::mfRunPrintSetup()
-{
-    QPrinter printer;
-    const CString current = MfGetDefaultPrinter(1);
-    if (!current.IsEmpty()) {
-        printer.setPrinterName(current.ToQString());
-    }
-    QPrintDialog dialog(&printer, MfGetMainWindow());
-    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-    if (dialog.exec() == QDialog::Accepted) {
-        MfSetProgramPrinter(CString::FromQString(printer.printerName()));
-    }
 }
 
 BOOL QRVKMALaunchContainerDlg::mfLaunchDocuments(EngineOfRun& engine, MCObCollection* records,

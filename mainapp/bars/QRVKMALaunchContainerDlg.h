@@ -95,7 +95,6 @@ private:
     // Turns the image document into a text file beside it and gives its path; "" when it has none
     // (the reason was shown). A text that could not be read into its record sets unreadable.
     CString mfMakeTextFile(EngineOfRun& engine, QRVKDI_T_File& record, const CString& path, bool& unreadable);
-    void mfRunPrintSetup();
 
     QGroupBox* m_pGroup = nullptr;
     IQRVKOXIV* m_pControl = nullptr;

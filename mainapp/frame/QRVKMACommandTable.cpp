@@ -9,6 +9,12 @@ namespace {
 constexpr QRVKMACommandInfo kCommands[] = {
     {kFileNew, "&New", "Create a new document", "document-new", false},
     {kFileOpen, "&Open...", "Open the selected document", "document-open", false},
+    {kOpenWithApplication, "Op&en with Application", "Open the selected documents with their programs",
+     nullptr, false},
+    {kSlideShow, "&Slide show", "Show the pages of the selected document one after another", nullptr, false},
+    {kImportText, "&Import Text...", "Read a text file into the selected document's searchable text", nullptr,
+     false},
+    {kTextRecognition, "&Text Recognition", "Recognise the text of the selected documents", nullptr, false},
     {kFilePrintSetup, "Print Set&up...", "Change the printer and printing options", nullptr, false},
     {kFilePrint, "&Print...", "Print the thumbnails", "document-print", false},
     {kFilePrintPreview, "Print Pre&view", "Show the thumbnails as they will be printed",
@@ -52,6 +58,8 @@ constexpr QRVKMACommandInfo kCommands[] = {
     {kSizeLarge, "&Large", "Large thumbnails", "zoom-in", false},
     {kSizeMedium, "&Medium", "Medium thumbnails", "zoom-original", false},
     {kSizeSmall, "&Small", "Small thumbnails", "zoom-out", false},
+    {kCreateThumbnail, "&Create Thumbnail", "Make the selected documents' thumbnails again", nullptr, false},
+    {kDeleteMarker, "Delete &Marker", "Delete the markers of the selected documents", nullptr, false},
     {kProperty, "&Property", "Show the properties of the selected document", "document-properties", false},
     {kSetup, "&Setup...", "Change the settings", "preferences-system", false},
     {kThumbnailResolution, "&Thumbnail Resolution...", "Change the folder's thumbnail size", nullptr, false},
@@ -83,6 +91,12 @@ constexpr UINT kToolBar106[] = {
     kViewThumbnail, kViewList,     0, kSortNameAsc, kSortNameDesc, kSortDateAsc, kSortDateDesc,
     kSortSizeAsc,   kSortSizeDesc, 0, kSizeLarge,   kSizeMedium,   kSizeSmall,   0,
     kProperty};
+
+// The folder window's context menu (the "THUMBNAIL" pop-up); 0 = separator.
+constexpr UINT kThumbnailContextMenu[] = {
+    kFileOpen,   kOpenWithApplication, kSlideShow,  0,        kEditCopy,      kEditPaste,       kPasteSpecial,
+    0,           kEditDelete,          kEditRename, 0,        kPrintDocument, kCreateThumbnail, kDeleteMarker,
+    kImportText, kTextRecognition,     0,           kProperty};
 
 QRVKMAMenuItem item(UINT id)
 {
@@ -119,9 +133,10 @@ std::vector<QRVKMAMenuItem> makeMenu105()
 std::vector<QRVKMAMenuItem> makeDocumentMenu()
 {
     return {
-        popup("&File", {item(kFileOpen), item(kNewFolder), item(kRemoveFolder), separator(), item(kSearch),
-                        separator(), popup("&TWAIN", {item(kAcquire), item(kSelectSource)}), separator(),
-                        item(kFormatChange),
+        popup("&File", {item(kFileOpen), item(kOpenWithApplication), item(kSlideShow), separator(),
+                        item(kNewFolder), item(kRemoveFolder), separator(), item(kSearch), separator(),
+                        item(kImportText), item(kTextRecognition), separator(),
+                        popup("&TWAIN", {item(kAcquire), item(kSelectSource)}), separator(), item(kFormatChange),
                         popup("Co&mbination", {item(kSaveAsActual), separator(), item(kUnstackDocument),
                                                item(kUnstackCurrentPage), item(kStackDocuments)}),
                         separator(), item(kFilePrint), item(kFilePrintPreview), item(kPrintDocument),
@@ -134,8 +149,8 @@ std::vector<QRVKMAMenuItem> makeDocumentMenu()
                         popup("&Sort", {item(kSortNameAsc), item(kSortNameDesc), item(kSortDateAsc),
                                         item(kSortDateDesc), item(kSortSizeAsc), item(kSortSizeDesc)}),
                         popup("Si&ze", {item(kSizeLarge), item(kSizeMedium), item(kSizeSmall)}),
-                        popup("&Rotate", {item(kRotateRight), item(kRotateLeft), item(kRotate180)}),
-                        separator(), item(kProperty)}),
+                        popup("&Rotate", {item(kRotateRight), item(kRotateLeft), item(kRotate180)}), separator(),
+                        item(kCreateThumbnail), item(kDeleteMarker), separator(), item(kProperty)}),
         popup("&Tool", {item(kSetup), item(kThumbnailResolution)}),
         popup("&Window", {item(kWindowRefresh)}),
         popup("&Help", {item(kHelpFinder), separator(), item(kAppAbout)}),
@@ -157,6 +172,11 @@ const QRVKMACommandInfo* MfFindCommandInfo(UINT id)
         }
     }
     return nullptr;
+}
+
+std::span<const UINT> MfGetThumbnailContextMenu()
+{
+    return kThumbnailContextMenu;
 }
 
 std::span<const UINT> MfGetToolBar105()

@@ -27,6 +27,9 @@ const QRVKMACommandInfo* MfFindCommandInfo(UINT id);
 std::span<const UINT> MfGetToolBar105();
 std::span<const UINT> MfGetToolBar106();
 
+// The context menu of a folder window's items: command ids, 0 = separator.
+std::span<const UINT> MfGetThumbnailContextMenu();
+
 // Accelerator table 105.
 struct QRVKMAAccelerator
 {

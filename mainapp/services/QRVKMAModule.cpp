@@ -22,6 +22,7 @@ ResourceModule& MfQRVKMAResources()
             {QRVKMA_IDS_SLIDESHOWFILE, "QRVKSW.EXE"},
             {QRVKMA_IDS_OBJECTS_SELECTED, "%d object(s) selected"},
             {QRVKMA_IDS_OBJECTS, "%d object(s)"},
+            {QRVKMA_IDS_RECREATETHUMBNAIL, "Do you want to re-create the Thumbnails?"},
             {QRVKMA_IDS_NODEFAULTFOLDER,
              "There is no default folder for the management object.  Specify the folder."},
             {QRVKMA_IDS_CONFIRMMOVE, "Do you want to move it?"},

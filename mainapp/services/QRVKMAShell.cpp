@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
 
@@ -147,6 +149,22 @@ CString MfGetProgramPrinter()
 {
     const std::lock_guard lock(printerMutex);
     return programPrinter;
+}
+
+void MfRunPrintSetup(QWidget* owner)
+{
+    QPrinter printer;
+    const CString current = MfGetDefaultPrinter(1);
+    if (!current.IsEmpty()) {
+        printer.setPrinterName(current.ToQString());
+    }
+    QPrintDialog dialog(&printer, owner);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+    if (dialog.exec() == QDialog::Accepted) {
+        MfSetProgramPrinter(CString::FromQString(printer.printerName()));
+    }
 }
 
 CString MfGetDefaultPrinter(int part)

@@ -12,6 +12,9 @@ class QWidget;
 // The printer chosen in the program's print setup; "" for none (then the CUPS default serves).
 void MfSetProgramPrinter(const CString& printer);
 CString MfGetProgramPrinter();
+// Print Setup: the print dialog over owner on the program's printer; the printer chosen becomes
+// the program's. The system's default is left as it is.
+void MfRunPrintSetup(QWidget* owner);
 
 // The program's printer, else the CUPS default: part 0 its make and model (the driver), 2 its port
 // (none under CUPS: ""), any other part its name. "" when there is no printer at all.

@@ -22,6 +22,8 @@
 #include "store/QRVKDIDirSpacePtr.h"
 #include "store/QRVKDINotify.h"
 
+#include <QPoint>
+
 #include <memory>
 #include <utility>
 #include <vector>
@@ -32,7 +34,9 @@ class IQRVKSFSignal;
 class MCArrayTOBJECT;
 class MCObCollection;
 class QLineEdit;
+class QMenu;
 class QMimeData;
+class QPrinter;
 class QRVKCTCreateThumbnailThread;
 class QRVKDI_T_File;
 class QRVKDI_T_FileVC;
@@ -71,10 +75,15 @@ public:
         IDS_SLIDESHOWFILE = QRVKMA_IDS_SLIDESHOWFILE,                     // "QRVKSW.EXE"
         IDS_OBJECTS_SELECTED = QRVKMA_IDS_OBJECTS_SELECTED,               // "%d object(s) selected"
         IDS_OBJECTS = QRVKMA_IDS_OBJECTS,                                 // "%d object(s)"
+        IDS_RECREATETHUMBNAIL = QRVKMA_IDS_RECREATETHUMBNAIL, // "Do you want to re-create the Thumbnails?"
+        IDS_DELETEMARKER = QRVKMA_IDS_DELETEMARKER,           // "Are you sure you want to delete the Marker?"
     };
 
     // A view as the program makes them (see the file comment).
     static QRVKMAThumbnailView* MfCreate(QRVKMADocument* document, QWidget* parent = nullptr);
+    // The folder view of the main window open on folder (the same folder by its real path), the
+    // active window's first; null when none is. Search windows are no folder's.
+    static QRVKMAThumbnailView* MfFindFolderView(const CString& folder);
 
     // Makes both controls and the status line; a control that cannot be made leaves its wrapper
     // without one (every call on it then answers with the fallbacks). Use MfCreate.
@@ -163,6 +172,30 @@ public:
     // Files the documents of data (dropped: mode 1, pasted: mode 0) into this folder; effect in and
     // out. FALSE when nothing was filed.
     virtual BOOL mfImportFiles(MCObCollection* targets, const QMimeData* data, int mode, int32_t& effect);
+
+    // ---- item commands of their own (QRVKMAThumbnailView_commands.cpp) ----
+    // The property dialog of the first selected document, with the managed folders of the bar.
+    void mfShowProperty();
+    // Shows the thumbnails at the size of name ("Small", "Medium", "Large") and keeps it in the
+    // folder's settings (a search window's in the Env folder's).
+    void mfSetDisplaySize(const char* name);
+    // Prints the thumbnail control's pages on printer (its page range when it has one), each laid
+    // out and drawn by the control; the number of pages printed, 0 when the printer cannot print.
+    int mfPrintThumbnails(QPrinter& printer);
+    // After the user's Yes: the selected documents' thumbnails made again now.
+    void mfRecreateThumbnails();
+    // After the user's Yes: every marker of the selected documents deleted, each document in a
+    // transaction of its own, broadcast from this view.
+    void mfDeleteMarkers();
+    // Scans into the folder, when it may be written now; the new documents get their thumbnails.
+    void mfAcquire();
+    // Shows the folder window's context menu at a screen point; the command chosen runs here.
+    void mfTrackContextMenu(QPoint screen);
+    // The context menu as mfTrackContextMenu shows it, each command enabled as its update rule says
+    // now; the actions carry the command ids.
+    std::unique_ptr<QMenu> mfMakeContextMenu();
+    // Whether the command may run now, by its update rule.
+    bool mfIsCommandEnabled(UINT id);
 
     // ---- notifier ----
     void mfOnNotifyDBUpdate(double senderId, DWORD threadId, MCObCollection* buckets) override;

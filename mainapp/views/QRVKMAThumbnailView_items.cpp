@@ -13,8 +13,11 @@
 #include "QRVKOXFV/QRVKOXFVLib.h"
 #include "addons/dragdrop/QRVKDDDataObject.h"
 #include "addons/dragdrop/QRVKDDDataSource.h"
+#include "mainapp/bars/QRVKMAControlFolderList.h"
 #include "mainapp/filing/QRVKMADataTransfer.h"
 #include "mainapp/filing/QRVKMAFiling.h"
+#include "mainapp/frame/CChildFrame.h"
+#include "mainapp/frame/CMainFrame.h"
 #include "mainapp/frame/CWaitCursor.h"
 #include "mainapp/services/QRVKMABoxes.h"
 #include "mainapp/services/QRVKMAMainWindow.h"
@@ -31,8 +34,10 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMdiArea>
 #include <QMimeData>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -52,6 +57,26 @@ CComPtr<IQRVKSFFolderContents> newContents()
 }
 
 } // namespace
+
+QRVKMAThumbnailView* QRVKMAThumbnailView::MfFindFolderView(const CString& folder)
+{
+    auto* frame = dynamic_cast<CMainFrame*>(MfGetMainWindow());
+    if (!frame || !frame->mfGetMdiArea()) {
+        return nullptr;
+    }
+    QList<QMdiSubWindow*> windows = frame->mfGetMdiArea()->subWindowList(QMdiArea::ActivationHistoryOrder);
+    std::reverse(windows.begin(), windows.end());
+    for (QMdiSubWindow* window : windows) {
+        auto* child = qobject_cast<CChildFrame*>(window);
+        auto* view = child ? dynamic_cast<QRVKMAThumbnailView*>(child->GetActiveView()) : nullptr;
+        if (view && view->mfGetDirSpace() && !view->mfGetFolderPath().IsEmpty() &&
+            QRVKMAControlFolderList::MfRelation(view->mfGetFolderPath(), folder) ==
+                QRVKMAControlFolderList::Relation::Same) {
+            return view;
+        }
+    }
+    return nullptr;
+}
 
 int QRVKMAThumbnailView::mfPasteSpecial(MCObCollection* targets, const QMimeData* data, int32_t)
 {
@@ -302,8 +327,9 @@ void QRVKMAThumbnailView::OnColumnClick(int32_t column, const Variant& param)
     mfSortItems(column, ascending ? 0 : 1);
 }
 
-void QRVKMAThumbnailView::OnShowContextMenu(QRVKMAILVControlBase&, int32_t, int32_t)
+void QRVKMAThumbnailView::OnShowContextMenu(QRVKMAILVControlBase&, int32_t screenX, int32_t screenY)
 {
+    mfTrackContextMenu(QPoint(screenX, screenY));
 }
 
 void QRVKMAThumbnailView::OnDblClick(QRVKMAILVControlBase&)

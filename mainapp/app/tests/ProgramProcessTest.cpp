@@ -35,8 +35,9 @@ protected:
         if (programPath().isEmpty()) {
             GTEST_SKIP() << "QRVKMA_PROGRAM is not set";
         }
-        // The bars' controls, as the program folder holds them.
-        for (const char* plugin : {"QRVKOXFV.so", "QRVKOXMF.so", "QRVKOXIL.so"}) {
+        // The bars' controls, as the program folder holds them (the launcher bar's is the thumbnail
+        // control).
+        for (const char* plugin : {"QRVKOXFV.so", "QRVKOXMF.so", "QRVKOXIL.so", "QRVKOXIV.so"}) {
             MfInstallPlugin(m_tree, plugin);
         }
         writeEnv(QRVKEVKey::FtpAutoStart, "FALSE");

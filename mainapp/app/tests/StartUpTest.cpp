@@ -1,11 +1,17 @@
 // The main program's start and end on a temporary program tree, in this process: the default
 // managed folder, the profile from its template, the FTP server's autostart and its close.
+#include "COMDLL/mc/MCStringObject.h"
 #include "mainapp/app/CQRVKMAApp.h"
+#include "mainapp/bars/QRVKMALaunchContainerDlg.h"
 #include "mainapp/frame/CChildFrame.h"
 #include "mainapp/frame/CMainFrame.h"
 #include "mainapp/frame/QRVKMACmdIds.h"
 #include "mainapp/frame/QRVKMADocument.h"
+#include "mainapp/frame/QRVKMAFrameBars.h"
+#include "mainapp/frame/QRVKMAFrameServices.h"
 #include "mainapp/frame/QRVKMAFtpServer.h"
+#include "mainapp/frame/QRVKMAResizeFrameBar.h"
+#include "mainapp/frame/QRVKMASetupFlow.h"
 #include "mainapp/frame/QRVKMAView.h"
 #include "mainapp/services/QRVKMALauncher.h"
 #include "mainapp/services/QRVKMAModule.h"
@@ -96,8 +102,9 @@ protected:
     void SetUp() override
     {
         TestPrompter().Clear();
-        // The bars' controls, as the program folder holds them.
-        for (const char* plugin : {"QRVKOXFV.so", "QRVKOXMF.so", "QRVKOXIL.so"}) {
+        // The bars' controls, as the program folder holds them (the launcher bar's is the thumbnail
+        // control).
+        for (const char* plugin : {"QRVKOXFV.so", "QRVKOXMF.so", "QRVKOXIL.so", "QRVKOXIV.so"}) {
             MfInstallPlugin(m_tree, plugin);
         }
         QRVKMALauncher::Install(m_launcher);
@@ -323,6 +330,7 @@ TEST_F(StartUp, OpenIsDisabledWithNoViewAndHelpAndExitAreAlwaysThere)
     EXPECT_TRUE(frame->mfGetCommandAction(QRVKMACmd::kHelpFinder)->isEnabled());
     EXPECT_TRUE(frame->mfGetCommandAction(QRVKMACmd::kAppExit)->isEnabled());
     EXPECT_TRUE(frame->mfGetCommandAction(QRVKMACmd::kWindowRefresh)->isEnabled());
+    EXPECT_TRUE(frame->mfGetCommandAction(QRVKMACmd::kFilePrintSetup)->isEnabled());
     // The folder window does not open documents yet: Open stays disabled with it too.
     ASSERT_NE(app.OpenDocumentFile(app.mfGetDefaultFolder()), nullptr);
     frame->mfUpdateCommandUI();
@@ -332,4 +340,35 @@ TEST_F(StartUp, OpenIsDisabledWithNoViewAndHelpAndExitAreAlwaysThere)
     EXPECT_TRUE(MfWaitFor([&] { return !frame->isVisible(); }));
     app.mfReleaseMainFrame().reset();
     app.ExitInstance(0);
+}
+
+TEST_F(StartUp, TheLauncherBarIsInTheMainWindowAndReadsItsListAgainAfterSetup)
+{
+    CQRVKMAApp app(options());
+    ASSERT_TRUE(app.InitInstance({}));
+    EXPECT_TRUE(TestPrompter().Shown().empty()) << TestPrompter().ShownTexts().join("; ").toStdString();
+    CMainFrame* frame = app.mfGetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    auto* launcher = dynamic_cast<QRVKMALaunchContainerDlg*>(
+        frame->mfGetFrameBars()->mfGetBar(QRVKMAFrameBars::Launcher)->mfGetHostedDialog());
+    ASSERT_NE(launcher, nullptr);
+    ASSERT_NE(launcher->mfGetControl(), nullptr);
+    int32_t count = 0;
+    int32_t image = 0;
+    EXPECT_FALSE(
+        launcher->mfGetControl()->GetItemPropertys(QRVKMALaunchContainerDlg::kProgram, 1, count, image));
+
+    // The setup sheet's Launch page wrote a program into the list.
+    MCObCollection section;
+    auto* line = new MCStringObject;
+    line->m_str = "Shell=/bin/sh";
+    section.mfAdd(line);
+    ASSERT_TRUE(
+        QRVKEVIF().mfWriteSectionStrings(QRVKEVKey::LaunchAppList, QRVKEVIF::QRVK_LOCATION_ENV, section));
+    const QRVKMASetupFlow& setup = frame->mfGetFrameServices()->mfGetSetupFlow();
+    ASSERT_TRUE(setup.reloadLaunchList);
+    setup.reloadLaunchList();
+    EXPECT_TRUE(
+        launcher->mfGetControl()->GetItemPropertys(QRVKMALaunchContainerDlg::kProgram, 1, count, image));
+    exitProgram(app);
 }

@@ -24,6 +24,8 @@ void BarsTest::SetUp()
     MfInstallPlugin(m_tree, "QRVKOXFV.so");
     MfInstallPlugin(m_tree, "QRVKOXMF.so");
     MfInstallPlugin(m_tree, "QRVKOXIL.so");
+    // The launcher bar's control.
+    MfInstallPlugin(m_tree, "QRVKOXIV.so");
     QRVKEVIF::MfSetTemplatePath(m_tree.Location("Template"));
     QRVKDIDirSpace::MfSetTemplatePath(m_tree.Location("Template"));
     QRVKDIDirSpace::MfSetMasterPath(m_tree.Location("Env"));

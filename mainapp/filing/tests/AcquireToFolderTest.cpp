@@ -6,8 +6,15 @@
 #include "imaging/QRVKIMImage.h"
 #include "imaging/QRVKIMTwain.h"
 #include "imaging/QRVKIMTwainDlg.h"
+#include "mainapp/app/QRVKMAViewBinding.h"
+#include "mainapp/bars/QRVKMABarHooks.h"
 #include "mainapp/filing/QRVKMAAcquireToFolder.h"
 #include "mainapp/filing/tests/ScanTextFixtures.h"
+#include "mainapp/frame/CChildFrame.h"
+#include "mainapp/frame/QRVKMACmdIds.h"
+#include "mainapp/frame/QRVKMADocTemplate.h"
+#include "mainapp/frame/QRVKMADocument.h"
+#include "mainapp/views/QRVKMAThumbnailView.h"
 #include "platform/imagekit/ImageKitCodes.h"
 #include "platform/scan/ScanKit.h"
 #include "platform/scan/ScanSourceDialog.h"
@@ -18,6 +25,7 @@
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TextPages.h"
+#include "tests/support/WaitFor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,6 +33,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -317,4 +326,56 @@ TEST_F(AcquireToFolder, TheChosenScannerScansWithTheChosenModeAndResolution)
             << report.toStdString();
         EXPECT_TRUE(report.contains(QString("Resolution: %1, %1 pixels/inch").arg(c.resolution)));
     }
+}
+
+TEST_F(AcquireToFolder, AcquireInAFolderWindowAndFromTheManagedFolderBarFilesTheScanIntoThatFolder)
+{
+    MfInstallPlugin(m_tree, "QRVKOXLV.so");
+    QMdiArea area;
+    area.show();
+    QRVKMADocTemplate folders(
+        106, [] { return std::make_unique<QRVKMADocument>(); },
+        [](QRVKMADocument& document, QWidget* parent) -> QRVKMAView* {
+            return new QRVKDINotifyOf<QRVKMAThumbnailView>(&document, parent);
+        });
+    CChildFrame* window = folders.OpenDocumentFile(CString::FromQString(Folder()), area);
+    ASSERT_NE(window, nullptr);
+    auto* view = dynamic_cast<QRVKMAThumbnailView*>(window->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    const auto shown = [&] {
+        QStringList names;
+        for (MCObIterator it(view->mfGetFileCollection()); !it.mfIsOver(); it.mfNext()) {
+            names << static_cast<QRVKDI_T_File*>(it.mfGetObject())->mfGetFileName().ToQString();
+        }
+        names.sort();
+        return names;
+    };
+
+    MfAnswerScanOptions("Gray", 50, "Automatic Document Feeder");
+    CancelAfter(2);
+    SaveAs(kPdf, false, nullptr);
+    QRVKMACmdUI ui(QRVKMACmd::kAcquire);
+    view->mfOnCmdMsg(QRVKMACmd::kAcquire, QRVKMACmdTarget::Code::Update, &ui);
+    ASSERT_TRUE(ui.m_bEnabled);
+    view->mfOnCmdMsg(QRVKMACmd::kAcquire, QRVKMACmdTarget::Code::Command, nullptr);
+    const QString first = m_strDocName + ".pdf";
+    EXPECT_EQ(shown(), QStringList{first});
+    EXPECT_EQ(MfRunChecker("pdfinfo", {Folder() + first}).contains(QRegularExpression("Pages:\\s+2")), true);
+
+    // The bar's Acquire goes through its hook; the window takes the new document from the broadcast.
+    MfInstallViewBarHooks();
+    MfAnswerScanOptions("Gray", 50, "Automatic Document Feeder");
+    CancelAfter(1);
+    SaveAs(kPdf, false, nullptr);
+    MfGetBarHooks().acquire(CString::FromQString(Folder()), m_notify);
+    MfGetBarHooks().pasteIntoView = {};
+    MfGetBarHooks().acquire = {};
+    const QString second = m_strDocName + ".pdf";
+    ASSERT_NE(second, first);
+    QStringList both{first, second};
+    both.sort();
+    EXPECT_EQ(shown(), both);
+    EXPECT_TRUE(TestPrompter().ShownTexts().isEmpty()) << TestPrompter().ShownTexts().join('|').toStdString();
+    window->mfDestroyFrame();
+    EXPECT_TRUE(MfWaitFor([&] { return area.subWindowList().isEmpty(); }, 120000));
 }

@@ -1,25 +1,38 @@
 // The main window on a real X server, as a user meets it: the default folder's window with its
 // thumbnails on the screen, accelerators in a floating bar, and the program itself started as
 // scripts/run starts it. Shots are kept with QRVK_SHOT_DIR.
+#include "COMDLL/mc/MCObIterator.h"
+#include "COMDLL/mc/MCStringObject.h"
 #include "mainapp/app/CQRVKMAApp.h"
 #include "mainapp/app/tests/ScannedFolder.h"
+#include "mainapp/bars/QRVKMALaunchContainerDlg.h"
+#include "mainapp/bars/QRVKMALaunchTargets.h"
 #include "mainapp/frame/CMainFrame.h"
 #include "mainapp/frame/QRVKMACmdIds.h"
+#include "mainapp/frame/QRVKMACommandTable.h"
+#include "mainapp/frame/QRVKMAFrameBars.h"
+#include "mainapp/frame/QRVKMAResizeFrameBar.h"
 #include "mainapp/frame/tests/FrameFixtures.h"
 #include "mainapp/services/QRVKMAModule.h"
+#include "mainapp/services/QRVKMAShell.h"
+#include "mainapp/views/QRVKMAThumbnailView.h"
 #include "platform/ipc/SingleInstance.h"
 #include "settings/QRVKEVIF.h"
 #include "settings/QRVKEVKeys.h"
 #include "store/QRVKDIDirSpace.h"
+#include "store/QRVKDI_T_File.h"
 #include "tests/support/ComPlugins.h"
 #include "tests/support/DesktopScreen.h"
 #include "tests/support/HelperProcess.h"
 #include "tests/support/TempProgramTree.h"
 
+#include <QApplication>
 #include <QDockWidget>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QProcess>
 #include <QScreen>
+#include <QTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -74,6 +87,23 @@ protected:
         }
     }
 
+    static CQRVKMAApp::Options Options()
+    {
+        CQRVKMAApp::Options options;
+        options.profileName = "QRVKMA";
+        options.splash = false;
+        return options;
+    }
+    // Closes the main window as its close button does and ends the program's run.
+    static void Exit(CQRVKMAApp& app)
+    {
+        CMainFrame* frame = app.mfGetMainFrame();
+        frame->close();
+        EXPECT_TRUE(MfWaitFor([&] { return !frame->isVisible(); }));
+        app.mfReleaseMainFrame().reset();
+        app.ExitInstance(0);
+    }
+
     TempProgramTree m_tree;
 };
 
@@ -82,10 +112,7 @@ protected:
 TEST_F(MainWindowDesktop, TheDefaultFolderShowsWithItsThumbnails)
 {
     MfMakeScannedFolder(m_tree.Location("Default").ToQString(), 6);
-    CQRVKMAApp::Options options;
-    options.profileName = "QRVKMA";
-    options.splash = false;
-    CQRVKMAApp app(options);
+    CQRVKMAApp app(Options());
     ASSERT_TRUE(app.InitInstance({}));
     CMainFrame* frame = app.mfGetMainFrame();
     ASSERT_NE(frame, nullptr);
@@ -99,10 +126,68 @@ TEST_F(MainWindowDesktop, TheDefaultFolderShowsWithItsThumbnails)
         EXPECT_GT(pixelsNear(shot, MfScannedPageColour(i)), 100);
     }
     EXPECT_EQ(frame->windowTitle().left(8), "Dossivar");
-    frame->close();
-    EXPECT_TRUE(MfWaitFor([&] { return !frame->isVisible(); }));
-    app.mfReleaseMainFrame().reset();
-    app.ExitInstance(0);
+    Exit(app);
+}
+
+TEST_F(MainWindowDesktop, TheLauncherBarAndTheFolderWindowsContextMenuShowInTheMainWindow)
+{
+    MfMakeScannedFolder(m_tree.Location("Default").ToQString(), 4);
+    MfSetPrinterNamesSource([] { return QStringList{"Office-Laser"}; });
+    MfSetProgramPrinter("Office-Laser");
+    MCObCollection section;
+    auto* line = new MCStringObject;
+    line->m_str = "Shell=/bin/sh";
+    section.mfAdd(line);
+    ASSERT_TRUE(
+        QRVKEVIF().mfWriteSectionStrings(QRVKEVKey::LaunchAppList, QRVKEVIF::QRVK_LOCATION_ENV, section));
+    CQRVKMAApp app(Options());
+    ASSERT_TRUE(app.InitInstance({}));
+    CMainFrame* frame = app.mfGetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(MfShowActive(*frame));
+    MfSettleScreen(20);
+
+    auto* launcher = dynamic_cast<QRVKMALaunchContainerDlg*>(
+        frame->mfGetFrameBars()->mfGetBar(QRVKMAFrameBars::Launcher)->mfGetHostedDialog());
+    ASSERT_NE(launcher, nullptr);
+    ASSERT_TRUE(launcher->isVisible());
+    MfSaveShot(MfScreenOf(frame), "mainapp-main-window-launcher.png");
+    // The program's entry is in the bar with the picture drawn for a program (its title band).
+    const QImage bar = MfScreenOf(launcher);
+    ASSERT_FALSE(bar.isNull());
+    EXPECT_GT(pixelsNear(bar, QColor(70, 110, 180)), 50);
+
+    auto* view = dynamic_cast<QRVKMAThumbnailView*>(frame->mfGetActiveView());
+    ASSERT_NE(view, nullptr);
+    view->mfGetCurrentControl().SelectAll(VARIANT_FALSE);
+    MCObIterator first(view->mfGetFileCollection());
+    int32_t id1 = 0;
+    double id2 = 0;
+    static_cast<QRVKDI_T_File*>(first.mfGetObject())->mfGetItemId(id1, id2);
+    view->mfGetCurrentControl().SelectItem(id1, id2, VARIANT_TRUE);
+    const QPoint at = view->mapToGlobal(QPoint(60, 60));
+    QImage menuShot;
+    QRect menuArea;
+    int menuItems = 0;
+    QTimer::singleShot(300, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            MfSettleScreen();
+            menuShot = MfScreenOf(frame);
+            menuArea = menu->geometry();
+            menuItems = static_cast<int>(menu->actions().size());
+            menu->close();
+        }
+    });
+    view->mfTrackContextMenu(at);
+    ASSERT_FALSE(menuShot.isNull()) << "the context menu did not show";
+    MfSaveShot(menuShot, "mainapp-context-menu.png");
+    EXPECT_EQ(menuItems, static_cast<int>(MfGetThumbnailContextMenu().size()));
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(menuArea)) << "the menu is not cut off";
+    EXPECT_TRUE(menuArea.contains(at + QPoint(2, 2)));
+
+    MfSetPrinterNamesSource({});
+    MfSetProgramPrinter(CString());
+    Exit(app);
 }
 
 TEST_F(MainWindowDesktop, AcceleratorsReachTheBarPaneOfAFloatingBar)
