@@ -12,6 +12,7 @@
 #include "COMDLL/mc/MCObCollection.h"
 #include "COMDLL/mc/MCObIterator.h"
 #include "bench/BenchPages.h"
+#include "bench/BenchRounds.h"
 #include "mainapp/app/CQRVKMAApp.h"
 #include "mainapp/frame/CMainFrame.h"
 #include "mainapp/services/QRVKMAMainWindow.h"
@@ -41,16 +42,12 @@
 
 namespace {
 
+using bench_rounds::fail;
+
 // A page that has not arrived after this long is counted as lost, and the run goes on.
 constexpr qint64 kGiveUpMs = 60000;
 // How long a shown page may wait for its thumbnail before it counts as shown without one.
 constexpr qint64 kThumbnailGiveUpMs = 10000;
-
-void fail(const QString& text)
-{
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    std::exit(1);
-}
 
 bool waitFor(const std::function<bool()>& done, qint64 timeoutMs)
 {

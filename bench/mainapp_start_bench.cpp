@@ -14,6 +14,7 @@
 #include "QRVKDB/QRVKDBConnection.h"
 #include "QRVKDB/QRVKDBTrans.h"
 #include "bench/BenchPages.h"
+#include "bench/BenchRounds.h"
 #include "platform/win/ProgramFolder.h"
 #include "settings/QRVKEVIF.h"
 #include "settings/QRVKEVKeys.h"
@@ -39,17 +40,9 @@
 
 namespace {
 
-QString loadAverage()
-{
-    QFile file("/proc/loadavg");
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(' ', 0, 2) : "?";
-}
-
-void fail(const QString& text)
-{
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    std::exit(1);
-}
+using bench_rounds::fail;
+using bench_rounds::loadAverage;
+using bench_rounds::Series;
 
 // The default managed folder of the tree: pages of scanned A4 (300 dpi, JPEG) with their
 // thumbnails stored.
@@ -119,18 +112,6 @@ double timeToMarker(const QString& program, const QStringList& args, const QProc
     }
     return ms;
 }
-
-struct Series
-{
-    std::vector<double> ms;
-    double best() const { return *std::min_element(ms.begin(), ms.end()); }
-    double median() const
-    {
-        std::vector<double> sorted = ms;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[sorted.size() / 2];
-    }
-};
 
 } // namespace
 

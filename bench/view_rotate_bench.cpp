@@ -15,6 +15,7 @@
 #include "COMDLL/mc/MCObIterator.h"
 #include "QRVKDB/QRVKDBConnection.h"
 #include "QRVKDB/QRVKDBTrans.h"
+#include "bench/BenchRounds.h"
 #include "mainapp/frame/CChildFrame.h"
 #include "mainapp/frame/QRVKMACmdIds.h"
 #include "mainapp/frame/QRVKMADocTemplate.h"
@@ -49,32 +50,12 @@
 
 namespace {
 
+using bench_rounds::fail;
+using bench_rounds::loadAverage;
+using bench_rounds::Series;
+
 constexpr int kPages = 100;
 constexpr int kMarked = 10;
-
-QString loadAverage()
-{
-    QFile file("/proc/loadavg");
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(' ', 0, 2) : "?";
-}
-
-void fail(const QString& text)
-{
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    std::exit(1);
-}
-
-struct Series
-{
-    std::vector<double> ms;
-    double best() const { return *std::min_element(ms.begin(), ms.end()); }
-    double median() const
-    {
-        std::vector<double> sorted = ms;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[sorted.size() / 2];
-    }
-};
 
 // Answers every question Yes and counts them.
 class YesPrompter : public Prompter
