@@ -72,7 +72,7 @@ TEST_F(KeywordSearch, FindsTheDocumentsOfOneKeywordOrOfAllOrAnyOfSeveral)
         const auto words = keywords(c.words);
         dialog.mfSetup(words.get(), &Ids({m_first, m_second}));
         if (c.words.size() > 1) {
-            AnswerNextModal([&](QWidget* modal) {
+            MfAnswerNextModal([&](QWidget* modal) {
                 if (c.method < 0) {
                     Click(modal, QRVKMASRKeywordSearchDlg::IDC_CANCEL);
                     return;

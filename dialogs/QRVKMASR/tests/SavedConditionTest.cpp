@@ -139,7 +139,7 @@ protected:
     // Saves through "Save" with no name picked: the "SAVE AS" dialog is answered with name.
     void SaveAs(QRVKMASearchDialog& dialog, const char* name, int button = QRVKMASearchDialog::IDC_SAVEBUT)
     {
-        AnswerNextModal([name](QWidget* ask) {
+        MfAnswerNextModal([name](QWidget* ask) {
             Control<QLineEdit>(ask, QRVKMASRSave_As::IDC_NAME)->setText(name);
             Click(ask, IDOK);
         });
@@ -230,7 +230,7 @@ TEST_F(SavedCondition, SavingAsAnExistingNameAsksAndNoKeepsTheDialogOpenForAnoth
 
     TestPrompter().Clear();
     TestPrompter().PlanAnswers({IDNO});
-    AnswerNextModal([&](QWidget* ask) {
+    MfAnswerNextModal([&](QWidget* ask) {
         Control<QLineEdit>(ask, QRVKMASRSave_As::IDC_NAME)->setText("  first ");
         Click(ask, IDOK);
         EXPECT_TRUE(ask->isVisible()) << "No keeps the dialog open";
@@ -272,7 +272,7 @@ TEST_F(SavedCondition, NamesThatCannotBeAFileNameOfTheFolderAreRefused)
 
     const auto dialog = Open();
     Fill(*dialog);
-    AnswerNextModal([&](QWidget* ask) {
+    MfAnswerNextModal([&](QWidget* ask) {
         Control<QLineEdit>(ask, QRVKMASRSave_As::IDC_NAME)->setText("../escape");
         Click(ask, IDOK);
         EXPECT_TRUE(ask->isVisible());

@@ -112,27 +112,6 @@ std::vector<std::string> NamesOf(MCObCollection* results)
     return names;
 }
 
-void AnswerNextModal(const std::function<void(QWidget*)>& answer)
-{
-    auto* timer = new QTimer;
-    auto started = std::make_shared<QElapsedTimer>();
-    started->start();
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer, started] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            answer(modal);
-        } else if (started->elapsed() > 30000) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << "no modal dialog opened";
-        }
-    });
-    timer->start();
-}
-
 void Click(QWidget* parent, int id)
 {
     if (auto* button = Control<QAbstractButton>(parent, id)) {

@@ -7,6 +7,7 @@
 #include "platform/mfc/CString.h"
 #include "platform/mfc/MfcTypes.h"
 #include "store/QRVKDIDirSpacePtr.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/TempProgramTree.h"
 
 #include <QTemporaryDir>
@@ -60,8 +61,5 @@ template <class W> W* Control(QWidget* parent, int id)
     EXPECT_NE(widget, nullptr) << "control " << id;
     return widget;
 }
-// Runs answer on the next modal dialog once it shows (within a generous bound), so a
-// handler that runs one modally can be driven from the test.
-void AnswerNextModal(const std::function<void(QWidget*)>& answer);
 // Clicks the button of the control id in parent.
 void Click(QWidget* parent, int id);

@@ -3,12 +3,12 @@
 // files), format change and save as actual (checked with tiffinfo, pdfinfo and sqlite3), with the
 // failures and Cancels that must leave every file whole.
 #include "COMDLL/MCProgressDlg.h"
-#include "imaging/QRVKIMFormatChangeDlg.h"
 #include "dialogs/QRVKMASR/QRVKMASearchDialog.h"
+#include "imaging/QRVKIMFormatChangeDlg.h"
 #include "imaging/QRVKIMPdf.h"
-#include "mainapp/services/QRVKMASearchResultWindow.h"
 #include "mainapp/filing/tests/FilingFixtures.h"
 #include "mainapp/frame/QRVKMACmdIds.h"
+#include "mainapp/services/QRVKMASearchResultWindow.h"
 #include "mainapp/views/QRVKMAActualCombinationDlg.h"
 #include "mainapp/views/tests/ViewFixtures.h"
 #include "store/QRVKDI_T_FileVC.h"
@@ -16,15 +16,16 @@
 #include "store/QRVKDI_T_SearchText.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/ImageFixtures.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/ScriptedPrompter.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QPlainTextEdit>
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -117,28 +118,6 @@ void writeList(const CString& folder, const QString& name, const QStringList& me
     QFile file(folder.ToQString() + "." + name + QRVKDIDirSpace::MMVCFILE_EXT);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write((members.join("\n") + "\n").toUtf8());
-}
-
-// Answers the next modal dialog (after the boxes the prompter answers) with answer.
-void answerNextModal(const std::function<void(QWidget*)>& answer)
-{
-    auto* timer = new QTimer;
-    auto started = std::make_shared<QElapsedTimer>();
-    started->start();
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer, started] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if ((modal && modal->isVisible()) || started->elapsed() > 60000) {
-            timer->stop();
-            timer->deleteLater();
-            if (modal) {
-                answer(modal);
-            } else {
-                ADD_FAILURE() << "no modal dialog opened";
-            }
-        }
-    });
-    timer->start();
 }
 
 template <class T> T* control(QWidget* dialog, int id)
@@ -580,7 +559,7 @@ TEST_F(ViewOperations, FormatChangeOfACombinationMakesNewDocumentsAndACombinatio
     Select(view, {Combination(view, "s1.jpg")});
 
     TestPrompter().PlanAnswers({IDYES});
-    answerNextModal([](QWidget* dialog) {
+    MfAnswerNextModal([](QWidget* dialog) {
         selectData(control<QComboBox>(dialog, QRVKIMFormatChangeDlg::IDC_FORMAT), 10001);
         selectData(control<QComboBox>(dialog, QRVKIMFormatChangeDlg::IDC_BITDEPTH), 14001);
         control<QPushButton>(dialog, 1)->click();
@@ -602,7 +581,7 @@ TEST_F(ViewOperations, FormatChangeOfACombinationMakesNewDocumentsAndACombinatio
     // One document gives one new document and no combination.
     TestPrompter().Clear();
     Select(view, {Record(view, "solo.jpg")});
-    answerNextModal([](QWidget* dialog) {
+    MfAnswerNextModal([](QWidget* dialog) {
         selectData(control<QComboBox>(dialog, QRVKIMFormatChangeDlg::IDC_FORMAT), 12000);
         control<QPushButton>(dialog, 1)->click();
     });
@@ -634,7 +613,7 @@ TEST_F(ViewOperations, CancelHalfwayThroughConvertingTwentyFilesLeavesEveryFileW
     ASSERT_NE(view, nullptr);
     Select(view, {Combination(view, "scan01.jpg")});
 
-    answerNextModal([](QWidget* dialog) {
+    MfAnswerNextModal([](QWidget* dialog) {
         selectData(control<QComboBox>(dialog, QRVKIMFormatChangeDlg::IDC_FORMAT), 10001);
         selectData(control<QComboBox>(dialog, QRVKIMFormatChangeDlg::IDC_BITDEPTH), 14002);
         control<QPushButton>(dialog, 1)->click();
@@ -683,7 +662,7 @@ TEST_F(ViewOperations, TheSearchFromAFolderWindowSearchesThatFolderOnly)
         return 1;
     });
     EXPECT_TRUE(Enabled(view, kSearch));
-    answerNextModal([](QWidget* dialog) {
+    MfAnswerNextModal([](QWidget* dialog) {
         control<QCheckBox>(dialog, QRVKMASearchDialog::IDC_USETAG)->setChecked(true);
         control<QPlainTextEdit>(dialog, QRVKMASearchDialog::IDC_TAGEDIT)->setPlainText("tax");
         control<QPushButton>(dialog, QRVKMASearchDialog::IDC_SEARCH)->click();
@@ -716,7 +695,7 @@ protected:
     }
     static void AnswerDialog(const QString& name, int type)
     {
-        answerNextModal([name, type](QWidget* dialog) {
+        MfAnswerNextModal([name, type](QWidget* dialog) {
             control<QLineEdit>(dialog, QRVKMAActualCombinationDlg::IDC_NAME)->setText(name);
             selectData(control<QComboBox>(dialog, QRVKMAActualCombinationDlg::IDC_TYPE), type);
             control<QPushButton>(dialog, 1)->click();
