@@ -302,6 +302,9 @@ protected:
     std::vector<QRVKDI_T_File*> mfSelectedRecordsOf(BOOL expand);
     // The first virtual combination of the unexpanded selection, or null.
     QRVKDI_T_FileVC* mfFirstSelectedCombination();
+    // The first selected combination, checked before its list file is rewritten; nullptr when there
+    // is none or its folder cannot be written now.
+    QRVKDI_T_FileVC* mfCombinationToUnstack();
     // Starts a thread over files of space (0: each record's own) and keeps it in the thread list.
     void mfStartThread(WORD dirSpace, MCObCollection* files);
     // Repaints the items of a thumbnail announcement.

@@ -569,28 +569,34 @@ QRVKDI_T_File* QRVKMAThumbnailView::mfStackFile(QRVKDI_T_File* target, QRVKDI_T_
     return combination;
 }
 
+QRVKDI_T_FileVC* QRVKMAThumbnailView::mfCombinationToUnstack()
+{
+    QRVKDI_T_FileVC* combination = mfFirstSelectedCombination();
+    if (!combination || !folderUsable(*combination)) {
+        return nullptr;
+    }
+    combination->mfPreCheckSave();
+    return combination;
+}
+
 void QRVKMAThumbnailView::OnUnstackDocument()
 {
     MfCatchLadder([&] {
-        QRVKDI_T_FileVC* combination = mfFirstSelectedCombination();
         const CWaitCursor wait;
-        if (!combination || !folderUsable(*combination)) {
-            return;
+        if (QRVKDI_T_FileVC* combination = mfCombinationToUnstack()) {
+            mfUnstackItem(combination);
         }
-        combination->mfPreCheckSave();
-        mfUnstackItem(combination);
     });
 }
 
 void QRVKMAThumbnailView::OnUnstackCurrentPage()
 {
     MfCatchLadder([&] {
-        QRVKDI_T_FileVC* combination = mfFirstSelectedCombination();
         const CWaitCursor wait;
-        if (!combination || !folderUsable(*combination)) {
+        QRVKDI_T_FileVC* combination = mfCombinationToUnstack();
+        if (!combination) {
             return;
         }
-        combination->mfPreCheckSave();
         if (combination->mfGetImageCount() < 3) {
             mfUnstackItem(combination);
             return;
