@@ -49,6 +49,7 @@ namespace {
 using bench_rounds::fail;
 using bench_rounds::loadAverage;
 using bench_rounds::Series;
+using bench_rounds::stageProgramTree;
 
 // A page as a scanner leaves it, small enough that making thousands of thumbnails takes seconds.
 void writePage(const QString& path, int width, int height)
@@ -155,18 +156,8 @@ int main(int argc, char** argv)
         fail("no temporary folder");
     }
     const QDir root(tree.path());
-    for (const char* location : {"bin", "Template", "Env", "Default", "folder", "busy"}) {
-        root.mkpath(location);
-    }
-    const QDir templates(here + "../Template");
-    for (const QString& file : templates.entryList(QDir::Files | QDir::Hidden)) {
-        QFile::copy(templates.filePath(file), root.filePath("Template/" + file));
-    }
-    for (const char* plugin : {"QRVKOXIV.so", "QRVKOXLV.so", "QRVKOXFV.so"}) {
-        if (!QFile::copy(here + plugin, root.filePath(QString("bin/") + plugin))) {
-            fail(QString("no %1 beside the benchmark").arg(plugin));
-        }
-    }
+    stageProgramTree(root, here, {"Env", "Default", "folder", "busy"},
+                     {"QRVKOXIV.so", "QRVKOXLV.so", "QRVKOXFV.so"});
     MfSetProgramFolder(CString::FromQString(root.filePath("bin") + "/"));
     QRVKEVIF::MfSetTemplatePath(CString::FromQString(root.filePath("Template")));
     QRVKDIDirSpace::MfSetTemplatePath(CString::FromQString(root.filePath("Template")));

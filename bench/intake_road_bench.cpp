@@ -43,6 +43,7 @@
 namespace {
 
 using bench_rounds::fail;
+using bench_rounds::stageProgramTree;
 
 // A page that has not arrived after this long is counted as lost, and the run goes on.
 constexpr qint64 kGiveUpMs = 60000;
@@ -129,18 +130,8 @@ int main(int argc, char** argv)
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     const QDir root(tree.path());
-    for (const char* location : {"bin", "Template", "Env", "Default", "DefaultFtp", "pages"}) {
-        root.mkpath(location);
-    }
-    const QDir templates(here + "../Template");
-    for (const QString& file : templates.entryList(QDir::Files | QDir::Hidden)) {
-        QFile::copy(templates.filePath(file), root.filePath("Template/" + file));
-    }
-    for (const char* plugin : {"QRVKOXFV.so", "QRVKOXMF.so", "QRVKOXIV.so", "QRVKOXIL.so", "QRVKOXLV.so"}) {
-        if (!QFile::copy(here + plugin, root.filePath(QString("bin/") + plugin))) {
-            fail(QString("no %1 beside the benchmark").arg(plugin));
-        }
-    }
+    stageProgramTree(root, here, {"Env", "Default", "DefaultFtp", "pages"},
+                     {"QRVKOXFV.so", "QRVKOXMF.so", "QRVKOXIV.so", "QRVKOXIL.so", "QRVKOXLV.so"});
     const CString bin = CString::FromQString(root.filePath("bin") + "/");
     MfSetProgramFolder(bin);
     QRVKEVIF::MfSetTemplatePath(CString::FromQString(root.filePath("Template")));

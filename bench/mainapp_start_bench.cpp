@@ -43,6 +43,7 @@ namespace {
 using bench_rounds::fail;
 using bench_rounds::loadAverage;
 using bench_rounds::Series;
+using bench_rounds::stageProgramTree;
 
 // The default managed folder of the tree: pages of scanned A4 (300 dpi, JPEG) with their
 // thumbnails stored.
@@ -133,16 +134,7 @@ int main(int argc, char** argv)
     }
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QDir root(tree.path());
-    for (const char* location : {"bin", "Template", "Env", "Default"}) {
-        root.mkpath(location);
-    }
-    const QDir templates(here + "../Template");
-    for (const QString& file : templates.entryList(QDir::Files | QDir::Hidden)) {
-        QFile::copy(templates.filePath(file), root.filePath("Template/" + file));
-    }
-    if (!QFile::copy(here + "QRVKOXIV.so", root.filePath("bin/QRVKOXIV.so"))) {
-        fail("no QRVKOXIV.so beside the benchmark");
-    }
+    stageProgramTree(root, here, {"Env", "Default"}, {"QRVKOXIV.so"});
     const CString bin = CString::FromQString(root.filePath("bin") + "/");
     MfSetProgramFolder(bin);
     QRVKEVIF::MfSetTemplatePath(CString::FromQString(root.filePath("Template")));
