@@ -134,7 +134,8 @@ int main(int argc, char** argv)
     }
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QDir root(tree.path());
-    stageProgramTree(root, here, {"Env", "Default"}, {"QRVKOXIV.so"});
+    stageProgramTree(root, here, {"Env", "Default"},
+                     {"QRVKOXFV.so", "QRVKOXMF.so", "QRVKOXIV.so", "QRVKOXIL.so", "QRVKOXLV.so"});
     const CString bin = CString::FromQString(root.filePath("bin") + "/");
     MfSetProgramFolder(bin);
     QRVKEVIF::MfSetTemplatePath(CString::FromQString(root.filePath("Template")));
