@@ -6,7 +6,11 @@ function(qrvk_sources var)
     set(found)
     foreach(folder IN LISTS ARGN)
         file(GLOB files CONFIGURE_DEPENDS "${folder}/*.cpp" "${folder}/*.h")
-        list(APPEND found ${files})
+        # "." would leave "/./" in each path, and a module could not take a file out by its path.
+        foreach(file IN LISTS files)
+            cmake_path(NORMAL_PATH file)
+            list(APPEND found "${file}")
+        endforeach()
     endforeach()
     set(${var} ${found} PARENT_SCOPE)
 endfunction()
@@ -24,8 +28,38 @@ function(qrvk_test_code target)
     endif()
 endfunction()
 
+# qrvk_unity_sources(<var> <name> <files...>): a test program's files compiled eight to a unit, which
+# halves their compile: most of a test file's time goes on instantiating the same test and Qt
+# templates. The units include the files by their path in the checkout, so that a clone in another
+# folder still reuses the compiler cache. File-local names must then differ between the files of
+# one test program.
+function(qrvk_unity_sources var name)
+    set(kept ${ARGN})
+    list(FILTER kept EXCLUDE REGEX "\\.cpp$")
+    set(sources ${ARGN})
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    list(LENGTH sources count)
+    set(units)
+    set(start 0)
+    while(start LESS count)
+        list(SUBLIST sources ${start} 8 batch)
+        set(text)
+        foreach(file IN LISTS batch)
+            cmake_path(RELATIVE_PATH file BASE_DIRECTORY "${CMAKE_SOURCE_DIR}" OUTPUT_VARIABLE relative)
+            string(APPEND text "#include \"${relative}\"\n")
+        endforeach()
+        math(EXPR unit "${start} / 8")
+        set(out "${CMAKE_CURRENT_BINARY_DIR}/${name}_units/unit${unit}.cpp")
+        file(CONFIGURE OUTPUT "${out}" CONTENT "${text}")
+        list(APPEND units "${out}")
+        math(EXPR start "${start} + 8")
+    endwhile()
+    set(${var} ${kept} ${units} PARENT_SCOPE)
+endfunction()
+
 # qrvk_test(<name> SOURCES <folder> LIBS <targets...> [LABELS <labels...>] [ENV <VAR=value...>] [TSAN])
-# One test program per module, run by ctest case by case. TSAN marks a program whose threads are
+# One test program per module, run by ctest case by case, or suite by suite with
+# -DQRVK_TEST_BY_SUITE=ON (as scripts/test builds). TSAN marks a program whose threads are
 # worth a ThreadSanitizer run: its tests carry the label "tsan", and in a build configured with
 # -DQRVK_TSAN=ON the target qrvk_tsan_tests builds it (and only what it needs); scripts/test runs
 # those programs there with "ctest -L tsan".
@@ -35,7 +69,14 @@ function(qrvk_test name)
     endif()
     cmake_parse_arguments(T "TSAN" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
     qrvk_sources(files ${T_SOURCES})
+    if(QRVK_UNITY_TESTS)
+        qrvk_unity_sources(files ${name} ${files})
+    endif()
     add_executable(${name} ${files})
+    if(QRVK_UNITY_TESTS)
+        # Fixtures in an unnamed namespace are fine in a file that a unit includes.
+        target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
     qrvk_test_code(${name})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests"
         BUILD_RPATH "${QRVK_BIN_DIR}")
@@ -57,18 +98,37 @@ function(qrvk_test name)
             add_dependencies(qrvk_tsan_tests ${name})
         endif()
     endif()
-    # ENVIRONMENT is repeated per variable: a list would be flattened on its way through discovery.
+    # Tests on the X server share its one screen and keyboard focus: they run one at a time.
+    set(lock)
+    if("x11" IN_LIST T_LABELS)
+        set(lock x11-screen)
+    endif()
+    if(QRVK_TEST_BY_SUITE)
+        # A suite's cases share one process: a process start under the sanitizers costs about as
+        # much as a typical case.
+        set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+        file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(QRVK_SUITE_PROGRAM [==[$<TARGET_FILE:${name}>]==])
+set(QRVK_SUITE_ENV [==[${env}]==])
+set(QRVK_SUITE_LABELS [==[${T_LABELS}]==])
+set(QRVK_SUITE_LOCK [==[${lock}]==])
+set(QRVK_SUITE_CMAKE [==[${CMAKE_COMMAND}]==])
+include([==[${CMAKE_SOURCE_DIR}/cmake/QrvkSuiteTests.cmake]==])
+")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+        return()
+    endif()
     set(props)
-    foreach(item IN LISTS env)
-        list(APPEND props ENVIRONMENT "${item}")
-    endforeach()
     if(T_LABELS)
         list(APPEND props LABELS "${T_LABELS}")
     endif()
-    # Tests on the X server share its one screen and keyboard focus: they run one at a time.
-    if("x11" IN_LIST T_LABELS)
-        list(APPEND props RESOURCE_LOCK x11-screen)
+    if(lock)
+        list(APPEND props RESOURCE_LOCK ${lock})
     endif()
+    # ENVIRONMENT is repeated per variable: a list would be flattened on its way through discovery.
+    foreach(item IN LISTS env)
+        list(APPEND props ENVIRONMENT "${item}")
+    endforeach()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
 
@@ -92,4 +152,90 @@ function(qrvk_plugin name)
     endif()
     set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY "${dir}"
         BUILD_RPATH "\$ORIGIN;${QRVK_BIN_DIR}")
+endfunction()
+
+# The headers most of the program's own files include, parsed once per build tree: without them
+# about four fifths of a library file's compile time went on parsing the same standard and Qt
+# headers again. Two sets, so that what links no QtWidgets never sees its headers.
+set(QRVK_CORE_PCH_HEADERS
+    <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <functional>
+    <map> <memory> <mutex> <optional> <set> <string> <string_view> <unordered_map> <utility> <vector>
+    <QByteArray> <QCoreApplication> <QDir> <QFile> <QFileInfo> <QLoggingCategory> <QObject> <QPointer>
+    <QString> <QStringList> <QTimer>)
+set(QRVK_WIDGETS_PCH_HEADERS ${QRVK_CORE_PCH_HEADERS}
+    <QApplication> <QCheckBox> <QComboBox> <QDialog> <QGroupBox> <QHBoxLayout> <QImage> <QKeyEvent>
+    <QLabel> <QLineEdit> <QMimeData> <QPainter> <QPushButton> <QVBoxLayout> <QWidget>)
+
+# qrvk_links_qt(<target> <var> <Qt targets...>): whether <target> links one of the given Qt targets,
+# directly or through our own libraries.
+function(qrvk_links_qt target var)
+    set(${var} FALSE PARENT_SCOPE)
+    get_target_property(imported ${target} IMPORTED)
+    if(imported)
+        return()
+    endif()
+    set(libs)
+    foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+        get_target_property(found ${target} ${property})
+        if(found)
+            list(APPEND libs ${found})
+        endif()
+    endforeach()
+    foreach(lib IN LISTS libs)
+        if(lib IN_LIST ARGN)
+            set(${var} TRUE PARENT_SCOPE)
+            return()
+        endif()
+        if(TARGET ${lib} AND NOT lib MATCHES "^Qt6::")
+            qrvk_links_qt(${lib} sub ${ARGN})
+            if(sub)
+                set(${var} TRUE PARENT_SCOPE)
+                return()
+            endif()
+        endif()
+    endforeach()
+endfunction()
+
+# qrvk_code_pch(<dir>): every library and program of <dir> and its subfolders that has no
+# precompiled headers of its own (test programs have the tests' set) and links Qt reuses one of the
+# two sets.
+function(qrvk_code_pch dir)
+    if(NOT TARGET qrvkcorepch)
+        set(stub "${CMAKE_BINARY_DIR}/qrvkpch.cpp")
+        file(CONFIGURE OUTPUT "${stub}" CONTENT "// Only here to make the precompiled headers.\n")
+        add_library(qrvkcorepch OBJECT "${stub}")
+        target_link_libraries(qrvkcorepch PRIVATE Qt6::Core)
+        target_precompile_headers(qrvkcorepch PRIVATE ${QRVK_CORE_PCH_HEADERS})
+        add_library(qrvkwidgetspch OBJECT "${stub}")
+        target_link_libraries(qrvkwidgetspch PRIVATE Qt6::Widgets)
+        target_precompile_headers(qrvkwidgetspch PRIVATE ${QRVK_WIDGETS_PCH_HEADERS})
+    endif()
+    get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        if(NOT type MATCHES "^(SHARED_LIBRARY|STATIC_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$"
+           OR target MATCHES "^qrvk(core|widgets)pch$")
+            continue()
+        endif()
+        get_target_property(own ${target} PRECOMPILE_HEADERS)
+        get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+        if(own OR reused)
+            continue()
+        endif()
+        # Both sets are built with Qt's flags (-fPIC), which a program without Qt lacks.
+        qrvk_links_qt(${target} qt Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::PrintSupport Qt6::Concurrent)
+        if(NOT qt)
+            continue()
+        endif()
+        qrvk_links_qt(${target} widgets Qt6::Widgets Qt6::PrintSupport)
+        if(widgets)
+            target_precompile_headers(${target} REUSE_FROM qrvkwidgetspch)
+        else()
+            target_precompile_headers(${target} REUSE_FROM qrvkcorepch)
+        endif()
+    endforeach()
+    get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+    foreach(sub IN LISTS subdirs)
+        qrvk_code_pch("${sub}")
+    endforeach()
 endfunction()

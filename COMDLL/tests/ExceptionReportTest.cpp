@@ -85,7 +85,9 @@ TEST_F(ExceptionReport, ResourceFileOverridesBuiltInStrings)
 {
     {
         TempProgramTree tree;
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QRVKCM_TEST_RCC),
+        const QString built = qEnvironmentVariable("QRVKCM_TEST_RCC");
+        ASSERT_FALSE(built.isEmpty()) << "QRVKCM_TEST_RCC is not set (ctest sets it)";
+        ASSERT_TRUE(QFile::copy(built,
                                 (tree.ProgramFolder() + "QRVKCMLC.rcc").ToQString()));
         MfQRVKCMResources().Reload();
         EXPECT_TRUE(MfQRVKCMResources().HasResourceFile());

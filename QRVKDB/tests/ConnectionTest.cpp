@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr const char* kSchema = "CREATE TABLE t (DBL_ID double PRIMARY KEY, STR_NAME text);"
+constexpr const char* kConnectionSchema = "CREATE TABLE t (DBL_ID double PRIMARY KEY, STR_NAME text);"
                                 "INSERT INTO t VALUES (1.0, 'one')";
 
 int sqliteCodeOf(const CComError& e)
@@ -56,8 +56,8 @@ const HelperRegistration holdUntilExit("hold-until-exit", [](const QStringList& 
 TEST(ConnectionRegistry, OnePerDatabaseAndThread)
 {
     TestDatabase db;
-    db.Create(kSchema);
-    db.Create(kSchema, "other.db");
+    db.Create(kConnectionSchema);
+    db.Create(kConnectionSchema, "other.db");
     ConnectionRef first(QRVKDBConnection::MfOpenAndAttachDB(db.ConnectString(), "Admin", "", 0));
     EXPECT_TRUE(first->mfIsOpened());
     EXPECT_EQ(first->mfGetThreadID(), MfCurrentThreadSerial());
@@ -102,7 +102,7 @@ TEST(ConnectionRegistry, OnePerDatabaseAndThread)
 TEST(ConnectionRegistry, OutlivesConnectionsReleasedAtExit)
 {
     TestDatabase db;
-    const CString path = db.Create(kSchema);
+    const CString path = db.Create(kConnectionSchema);
     HelperProcess helper("hold-until-exit", {db.ConnectString().ToQString()});
     EXPECT_EQ(helper.Wait(), 0);
     EXPECT_EQ(TestDatabase::Scalar(path, "SELECT STR_NAME FROM t WHERE DBL_ID = 7"), "seven");
@@ -111,7 +111,7 @@ TEST(ConnectionRegistry, OutlivesConnectionsReleasedAtExit)
 TEST(ConnectionRegistry, LetterCaseNamesAnotherDatabase)
 {
     TestDatabase db;
-    db.Create(kSchema, "a.db");
+    db.Create(kConnectionSchema, "a.db");
     ConnectionRef lower(QRVKDBConnection::MfOpenAndAttachDB(db.ConnectString("a.db"), "Admin", "", 0));
 
     // Only a.db exists: A.db is another, missing file.
@@ -165,7 +165,7 @@ TEST(ConnectionOpen, PathsLongerThan260CharactersOpenAndLock)
     }
     std::filesystem::create_directories(folder.str());
     const CString path = folder + "/test.db";
-    TestDatabase::Exec(db.Create(kSchema), ("VACUUM INTO '" + path + "'").GetString());
+    TestDatabase::Exec(db.Create(kConnectionSchema), ("VACUUM INTO '" + path + "'").GetString());
     ConnectionRef c(
         QRVKDBConnection::MfOpenAndAttachDB(QRVKDBConnection::MfMakeConnectString(path), "Admin", "", 0));
     EXPECT_EQ(c->mfGetDatabasePath(), path);
@@ -205,7 +205,7 @@ TEST(ConnectionOpen, DamagedFileFailsAtOpenAndStaysAsItWas)
 TEST(ConnectionOpen, EveryConnectionGetsTheJournalModeAndSynchronousLevel)
 {
     TestDatabase db;
-    db.Create(kSchema);
+    db.Create(kConnectionSchema);
     TestDatabase::Exec(db.Path(), "PRAGMA journal_mode=DELETE");
     ConnectionRef c(QRVKDBConnection::MfOpenAndAttachDB(db.ConnectString(), "Admin", "", 0));
     sqlite3_stmt* stmt = nullptr;
@@ -221,7 +221,7 @@ TEST(ConnectionOpen, EveryConnectionGetsTheJournalModeAndSynchronousLevel)
 TEST(ConnectionExecute, OneStatementThatReturnsNoRows)
 {
     TestDatabase db;
-    const CString path = db.Create(kSchema);
+    const CString path = db.Create(kConnectionSchema);
     ConnectionRef c(QRVKDBConnection::MfOpenAndAttachDB(db.ConnectString(), "Admin", "", 0));
 
     for (const char* query : {"SELECT 1", "SELECT * FROM t", "PRAGMA journal_mode=WAL"}) {
@@ -263,7 +263,7 @@ TEST(ConnectionExecute, OneStatementThatReturnsNoRows)
 TEST(ConnectionTransactions, ChangeBucketsAreSharedAndRenewedByTheNextBegin)
 {
     TestDatabase db;
-    db.Create(kSchema);
+    db.Create(kConnectionSchema);
     ConnectionRef c(QRVKDBConnection::MfOpenAndAttachDB(db.ConnectString(), "Admin", "", 0));
 
     c->mfBeginTrans();
@@ -328,7 +328,7 @@ TEST(ConnectionTransactions, FlagFollowsSQLiteAfterAFailure)
 TEST(ConnectionReopen, SeesOtherWritersAndRefusesInsideATransaction)
 {
     TestDatabase db;
-    const CString path = db.Create(kSchema);
+    const CString path = db.Create(kConnectionSchema);
     ConnectionRef c(QRVKDBConnection::MfOpenAndAttachDB(db.ConnectString(), "Admin", "", 0));
     TestDatabase::Exec(path, "INSERT INTO t VALUES (4.0, 'four')");
     c->mfReOpen();
@@ -353,7 +353,7 @@ TEST(ConnectionReopen, SeesOtherWritersAndRefusesInsideATransaction)
 TEST(ConnectionStatementHook, ReportsEachStatementThatRunsOnce)
 {
     TestDatabase db;
-    db.Create(kSchema);
+    db.Create(kConnectionSchema);
     ConnectionRef c(QRVKDBConnection::MfOpenAndAttachDB(db.ConnectString(), "Admin", "", 0));
     std::vector<std::string> seen;
     c->mfSetStatementHook([&](const char* sql) { seen.emplace_back(sql); });

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kSchema =
+constexpr const char* kRecordsetSchema =
     "CREATE TABLE T_PMASTER (STR_TBLNAME text, DBL_SEED double);"
     "CREATE TABLE T_BLOB (DBL_ID double PRIMARY KEY, NUM_KIND integer, STR_ATTR text, BLOB blob,"
     " BYTE_FLAG tinyint DEFAULT 7);"
@@ -24,7 +24,7 @@ constexpr const char* kSchema =
 class RecordsetTest : public DatabaseTest
 {
 protected:
-    void SetUp() override { Open(kSchema); }
+    void SetUp() override { Open(kRecordsetSchema); }
 };
 
 MCSmallMemory blockOf(const char* bytes, int length)

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* kSchema = "CREATE TABLE t (DBL_ID double PRIMARY KEY, STR_NAME text);"
+constexpr const char* kCacheSchema = "CREATE TABLE t (DBL_ID double PRIMARY KEY, STR_NAME text);"
                                 "INSERT INTO t VALUES (1.0, 'one');"
                                 "INSERT INTO t VALUES (2.0, 'two');"
                                 "CREATE TABLE T_PMASTER (STR_TBLNAME text PRIMARY KEY, DBL_SEED double)";
@@ -19,7 +19,7 @@ constexpr const char* kSchema = "CREATE TABLE t (DBL_ID double PRIMARY KEY, STR_
 class StatementCacheTest : public DatabaseTest
 {
 protected:
-    void SetUp() override { Open(kSchema); }
+    void SetUp() override { Open(kCacheSchema); }
 };
 
 // A writer on its own handle that does not wait: it fails at once while anyone holds a read lock.

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr const char* kSchema = "CREATE TABLE T_PMASTER (STR_TBLNAME text, DBL_SEED double);"
+constexpr const char* kLockSchema = "CREATE TABLE T_PMASTER (STR_TBLNAME text, DBL_SEED double);"
                                 "CREATE TABLE T_KEYS (DBL_ID double PRIMARY KEY, NUM_PID integer);"
                                 "CREATE TABLE t (DBL_ID double PRIMARY KEY, STR_NAME text)";
 
@@ -106,7 +106,7 @@ const HelperRegistration drawKeys("draw-keys", [](const QStringList& args) {
 class UpdateLockTest : public DatabaseTest
 {
 protected:
-    void SetUp() override { Open(kSchema); }
+    void SetUp() override { Open(kLockSchema); }
 
     // The answer of another process's lock attempt with the given time-out.
     int OtherProcessLocks(int timeoutMs)
@@ -184,7 +184,7 @@ TEST(UpdateLock, TwoProcessesOfTwoThreadsDrawDistinctKeys)
 {
     // In memory-backed files: the locks are the same, and 2000 synchronous commits stay quick.
     TestDatabase db(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : nullptr);
-    const CString path = db.Create(kSchema);
+    const CString path = db.Create(kLockSchema);
     HelperProcess first("draw-keys", {db.ConnectString().ToQString(), "2", "500"});
     HelperProcess second("draw-keys", {db.ConnectString().ToQString(), "2", "500"});
     EXPECT_EQ(first.Wait(300000), 0);

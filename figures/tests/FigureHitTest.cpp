@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int32_t kLine = static_cast<int32_t>(0x80000000u);
+constexpr int32_t kHitLine = static_cast<int32_t>(0x80000000u);
 
 std::unique_ptr<QRVKIDDrawRect> Frame(CRect r, int width = 1)
 {
@@ -54,7 +54,7 @@ TEST(FigureHandles, RectangleHandlesAtZoomOne)
 
 TEST(FigureHandles, LineHandlesWithZoomAndOffset)
 {
-    const auto line = MakeFigure(kLine, CRect(10, 10, 100, 50));
+    const auto line = MakeFigure(kHitLine, CRect(10, 10, 100, 50));
     // Zoom 2 puts the start at (20, 20) and the end at (200, 100); the offset is subtracted.
     const CPoint offset(5, 5);
     const HandleCase cases[] = {
@@ -135,11 +135,11 @@ TEST(FigureHitTest, LineBandIsThreePixelsEachSideInEveryDirection)
     for (const LineHitCase& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << c.line.left << "," << c.line.top << " to " << c.line.right << "," << c.line.bottom);
-        const auto line = MakeFigure(kLine, c.line, 0, 20);
+        const auto line = MakeFigure(kHitLine, c.line, 0, 20);
         EXPECT_EQ(line->mfHitTest(c.inside, CPoint(), 1.0), 1);
         EXPECT_EQ(line->mfHitTest(c.outside, CPoint(), 1.0), 0);
     }
-    const auto dot = MakeFigure(kLine, CRect(5, 5, 5, 5));
+    const auto dot = MakeFigure(kHitLine, CRect(5, 5, 5, 5));
     EXPECT_EQ(dot->mfHitTest(CPoint(5, 5), CPoint(), 1.0), 0);
 }
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int32_t kLine = static_cast<int32_t>(0x80000000u);
+constexpr int32_t kTrackLine = static_cast<int32_t>(0x80000000u);
 
 // A window that paints itself white and counts what reaches it past the tracker.
 class Canvas : public QWidget
@@ -76,7 +76,7 @@ TEST(FigureTracking, NewFigureReleasedWhereItWasPressedIsRejected)
     for (const bool line : {true, false}) {
         SCOPED_TRACE(line ? "line" : "rectangle");
         std::unique_ptr<QRVKIDDrawfigure> figure =
-            line ? MakeFigure(kLine, CRect()) : std::unique_ptr<QRVKIDDrawfigure>(Box(CRect()));
+            line ? MakeFigure(kTrackLine, CRect()) : std::unique_ptr<QRVKIDDrawfigure>(Box(CRect()));
         QRVKIDFigureTracker tracker(*figure, &window, 0, CPoint(10, 10), QRVKID_HANDLE_NONE, 1.0, CPoint());
         Release(window, QPoint(10, 10));
         EXPECT_FALSE(tracker.mfIsTracking());
@@ -164,7 +164,7 @@ TEST(FigureTracking, HandleDragWithoutMovementRestoresTheFigure)
         EXPECT_EQ(box->mfGetStartPoint(), CPoint(3, 4));
         EXPECT_EQ(box->mfGetEndPoint(), CPoint(5, 6));
     }
-    const auto line = MakeFigure(kLine, CRect(10, 10, 60, 40));
+    const auto line = MakeFigure(kTrackLine, CRect(10, 10, 60, 40));
     QRVKIDFigureTracker tracker(*line, &window, 0, CPoint(10, 10), QRVKID_HANDLE_START, 1.0, CPoint());
     Move(window, QPoint(30, 30));
     Move(window, QPoint(10, 10));
@@ -176,7 +176,7 @@ TEST(FigureTracking, HandleDragWithoutMovementRestoresTheFigure)
 TEST(FigureTracking, DraggingTheStartPastTheEndSwapsThePointsForGood)
 {
     Canvas window;
-    const auto line = MakeFigure(kLine, CRect(10, 10, 60, 10));
+    const auto line = MakeFigure(kTrackLine, CRect(10, 10, 60, 10));
     QRVKIDFigureTracker tracker(*line, &window, 0, CPoint(10, 10), QRVKID_HANDLE_START, 1.0, CPoint());
     Move(window, QPoint(40, 10));
     Move(window, QPoint(90, 12));
@@ -214,7 +214,7 @@ TEST(FigureTracking, OutlineIsPaintedLastWhileTrackingOnly)
 TEST(FigureTracking, BlockingFormReturnsAtTheRelease)
 {
     Canvas window;
-    const auto line = MakeFigure(kLine, CRect());
+    const auto line = MakeFigure(kTrackLine, CRect());
     QTimer::singleShot(0, &window, [&] {
         Move(window, QPoint(30, 40));
         Move(window, QPoint(80, 40));

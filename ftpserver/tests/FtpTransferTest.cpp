@@ -32,14 +32,14 @@ QByteArray pattern(qsizetype size, unsigned seed = 1)
     return bytes;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
+void writeLocal(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-QByteArray readFile(const QString& path)
+QByteArray readLocal(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
@@ -79,7 +79,7 @@ struct Transfer
 TEST(FtpTransfer, UploadTakesItsNameOnlyWhenComplete)
 {
     FtpTestServer server;
-    writeFile(server.Root() + "/scan.pdf", "old contents");
+    writeLocal(server.Root() + "/scan.pdf", "old contents");
     Transfer t(server);
     t.client.Send("STOR scan.pdf\r\n");
     EXPECT_EQ(t.client.Reply(), "150 Opening ASCII mode data connection for '/'.\r\n");
@@ -89,14 +89,14 @@ TEST(FtpTransfer, UploadTakesItsNameOnlyWhenComplete)
     // on disk is what shows the upload under way.
     EXPECT_TRUE(MfTestEventually([&] { return QFileInfo(server.Root() + "/scan.pdf.tmp").size() > 0; }));
     // The earlier file stays as it was while the upload runs.
-    EXPECT_EQ(readFile(server.Root() + "/scan.pdf"), QByteArray("old contents"));
+    EXPECT_EQ(readLocal(server.Root() + "/scan.pdf"), QByteArray("old contents"));
     ASSERT_TRUE(MfTestSendAll(t.data, bytes.mid(1024 * 1024)));
     t.CloseData();
     EXPECT_EQ(t.client.Reply(), "226 Transfer complete.\r\n");
     // The client is heard from again: only now may the upload take its name.
     EXPECT_EQ(MfReplyCode(t.client.Command("PWD")), 257);
     EXPECT_EQ(entries(server.Root()), QStringList{"scan.pdf"});
-    EXPECT_TRUE(readFile(server.Root() + "/scan.pdf") == bytes);
+    EXPECT_TRUE(readLocal(server.Root() + "/scan.pdf") == bytes);
 }
 
 // The data alone cannot tell a finished upload from one whose client was killed: what the client
@@ -133,7 +133,7 @@ TEST(FtpTransfer, AnAnnouncedUploadTakesItsNameOnceTheClientIsHeardFrom)
     for (const Case& c : cases) {
         FtpTestServer server(
             [&](QRVKFtpSettings& s) { s.m_completionWaitMs = c.after == After::StayQuiet ? 200 : 60000; });
-        writeFile(server.Root() + "/scan.pdf", "earlier");
+        writeLocal(server.Root() + "/scan.pdf", "earlier");
         Transfer t(server);
         t.client.Send("STOR scan.pdf\r\n");
         ASSERT_EQ(MfReplyCode(t.client.Reply()), 150) << c.what;
@@ -146,7 +146,7 @@ TEST(FtpTransfer, AnAnnouncedUploadTakesItsNameOnceTheClientIsHeardFrom)
         case After::Command:
             EXPECT_EQ(MfReplyCode(t.client.Reply()), 226);
             EXPECT_EQ(entries(server.Root()), (QStringList{"scan.pdf", "scan.pdf.tmp"}));
-            EXPECT_EQ(readFile(server.Root() + "/scan.pdf"), QByteArray("earlier"));
+            EXPECT_EQ(readLocal(server.Root() + "/scan.pdf"), QByteArray("earlier"));
             EXPECT_EQ(MfReplyCode(t.client.Command("PWD")), 257);
             break;
         case After::ReadAndClose:
@@ -172,7 +172,7 @@ TEST(FtpTransfer, AnAnnouncedUploadTakesItsNameOnceTheClientIsHeardFrom)
         const QByteArray expected = c.kept ? upload : QByteArray("earlier");
         EXPECT_TRUE(MfTestEventually([&] {
             return entries(server.Root()) == QStringList{"scan.pdf"} &&
-                   readFile(server.Root() + "/scan.pdf") == expected;
+                   readLocal(server.Root() + "/scan.pdf") == expected;
         })) << c.what;
     }
 }
@@ -190,7 +190,7 @@ TEST(FtpTransfer, SameNameUploadsAtOnceEachArriveWhole)
     for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE(round);
         if (round % 2 == 1) {
-            writeFile(name, "there before both began");
+            writeLocal(name, "there before both began");
         }
         const QByteArray contents[2] = {pattern(kSize, 2 * round + 1), pattern(kSize, 2 * round + 2)};
         Transfer uploads[2] = {Transfer(server), Transfer(server)};
@@ -209,9 +209,9 @@ TEST(FtpTransfer, SameNameUploadsAtOnceEachArriveWhole)
             EXPECT_EQ(uploads[i].client.Reply(), "226 Transfer complete.\r\n");
             EXPECT_EQ(MfReplyCode(uploads[i].client.Command("PWD")), 257);
             // Whole from the moment it has the name, also while the other one is still open.
-            EXPECT_TRUE(readFile(name) == contents[first]) << "under the name after upload " << i;
+            EXPECT_TRUE(readLocal(name) == contents[first]) << "under the name after upload " << i;
         }
-        EXPECT_TRUE(readFile(numbered) == contents[1 - first]);
+        EXPECT_TRUE(readLocal(numbered) == contents[1 - first]);
         EXPECT_EQ(entries(server.Root()), (QStringList{"scan.1.pdf", "scan.pdf"}));
         bool logged = false;
         for (const QRVKFtpSessionInfo& row : server.Service().mfGetSessions()) {
@@ -230,7 +230,7 @@ TEST(FtpTransfer, SameNameUploadsAtOnceEachArriveWhole)
 TEST(FtpTransfer, NamesInUseBesideAnUploadAreLeftAlone)
 {
     FtpTestServer server;
-    writeFile(server.Root() + "/scan.pdf.tmp", "left over from an earlier run");
+    writeLocal(server.Root() + "/scan.pdf.tmp", "left over from an earlier run");
     QDir().mkpath(server.Root() + "/scan.pdf.1.tmp");
     const QByteArray upload = pattern(500000, 9);
     Transfer t(server);
@@ -241,22 +241,22 @@ TEST(FtpTransfer, NamesInUseBesideAnUploadAreLeftAlone)
     // temporary file's name says the upload is under way.
     EXPECT_TRUE(MfTestEventually([&] { return QFileInfo::exists(server.Root() + "/scan.pdf.2.tmp"); }));
     // Another program puts a file under the name while the upload runs: it stays.
-    writeFile(server.Root() + "/scan.pdf", "put there meanwhile");
+    writeLocal(server.Root() + "/scan.pdf", "put there meanwhile");
     ASSERT_TRUE(MfTestSendAll(t.data, upload.mid(1000)));
     t.CloseData();
     EXPECT_EQ(t.client.Reply(), "226 Transfer complete.\r\n");
     EXPECT_EQ(MfReplyCode(t.client.Command("PWD")), 257);
     EXPECT_EQ(entries(server.Root()),
               (QStringList{"scan.1.pdf", "scan.pdf", "scan.pdf.1.tmp", "scan.pdf.tmp"}));
-    EXPECT_TRUE(readFile(server.Root() + "/scan.1.pdf") == upload);
-    EXPECT_EQ(readFile(server.Root() + "/scan.pdf"), QByteArray("put there meanwhile"));
-    EXPECT_EQ(readFile(server.Root() + "/scan.pdf.tmp"), QByteArray("left over from an earlier run"));
+    EXPECT_TRUE(readLocal(server.Root() + "/scan.1.pdf") == upload);
+    EXPECT_EQ(readLocal(server.Root() + "/scan.pdf"), QByteArray("put there meanwhile"));
+    EXPECT_EQ(readLocal(server.Root() + "/scan.pdf.tmp"), QByteArray("left over from an earlier run"));
 }
 
 TEST(FtpTransfer, BrokenOrStalledUploadsFailAndLeaveTheTargetAlone)
 {
     FtpTestServer server([](QRVKFtpSettings& s) { s.m_stallLimitMs = 400; });
-    writeFile(server.Root() + "/keep.pdf", "earlier");
+    writeLocal(server.Root() + "/keep.pdf", "earlier");
     {
         // A reset data connection is broken, not the end of the file.
         Transfer t(server);
@@ -270,7 +270,7 @@ TEST(FtpTransfer, BrokenOrStalledUploadsFailAndLeaveTheTargetAlone)
         EXPECT_EQ(t.client.Reply(), "500 Transfer is failed.\r\n");
     }
     EXPECT_EQ(entries(server.Root()), QStringList{"keep.pdf"});
-    EXPECT_EQ(readFile(server.Root() + "/keep.pdf"), QByteArray("earlier"));
+    EXPECT_EQ(readLocal(server.Root() + "/keep.pdf"), QByteArray("earlier"));
     {
         // A client that stops sending fails after the stall limit.
         Transfer t(server);
@@ -282,7 +282,7 @@ TEST(FtpTransfer, BrokenOrStalledUploadsFailAndLeaveTheTargetAlone)
         EXPECT_EQ(MfReplyCode(t.client.Command("PWD")), 257);
     }
     EXPECT_EQ(entries(server.Root()), QStringList{"keep.pdf"});
-    EXPECT_EQ(readFile(server.Root() + "/keep.pdf"), QByteArray("earlier"));
+    EXPECT_EQ(readLocal(server.Root() + "/keep.pdf"), QByteArray("earlier"));
 }
 
 TEST(FtpTransfer, ASlowButSteadyUploadIsNoStall)
@@ -302,7 +302,7 @@ TEST(FtpTransfer, ASlowButSteadyUploadIsNoStall)
     t.CloseData();
     EXPECT_EQ(t.client.Reply(), "226 Transfer complete.\r\n");
     EXPECT_EQ(MfReplyCode(t.client.Command("PWD")), 257);
-    EXPECT_TRUE(readFile(server.Root() + "/slow.pdf") == sent);
+    EXPECT_TRUE(readLocal(server.Root() + "/slow.pdf") == sent);
 }
 
 TEST(FtpTransfer, UploadThatCannotBeWrittenFailsCleanly)
@@ -329,8 +329,8 @@ TEST(FtpTransfer, ClientKilledHalfwayLeavesNoFileUnderTheName)
 {
     FtpTestServer server;
     const QString local = server.Outside() + "/big.bin";
-    writeFile(local, pattern(4 * 1024 * 1024));
-    writeFile(server.Root() + "/existing.pdf", "the earlier one");
+    writeLocal(local, pattern(4 * 1024 * 1024));
+    writeLocal(server.Root() + "/existing.pdf", "the earlier one");
     for (const QString& name : {QString("new.pdf"), QString("existing.pdf")}) {
         QProcess curl;
         curl.start("curl", {"-sS", "--disable-epsv", "--limit-rate", "400k", "-T", local,
@@ -345,13 +345,13 @@ TEST(FtpTransfer, ClientKilledHalfwayLeavesNoFileUnderTheName)
         EXPECT_TRUE(MfTestEventually([&] { return !QFileInfo::exists(temporary); })) << name.toStdString();
     }
     EXPECT_EQ(entries(server.Root()), QStringList{"existing.pdf"});
-    EXPECT_EQ(readFile(server.Root() + "/existing.pdf"), QByteArray("the earlier one"));
+    EXPECT_EQ(readLocal(server.Root() + "/existing.pdf"), QByteArray("the earlier one"));
 }
 
 TEST(FtpTransfer, PassiveConnectionsComeOnlyFromTheClient)
 {
     FtpTestServer server([](QRVKFtpSettings& s) { s.m_passiveWaitMs = 400; });
-    writeFile(server.Root() + "/secret.pdf", pattern(5000));
+    writeLocal(server.Root() + "/secret.pdf", pattern(5000));
     FtpRawClient client(server.Port());
     client.Reply();
     ASSERT_TRUE(client.Login());
@@ -384,7 +384,7 @@ TEST(FtpTransfer, PassiveConnectionsComeOnlyFromTheClient)
 TEST(FtpTransfer, ActiveConnectionsGoOnlyToTheClient)
 {
     FtpTestServer server([](QRVKFtpSettings& s) { s.m_passiveWaitMs = 400; });
-    writeFile(server.Root() + "/a.pdf", pattern(70000, 3));
+    writeLocal(server.Root() + "/a.pdf", pattern(70000, 3));
     FtpRawClient client(server.Port());
     client.Reply();
     ASSERT_TRUE(client.Login());
@@ -413,13 +413,13 @@ TEST(FtpTransfer, ActiveConnectionsGoOnlyToTheClient)
 TEST(FtpTransfer, ListingsFollowTheLineFormat)
 {
     FtpTestServer server;
-    writeFile(server.Root() + "/report.PDF", pattern(1234));
-    writeFile(server.Root() + "/scan.pdf", "x");
-    writeFile(server.Root() + "/notes.txt", "y");
-    writeFile(server.Root() + "/.hidden.pdf", "z");
+    writeLocal(server.Root() + "/report.PDF", pattern(1234));
+    writeLocal(server.Root() + "/scan.pdf", "x");
+    writeLocal(server.Root() + "/notes.txt", "y");
+    writeLocal(server.Root() + "/.hidden.pdf", "z");
     QDir().mkpath(server.Root() + "/sub");
     QDir().mkpath(server.Root() + "/empty");
-    writeFile(server.Root() + "/sub/inner.pdf", "w");
+    writeLocal(server.Root() + "/sub/inner.pdf", "w");
     ::chmod((server.Root() + "/report.PDF").toUtf8().constData(), 0444);
     {
         QFile notes(server.Root() + "/notes.txt");
@@ -479,7 +479,7 @@ TEST(FtpTransfer, ListingsFollowTheLineFormat)
 TEST(FtpTransfer, NoPathLeavesTheRoot)
 {
     FtpTestServer server;
-    writeFile(server.Outside() + "/sentinel.txt", "SECRET");
+    writeLocal(server.Outside() + "/sentinel.txt", "SECRET");
     ::symlink(server.Outside().toUtf8().constData(), (server.Root() + "/escape").toUtf8().constData());
     ::symlink((server.Outside() + "/sentinel.txt").toUtf8().constData(),
               (server.Root() + "/leak.txt").toUtf8().constData());
@@ -512,7 +512,7 @@ TEST(FtpTransfer, NoPathLeavesTheRoot)
     }
     // A path with ".." segments lands inside the root.
     EXPECT_EQ(transfer("STOR ..\\..\\landed.txt", "inside"), 226);
-    EXPECT_EQ(readFile(server.Root() + "/landed.txt"), QByteArray("inside"));
+    EXPECT_EQ(readLocal(server.Root() + "/landed.txt"), QByteArray("inside"));
     FtpRawClient client(server.Port());
     client.Reply();
     ASSERT_TRUE(client.Login());
@@ -521,7 +521,7 @@ TEST(FtpTransfer, NoPathLeavesTheRoot)
     EXPECT_EQ(client.Command("PWD"), "257 \"/\" is current directory.\r\n");
 
     EXPECT_EQ(entries(server.Outside()), QStringList{"sentinel.txt"});
-    EXPECT_EQ(readFile(server.Outside() + "/sentinel.txt"), QByteArray("SECRET"));
+    EXPECT_EQ(readLocal(server.Outside() + "/sentinel.txt"), QByteArray("SECRET"));
     EXPECT_FALSE(QFileInfo::exists(server.Outside() + "/../root.tmp"));
 }
 

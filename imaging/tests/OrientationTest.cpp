@@ -15,18 +15,18 @@
 
 namespace {
 
-constexpr int kWidth = 96;
-constexpr int kHeight = 64;
+constexpr int kPictureWidth = 96;
+constexpr int kPictureHeight = 64;
 
 // Upright: white, a black block in the top-left corner and a grey one in the top-right, so each
 // of the eight ways to turn or mirror it puts the two blocks in other corners.
 QImage uprightPicture()
 {
-    QImage picture(kWidth, kHeight, QImage::Format_RGB888);
+    QImage picture(kPictureWidth, kPictureHeight, QImage::Format_RGB888);
     picture.fill(Qt::white);
     QPainter painter(&picture);
-    painter.fillRect(0, 0, kWidth / 3, kHeight / 2, Qt::black);
-    painter.fillRect(2 * kWidth / 3, 0, kWidth / 3, kHeight / 2, QColor(128, 128, 128));
+    painter.fillRect(0, 0, kPictureWidth / 3, kPictureHeight / 2, Qt::black);
+    painter.fillRect(2 * kPictureWidth / 3, 0, kPictureWidth / 3, kPictureHeight / 2, QColor(128, 128, 128));
     return picture;
 }
 
@@ -150,8 +150,8 @@ TEST_F(OrientationTest, EveryOrientationIsShownUprightEverywhere)
 
         struct_file_information info;
         ASSERT_EQ(ImageKit::FileInfo(local(path).constData(), info, true), 1);
-        EXPECT_EQ(info.Width, kWidth);
-        EXPECT_EQ(info.Height, kHeight);
+        EXPECT_EQ(info.Width, kPictureWidth);
+        EXPECT_EQ(info.Height, kPictureHeight);
         EXPECT_EQ(info.XResolution, xdpi);
         EXPECT_EQ(info.YResolution, ydpi);
 
@@ -309,8 +309,8 @@ TEST_F(OrientationTest, AnOrientationStoredAsA32BitIntegerIsShownAndWrittenBackL
         struct_file_information info;
         ASSERT_EQ(ImageKit::FileInfo(local(path).constData(), info, true), 1);
         EXPECT_EQ(info.Orientation, c.seenAs);
-        EXPECT_EQ(info.Width, kWidth);
-        EXPECT_EQ(info.Height, kHeight);
+        EXPECT_EQ(info.Width, kPictureWidth);
+        EXPECT_EQ(info.Height, kPictureHeight);
         QRVKIMImage display;
         ASSERT_EQ(display.mfDecompress(local(path).constData(), 0).mfGetSts(), 0);
         EXPECT_EQ(size(display.m_Bitmap.image), "96x64");

@@ -21,7 +21,7 @@
 
 namespace {
 
-std::vector<std::string> namesOf(const MCArrayTCHARPATH& records)
+std::vector<std::string> listedNames(const MCArrayTCHARPATH& records)
 {
     std::vector<std::string> names;
     for (int32_t i = 0; i < records.mfGetEntry(); ++i) {
@@ -109,7 +109,7 @@ TEST_F(FindFileTest, ListsDocumentsByTheirExactNamesInNameOrder)
     QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(m_folder);
     MCArrayTCHARPATH listing = newListing();
     space->mfFindFile("*.*", listing, 0, nullptr, nullptr);
-    ASSERT_EQ(namesOf(listing), (std::vector<std::string>{"A.TIF", "a.tif", "b.tif", "c.pdf", "f.pdf"}))
+    ASSERT_EQ(listedNames(listing), (std::vector<std::string>{"A.TIF", "a.tif", "b.tif", "c.pdf", "f.pdf"}))
         << "no folders, links to folders, dangling links, pipes, hidden or control files";
     EXPECT_EQ(listing[2].dSize, 2.0);
     EXPECT_EQ(listing[4].dSize, 4.0) << "a link to a file lists the file";
@@ -119,9 +119,9 @@ TEST_F(FindFileTest, ListsDocumentsByTheirExactNamesInNameOrder)
     EXPECT_EQ(listing[1].dTime, MfFileTimeToOleDate(st.st_mtim));
 
     space->mfFindFile("*.TIF", listing, 0, nullptr, nullptr);
-    EXPECT_EQ(namesOf(listing), (std::vector<std::string>{"A.TIF", "a.tif", "b.tif"}));
+    EXPECT_EQ(listedNames(listing), (std::vector<std::string>{"A.TIF", "a.tif", "b.tif"}));
     space->mfFindFile("c.pdf", listing, 1, nullptr, nullptr);
-    EXPECT_EQ(namesOf(listing), (std::vector<std::string>{"A.TIF", "a.tif", "b.tif", "c.pdf"})) << "appended";
+    EXPECT_EQ(listedNames(listing), (std::vector<std::string>{"A.TIF", "a.tif", "b.tif", "c.pdf"})) << "appended";
     for (const char* outside : {"../*", "Docs/*", "", "/etc/*"}) {
         space->mfFindFile(outside, listing, 0, nullptr, nullptr);
         EXPECT_EQ(listing.mfGetEntry(), 0) << outside;
@@ -136,7 +136,7 @@ TEST_F(FindFileTest, ANameThatIsNoUtf8IsKeptByteForByte)
     QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(m_folder);
     MCArrayTCHARPATH listing = newListing();
     space->mfFindFile("*.tif", listing, 0, nullptr, nullptr);
-    ASSERT_EQ(namesOf(listing), std::vector<std::string>{name});
+    ASSERT_EQ(listedNames(listing), std::vector<std::string>{name});
 
     const CString listed(listing[0].szPath);
     const int fd = ::open(m_folder + "/" + listed, O_RDONLY);
@@ -186,16 +186,16 @@ TEST_F(FindFileTest, DateBoundsTakeWholeLocalDaysUpToTheirLastInstant)
     COleDateTime from(2023, 3, 15, 17, 30, 0);
     COleDateTime to(2023, 3, 15, 8, 0, 0);
     space->mfFindFile("*", listing, 0, &from, &to);
-    EXPECT_EQ(namesOf(listing), (std::vector<std::string>{"2-start.tif", "3-noon.tif", "4-last.tif"}));
+    EXPECT_EQ(listedNames(listing), (std::vector<std::string>{"2-start.tif", "3-noon.tif", "4-last.tif"}));
     EXPECT_EQ(from, COleDateTime(2023, 3, 15, 0, 0, 0));
     EXPECT_EQ(to, COleDateTime(2023, 3, 15, 23, 59, 59));
 
     COleDateTime onlyFrom(2023, 3, 16, 9, 0, 0);
     space->mfFindFile("*", listing, 0, &onlyFrom, nullptr);
-    EXPECT_EQ(namesOf(listing), std::vector<std::string>{"5-next.tif"});
+    EXPECT_EQ(listedNames(listing), std::vector<std::string>{"5-next.tif"});
     COleDateTime onlyTo(2023, 3, 14, 9, 0, 0);
     space->mfFindFile("*", listing, 0, nullptr, &onlyTo);
-    EXPECT_EQ(namesOf(listing), std::vector<std::string>{"1-before.tif"});
+    EXPECT_EQ(listedNames(listing), std::vector<std::string>{"1-before.tif"});
 }
 
 TEST_F(FindFileTest, SubFoldersAreListedByIdWithoutTheirLinksOrTouchingThem)

@@ -38,12 +38,12 @@ const HelperRegistration fullAtomTable("full-atom-table", [](const QStringList& 
     }
 });
 
-CString lockFileOf(const CString& folder)
+CString registryLockFileOf(const CString& folder)
 {
     return folder + "/" + QRVKDIDirSpaceLockFile::kLockFileName;
 }
 
-CString ownerFileOf(const CString& folder)
+CString registryOwnerFileOf(const CString& folder)
 {
     return folder + "/" + QRVKDIDirSpaceLockFile::kOwnerFileName;
 }
@@ -111,8 +111,8 @@ TEST(DirSpace, EachThreadGetsItsOwnSpaceAndTheLastReleaseDeletesIt)
     TempFolder tmp;
     const CString folder = tmp.Make("Docs");
     QRVKDIDirSpacePtr mine = QRVKDIDirSpace::MfGetDirSpace(folder);
-    EXPECT_TRUE(Exists(lockFileOf(folder)));
-    EXPECT_TRUE(Exists(ownerFileOf(folder)));
+    EXPECT_TRUE(Exists(registryLockFileOf(folder)));
+    EXPECT_TRUE(Exists(registryOwnerFileOf(folder)));
     const QRVKDIDirSpace* theirs = nullptr;
     WORD theirId = 0;
     CString theirDir;
@@ -126,14 +126,14 @@ TEST(DirSpace, EachThreadGetsItsOwnSpaceAndTheLastReleaseDeletesIt)
     EXPECT_NE(theirs, mine.get());
     EXPECT_EQ(theirId, WORD(*mine));
     EXPECT_EQ(theirDir, QRVKDIDirSpace::MfNormalizeDirPath(folder)) << "made by id: the atom's text";
-    EXPECT_TRUE(Exists(lockFileOf(folder))) << "the other thread's release leaves this thread's mark";
+    EXPECT_TRUE(Exists(registryLockFileOf(folder))) << "the other thread's release leaves this thread's mark";
 
     QRVKDIDirSpacePtr copy = mine;
     mine.reset();
-    EXPECT_TRUE(Exists(lockFileOf(folder))) << "a copy holds a reference";
+    EXPECT_TRUE(Exists(registryLockFileOf(folder))) << "a copy holds a reference";
     copy = nullptr;
-    EXPECT_FALSE(Exists(lockFileOf(folder)));
-    EXPECT_FALSE(Exists(ownerFileOf(folder)));
+    EXPECT_FALSE(Exists(registryLockFileOf(folder)));
+    EXPECT_FALSE(Exists(registryOwnerFileOf(folder)));
 }
 
 TEST(DirSpace, RefusesAnEmptyPathAndAnIdThatNamesNoFolder)
@@ -192,7 +192,7 @@ TEST(DirSpaceArray, NamesEachFolderOnceAndPutsTheMasterLast)
     EXPECT_EQ(valuesOf(ids), (std::vector<DWORD>{folders[0], folders[1], 0xFFFF}));
     QRVKDIDirSpace::MfCreateDirSpaceArray(ids, nullptr, 1);
     EXPECT_EQ(valuesOf(ids), std::vector<DWORD>{0xFFFF});
-    EXPECT_FALSE(Exists(lockFileOf(a))) << "ids alone touch no folder";
+    EXPECT_FALSE(Exists(registryLockFileOf(a))) << "ids alone touch no folder";
 }
 
 // The master and template folders are the process's; each test here sets and restores them.
@@ -222,9 +222,9 @@ TEST_F(MasterSpaceTest, StandsForTheMasterFolderAndHasNoSubFolders)
     MCArrayDWORD subFolders(std::make_unique<MCBigMemory>(0), 0, 10);
     master->mfFindDir(subFolders);
     EXPECT_EQ(subFolders.mfGetEntry(), 0);
-    EXPECT_TRUE(Exists(lockFileOf(m_master))) << "its marks are in the master folder";
+    EXPECT_TRUE(Exists(registryLockFileOf(m_master))) << "its marks are in the master folder";
     master.reset();
-    EXPECT_FALSE(Exists(lockFileOf(m_master)));
+    EXPECT_FALSE(Exists(registryLockFileOf(m_master)));
 }
 
 TEST_F(MasterSpaceTest, WithoutAMasterFolderItKeepsNoMarksAnywhere)

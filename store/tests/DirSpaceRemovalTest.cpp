@@ -11,7 +11,7 @@
 
 namespace {
 
-using Names = std::vector<std::string>;
+using FileNames = std::vector<std::string>;
 
 const std::string kDb = QRVKDIDirSpace::kDatabaseFileName;
 const std::string kMasterDb = QRVKDIDirSpace::kMasterDatabaseFileName;
@@ -19,7 +19,7 @@ const std::string kLock = QRVKDIDirSpaceLockFile::kLockFileName;
 const std::string kOwner = QRVKDIDirSpaceLockFile::kOwnerFileName;
 
 // Every kind of file a managed folder holds, the store's own and the user's.
-const Names kAll = {kLock,
+const FileNames kAll = {kLock,
                     kOwner,
                     kDb,
                     kDb + "-journal",
@@ -31,7 +31,7 @@ const Names kAll = {kLock,
                     ".profile",
                     "notes.mdb"};
 // What removal leaves of them: the user's files and the master database.
-const Names kLeft = {".profile", kMasterDb, "notes.mdb", "scan.tif"};
+const FileNames kLeft = {".profile", kMasterDb, "notes.mdb", "scan.tif"};
 
 void fillFolder(const CString& folder)
 {
@@ -40,7 +40,7 @@ void fillFolder(const CString& folder)
     }
 }
 
-Names sorted(Names names, const std::string& more = {})
+FileNames sorted(FileNames names, const std::string& more = {})
 {
     if (!more.empty()) {
         names.push_back(more);

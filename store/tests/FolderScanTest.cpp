@@ -31,7 +31,7 @@
 
 namespace {
 
-std::vector<std::string> namesOf(MCObCollection& files)
+std::vector<std::string> scannedNames(MCObCollection& files)
 {
     std::vector<std::string> names;
     for (MCObIterator it(&files); !it.mfIsOver(); it.mfNext()) {
@@ -173,7 +173,7 @@ TEST_F(FolderScanTest, FirstScanMakesRowsAndARescanOfTheUnchangedFolderOnlyReads
 
     MCObCollection files;
     Scan(files);
-    EXPECT_EQ(namesOf(files), (std::vector<std::string>{"A.pdf", "a.tif", "b.tif", "notes.txt"}));
+    EXPECT_EQ(scannedNames(files), (std::vector<std::string>{"A.pdf", "a.tif", "b.tif", "notes.txt"}));
     const std::vector<std::string> rows = rowsOf(Database());
     ASSERT_EQ(rows.size(), 4u);
 
@@ -193,7 +193,7 @@ TEST_F(FolderScanTest, FirstScanMakesRowsAndARescanOfTheUnchangedFolderOnlyReads
     EXPECT_EQ(log.Statements(), (std::vector<std::string>{"SELECT  * FROM T_FILE ORDER BY rowid"}))
         << "one SELECT, and no write, for a folder that did not change";
     EXPECT_EQ(rowsOf(Database()), rows);
-    EXPECT_EQ(namesOf(again), namesOf(files));
+    EXPECT_EQ(scannedNames(again), scannedNames(files));
     for (int n = 0; n < 3; ++n) {
         EXPECT_EQ(Bucket(buckets, n).mfGetEntry(), 0) << "bucket " << n;
     }
@@ -222,7 +222,7 @@ TEST_F(FolderScanTest, MissingFilesAndNewFilesFollowTheTwoOptions)
         WriteFile(InFolder("new.tif"));
         MCObCollection files;
         Scan(files, c.deleteMissing, c.addNew);
-        EXPECT_EQ(namesOf(files), c.listed) << c.deleteMissing << c.addNew;
+        EXPECT_EQ(scannedNames(files), c.listed) << c.deleteMissing << c.addNew;
         std::vector<std::string> names;
         for (const std::string& text :
              SqlTexts(Database(), "SELECT STR_FILENAME FROM T_FILE ORDER BY rowid", 0)) {
@@ -248,7 +248,7 @@ TEST_F(FolderScanTest, ARenamedFileGetsANewKeyAndItsOldRowGoesWithWhatHangsOnIt)
 
     MCObCollection files;
     const std::shared_ptr<MCObCollection> buckets = Scan(files);
-    ASSERT_EQ(namesOf(files), (std::vector<std::string>{"invoice-2.tif"}));
+    ASSERT_EQ(scannedNames(files), (std::vector<std::string>{"invoice-2.tif"}));
     const double newKey = static_cast<QRVKDI_T_File*>(files[0])->m_dblId;
     EXPECT_NE(newKey, oldKey);
     EXPECT_EQ(SqlScalar(Database(), "SELECT COUNT(*) FROM T_LINK"), "0")
@@ -372,7 +372,7 @@ TEST_F(FolderScanTest, AFailedDeleteOrInsertIsShownOnceAfterTheUpdateLockIsGiven
     EXPECT_TRUE(prompter->Shown()[0].text.contains("the disk refused the delete"))
         << prompter->Shown()[0].text.toStdString();
     EXPECT_EQ(prompter->lockFree, std::vector<bool>{true});
-    EXPECT_EQ(namesOf(files), std::vector<std::string>{"kept.tif"});
+    EXPECT_EQ(scannedNames(files), std::vector<std::string>{"kept.tif"});
     EXPECT_EQ(rowsOf(Database()).size(), 2u);
 
     // A scan in a transaction that fails and rolls back shows its failure after the rollback.
@@ -580,7 +580,7 @@ TEST_F(PasteTest, AMovedDocumentKeepsItsKeywordsCommentMarkersAndADecodableThumb
     // The next scan of the target folder finds the row and keeps what hangs on it.
     MCObCollection files;
     Scan(files, 1, 1, 0, target);
-    EXPECT_EQ(namesOf(files), (std::vector<std::string>{"scan 1.tif"}));
+    EXPECT_EQ(scannedNames(files), (std::vector<std::string>{"scan 1.tif"}));
     EXPECT_EQ(SqlScalar(archiveDb, "SELECT COUNT(*) FROM T_LINK"), "6");
 }
 
@@ -645,7 +645,7 @@ TEST_F(PasteTest, APasteOverAShownDocumentReplacesItsRowUnderTheOldKey)
     NewFile("other.tif", target);
     MCObCollection shown;
     Scan(shown, 1, 1, 0, target);
-    ASSERT_EQ(namesOf(shown), (std::vector<std::string>{"other.tif", "page.tif"}));
+    ASSERT_EQ(scannedNames(shown), (std::vector<std::string>{"other.tif", "page.tif"}));
 
     std::shared_ptr<MCObCollection> buckets;
     {
@@ -675,7 +675,7 @@ TEST_F(PasteTest, APasteOverAShownDocumentReplacesItsRowUnderTheOldKey)
     MCArrayTOBJECT changes(std::make_unique<MCBigMemory>(0), 0, 10);
     EXPECT_EQ(QRVKDI_T_File::MfMainteT_FILECollection(target, &shown, buckets.get(), changes), 1);
     EXPECT_EQ(changesOf(changes), "1:" + std::to_string(static_cast<int>(old->m_dblId)));
-    EXPECT_EQ(namesOf(shown), (std::vector<std::string>{"other.tif", "page.tif"}));
+    EXPECT_EQ(scannedNames(shown), (std::vector<std::string>{"other.tif", "page.tif"}));
     QRVKDI_T_File* const page = QRVKDI_T_File::MfGetItem(&shown, target, old->m_dblId);
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->mfGetTag(), nullptr);
@@ -694,7 +694,7 @@ TEST_F(PasteTest, PastingADocumentOntoItselfChangesNothing)
         write.Commit();
     }
     EXPECT_TRUE(log.Statements().empty());
-    EXPECT_EQ(namesOf(shown), (std::vector<std::string>{"self.tif"}));
+    EXPECT_EQ(scannedNames(shown), (std::vector<std::string>{"self.tif"}));
 }
 
 class ShownListTest : public FolderScanTest
@@ -737,7 +737,7 @@ TEST_F(ShownListTest, ACommitOfAnotherWriterReachesTheShownListItemByItem)
     std::snprintf(expected, sizeof expected, "1:%.f 1:%.f 2:%.f 3:%.f", renamed->m_dblId, tagged->m_dblId,
                   addedKey, removed->m_dblId);
     EXPECT_EQ(changesOf(m_changes), expected) << "each change once";
-    EXPECT_EQ(namesOf(shown),
+    EXPECT_EQ(scannedNames(shown),
               (std::vector<std::string>{"kept.tif", "renamed-2.tif", "tagged.tif", "added.tif"}));
     ASSERT_NE(named(shown, "tagged.tif")->mfGetTag(), nullptr);
     EXPECT_EQ(named(shown, "tagged.tif")->mfGetTag()->m_strTag, CString("now tagged"));
@@ -776,7 +776,7 @@ TEST_F(ShownListTest, AListOfAnyFolderFollowsEachRecordByItsFolderAndKeyAndTakes
         buckets = write.Commit();
     }
     EXPECT_EQ(QRVKDI_T_File::MfMainteT_FILECollection(0, &shown, buckets.get(), m_changes), 1);
-    EXPECT_EQ(namesOf(shown), (std::vector<std::string>{"there.tif"}))
+    EXPECT_EQ(scannedNames(shown), (std::vector<std::string>{"there.tif"}))
         << "the other folder's record of the same key stays, and the insert is not taken";
 
     QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(other);
@@ -788,7 +788,7 @@ TEST_F(ShownListTest, AListOfAnyFolderFollowsEachRecordByItsFolderAndKeyAndTakes
         buckets = write.Commit();
     }
     EXPECT_EQ(QRVKDI_T_File::MfMainteT_FILECollection(0, &shown, buckets.get(), m_changes), 1);
-    EXPECT_EQ(namesOf(shown), (std::vector<std::string>{"there-2.tif"}));
+    EXPECT_EQ(scannedNames(shown), (std::vector<std::string>{"there-2.tif"}));
 }
 
 TEST_F(ShownListTest, NoBucketsOrEmptyOnesChangeNothing)
@@ -816,7 +816,7 @@ protected:
     static std::vector<std::string> MembersOf(QRVKDI_T_File* record)
     {
         auto* combination = dynamic_cast<QRVKDI_T_FileVC*>(record);
-        return combination && combination->mfGetT_Files() ? namesOf(*combination->mfGetT_Files())
+        return combination && combination->mfGetT_Files() ? scannedNames(*combination->mfGetT_Files())
                                                           : std::vector<std::string>{};
     }
     MCArrayTOBJECT m_changes{std::make_unique<MCBigMemory>(0), 0, 10};
@@ -833,7 +833,7 @@ TEST_F(CombinationScanTest, MembersAreListedInsideTheirCombinationAndListsOfVani
 
     MCObCollection files;
     Scan(files);
-    EXPECT_EQ(namesOf(files), (std::vector<std::string>{"lone.tif", "p1.tif", "single.tif"}));
+    EXPECT_EQ(scannedNames(files), (std::vector<std::string>{"lone.tif", "p1.tif", "single.tif"}));
     QRVKDI_T_File* const combination = named(files, "p1.tif");
     ASSERT_NE(dynamic_cast<QRVKDI_T_FileVC*>(combination), nullptr);
     EXPECT_EQ(MembersOf(combination), (std::vector<std::string>{"p1.tif", "p2.tif", "p3.tif"}));

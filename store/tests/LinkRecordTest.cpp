@@ -18,7 +18,7 @@
 namespace {
 
 // What a record of the collection is, as "<class> <key>".
-std::vector<std::string> namesOf(const MCObCollection& records)
+std::vector<std::string> linkedNames(const MCObCollection& records)
 {
     std::vector<std::string> names;
     for (int32_t i = 0; i < records.mfGetEntry(); ++i) {
@@ -125,17 +125,17 @@ TEST_F(LinkTest, LinkedRecordsComeInLinkOrderAndMissingOnesAreSkipped)
 
     MCObCollection records;
     QRVKDI_T_Link::MfLoadLeftRecords(records, &m_file1, 0, 0);
-    EXPECT_EQ(namesOf(records), (std::vector<std::string>{"QRVKDI_T_Tag 1", "StandInKeyword 1"}));
+    EXPECT_EQ(linkedNames(records), (std::vector<std::string>{"QRVKDI_T_Tag 1", "StandInKeyword 1"}));
     const auto* tag = static_cast<const QRVKDI_T_Tag*>(records[0]);
     EXPECT_EQ(tag->m_strTag, m_tag.m_strTag);
     EXPECT_EQ(tag->mfGetDirSpace(), m_id);
 
     QRVKDI_T_Link::MfLoadLeftRecords(records, &m_file1, 0, QRVKDI_T_Tag::kLinkKind);
-    EXPECT_EQ(namesOf(records), (std::vector<std::string>{"QRVKDI_T_Tag 1"}));
+    EXPECT_EQ(linkedNames(records), (std::vector<std::string>{"QRVKDI_T_Tag 1"}));
     QRVKDI_T_Link::MfLoadLeftRecords(records, &m_file2, 1, 0);
-    EXPECT_EQ(namesOf(records), (std::vector<std::string>{"QRVKDI_T_Tag 1", "StandInKeyword 1"}));
+    EXPECT_EQ(linkedNames(records), (std::vector<std::string>{"QRVKDI_T_Tag 1", "StandInKeyword 1"}));
     QRVKDI_T_Link::MfLoadRightRecords(records, &m_keyword, 0, 0);
-    EXPECT_EQ(namesOf(records), (std::vector<std::string>{"StandInFile 1", "StandInFile 2"}));
+    EXPECT_EQ(linkedNames(records), (std::vector<std::string>{"StandInFile 1", "StandInFile 2"}));
     QRVKDI_T_Link::MfLoadRightRecords(records, &m_text, 0, 0);
     EXPECT_EQ(records.mfGetEntry(), 0);
 
@@ -199,7 +199,7 @@ TEST_F(LinkTest, DeletingAFilesLinksWithItsRecordsKeepsItsKeywords)
     EXPECT_EQ(SqlScalar(Database(), "SELECT count(*) FROM T_SRCHTXT"), "0");
     EXPECT_EQ(SqlScalar(Database(), "SELECT count(*) FROM T_KEYWORD"), "1");
     EXPECT_EQ(SqlScalar(Database(), "SELECT count(*) FROM T_BLOB"), "1") << "not a listed class";
-    EXPECT_EQ(namesOf(Bucket(buckets, 2)),
+    EXPECT_EQ(linkedNames(Bucket(buckets, 2)),
               (std::vector<std::string>{"QRVKDI_T_Tag 1", "QRVKDI_T_SearchText 1"}));
 
     // The mirror image: a keyword's links and the files linked to it.

@@ -215,7 +215,7 @@ std::unique_ptr<QRVKDISearch> fullCondition()
 }
 
 // Every field of a condition as one text, to compare two conditions.
-std::string describe(const QRVKDISearch& s)
+std::string describeSearch(const QRVKDISearch& s)
 {
     std::string text;
     const auto add = [&](const std::string& part) { text += part + "\n"; };
@@ -273,14 +273,14 @@ TEST_F(SearchArchiveTest, ASavedConditionReadsBackWithEveryFieldButTheErrorText)
     const std::unique_ptr<QRVKDISearch> saved = fullCondition();
     save(*saved, Path("full.srch"));
     const std::unique_ptr<QRVKDISearch> loaded = load(Path("full.srch"));
-    EXPECT_EQ(describe(*loaded), describe(*saved));
+    EXPECT_EQ(describeSearch(*loaded), describeSearch(*saved));
     EXPECT_TRUE(loaded->m_strErrorMessage.IsEmpty());
 
     // A copy is the same, and independent of its original.
     const std::unique_ptr<QRVKDISearch> copy = saved->mfClone();
-    EXPECT_EQ(describe(*copy), describe(*saved));
+    EXPECT_EQ(describeSearch(*copy), describeSearch(*saved));
     copy->mfReleaseWorkData();
-    EXPECT_EQ(describe(*saved), describe(*loaded));
+    EXPECT_EQ(describeSearch(*saved), describeSearch(*loaded));
     MCObCollection none;
     copy->mfGetKeywords(none);
     EXPECT_EQ(none.mfGetEntry(), 0);
@@ -319,7 +319,7 @@ TEST_F(SearchArchiveTest, AnOlderSavedConditionLoadsWithoutSearchTextCriteria)
                                  "dates 0 46027.500000 0 0.000000\n"
                                  "flags 1 0 1 1 1 1 1 0 1 0\n"
                                  "texts paid||*.tif\n";
-    EXPECT_EQ(describe(*loaded), expected);
+    EXPECT_EQ(describeSearch(*loaded), expected);
 
     // Loaded into a condition in use, the older form leaves what it lacks as it was.
     QRVKDISearch used;
@@ -407,7 +407,7 @@ TEST_F(SearchArchiveTest, DamagedOrForeignFilesGiveAnArchiveErrorAndLeaveTheCond
             << damage.name << " (" << damage.bytes.size() << " bytes)";
         // Loaded over a condition in use, the condition keeps what it held.
         const std::unique_ptr<QRVKDISearch> used = fullCondition();
-        const std::string before = describe(*used);
+        const std::string before = describeSearch(*used);
         CFile file(Path("damaged.srch").GetString(), CFile::modeRead);
         CArchive ar(&file, CArchive::load);
         QRVKDISearch::MfAllowSearchClasses(ar);
@@ -420,7 +420,7 @@ TEST_F(SearchArchiveTest, DamagedOrForeignFilesGiveAnArchiveErrorAndLeaveTheCond
             ADD_FAILURE() << damage.name << " was read";
         } catch (const CArchiveException&) {
         }
-        EXPECT_EQ(describe(*used), before) << damage.name;
+        EXPECT_EQ(describeSearch(*used), before) << damage.name;
     }
 }
 

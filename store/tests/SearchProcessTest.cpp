@@ -26,7 +26,7 @@ namespace {
 
 constexpr int kDocuments = 1000;
 
-void say(const char* line)
+void tellParent(const char* line)
 {
     std::printf("%s\n", line);
     std::fflush(stdout);
@@ -65,13 +65,13 @@ const HelperRegistration retagFolder("retag-folder", [](const QStringList& args)
         QRVKDIDirSpace::MfSetTemplatePath(CString::FromQString(args.value(0)));
         QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(CString::FromQString(args.value(1)));
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(args.value(2).toInt());
-        say("started");
+        tellParent("started");
         for (int generation = 1; std::chrono::steady_clock::now() < end; ++generation) {
             retagAll(space, generation % 2 ? "odd" : "even");
-            say("wrote");
+            tellParent("wrote");
             std::this_thread::sleep_for(std::chrono::milliseconds(args.value(3).toInt()));
         }
-        say("done");
+        tellParent("done");
     });
     if (!failure.IsEmpty()) {
         std::fprintf(stderr, "retag-folder: %s\n", failure.GetString());

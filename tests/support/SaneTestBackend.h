@@ -16,7 +16,8 @@ class QWidget;
 void MfWriteSaneConfig(const QString& folder, const QStringList& backends, const QStringList& changes = {});
 // Points the process at folder's configuration; before anything loads the scanner library.
 void MfUseSaneConfig(const QString& folder);
-// The test program's own configuration (test backend, its defaults), made and used on first call.
+// The test program's own configuration (test backend, its defaults), made and used on first call;
+// every test program's main makes it before its first test.
 QString MfUseSaneTestBackend();
 
 // Answers the next scan options dialog once it shows: picks the mode by its text, the resolution and

@@ -4,6 +4,7 @@
 // of the user's running programs or of test programs running beside it; its helpers share it.
 #include "platform/win/GuardedApplication.h"
 #include "tests/support/HelperProcess.h"
+#include "tests/support/SaneTestBackend.h"
 #include "tests/support/ScriptedPrompter.h"
 
 #include <QDir>
@@ -45,6 +46,9 @@ int main(int argc, char** argv)
             return 1;
         }
         setenv("XDG_RUNTIME_DIR", runtime->path().toLocal8Bit().constData(), 1);
+        // SANE reads its configuration once per process: whichever test first touches a scanner,
+        // every test of the process sees the test backend only, never the machine's devices.
+        MfUseSaneTestBackend();
     }
     GuardedApplication app(argc, argv);
     Prompter::Install(scripted());

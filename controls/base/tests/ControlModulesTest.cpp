@@ -43,6 +43,14 @@ const Library kLibraries[] = {
      "Lumivane Tressory Image List", "QROXLVLC.rcc", "Berichtsliste", true},
 };
 
+// A resource file the build made, in the folder ctest names.
+QString builtResourceFile(const char* name)
+{
+    const QString folder = qEnvironmentVariable("QRVKOX_TEST_RCC_DIR");
+    EXPECT_FALSE(folder.isEmpty()) << "QRVKOX_TEST_RCC_DIR is not set (ctest sets it)";
+    return folder + "/" + name;
+}
+
 class ControlModules : public ::testing::Test
 {
 protected:
@@ -55,7 +63,7 @@ protected:
     }
     void installResourceFile(const Library& library)
     {
-        const QString from = QStringLiteral(QRVKOX_TEST_RCC_DIR "/") + library.resourceFile;
+        const QString from = builtResourceFile(library.resourceFile);
         ASSERT_TRUE(QFile::copy(from, (m_tree.ProgramFolder() + library.resourceFile).ToQString()));
     }
     // What the about box of a control made by class id shows, and the caption of its page.
@@ -114,7 +122,7 @@ TEST_F(ControlModules, StringsComeFromTheResourceFileWhenItIsInstalledElseFromTh
         TempProgramTree translated;
         for (const Library& library : kLibraries) {
             MfInstallPlugin(translated, library.plugin);
-            const QString from = QStringLiteral(QRVKOX_TEST_RCC_DIR "/") + library.resourceFile;
+            const QString from = builtResourceFile(library.resourceFile);
             ASSERT_TRUE(QFile::copy(from, (translated.ProgramFolder() + library.resourceFile).ToQString()));
         }
         for (const Library& library : kLibraries) {

@@ -47,7 +47,7 @@ struct Frame
     QRVKMAFrameBars* bars;
 };
 
-bool shown(const Frame& frame, QRVKMAFrameBars::Bar bar)
+bool barShown(const Frame& frame, QRVKMAFrameBars::Bar bar)
 {
     return !frame.Bar(bar)->isHidden();
 }
@@ -106,20 +106,20 @@ TEST(SizingBars, ViewKeywordAndViewFolderNeverShowBothGroups)
     Frame frame;
     frame.Show();
     frame.bars->mfOnViewKeyword(); // all four are shown at first: this hides the keyword bar
-    ASSERT_FALSE(shown(frame, QRVKMAFrameBars::Keywords));
+    ASSERT_FALSE(barShown(frame, QRVKMAFrameBars::Keywords));
     ASSERT_TRUE(frame.bars->mfIsFolderBarShown());
 
     frame.bars->mfOnViewKeyword();
-    EXPECT_TRUE(shown(frame, QRVKMAFrameBars::Keywords));
-    EXPECT_FALSE(shown(frame, QRVKMAFrameBars::FolderTree));
-    EXPECT_FALSE(shown(frame, QRVKMAFrameBars::ManagedFolders));
-    EXPECT_FALSE(shown(frame, QRVKMAFrameBars::Launcher));
+    EXPECT_TRUE(barShown(frame, QRVKMAFrameBars::Keywords));
+    EXPECT_FALSE(barShown(frame, QRVKMAFrameBars::FolderTree));
+    EXPECT_FALSE(barShown(frame, QRVKMAFrameBars::ManagedFolders));
+    EXPECT_FALSE(barShown(frame, QRVKMAFrameBars::Launcher));
 
     frame.bars->mfOnViewFolder();
-    EXPECT_FALSE(shown(frame, QRVKMAFrameBars::Keywords));
-    EXPECT_TRUE(shown(frame, QRVKMAFrameBars::FolderTree));
-    EXPECT_TRUE(shown(frame, QRVKMAFrameBars::ManagedFolders));
-    EXPECT_TRUE(shown(frame, QRVKMAFrameBars::Launcher));
+    EXPECT_FALSE(barShown(frame, QRVKMAFrameBars::Keywords));
+    EXPECT_TRUE(barShown(frame, QRVKMAFrameBars::FolderTree));
+    EXPECT_TRUE(barShown(frame, QRVKMAFrameBars::ManagedFolders));
+    EXPECT_TRUE(barShown(frame, QRVKMAFrameBars::Launcher));
 }
 
 TEST(SizingBars, CloseButtonSendsTheGroupsCommand)
@@ -134,15 +134,15 @@ TEST(SizingBars, CloseButtonSendsTheGroupsCommand)
     Frame::Settle();
     EXPECT_EQ(sent, (std::vector<unsigned int>{QRVKMAFrameBars::kViewFolder, QRVKMAFrameBars::kViewKeyword}));
     // The bar itself stays until the command says otherwise.
-    EXPECT_TRUE(shown(frame, QRVKMAFrameBars::ManagedFolders));
+    EXPECT_TRUE(barShown(frame, QRVKMAFrameBars::ManagedFolders));
 
     // Run by the frame's own handlers, the managed-folder bar's close hides all three folder bars.
     frame.bars->mfSetCommandSink(nullptr);
     frame.Bar(QRVKMAFrameBars::ManagedFolders)->close();
     Frame::Settle();
-    EXPECT_FALSE(shown(frame, QRVKMAFrameBars::FolderTree));
-    EXPECT_FALSE(shown(frame, QRVKMAFrameBars::ManagedFolders));
-    EXPECT_FALSE(shown(frame, QRVKMAFrameBars::Launcher));
+    EXPECT_FALSE(barShown(frame, QRVKMAFrameBars::FolderTree));
+    EXPECT_FALSE(barShown(frame, QRVKMAFrameBars::ManagedFolders));
+    EXPECT_FALSE(barShown(frame, QRVKMAFrameBars::Launcher));
 }
 
 TEST(SizingBars, OnlyTheCaptionedBarsShowATitleAndCanBeClosedOrMoved)

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kArrives = 60000;
+constexpr int kRoadArrives = 60000;
 
 QString mainProgram()
 {
@@ -97,7 +97,7 @@ TEST_F(IntakeRoad, AnUploadedPageReachesTheOpenFolderWithItsRecord)
     m_program->setProcessChannelMode(QProcess::ForwardedChannels);
     m_program->start(mainProgram(), {"/Automation"});
     ASSERT_TRUE(m_program->waitForStarted(10000));
-    ASSERT_TRUE(MfWaitFor([&] { return recordsNamed(m_managed, "earlier.tif") == 1; }, kArrives));
+    ASSERT_TRUE(MfWaitFor([&] { return recordsNamed(m_managed, "earlier.tif") == 1; }, kRoadArrives));
 
     const QByteArray page = QByteArray("II*\0", 4) + QByteArray(200000, '\x55');
     const QString local = m_tree.Root().ToQString() + "page.tif";
@@ -109,7 +109,7 @@ TEST_F(IntakeRoad, AnUploadedPageReachesTheOpenFolderWithItsRecord)
     ASSERT_TRUE(curl.waitForFinished(130000));
     ASSERT_EQ(curl.exitCode(), 0) << curl.readAll().toStdString();
 
-    ASSERT_TRUE(MfWaitFor([&] { return recordsNamed(m_managed, "scan-001.tif") == 1; }, kArrives))
+    ASSERT_TRUE(MfWaitFor([&] { return recordsNamed(m_managed, "scan-001.tif") == 1; }, kRoadArrives))
         << Names(m_intake).join(", ").toStdString() << " / " << Names(m_managed).join(", ").toStdString()
         << " / the program " << (m_program->state() == QProcess::NotRunning ? "ended" : "runs") << " "
         << m_program->exitCode();

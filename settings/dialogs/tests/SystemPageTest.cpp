@@ -14,7 +14,7 @@
 
 namespace {
 
-const char* const kEnv = "Enviroment of Lumi Vane Tressory";
+const char* const kEnvSection = "Enviroment of Lumi Vane Tressory";
 
 class SystemPage : public SetupDialogsTest
 {
@@ -30,7 +30,7 @@ protected:
     {
         return MfControl<QLineEdit>(m_sheet.mfGetSystemPage(), QRVKEVPropertyPageSystem::IDC_SECONDS);
     }
-    QString env(const char* key) { return MfPythonIniValue(EnvFile(), kEnv, key).toString(); }
+    QString env(const char* key) { return MfPythonIniValue(EnvFile(), kEnvSection, key).toString(); }
 
     QRVKEVSetupDlg m_sheet;
 };
@@ -69,7 +69,7 @@ TEST_F(SystemPage, AnIntervalNeverSetAndNeverShownIsNotWrittenBack)
     Type(seconds(), "90");
     ASSERT_TRUE(m_sheet.mfPressOK());
     EXPECT_EQ(env("DataFolderSerchTime"), "90");
-    EXPECT_TRUE(MfPythonIniValue(EnvFile(), kEnv, "ManageFolderAutoDetect").isNull())
+    EXPECT_TRUE(MfPythonIniValue(EnvFile(), kEnvSection, "ManageFolderAutoDetect").isNull())
         << "written as " << env("ManageFolderAutoDetect").toStdString();
 }
 

@@ -26,9 +26,14 @@ void shot(const QWidget& window, const char* name)
     }
 }
 
+// Its own suite name: ctest runs each suite as one test, and the other program has a SlideShowTest.
+class SlideShowDesktop : public SlideShowTest
+{
+};
+
 } // namespace
 
-TEST_F(SlideShowTest, TheWindowFillsTheScreenAndShowsEachKind)
+TEST_F(SlideShowDesktop, TheWindowFillsTheScreenAndShowsEachKind)
 {
     {
         QPdfWriter writer(path("letter.pdf").ToQString());

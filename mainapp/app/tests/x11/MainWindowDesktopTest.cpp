@@ -53,7 +53,7 @@ bool hasDisplay()
 }
 
 // How many pixels of image are near colour.
-int pixelsNear(const QImage& image, const QColor& colour)
+int pixelsNearColour(const QImage& image, const QColor& colour)
 {
     int count = 0;
     for (int y = 0; y < image.height(); ++y) {
@@ -123,7 +123,7 @@ TEST_F(MainWindowDesktop, TheDefaultFolderShowsWithItsThumbnails)
     // Every page's heading band is on the screen, in its thumbnail.
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_GT(pixelsNear(shot, MfScannedPageColour(i)), 100);
+        EXPECT_GT(pixelsNearColour(shot, MfScannedPageColour(i)), 100);
     }
     EXPECT_EQ(frame->windowTitle().left(8), "Dossivar");
     Exit(app);
@@ -155,7 +155,7 @@ TEST_F(MainWindowDesktop, TheLauncherBarAndTheFolderWindowsContextMenuShowInTheM
     // The program's entry is in the bar with the picture drawn for a program (its title band).
     const QImage bar = MfScreenOf(launcher);
     ASSERT_FALSE(bar.isNull());
-    EXPECT_GT(pixelsNear(bar, QColor(70, 110, 180)), 50);
+    EXPECT_GT(pixelsNearColour(bar, QColor(70, 110, 180)), 50);
 
     auto* view = dynamic_cast<QRVKMAThumbnailView*>(frame->mfGetActiveView());
     ASSERT_NE(view, nullptr);
@@ -190,7 +190,13 @@ TEST_F(MainWindowDesktop, TheLauncherBarAndTheFolderWindowsContextMenuShowInTheM
     Exit(app);
 }
 
-TEST_F(MainWindowDesktop, AcceleratorsReachTheBarPaneOfAFloatingBar)
+// A suite of its own, so a process of its own: after a whole program has run and ended in the same
+// process, the accelerator also reaches the view (not yet understood; a program runs once a process).
+class MainWindowAccelerators : public MainWindowDesktop
+{
+};
+
+TEST_F(MainWindowAccelerators, AcceleratorsReachTheBarPaneOfAFloatingBar)
 {
     FrameFixture fixture({QRVKMACmd::kEditCopy});
     RecordingView* view = fixture.Open();
@@ -239,7 +245,7 @@ TEST_F(MainWindowDesktop, TheProgramStartedAsScriptsRunStartsItShowsTheDefaultFo
     MfSettleScreen(25);
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     MfSaveShot(screen, "mainapp-program.png");
-    EXPECT_GT(pixelsNear(screen, MfScannedPageColour(0)), 100);
+    EXPECT_GT(pixelsNearColour(screen, MfScannedPageColour(0)), 100);
     ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
     ASSERT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitCode(), 0);
