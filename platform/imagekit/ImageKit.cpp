@@ -26,8 +26,6 @@ namespace {
 
 // Files larger than this are not images we can hold decoded either.
 constexpr off_t kMaxFileBytes = 1024LL * 1024 * 1024;
-// Enough for the header of nearly every JPEG file (its EXIF block, tables and frame).
-constexpr qsizetype kJpegHeadBytes = 256 * 1024;
 
 int32_t decode(const QByteArray& data, int32_t page, struct_LEAD_Bitmap& out, CSize reduce)
 {
@@ -454,8 +452,12 @@ int32_t ImageKit::FileInfoMemory(const QByteArray& data, struct_file_information
 
 int32_t ImageKit::FileInfo(const char* path, struct_file_information& info, bool countPages)
 {
-    // A JPEG says all it tells before its image data: the rest of the file need not be read.
     QByteArray data;
+    return FileInfo(path, info, countPages, data);
+}
+
+int32_t ImageKit::FileInfo(const char* path, struct_file_information& info, bool countPages, QByteArray& data)
+{
     info = struct_file_information();
     int32_t r = ReadFileHead(path, data, kJpegHeadBytes);
     if (r == SUCCESS && data.size() == kJpegHeadBytes &&
