@@ -243,11 +243,11 @@ bool QRVKIMPdf::mfAddJpegAsItIs(PdfDocument& document, const char* path, const s
         return PdfPageEncoder::ReadJpegFrame(std::string_view(head.constData(), static_cast<size_t>(head.size())), page);
     };
     if (!frameOf()) {
-        if (head.size() != ImageKit::kJpegHeadBytes) {
-            return false;
-        }
+        // The head FileInfo read holds the whole header of a JPEG it read the facts of; the frame may
+        // still lie past it where libjpeg found the facts in the whole file.
+        const qsizetype read = head.size();
         checkToolkit(ImageKit::ReadWholeFile(path, head), path);
-        if (!frameOf()) {
+        if (head.size() == read || !frameOf()) {
             return false;
         }
     }

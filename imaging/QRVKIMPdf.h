@@ -52,7 +52,7 @@ protected:
 
 private:
     // A JPEG file as one page of its own bytes; false when it must be decoded instead. head: the
-    // bytes FileInfo read of it (read on to the whole file when the frame is not in them).
+    // bytes FileInfo read of it (replaced by the whole file when the frame is not in them).
     bool mfAddJpegAsItIs(PdfDocument& document, const char* path, const struct_file_information& info,
                          QByteArray& head);
 
