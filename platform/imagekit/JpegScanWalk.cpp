@@ -48,7 +48,10 @@ int extraBitsOf(uint8_t symbol, bool dc)
 // One Huffman table as libjpeg reads it, and its symbols by their first kLookBits bits.
 struct CodeTable
 {
-    int32_t maxcode[18] = {};
+    // By code length: where the codes of that length and all shorter ones end, as 16-bit numbers
+    // (the bits that follow taken as zeros); the first length whose end lies past the next 16 bits
+    // is the code's length, as libjpeg's search of its largest codes finds it.
+    uint32_t ends[17] = {};
     int32_t valoffset[18] = {};
     uint8_t huffval[256] = {};
     bool dc = false;
@@ -67,15 +70,17 @@ int passOne(const CodeTable& table, uint64_t window, uint8_t& step)
         step = table.step[index];
         return table.bits[index];
     }
-    // A longer code, decoded bit by bit as libjpeg does.
+    // A longer code: its length is one more than the number of ends it is at or past.
+    const auto next = static_cast<uint32_t>(window >> 48);
     int length = kLookBits + 1;
-    while (static_cast<int32_t>(window >> (64 - length)) > table.maxcode[length]) {
-        if (++length > 16) {
-            return 0;
-        }
+    for (int l = kLookBits + 1; l <= 16; ++l) {
+        length += next >= table.ends[l];
+    }
+    if (length > 16) {
+        return 0;
     }
     const uint8_t symbol =
-        table.huffval[(static_cast<int32_t>(window >> (64 - length)) + table.valoffset[length]) & 0xFF];
+        table.huffval[(static_cast<int32_t>(next >> (16 - length)) + table.valoffset[length]) & 0xFF];
     step = stepOf(symbol, table.dc);
     return length + extraBitsOf(symbol, table.dc);
 }
@@ -116,13 +121,12 @@ bool buildTable(const JHUFF_TBL* table, bool dc, CodeTable& out)
                 out.step[(code << shift) | fill] = stepOf(symbol, dc);
             }
         }
-        out.maxcode[length] = table->bits[length] ? static_cast<int32_t>(code) - 1 : -1;
         if (code >= (1u << length)) {
             return false;
         }
+        out.ends[length] = code << (16 - length);
         code <<= 1;
     }
-    out.maxcode[17] = INT32_MAX;
     return true;
 }
 
