@@ -435,6 +435,11 @@ int32_t ImageKit::WriteFileReplacing(const char* path, const QByteArray& bytes)
     return error == 0 ? SUCCESS : errnoCode(error);
 }
 
+int32_t ImageKit::FileErrorCode(int error)
+{
+    return errnoCode(error);
+}
+
 int32_t ImageKit::FileInfoMemory(const QByteArray& data, struct_file_information& info, bool countPages)
 {
     info = struct_file_information();

@@ -80,12 +80,17 @@ void ReplacingFile::discard()
     }
 }
 
-void ReplacingFile::Commit(bool replace)
+void ReplacingFile::fail(int error)
 {
-    const auto fail = [this](int error) {
-        discard();
-        CFileException::ThrowOsError(error, m_target);
-    };
+    discard();
+    CFileException::ThrowOsError(error, m_target);
+}
+
+void ReplacingFile::Sync()
+{
+    if (m_synced) {
+        return;
+    }
     if (m_committed || m_fd < 0) {
         fail(EBADF);
     }
@@ -104,6 +109,15 @@ void ReplacingFile::Commit(bool replace)
     if (::close(fd) != 0 && errno != EINTR) {
         fail(errno);
     }
+    m_synced = true;
+}
+
+void ReplacingFile::Commit(bool replace)
+{
+    if (m_committed) {
+        fail(EBADF);
+    }
+    Sync();
     if (replace) {
         if (::rename(m_strFileName.GetString(), m_target.GetString()) != 0) {
             fail(errno);

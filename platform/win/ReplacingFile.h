@@ -20,6 +20,10 @@ public:
     // (keeping its mode), or with replace false refusing an existing target (CFileException with
     // EEXIST). Raises CFileException on any failure; the temporary file is then removed.
     void Commit(bool replace = true);
+    // The first half of Commit, for a writer that makes the content durable on one thread and puts
+    // it in place on another: mode, times and sync now, so that Commit only renames and syncs the
+    // folder. Raises CFileException on failure; the temporary file is then removed.
+    void Sync();
     // Mode the file gets instead of the replaced target's (or, without a target, 0666 less the umask).
     void SetNewMode(mode_t mode)
     {
@@ -39,6 +43,8 @@ public:
 
 private:
     void discard();
+    // Removes the temporary file and raises the error.
+    [[noreturn]] void fail(int error);
 
     CString m_target;
     mode_t m_newMode = 0;
@@ -46,4 +52,5 @@ private:
     struct timespec m_times[2]{};
     bool m_hasTimes = false;
     bool m_committed = false;
+    bool m_synced = false;
 };
