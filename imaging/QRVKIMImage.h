@@ -125,9 +125,13 @@ public:
     // on another: data in a synced temporary file beside path, which stays as it was (the
     // temporary file goes with the object unless committed)...
     static std::unique_ptr<ReplacingFile> MfWriteReplacement(const char* path, const QByteArray& data);
-    // ...then renamed over path, the folder synced. Both raise MCException_UserError with the
+    // ...then renamed over path, the folder synced (without syncFolder the caller syncs it with
+    // MfSyncFolderOf before it counts the file done). Both raise MCException_UserError with the
     // toolkit's text, leaving path as it was.
-    static void MfCommitReplacement(ReplacingFile& replacement);
+    static void MfCommitReplacement(ReplacingFile& replacement, bool syncFolder = true);
+    // Makes the renames in the folder of path durable; raises MCException_UserError with the
+    // toolkit's text.
+    static void MfSyncFolderOf(const char* path);
     // Every page of every file appended to one TIFF file written at the end (it replaces path
     // whole). With bCancellable the progress dialog offers Cancel, which raises
     // MCException_UserCancel before anything is written.

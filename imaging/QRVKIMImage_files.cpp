@@ -201,12 +201,20 @@ std::unique_ptr<ReplacingFile> QRVKIMImage::MfWriteReplacement(const char* path,
     }
 }
 
-void QRVKIMImage::MfCommitReplacement(ReplacingFile& replacement)
+void QRVKIMImage::MfCommitReplacement(ReplacingFile& replacement, bool syncFolder)
 {
     try {
-        replacement.Commit(true);
+        replacement.Commit(true, syncFolder);
     } catch (const CFileException& e) {
         throwToolkit(ImageKit::FileErrorCode(e.m_lOsError != 0 ? e.m_lOsError : EIO));
+    }
+}
+
+void QRVKIMImage::MfSyncFolderOf(const char* path)
+{
+    const int error = ReplacingFile::SyncFolderOf(CString(path));
+    if (error != 0) {
+        throwToolkit(ImageKit::FileErrorCode(error));
     }
 }
 

@@ -857,6 +857,10 @@ void QRVKMAThumbnailView::mfCreateThumbnailsNow(std::vector<ThumbnailNow>& files
         QRVKDBTrans trans(files[first].record->mfGetDirSpaceObject()->mfGetConnection());
         trans.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, 1);
         for (size_t i = first; i < end; ++i) {
+            if (files[i].dropMarkers) {
+                MCObCollection none;
+                files[i].dropMarkers->mfDoUpdateMarkersSQL(&none, -1);
+            }
             if (files[i].made) {
                 tool.mfDoSetT_FileThumbnailSQL(files[i].record, *files[i].made, files[i].size);
             } else if (dynamic_cast<QRVKDI_T_FileVC*>(files[i].record)) {
@@ -865,6 +869,11 @@ void QRVKMAThumbnailView::mfCreateThumbnailsNow(std::vector<ThumbnailNow>& files
             }
         }
         const std::shared_ptr<MCObCollection> buckets = trans.mfCommitTrans();
+        for (size_t i = first; i < end; ++i) {
+            if (files[i].dropMarkers) {
+                files[i].dropMarkers->mfUnloadLinkDatas();
+            }
+        }
         mfDoDBUpdate(buckets.get());
     }
 }

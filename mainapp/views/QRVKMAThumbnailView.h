@@ -300,17 +300,24 @@ protected:
     // beside it, in place as planned. The file is replaced whole; markers are deleted in the same
     // locked transaction, which commits only once the turned file is in place.
     void mfDoRotation(QRVKDI_T_File& file, RotatePlan plan, ReplacingFile& turned);
-    // A thumbnail to store now: made already at size, or (made null) to be made from the file.
+    // A thumbnail to store now: made already at size, or (made null) to be made from the file;
+    // with dropMarkers, that file record's markers go in the same transaction.
     struct ThumbnailNow
     {
         QRVKDI_T_File* record = nullptr;
         std::unique_ptr<MCMemory> made;
         int32_t size = 0;
+        QRVKDI_T_File* dropMarkers = nullptr;
     };
     // Stores the thumbnails, forced: those to be made from their files are made first, outside any
     // transaction (a combination's members inside it); then one update-locked transaction for each
-    // run of one folder's records stores them, and the view shows what it committed.
+    // run of one folder's records drops the markers asked for and stores the thumbnails, and the
+    // view shows what it committed.
     void mfCreateThumbnailsNow(std::vector<ThumbnailNow>& files);
+    // Ends a run of files turned and renamed without their folder synced: each folder is synced
+    // first, so that no marker goes before its file is durable; then mfCreateThumbnailsNow. A
+    // folder that cannot be synced keeps its files' markers, and its error is raised at the end.
+    void mfEndTurnedRun(std::vector<ThumbnailNow>& turned);
     // The selected records (unexpanded) as a vector, in selection order.
     std::vector<QRVKDI_T_File*> mfSelectedRecordsOf(BOOL expand);
     // The first virtual combination of the unexpanded selection, or null.

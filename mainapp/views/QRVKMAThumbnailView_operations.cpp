@@ -50,6 +50,7 @@
 
 #include <QFileInfo>
 
+#include <exception>
 #include <map>
 #include <memory>
 #include <set>
@@ -317,9 +318,10 @@ BOOL QRVKMAThumbnailView::mfRotateSelected(int32_t angle)
     const CWaitCursor wait;
     const QRVKMAWatchSuspension suspended(m_pSignal.get());
     // The pages are turned ahead on workers, each into a synced temporary file: a page that cannot
-    // be read or written changes neither its file nor its markers. Each file is put in place here, in selection order,
-    // and only then counted done; a plain file's thumbnail comes from its turned page when that is
-    // what the file reads back.
+    // be read or written changes neither its file nor its markers. Here each file is renamed over
+    // its old one in selection order, Cancel seen between two; when the run ends the folder is
+    // synced once, and only then do the markers go (one transaction with the thumbnails). A plain
+    // file's thumbnail comes from its turned page when that is what the file reads back.
     std::vector<QRVKMATurnAhead::Job> jobs;
     std::map<WORD, int32_t> folderSides;
     for (const auto& [record, plan] : plans) {
@@ -350,8 +352,13 @@ BOOL QRVKMAThumbnailView::mfRotateSelected(int32_t angle)
             QRVKMATurnAhead ahead(std::move(jobs));
             for (const auto& [record, plan] : plans) {
                 QRVKMATurnAhead::Turned turned = ahead.mfTakeNext();
-                mfDoRotation(*record, plan, *turned.file);
-                rotated.push_back({record, std::move(turned.thumbnail), sides[rotated.size()]});
+                QRVKDI_T_File* member = record->mfGetT_File();
+                QRVKIMImage::MfCommitReplacement(*turned.file, false);
+                ahead.mfLetGo(std::move(turned.old));
+                // The record's caches (size, date, markers, thumbnail) describe the old file.
+                member->mfUnloadLinkDatas();
+                rotated.push_back({record, std::move(turned.thumbnail), sides[rotated.size()],
+                                   plan == RotatePlan::TurnDroppingMarkers ? member : nullptr});
                 progress.step(text, ++done);
                 if (progress.cancelled()) {
                     cancelled = done < static_cast<int32_t>(plans.size());
@@ -359,16 +366,44 @@ BOOL QRVKMAThumbnailView::mfRotateSelected(int32_t angle)
                 }
             }
         } catch (...) {
-            // What turned before the failure shows turned.
-            mfCreateThumbnailsNow(rotated);
+            // What turned before the failure shows turned, without the markers asked away.
+            mfEndTurnedRun(rotated);
             throw;
         }
     }
-    mfCreateThumbnailsNow(rotated);
+    mfEndTurnedRun(rotated);
     if (cancelled) {
         throw MCException_UserCancel();
     }
     return 1;
+}
+
+void QRVKMAThumbnailView::mfEndTurnedRun(std::vector<ThumbnailNow>& turned)
+{
+    std::exception_ptr failure;
+    std::map<WORD, bool> durable;
+    for (const ThumbnailNow& file : turned) {
+        QRVKDI_T_File* member = file.record->mfGetT_File();
+        const auto [folder, fresh] = durable.try_emplace(member->mfGetDirSpace(), false);
+        if (!fresh) {
+            continue;
+        }
+        try {
+            QRVKIMImage::MfSyncFolderOf(member->mfGetFullPath());
+            folder->second = true;
+        } catch (...) {
+            failure = failure ? failure : std::current_exception();
+        }
+    }
+    for (ThumbnailNow& file : turned) {
+        if (file.dropMarkers && !durable[file.dropMarkers->mfGetDirSpace()]) {
+            file.dropMarkers = nullptr;
+        }
+    }
+    mfCreateThumbnailsNow(turned);
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
 }
 
 // ---- format change ------------------------------------------------------------------------------------

@@ -36,14 +36,16 @@ mode_t currentUmask()
     return 022;
 }
 
-// Makes a rename or link in folder durable.
-void syncFolder(const CString& folder)
+// Makes a rename or link in folder durable; 0 or the errno of the failure.
+int syncFolder(const CString& folder)
 {
     const int fd = ::open(folder.GetString(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+    if (fd < 0) {
+        return errno;
     }
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
 }
 
 } // namespace
@@ -112,7 +114,12 @@ void ReplacingFile::Sync()
     m_synced = true;
 }
 
-void ReplacingFile::Commit(bool replace)
+int ReplacingFile::SyncFolderOf(const CString& target)
+{
+    return syncFolder(folderOf(target));
+}
+
+void ReplacingFile::Commit(bool replace, bool withFolder)
 {
     if (m_committed) {
         fail(EBADF);
@@ -129,5 +136,7 @@ void ReplacingFile::Commit(bool replace)
         }
     }
     m_committed = true;
-    syncFolder(folderOf(m_target));
+    if (withFolder) {
+        SyncFolderOf(m_target);
+    }
 }

@@ -445,6 +445,10 @@ TEST_F(ViewOperations, AFailureMidwayLeavesTheFilesBeforeItTurnedWithThumbnailsA
     }
     // p04 is a photograph whose turned form (700 KB) cannot be written; the others are small scans.
     WriteTiff(folder, "p04.tif", 600, 400, 24);
+    // One marked page before it and one after, both answered Yes.
+    Describe(folder, "p02.tif", nullptr, nullptr, {}, true);
+    Describe(folder, "p06.tif", nullptr, nullptr, {}, true);
+    TestPrompter().PlanAnswers({IDYES, IDYES});
     QRVKMAThumbnailView* view = Open(folder);
     ASSERT_NE(view, nullptr);
     std::map<std::string, QByteArray> before;
@@ -459,7 +463,10 @@ TEST_F(ViewOperations, AFailureMidwayLeavesTheFilesBeforeItTurnedWithThumbnailsA
         const FileSizeLimit full(300 * 1024);
         Run(view, kRotateRight);
     }
-    EXPECT_EQ(TestPrompter().ShownTexts().size(), 1) << MfTexts(TestPrompter().ShownTexts());
+    // Two questions, then the failure.
+    EXPECT_EQ(TestPrompter().ShownTexts().size(), 3) << MfTexts(TestPrompter().ShownTexts());
+    EXPECT_EQ(Markers(folder, "p02.tif"), 0);
+    EXPECT_EQ(Markers(folder, "p06.tif"), 2);
     for (size_t i = 0; i < names.size(); ++i) {
         const QString path = folder.ToQString() + QString::fromStdString(names[i]);
         SCOPED_TRACE(names[i]);
