@@ -1,8 +1,16 @@
 // The PDF writer alone, for measuring beside img2pdf.
 // Usage: pdf_bench_writer generate <folder> <colour JPEG pages> <G4 pages> [<colour dpi>]
 //        pdf_bench_writer write <target> <quality factor> <source>...
+//        pdf_bench_writer start (the program's start and exit alone)
 // generate writes A4 pages as a scanner would send them: colour JPEG at 150 dpi (or the dpi given),
 // 1-bit G4 TIFF at 300 dpi with lines of "words", each page different.
+// write prints "writer <seconds>" on stdout: the writer's own time, from the call that makes the PDF
+// to its return (the file and its folder synced), without the program's start and exit. A user
+// making a PDF waits that long in a program already running; the rest is this program's start (its
+// libraries, the Qt application) and exit.
+//
+// The application is a QApplication, as in the system: the writer shows its progress dialog, a
+// widget, which a QCoreApplication (or none) cannot hold.
 #include "imaging/QRVKIMPdf.h"
 #include "platform/imagekit/ImageKit.h"
 #include "platform/mfc/CException.h"
@@ -11,6 +19,7 @@
 #include <QPainter>
 #include <QString>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -96,17 +105,23 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (mode == "start" && argc == 2) {
+        return 0;
+    }
     if (mode == "generate" && (argc == 5 || argc == 6)) {
         return generate(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
                         argc == 6 ? std::atoi(argv[5]) : 150);
     }
     if (mode == "write" && argc >= 5) {
         try {
+            const auto start = std::chrono::steady_clock::now();
             QRVKIMPdf pdf;
             for (int i = 4; i < argc; ++i) {
                 pdf.mfAddFile(argv[i]);
             }
             pdf.mfCreate(argv[2], std::atoi(argv[3]));
+            std::printf("writer %.6f\n",
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             return 0;
         } catch (const CException&) {
             std::fprintf(stderr, "pdf_bench_writer: the PDF was not written\n");
@@ -114,7 +129,8 @@ int main(int argc, char** argv)
         }
     }
     std::fprintf(stderr, "usage: %s generate <folder> <jpeg pages> <g4 pages> [<colour dpi>]\n"
-                         "       %s write <target> <quality> <source>...\n",
-                 argv[0], argv[0]);
+                         "       %s write <target> <quality> <source>...\n"
+                         "       %s start\n",
+                 argv[0], argv[0], argv[0]);
     return 2;
 }

@@ -21,9 +21,6 @@
 
 namespace {
 
-// Enough of a JPEG file for its frame header, nearly always.
-constexpr qsizetype kJpegHeadBytes = 256 * 1024;
-
 CString sourceErrorText(int32_t code, const char* path)
 {
     return QRVKIMImage::MfGetErrorMessage(code) + "(" + path + ")";
@@ -238,20 +235,19 @@ void QRVKIMPdf::MfSetPageMedia(PdfPageImage& page, int32_t xResolution, int32_t 
     page.placeHeight = height;
 }
 
-bool QRVKIMPdf::mfAddJpegAsItIs(PdfDocument& document, const char* path, const struct_file_information& info)
+bool QRVKIMPdf::mfAddJpegAsItIs(PdfDocument& document, const char* path, const struct_file_information& info,
+                                QByteArray& head)
 {
-    QByteArray head;
-    checkToolkit(ImageKit::ReadFileHead(path, head, kJpegHeadBytes), path);
     PdfPageImage page;
     const auto frameOf = [&] {
         return PdfPageEncoder::ReadJpegFrame(std::string_view(head.constData(), static_cast<size_t>(head.size())), page);
     };
     if (!frameOf()) {
-        if (head.size() < kJpegHeadBytes) {
-            return false;
-        }
+        // The head FileInfo read holds the whole header of a JPEG it read the facts of; the frame may
+        // still lie past it where libjpeg found the facts in the whole file.
+        const qsizetype read = head.size();
         checkToolkit(ImageKit::ReadWholeFile(path, head), path);
-        if (!frameOf()) {
+        if (head.size() == read || !frameOf()) {
             return false;
         }
     }
@@ -267,10 +263,12 @@ bool QRVKIMPdf::mfAddJpegAsItIs(PdfDocument& document, const char* path, const s
 void QRVKIMPdf::mfAddPDFImage(PdfDocument& document, const char* path, int32_t quality, int32_t& pageNo)
 {
     struct_file_information info;
-    checkToolkit(ImageKit::FileInfo(path, info, true), path);
+    // A JPEG's frame is found in the bytes read for its facts.
+    QByteArray read;
+    checkToolkit(ImageKit::FileInfo(path, info, true, read), path);
 
     const bool jpeg = MfIsJpegFormat(info.Format) && info.TotalPages == 1;
-    if (jpeg && !MfOrientationMirrors(info.Orientation) && mfAddJpegAsItIs(document, path, info)) {
+    if (jpeg && !MfOrientationMirrors(info.Orientation) && mfAddJpegAsItIs(document, path, info, read)) {
         ++pageNo;
         return;
     }

@@ -13,6 +13,8 @@
 
 #include "COMDLL/mc/MCObCollection.h"
 
+#include <QByteArray>
+
 #include <cstdint>
 
 class PdfDocument;
@@ -49,8 +51,10 @@ protected:
     void mfAddTempFile(const char* path);
 
 private:
-    // A JPEG file as one page of its own bytes; false when it must be decoded instead.
-    bool mfAddJpegAsItIs(PdfDocument& document, const char* path, const struct_file_information& info);
+    // A JPEG file as one page of its own bytes; false when it must be decoded instead. head: the
+    // bytes FileInfo read of it (replaced by the whole file when the frame is not in them).
+    bool mfAddJpegAsItIs(PdfDocument& document, const char* path, const struct_file_information& info,
+                         QByteArray& head);
 
     MCObCollection m_colFiles;
     MCObCollection m_colTempFiles;

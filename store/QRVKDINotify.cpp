@@ -162,11 +162,19 @@ void QRVKDINotify::mfDoDBUpdate(MCObCollection* buckets)
     if (!buckets || buckets->mfGetEntry() == 0) {
         return;
     }
-    // One copy for every receiver; it goes when the walk ends, however it ends.
-    const std::unique_ptr<MCObCollection> copy = buckets->mfClone();
+    // One copy for every receiver: the caller's buckets may change under a handler that writes.
+    mfDoDBUpdate(buckets->mfClone());
+}
+
+void QRVKDINotify::mfDoDBUpdate(std::unique_ptr<MCObCollection> buckets)
+{
+    if (!buckets || buckets->mfGetEntry() == 0) {
+        return;
+    }
+    // They go when the walk ends, however it ends.
     const DWORD thread = MfCurrentThreadSerial();
     MfWalk([&](QRVKDINotify* notify) {
-        notify->mfOnNotifyDBUpdate(m_dblNotifyId, thread, copy.get());
+        notify->mfOnNotifyDBUpdate(m_dblNotifyId, thread, buckets.get());
         return true;
     });
 }

@@ -17,6 +17,7 @@
 #include "platform/mfc/MfcTypes.h"
 #include "platform/win/WindowHandles.h"
 
+#include <memory>
 #include <utility>
 
 class MCObCollection;
@@ -58,6 +59,9 @@ public:
     void mfDoDBUpdate(MCObCollection* buckets);
     // The same with the current buckets of the space's connection on this thread.
     void mfDoDBUpdate(QRVKDIDirSpacePtr& space);
+    // Buckets that nobody else holds (an operation's own, gathered from its commits) go to the
+    // handlers as they are, with no copy, and are deleted after the walk.
+    void mfDoDBUpdate(std::unique_ptr<MCObCollection> buckets);
     // notifyId (the notifier the broadcaster works for) is not passed on: every handler gets the
     // broadcaster's own id.
     void mfDoCreateBackgroundThumbnail(double notifyId, WORD dirSpace, double fileKey);

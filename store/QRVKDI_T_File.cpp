@@ -27,6 +27,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <string>
 #include <unordered_set>
 
 IMPLEMENT_SERIAL(QRVKDI_T_File, QRVKDIContentsBaseOnDBSimplePrime, 1)
@@ -287,13 +289,129 @@ void QRVKDI_T_File::mfDoDeleteFileInfoIfExistSQL()
     }
 }
 
+namespace {
+
+// What hangs on a file alone and goes with it; keywords are shared and only lose their link.
+const std::vector<const CRuntimeClass*>& ownedByFile()
+{
+    static const std::vector<const CRuntimeClass*> classes = {
+        RUNTIME_CLASS(QRVKDI_T_Blob), RUNTIME_CLASS(QRVKDI_T_Marker), RUNTIME_CLASS(QRVKDI_T_Tag),
+        RUNTIME_CLASS(QRVKDI_T_SearchText)};
+    return classes;
+}
+
+bool isOwnedByFile(const CObject& record)
+{
+    const auto& classes = ownedByFile();
+    return std::any_of(classes.begin(), classes.end(), [&](const CRuntimeClass* cls) { return record.IsKindOf(cls); });
+}
+
+// "<head>?, ...)" run for each batch of keys, the leading values bound before them.
+void deleteByKeys(QRVKDBConnection& connection, const CString& head, const std::vector<QRVKDBValue>& leading,
+                  const std::vector<double>& keys)
+{
+    const std::size_t batch = QRVKDIContentsBaseOnDBSimplePrime::kKeysPerLoad;
+    for (std::size_t first = 0; first < keys.size(); first += batch) {
+        const std::size_t end = std::min(keys.size(), first + batch);
+        std::vector<QRVKDBValue> values = leading;
+        for (std::size_t i = first; i < end; ++i) {
+            values.push_back(QRVKDIField::MfBound(keys[i]));
+        }
+        connection.mfExecute(head + QRVKDIField::MfPlaceholders(end - first) + ")", values);
+    }
+}
+
+} // namespace
+
 void QRVKDI_T_File::mfDoDeleteAllSQL()
 {
     const ReleaseSpaceAtEnd release(*this);
     mfDoDeleteSQL();
-    QRVKDI_T_Link::MfDoDeleteLinkByRight_RDSQL(
-        this, {RUNTIME_CLASS(QRVKDI_T_Blob), RUNTIME_CLASS(QRVKDI_T_Marker), RUNTIME_CLASS(QRVKDI_T_Tag),
-               RUNTIME_CLASS(QRVKDI_T_SearchText)});
+    QRVKDI_T_Link::MfDoDeleteLinkByRight_RDSQL(this, ownedByFile());
+}
+
+void QRVKDI_T_File::MfDoDeleteAllSQL(const std::vector<QRVKDI_T_File*>& given)
+{
+    std::vector<QRVKDI_T_File*> files;
+    std::unordered_set<double> seen;
+    for (QRVKDI_T_File* file : given) {
+        if (!file) {
+            throw CInvalidArgException("a delete needs the records of the files");
+        }
+        if (dynamic_cast<QRVKDI_T_FileVC*>(file)) {
+            file->mfDoDeleteAllSQL();
+        } else if (seen.insert(file->m_dblId).second) {
+            if (!files.empty() && file->m_wDirSpace != files.front()->m_wDirSpace) {
+                throw CInvalidArgException("files are deleted together only within one folder");
+            }
+            files.push_back(file);
+        }
+    }
+    if (files.empty()) {
+        return;
+    }
+    struct ReleaseAll
+    {
+        std::vector<QRVKDI_T_File*>& files;
+        ~ReleaseAll()
+        {
+            for (QRVKDI_T_File* file : files) {
+                file->mfReleaseDirSpace();
+            }
+        }
+    } const release{files};
+    std::vector<QRVKDIContentsBaseOnDBSimplePrime*> rights(files.begin(), files.end());
+    std::vector<std::unique_ptr<MCObCollection>> linked;
+    QRVKDI_T_Link::MfLoadLeftRecordsOfMany(linked, rights);
+
+    QRVKDI_T_File& first = *files.front();
+    QRVKDIDirSpacePtr space = first.mfGetDirSpaceObject();
+    QRVKDBConnection& connection = *space->mfGetConnection();
+    std::vector<double> keys;
+    keys.reserve(files.size());
+    for (const QRVKDI_T_File* file : files) {
+        keys.push_back(file->m_dblId);
+    }
+    deleteByKeys(connection, "DELETE FROM T_FILE WHERE DBL_ID in (", {}, keys);
+    for (QRVKDI_T_File* file : files) {
+        file->mfAddDeleteRecord(file);
+    }
+    deleteByKeys(connection, "DELETE FROM T_LINK WHERE NUM_RKIND = ? AND DBL_RID in (",
+                 {QRVKDIField::MfBound(kLinkKind)}, keys);
+
+    // The records that hang on them, each once, by table.
+    struct Owned
+    {
+        std::vector<QRVKDIContentsBaseOnDBSimplePrime*> records;
+        std::unordered_set<double> keys;
+    };
+    std::map<std::string, Owned> byTable;
+    for (const auto& records : linked) {
+        for (MCObIterator it(records.get()); !it.mfIsOver(); it.mfNext()) {
+            auto* record = static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(it.mfGetObject());
+            if (!isOwnedByFile(*record)) {
+                continue;
+            }
+            CString table;
+            Owned& owned = byTable[record->mfGetTableName(table).str()];
+            if (owned.keys.insert(record->mfGetPrimaryKey()).second) {
+                owned.records.push_back(record);
+            }
+        }
+    }
+    for (auto& [table, owned] : byTable) {
+        CString column;
+        owned.records.front()->mfGetPrimaryKeyFieldName(column);
+        std::vector<double> ownedKeys;
+        for (const QRVKDIContentsBaseOnDBSimplePrime* record : owned.records) {
+            ownedKeys.push_back(record->mfGetPrimaryKey());
+        }
+        deleteByKeys(connection, CString::Formatted("DELETE FROM %s WHERE %s in (", table.c_str(), column.GetString()),
+                     {}, ownedKeys);
+        for (QRVKDIContentsBaseOnDBSimplePrime* record : owned.records) {
+            record->mfAddDeleteRecord(record);
+        }
+    }
 }
 
 QRVKDI_T_File::ChangedRecords::ChangedRecords(MCObCollection* buckets)

@@ -105,6 +105,10 @@ public:
     // Deletes the row, every link of the file and the linked comment, search text, markers and
     // blobs; keywords only lose their link.
     virtual void mfDoDeleteAllSQL();
+    // mfDoDeleteAllSQL for many files of one folder as one action: one statement per table and batch
+    // of keys instead of several per file. A file given twice is deleted once; a combination does
+    // its own.
+    static void MfDoDeleteAllSQL(const std::vector<QRVKDI_T_File*>& files);
     // Links every keyword the file has not got yet (by inner name), inserting it into the folder
     // database where new. The cache is not changed.
     virtual void mfDoInsertKeywordsSQL(MCObCollection* keywords);
@@ -192,6 +196,18 @@ public:
     // members keep their own names.
     static void MfExDoPasteFileInfoSQL(WORD dirSpace, MCObCollection* target, QRVKDI_T_File* source,
                                        const CString& name);
+    // A document to paste and its name at the destination.
+    struct Pasted
+    {
+        QRVKDI_T_File* source;
+        CString name;
+    };
+    // The pastes of many documents into dirSpace as one action, with the result of pasting them one
+    // by one in that order: the folder's rows of the names are read and deleted, the sources'
+    // information read and the links inserted by batches, the keywords attached once per set of
+    // keywords. Documents of dirSpace itself and a name given twice (where one paste changes what a
+    // later one reads) are pasted one by one.
+    static void MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* target, const std::vector<Pasted>& pasted);
     // Applies a commit's buckets to shown, a list of the records of folder dirSpace (0: records of
     // any folder, as a search-result window shows them, which take no inserts): deleted records
     // leave it, updated ones take the new fields, inserted ones join it (inside their combinations,

@@ -13,6 +13,7 @@
 #include "COMDLL/MCProgressDlg.h"
 #include "COMDLL/MfCatchLadder.h"
 #include "COMDLL/MfPath.h"
+#include "COMDLL/MfText.h"
 #include "COMDLL/mc/MCArrayTCHARPATH.h"
 #include "COMDLL/mc/MCArrayTOBJECT.h"
 #include "COMDLL/mc/MCObCollection.h"
@@ -23,6 +24,7 @@
 #include "platform/win/PosixFile.h"
 #include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDIDirSpacePtr.h"
+#include "store/QRVKDIFieldFunc.h"
 #include "store/QRVKDIModule.h"
 #include "store/QRVKDI_T_FileVC.h"
 #include "store/QRVKDI_T_Keyword.h"
@@ -35,8 +37,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <exception>
+#include <map>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -58,6 +63,38 @@ MCObCollection* membersOf(CObject* record)
 {
     auto* combination = dynamic_cast<QRVKDI_T_FileVC*>(record);
     return combination ? combination->mfGetT_Files() : nullptr;
+}
+
+// A copy of a file record of the same class.
+std::unique_ptr<QRVKDI_T_File> cloneOfFile(QRVKDI_T_File& source)
+{
+    std::unique_ptr<QRVKDIContentsBase> copy = source.mfClone();
+    if (!dynamic_cast<QRVKDI_T_File*>(copy.get())) {
+        throw CMemoryException();
+    }
+    return std::unique_ptr<QRVKDI_T_File>(static_cast<QRVKDI_T_File*>(copy.release()));
+}
+
+// A shown record of a replaced row stays where it is, alone or in its combination: the commit
+// reports its key as updated (a delete and an insert of one key coalesce so), which a list only
+// applies to records it still holds. Its caches would show the old row until then.
+void unloadShownRows(MCObCollection* target, WORD dirSpace, const std::unordered_set<double>& keys)
+{
+    const auto replaced = [&](const QRVKDI_T_File* file) {
+        return file && file->mfGetDirSpace() == dirSpace && keys.count(file->m_dblId) != 0;
+    };
+    for (MCObIterator it(target); target && !keys.empty() && !it.mfIsOver(); it.mfNext()) {
+        auto* shown = dynamic_cast<QRVKDI_T_File*>(it.mfGetObject());
+        if (shown && !isCombination(shown) && replaced(shown)) {
+            shown->mfUnloadLinkDatas();
+        }
+        for (MCObIterator m(membersOf(shown)); membersOf(shown) && !m.mfIsOver(); m.mfNext()) {
+            auto* member = dynamic_cast<QRVKDI_T_File*>(m.mfGetObject());
+            if (replaced(member)) {
+                member->mfUnloadLinkDatas();
+            }
+        }
+    }
 }
 
 // The change record of a shown item: its item id (a combination's own), the kind and its class.
@@ -420,11 +457,8 @@ void QRVKDI_T_File::MfExDoPasteFileInfoSQL(WORD dirSpace, MCObCollection* target
     if (source->mfGetDirSpace() == dirSpace && name == MfPathGetFileName(source->mfGetFileName())) {
         return;
     }
-    std::unique_ptr<QRVKDIContentsBase> copy = source->mfClone();
-    auto* clone = dynamic_cast<QRVKDI_T_File*>(copy.get());
-    if (!clone) {
-        throw CMemoryException();
-    }
+    const std::unique_ptr<QRVKDI_T_File> copy = cloneOfFile(*source);
+    QRVKDI_T_File* const clone = copy.get();
     clone->mfSetDirSpace(dirSpace);
     clone->mfUnloadLinkDatas();
     const ReleaseSpaceAtEnd release(*clone);
@@ -482,25 +516,199 @@ void QRVKDI_T_File::MfExDoPasteFileInfoSQL(WORD dirSpace, MCObCollection* target
     clone->m_bLinkDatasDirty = false;
     clone->mfDoInsertKeywordsSQL(&keywords);
 
-    // A shown record of the old row stays where it is, alone or in its combination: the commit
-    // reports its key as updated (a delete and an insert of one key coalesce so), which a list only
-    // applies to records it still holds. Its caches would show the old row until then.
-    if (old.m_dblId == 0) {
-        return;
+    if (old.m_dblId != 0) {
+        unloadShownRows(target, dirSpace, {old.m_dblId});
     }
-    for (MCObIterator it(target); target && !it.mfIsOver(); it.mfNext()) {
-        auto* shown = dynamic_cast<QRVKDI_T_File*>(it.mfGetObject());
-        if (shown && !isCombination(shown) && shown->mfGetDirSpace() == dirSpace &&
-            shown->m_dblId == old.m_dblId) {
-            shown->mfUnloadLinkDatas();
+}
+
+void QRVKDI_T_File::MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* target,
+                                            const std::vector<Pasted>& pasted)
+{
+    // A combination goes member by member under the members' own names, as one by one; one with a
+    // member that is no file record pastes nothing.
+    std::vector<Pasted> plain;
+    for (const Pasted& one : pasted) {
+        if (!one.source) {
+            throw CInvalidArgException("a paste needs the record of the pasted document");
         }
-        for (MCObIterator m(membersOf(shown)); membersOf(shown) && !m.mfIsOver(); m.mfNext()) {
-            auto* member = dynamic_cast<QRVKDI_T_File*>(m.mfGetObject());
-            if (member && member->mfGetDirSpace() == dirSpace && member->m_dblId == old.m_dblId) {
-                member->mfUnloadLinkDatas();
+        if (!isCombination(one.source)) {
+            plain.push_back({one.source, MfPathGetFileName(one.name)});
+            continue;
+        }
+        std::vector<Pasted> members;
+        bool usable = true;
+        for (MCObIterator it(membersOf(one.source)); membersOf(one.source) && !it.mfIsOver(); it.mfNext()) {
+            auto* member = dynamic_cast<QRVKDI_T_File*>(it.mfGetObject());
+            usable = usable && member;
+            if (member) {
+                members.push_back({member, MfPathGetFileName(member->mfGetFileName())});
             }
         }
+        if (usable) {
+            plain.insert(plain.end(), members.begin(), members.end());
+        }
     }
+    std::unordered_set<std::string> names;
+    bool oneByOne = false;
+    for (const Pasted& one : plain) {
+        if (!MfIsPlainName(one.name.GetString())) {
+            throw CInvalidArgException(
+                CString::Formatted("\"%s\" is no file name of a managed folder", one.name.GetString()));
+        }
+        oneByOne = oneByOne || one.source->mfGetDirSpace() == dirSpace || !names.insert(one.name.str()).second;
+    }
+    if (oneByOne) {
+        for (const Pasted& one : plain) {
+            MfExDoPasteFileInfoSQL(dirSpace, target, one.source, one.name);
+        }
+        return;
+    }
+    if (plain.empty()) {
+        return;
+    }
+
+    // The folder's rows of the names go with what hangs on them, and the new rows take their keys:
+    // one SELECT per batch of names, the first row of a name as a paste one by one reads it.
+    std::unordered_map<std::string, double> oldKeys;
+    {
+        QRVKDI_T_File reader(dirSpace);
+        const ReleaseSpaceAtEnd release(reader);
+        MCObCollection rows;
+        std::vector<QRVKDBValue> batch;
+        std::deque<CString> stored;
+        const auto load = [&] {
+            reader.mfLoadRecords(rows, CString("STR_FILENAME in (") + QRVKDIField::MfPlaceholders(batch.size()) + ")",
+                                 nullptr, 1, batch);
+            batch.clear();
+        };
+        for (const Pasted& one : plain) {
+            batch.push_back(QRVKDIField::MfBound(stored.emplace_back(MfEncodeZenkakuToCode(one.name))));
+            if (static_cast<int32_t>(batch.size()) == kKeysPerLoad) {
+                load();
+            }
+        }
+        if (!batch.empty()) {
+            load();
+        }
+        std::vector<QRVKDI_T_File*> old;
+        for (MCObIterator it(&rows); !it.mfIsOver(); it.mfNext()) {
+            auto* row = static_cast<QRVKDI_T_File*>(it.mfGetObject());
+            if (oldKeys.emplace(row->m_strName.str(), row->m_dblId).second) {
+                old.push_back(row);
+            }
+        }
+        MfDoDeleteAllSQL(old);
+    }
+
+    // Read from the sources' own databases, not their caches (see MfExDoPasteFileInfoSQL): one read
+    // transaction and one batch of reads per source folder.
+    std::vector<std::unique_ptr<MCObCollection>> linked(plain.size());
+    std::map<WORD, std::vector<std::size_t>> bySpace;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        bySpace[plain[i].source->mfGetDirSpace()].push_back(i);
+    }
+    for (const auto& [space, indexes] : bySpace) {
+        std::vector<QRVKDIContentsBaseOnDBSimplePrime*> rights;
+        for (const std::size_t i : indexes) {
+            rights.push_back(plain[i].source);
+        }
+        QRVKDIDirSpacePtr sourceSpace = QRVKDIDirSpace::MfGetDirSpace(space);
+        QRVKDBTrans reading(sourceSpace->mfGetConnection());
+        reading.mfBeginTrans();
+        std::vector<std::unique_ptr<MCObCollection>> read;
+        QRVKDI_T_Link::MfLoadLeftRecordsOfMany(read, rights);
+        reading.mfCommitTrans();
+        for (std::size_t n = 0; n < indexes.size(); ++n) {
+            linked[indexes[n]] = std::move(read[n]);
+        }
+    }
+
+    // The rows and their records, their keys drawn in the order a paste one by one draws them; then
+    // all their links at once, as none can be there for rows and records under new or freed keys.
+    std::vector<std::unique_ptr<QRVKDI_T_File>> clones;
+    struct ReleaseAll
+    {
+        std::vector<std::unique_ptr<QRVKDI_T_File>>& clones;
+        std::vector<std::unique_ptr<MCObCollection>>& linked;
+        ~ReleaseAll()
+        {
+            for (const auto& clone : clones) {
+                clone->mfReleaseDirSpace();
+            }
+            for (const auto& records : linked) {
+                for (MCObIterator it(records.get()); records && !it.mfIsOver(); it.mfNext()) {
+                    static_cast<QRVKDIContentsBase*>(it.mfGetObject())->mfReleaseDirSpace();
+                }
+            }
+        }
+    } const release{clones, linked};
+    std::vector<QRVKDI_T_Link::Ends> links;
+    std::vector<std::unique_ptr<MCObCollection>> keywords;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        std::unique_ptr<QRVKDI_T_File> clone = cloneOfFile(*plain[i].source);
+        clone->mfSetDirSpace(dirSpace);
+        clone->mfUnloadLinkDatas();
+        clone->mfSetFileName(plain[i].name.GetString());
+        const auto old = oldKeys.find(plain[i].name.str());
+        if (old != oldKeys.end()) {
+            clone->mfSetPrimaryKey(old->second);
+        } else {
+            clone->mfSetAutoPrimaryKey();
+        }
+        clone->mfDoInsertSQL();
+        auto made = std::make_unique<MCObCollection>();
+        keywords.push_back(std::make_unique<MCObCollection>());
+        for (MCObIterator it(linked[i].get()); !it.mfIsOver(); it.mfNext()) {
+            auto* record = static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(it.mfGetObject());
+            if (auto* keyword = dynamic_cast<QRVKDI_T_Keyword*>(record)) {
+                keywords.back()->mfAdd(keyword->mfClone().release());
+                continue;
+            }
+            record->mfSetDirSpace(dirSpace);
+            record->mfSetAutoPrimaryKey();
+            record->mfDoInsertSQL();
+            links.emplace_back(record, clone.get());
+            made->mfAdd(record->mfClone().release());
+        }
+        // The clone's cache is what was just linked, so the keywords' links need not read it back.
+        clone->m_pLinkDatas = std::move(made);
+        clone->m_bLinkDatasDirty = false;
+        clones.push_back(std::move(clone));
+    }
+    QRVKDI_T_Link::MfDoInsertNewLinksSQL(links);
+
+    // Each set of keywords once for the documents that have it, the sets in the order of their first
+    // documents: a keyword new to the folder is inserted as the first document that has it names it.
+    struct KeywordSet
+    {
+        std::size_t first;
+        std::vector<QRVKDI_T_File*> files;
+    };
+    std::vector<KeywordSet> sets;
+    std::unordered_map<std::string, std::size_t> setOf;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        CString viewNames;
+        for (MCObIterator it(keywords[i].get()); !it.mfIsOver(); it.mfNext()) {
+            viewNames += static_cast<QRVKDI_T_Keyword*>(it.mfGetObject())->m_strViewName + "\n";
+        }
+        if (viewNames.IsEmpty()) {
+            continue;
+        }
+        const auto [at, added] = setOf.emplace(viewNames.str(), sets.size());
+        if (added) {
+            sets.push_back({i, {}});
+        }
+        sets[at->second].files.push_back(clones[i].get());
+    }
+    for (const KeywordSet& set : sets) {
+        insertKeywords(set.files, keywords[set.first].get());
+    }
+
+    std::unordered_set<double> replaced;
+    for (const auto& [name, key] : oldKeys) {
+        replaced.insert(key);
+    }
+    unloadShownRows(target, dirSpace, replaced);
 }
 
 int QRVKDI_T_File::MfMainteT_FILECollection(WORD dirSpace, MCObCollection* shown, MCObCollection* buckets,

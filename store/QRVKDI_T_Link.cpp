@@ -375,12 +375,27 @@ int QRVKDI_T_Link::MfDoInsertLinkSQL(QRVKDIContentsBaseOnDBSimplePrime* left,
 void QRVKDI_T_Link::MfDoInsertNewLinksSQL(QRVKDIContentsBaseOnDBSimplePrime* left,
                                           const std::vector<QRVKDIContentsBaseOnDBSimplePrime*>& rights)
 {
-    if (rights.empty()) {
+    std::vector<Ends> links;
+    links.reserve(rights.size());
+    for (QRVKDIContentsBaseOnDBSimplePrime* right : rights) {
+        links.push_back({left, right});
+    }
+    MfDoInsertNewLinksSQL(links);
+}
+
+void QRVKDI_T_Link::MfDoInsertNewLinksSQL(const std::vector<Ends>& links)
+{
+    if (links.empty()) {
         return;
     }
-    checked(left);
+    QRVKDIContentsBaseOnDBSimplePrime* const first = checked(links.front().first);
+    for (const Ends& ends : links) {
+        if (checked(ends.first)->mfGetDirSpace() != first->mfGetDirSpace()) {
+            throw CInvalidArgException("new links are inserted together only within one folder");
+        }
+    }
     QRVKDIDirSpacePtr space;
-    QRVKDBConnection* const connection = connectionOf(left, space);
+    QRVKDBConnection* const connection = connectionOf(first, space);
     try {
         // Values bound, not written into the text: one parse for all of them.
         const QRVKDBStatementCache::Lease insert =
@@ -389,7 +404,7 @@ void QRVKDI_T_Link::MfDoInsertNewLinksSQL(QRVKDIContentsBaseOnDBSimplePrime* lef
                                   ") VALUES(?, ?, ?, ?)");
         sqlite3_stmt* const handle = insert->mfHandle();
         QRVKDI_T_Link link;
-        for (QRVKDIContentsBaseOnDBSimplePrime* right : rights) {
+        for (const auto& [left, right] : links) {
             link.mfSetEnds(left, right);
             sqlite3_bind_int(handle, 1, link.m_numLKind);
             sqlite3_bind_int(handle, 2, link.m_numRKind);

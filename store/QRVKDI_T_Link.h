@@ -13,6 +13,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class MCArrayDOUBLE;
@@ -58,6 +59,10 @@ public:
     // recorded as inserted), through one prepared statement.
     static void MfDoInsertNewLinksSQL(QRVKDIContentsBaseOnDBSimplePrime* left,
                                       const std::vector<QRVKDIContentsBaseOnDBSimplePrime*>& rights);
+    // A link's left and right record.
+    using Ends = std::pair<QRVKDIContentsBaseOnDBSimplePrime*, QRVKDIContentsBaseOnDBSimplePrime*>;
+    // The same for links of any records of one folder, which the caller knows are not there.
+    static void MfDoInsertNewLinksSQL(const std::vector<Ends>& links);
     // Deletes the link, there or not (recorded as deleted).
     static void MfDoDeleteLinkSQL(QRVKDIContentsBaseOnDBSimplePrime* left,
                                   QRVKDIContentsBaseOnDBSimplePrime* right);

@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -249,6 +251,56 @@ bool walkCallsWhole(const QByteArray& bytes)
     return whole;
 }
 
+// The coding choices a scanner's or camera's encoder makes that the fixture writer leaves at
+// libjpeg's defaults: sampling of the first component, Huffman tables made for the image, restart
+// markers every few MCUs, and noisy content (long codes, many extra bits).
+struct CodingChoices
+{
+    int quality = 90;
+    int lumaH = 2;
+    int lumaV = 2;
+    bool optimized = false;
+    unsigned restartMcus = 0;
+    int noise = 0; // largest noise added to a sample
+};
+
+QByteArray encodedJpeg(int width, int height, const CodingChoices& choices)
+{
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &buffer, &size);
+    c.image_width = static_cast<JDIMENSION>(width);
+    c.image_height = static_cast<JDIMENSION>(height);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, choices.quality, TRUE);
+    c.comp_info[0].h_samp_factor = choices.lumaH;
+    c.comp_info[0].v_samp_factor = choices.lumaV;
+    c.optimize_coding = choices.optimized ? TRUE : FALSE;
+    c.restart_interval = choices.restartMcus;
+    jpeg_start_compress(&c, TRUE);
+    std::mt19937 random(7);
+    std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
+    while (c.next_scanline < c.image_height) {
+        for (size_t x = 0; x < row.size(); ++x) {
+            const int noise = choices.noise ? static_cast<int>(random() % static_cast<unsigned>(choices.noise)) : 0;
+            row[x] = static_cast<unsigned char>((x * 3 + c.next_scanline * 5 + static_cast<unsigned>(noise)) & 0xFF);
+        }
+        JSAMPROW line = row.data();
+        jpeg_write_scanlines(&c, &line, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    QByteArray bytes(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
+    std::free(buffer);
+    return bytes;
+}
+
 // Where the entropy-coded data of the first scan begins.
 qsizetype scanDataStart(const QByteArray& jpeg)
 {
@@ -272,6 +324,19 @@ TEST_F(JpegAndErrorsTest, TheWalkOfTheCodesAnswersAsTheDecode)
     restarts.restartRows = 1;
     JpegOptions progressive;
     progressive.progressive = true;
+    CodingChoices noisy;
+    noisy.quality = 100;
+    noisy.noise = 90;
+    CodingChoices sampled444;
+    sampled444.lumaH = 1;
+    sampled444.lumaV = 1;
+    sampled444.noise = 20;
+    CodingChoices sampled422;
+    sampled422.lumaV = 1;
+    sampled422.optimized = true;
+    CodingChoices everyFewMcus;
+    everyFewMcus.restartMcus = 3;
+    everyFewMcus.noise = 40;
     const struct
     {
         const char* name;
@@ -283,6 +348,10 @@ TEST_F(JpegAndErrorsTest, TheWalkOfTheCodesAnswersAsTheDecode)
         {"grey", written(MfTestPattern(99, 61, 8), plain), true},
         {"restart markers", written(MfTestPattern(160, 120, 24), restarts), true},
         {"progressive (decoded)", written(MfTestPattern(160, 120, 24), progressive), false},
+        {"noise at quality 100", encodedJpeg(123, 77, noisy), true},
+        {"4:4:4", encodedJpeg(99, 61, sampled444), true},
+        {"4:2:2, tables made for the image", encodedJpeg(99, 61, sampled422), true},
+        {"restart markers every 3 MCUs", encodedJpeg(160, 90, everyFewMcus), true},
     };
     std::mt19937 random(37);
     for (const auto& source : sources) {

@@ -162,6 +162,34 @@ TEST_F(PdfTest, PagesOfEveryFileInOrderWithTheirOwnSizes)
     }
 }
 
+// The facts of a JPEG come from the first bytes of its file, and its frame from the same bytes; a
+// header longer than those (large comments or metadata before the frame) is read further, on to the
+// whole file.
+TEST_F(PdfTest, AJpegWhoseHeaderOutrunsTheFirstBytesGoesInAsItIs)
+{
+    ASSERT_TRUE(MfWriteTestJpeg(path("plain.jpg"), MfTestPattern(200, 100, 24), 80, nullptr, 100));
+    const QByteArray plain = fileBytes(path("plain.jpg"));
+    // Comment segments of 65,535 bytes after the start of the image put the frame past them.
+    for (const int comments : {1, 5}) {
+        SCOPED_TRACE(comments);
+        QByteArray jpeg = plain;
+        for (int i = 0; i < comments; ++i) {
+            jpeg.insert(2, QByteArray("\xff\xfe\xff\xff", 4) + QByteArray(65533, 'c'));
+        }
+        ASSERT_GT(jpeg.indexOf("\xff\xc0"), comments * 65537);
+        ASSERT_TRUE(writeFileBytes(path("long.jpg"), jpeg));
+
+        QRVKIMPdf pdf;
+        pdf.mfAddFile(local(path("long.jpg")).constData());
+        const QString target = path("out.pdf");
+        create(pdf, target);
+        EXPECT_TRUE(qpdfCheckIsClean(target));
+        EXPECT_EQ(pageSizes(target, 1), (QStringList{"144 x 72"}));
+        MfRunChecker("pdfimages", {"-all", target, path("img")});
+        EXPECT_EQ(fileBytes(path("img-000.jpg")), jpeg);
+    }
+}
+
 TEST_F(PdfTest, DecodedPagesTakeTheFormTheirDepthAsks)
 {
     struct Case

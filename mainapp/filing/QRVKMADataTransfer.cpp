@@ -40,9 +40,7 @@ bool onFileSystemOf(const CString& path, dev_t device)
 
 void broadcast(QRVKDINotify* notifier, Buckets& buckets)
 {
-    if (notifier) {
-        notifier->mfDoDBUpdate(buckets.mfGet());
-    }
+    buckets.mfBroadcast(notifier);
 }
 
 // The plain documents of records: a combination by its members.

@@ -174,12 +174,7 @@ BOOL applyTransfer(int kind, WORD destSpace, MCObCollection* records, IQRVKSFFol
             bySpace[file->mfGetDirSpace()].push_back(file);
         }
         for (auto& [space, inSpace] : bySpace) {
-            lockedWrite(space, buckets, [&] {
-                for (QRVKDI_T_File* file : inSpace) {
-                    file->mfDoDeleteAllSQL();
-                    file->mfReleaseDirSpace();
-                }
-            });
+            lockedWrite(space, buckets, [&] { QRVKDI_T_File::MfDoDeleteAllSQL(inSpace); });
         }
     } else {
         // The destination first: each arrived document takes its information there, unless the move
@@ -187,14 +182,16 @@ BOOL applyTransfer(int kind, WORD destSpace, MCObCollection* records, IQRVKSFFol
         // arrive under it goes again, unless a file of the name is there.
         std::set<CString> confirmed;
         lockedWrite(destSpace, buckets, [&] {
+            std::vector<QRVKDI_T_File::Pasted> pastes;
             for (const Arrived& one : arrived) {
                 const auto ahead = pastedAhead.find(one.name);
                 if (ahead != pastedAhead.end() && ahead->second == one.record) {
                     confirmed.insert(one.name);
                     continue;
                 }
-                QRVKDI_T_File::MfExDoPasteFileInfoSQL(destSpace, destRecords, one.record, one.name);
+                pastes.push_back({one.record, one.name});
             }
+            QRVKDI_T_File::MfExDoPasteFilesInfoSQL(destSpace, destRecords, pastes);
             QRVKDIDirSpacePtr destination = QRVKDIDirSpace::MfGetDirSpace(destSpace);
             for (const auto& [name, record] : pastedAhead) {
                 CString path;
@@ -216,12 +213,7 @@ BOOL applyTransfer(int kind, WORD destSpace, MCObCollection* records, IQRVKSFFol
                 }
             }
             for (auto& [space, inSpace] : bySpace) {
-                lockedWrite(space, buckets, [&] {
-                    for (QRVKDI_T_File* file : inSpace) {
-                        file->mfDoDeleteAllSQL();
-                        file->mfReleaseDirSpace();
-                    }
-                });
+                lockedWrite(space, buckets, [&] { QRVKDI_T_File::MfDoDeleteAllSQL(inSpace); });
             }
         }
         // The members now go by their names at the destination, and each combination gets a list
@@ -236,9 +228,7 @@ BOOL applyTransfer(int kind, WORD destSpace, MCObCollection* records, IQRVKSFFol
             combination->mfReleaseDirSpace();
         }
     }
-    if (notifier) {
-        notifier->mfDoDBUpdate(buckets.mfGet());
-    }
+    buckets.mfBroadcast(notifier);
     return true;
 }
 
@@ -412,11 +402,12 @@ BOOL MfPasteFiles(IDispatch* destination, IQRVKSFFolderContents* contents, MCObC
             }
         }
         if (!pastedAhead.empty()) {
-            lockedWrite(destId, buckets, [&] {
-                for (const auto& [name, file] : pastedAhead) {
-                    QRVKDI_T_File::MfExDoPasteFileInfoSQL(destId, &destRecords, file, name);
-                }
-            });
+            std::vector<QRVKDI_T_File::Pasted> pastes;
+            for (const auto& [name, file] : pastedAhead) {
+                pastes.push_back({file, name});
+            }
+            lockedWrite(destId, buckets,
+                        [&] { QRVKDI_T_File::MfExDoPasteFilesInfoSQL(destId, &destRecords, pastes); });
         }
     }
 
@@ -433,9 +424,7 @@ BOOL MfPasteFiles(IDispatch* destination, IQRVKSFFolderContents* contents, MCObC
                     }
                 }
             });
-            if (notifier) {
-                notifier->mfDoDBUpdate(buckets.mfGet());
-            }
+            buckets.mfBroadcast(notifier);
         }
         if (notifier) {
             MfPostMessage(notifier->mfGetSafeHwnd(), WM_FOLDERSIGNAL, QRVKSFFolderSignalMessage{});

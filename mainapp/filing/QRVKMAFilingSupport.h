@@ -12,11 +12,13 @@
 #include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDIDirSpacePtr.h"
 #include "store/QRVKDIKeyedRecords.h"
+#include "store/QRVKDINotify.h"
 #include "store/QRVKDI_T_File.h"
 
 #include <cerrno>
 #include <memory>
 #include <sys/stat.h>
+#include <utility>
 
 namespace qrvkma_filing {
 
@@ -64,22 +66,34 @@ inline bool isGone(const CString& path)
 class Buckets
 {
 public:
-    Buckets()
-    {
-        for (int i = 0; i < 3; ++i) {
-            m_all.mfAdd(new MCObCollection());
-        }
-    }
+    Buckets() : m_all(fresh()) {}
     void mfAppend(MCObCollection* committed)
     {
         for (int i = 0; committed && i < 3; ++i) {
-            MfBucketOf(&m_all, i)->mfMoveAdd(MfBucketOf(committed, i));
+            MfBucketOf(m_all.get(), i)->mfMoveAdd(MfBucketOf(committed, i));
         }
     }
-    MCObCollection* mfGet() { return &m_all; }
+    MCObCollection* mfGet() { return m_all.get(); }
+    // Hands what was gathered to the notifier's broadcast as it is (nobody else holds it, so no copy
+    // is made of it) and starts gathering anew.
+    void mfBroadcast(QRVKDINotify* notifier)
+    {
+        if (notifier) {
+            notifier->mfDoDBUpdate(std::exchange(m_all, fresh()));
+        }
+    }
 
 private:
-    MCObCollection m_all;
+    static std::unique_ptr<MCObCollection> fresh()
+    {
+        auto all = std::make_unique<MCObCollection>();
+        for (int i = 0; i < 3; ++i) {
+            all->mfAdd(new MCObCollection());
+        }
+        return all;
+    }
+
+    std::unique_ptr<MCObCollection> m_all;
 };
 
 // One write of a folder's database under its writer lock, committed, its buckets kept.

@@ -27,7 +27,9 @@ namespace {
 
 // Files larger than this are not images we can hold decoded either.
 constexpr off_t kMaxFileBytes = 1024LL * 1024 * 1024;
-// Enough for the header of nearly every JPEG file (its EXIF block, tables and frame).
+// The header of nearly every JPEG file (its EXIF block, tables and frame) is in its first
+// kJpegFirstLookBytes, and of all but a few in its first kJpegHeadBytes.
+constexpr qsizetype kJpegFirstLookBytes = 16 * 1024;
 constexpr qsizetype kJpegHeadBytes = 256 * 1024;
 
 int32_t decode(const QByteArray& data, int32_t page, struct_LEAD_Bitmap& out, CSize reduce)
@@ -470,17 +472,29 @@ int32_t ImageKit::FileInfoMemory(const QByteArray& data, struct_file_information
 
 int32_t ImageKit::FileInfo(const char* path, struct_file_information& info, bool countPages)
 {
-    // A JPEG says all it tells before its image data: the rest of the file need not be read.
     QByteArray data;
+    return FileInfo(path, info, countPages, data);
+}
+
+int32_t ImageKit::FileInfo(const char* path, struct_file_information& info, bool countPages, QByteArray& data)
+{
     info = struct_file_information();
-    int32_t r = ReadFileHead(path, data, kJpegHeadBytes);
-    if (r == SUCCESS && data.size() == kJpegHeadBytes &&
-        ImageKitCodecs::Sniff(data) == ImageKitCodecs::Kind::Jpeg && ImageKitCodecs::JpegInfo(data, info) == SUCCESS) {
-        return SUCCESS;
+    // A JPEG says all it tells before its image data: a first look nearly always holds it, a longer
+    // head the rest (a large EXIF block). Other files are read whole.
+    int32_t r = SUCCESS;
+    for (const qsizetype limit : {kJpegFirstLookBytes, kJpegHeadBytes}) {
+        r = ReadFileHead(path, data, limit);
+        if (r != SUCCESS || data.size() < limit) {
+            return r == SUCCESS ? FileInfoMemory(data, info, countPages) : r;
+        }
+        if (ImageKitCodecs::Sniff(data) != ImageKitCodecs::Kind::Jpeg) {
+            break;
+        }
+        if (ImageKitCodecs::JpegInfo(data, info) == SUCCESS) {
+            return SUCCESS;
+        }
     }
-    if (r == SUCCESS && data.size() == kJpegHeadBytes) {
-        r = ReadWholeFile(path, data);
-    }
+    r = ReadWholeFile(path, data);
     return r == SUCCESS ? FileInfoMemory(data, info, countPages) : r;
 }
 

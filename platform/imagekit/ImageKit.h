@@ -24,6 +24,10 @@ public:
     static void Startup();
 
     static int32_t FileInfo(const char* path, struct_file_information& info, bool countPages);
+    // As above; read receives the bytes read on the way (a JPEG's first bytes, which hold its whole
+    // header when the result is SUCCESS, or the whole file), so that a caller who needs them reads
+    // them once.
+    static int32_t FileInfo(const char* path, struct_file_information& info, bool countPages, QByteArray& read);
     static int32_t FileInfoMemory(const QByteArray& data, struct_file_information& info, bool countPages);
     // Decodes page (from 0) at bits 24 (widened) or 0 (as stored). info, when given, is filled too.
     static int32_t Load(const char* path, struct_LEAD_Bitmap& out, int32_t bits,

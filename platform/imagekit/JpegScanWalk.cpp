@@ -1,40 +1,30 @@
 // The walk keeps to libjpeg's reading of the codes (its canonical tables, its count of blocks per
 // MCU, its loop over the coefficients of a block), so that where it accepts, libjpeg's decode reads
 // the same codes and meets neither a bad code nor a marker before the data it needs.
+//
+// It is the per-page cost of writing JPEG pages into a PDF, so it is built for speed, as fast Huffman
+// decoders are: one table look-up takes a whole symbol (its code and the extra bits after it, which
+// the walk only skips) and the symbols after it that fit in the bits looked at, a block's DC symbol
+// with its first AC symbols; the bits come from a 64-bit buffer filled eight bytes at a time, and
+// the stuffed zeros are taken out as the buffer fills, not in a copy of the data beforehand.
 #include "platform/imagekit/JpegScanWalk.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace {
 
-// Bits looked at at once: a code of up to this many bits, with its extra bits when they fit too, is
-// taken in one step.
-constexpr int kLookBits = 12;
-// Bytes of zeros after the data: a block reads at most 64 codes of 16 bits and 15 extra bits each
-// before its end is checked.
-constexpr size_t kPadding = 512;
+// Bits looked at at once: a code of up to this many bits is taken, with its extra bits, in one step,
+// and with it the symbols after it that fit in these bits too.
+constexpr int kLookBits = 11;
+constexpr uint32_t kLookMask = (1u << kLookBits) - 1;
 // libjpeg's limit of blocks in one MCU.
 constexpr int kMaxBlocksInMcu = 10;
-
-// One Huffman table, for walking.
-struct WalkTable
-{
-    // By the next kLookBits bits: the bits the whole symbol takes (code and extra bits) when they
-    // fit, else 0; how far it moves the coefficient index; the code's own length when the code fits.
-    std::array<uint8_t, 1 << kLookBits> symbolBits{};
-    std::array<uint8_t, 1 << kLookBits> step{};
-    std::array<uint8_t, 1 << kLookBits> codeBits{};
-    std::array<uint8_t, 1 << kLookBits> symbol{};
-    // Longer codes, decoded bit by bit as libjpeg does.
-    int32_t maxcode[18] = {};
-    int32_t valoffset[18] = {};
-    uint8_t huffval[256] = {};
-    bool dc = false;
-};
+// The most bits one symbol takes: a 16-bit code and 15 extra bits.
+constexpr int kMaxSymbolBits = 31;
 
 // How far a symbol moves the index in a block's coefficients: AC run and size move past the run and
 // the coefficient, ZRL by 16, end of block to the end; DC symbols stand for the first coefficient.
@@ -55,9 +45,49 @@ int extraBitsOf(uint8_t symbol, bool dc)
     return dc ? symbol : (symbol & 15);
 }
 
+// One Huffman table as libjpeg reads it, and its symbols by their first kLookBits bits.
+struct CodeTable
+{
+    // By code length: where the codes of that length and all shorter ones end, as 16-bit numbers
+    // (the bits that follow taken as zeros); the first length whose end lies past the next 16 bits
+    // is the code's length, as libjpeg's search of its largest codes finds it.
+    uint32_t ends[17] = {};
+    int32_t valoffset[18] = {};
+    uint8_t huffval[256] = {};
+    bool dc = false;
+    // By the next kLookBits bits: the bits of the symbol with its extra bits, 0 for a longer code or
+    // none; its step.
+    std::array<uint8_t, 1 << kLookBits> bits{};
+    std::array<uint8_t, 1 << kLookBits> step{};
+};
+
+// The bits one symbol at the top of window takes (its code and extra bits) and its step; 0 bits for
+// bits that are no code. window holds at least 16 bits.
+int passOne(const CodeTable& table, uint64_t window, uint8_t& step)
+{
+    const auto index = static_cast<uint32_t>(window >> (64 - kLookBits));
+    if (table.bits[index]) {
+        step = table.step[index];
+        return table.bits[index];
+    }
+    // A longer code: its length is one more than the number of ends it is at or past.
+    const auto next = static_cast<uint32_t>(window >> 48);
+    int length = kLookBits + 1;
+    for (int l = kLookBits + 1; l <= 16; ++l) {
+        length += next >= table.ends[l];
+    }
+    if (length > 16) {
+        return 0;
+    }
+    const uint8_t symbol =
+        table.huffval[(static_cast<int32_t>(next >> (16 - length)) + table.valoffset[length]) & 0xFF];
+    step = stepOf(symbol, table.dc);
+    return length + extraBitsOf(symbol, table.dc);
+}
+
 // False where libjpeg refuses the table too (too many codes, a code of all ones, a DC size above 15)
 // or the table is missing (libjpeg would put a standard one in its place: left to the decode).
-bool buildTable(const JHUFF_TBL* table, bool dc, WalkTable& out)
+bool buildTable(const JHUFF_TBL* table, bool dc, CodeTable& out)
 {
     if (!table) {
         return false;
@@ -81,120 +111,246 @@ bool buildTable(const JHUFF_TBL* table, bool dc, WalkTable& out)
     for (int length = 1; length <= 16; ++length) {
         out.valoffset[length] = p - static_cast<int32_t>(code);
         for (int n = table->bits[length]; n > 0; --n, ++p, ++code) {
-            const uint8_t symbol = table->huffval[p];
             if (length > kLookBits) {
                 continue;
             }
+            const uint8_t symbol = table->huffval[p];
             const int shift = kLookBits - length;
-            const int whole = length + extraBitsOf(symbol, dc);
             for (uint32_t fill = 0; fill < (1u << shift); ++fill) {
-                const uint32_t index = (code << shift) | fill;
-                out.codeBits[index] = static_cast<uint8_t>(length);
-                out.symbol[index] = symbol;
-                if (whole <= kLookBits) {
-                    out.symbolBits[index] = static_cast<uint8_t>(whole);
-                    out.step[index] = stepOf(symbol, dc);
-                }
+                out.bits[(code << shift) | fill] = static_cast<uint8_t>(length + extraBitsOf(symbol, dc));
+                out.step[(code << shift) | fill] = stepOf(symbol, dc);
             }
         }
-        out.maxcode[length] = table->bits[length] ? static_cast<int32_t>(code) - 1 : -1;
         if (code >= (1u << length)) {
             return false;
         }
+        out.ends[length] = code << (16 - length);
         code <<= 1;
     }
-    out.maxcode[17] = INT32_MAX;
     return true;
 }
 
-// The entropy-coded data without its stuffed zeros, one interval after another, each at whole bytes.
-struct Intervals
+// By the next kLookBits bits, several symbols at once: the bits they take, the steps they make
+// together, and the steps of all but the last (the index must stay within the block before the
+// last). bits 0: the first code is longer than kLookBits, or no code; its before is then kNoRun.
+struct RunEntry
 {
-    std::vector<uint8_t> bytes;
-    // Where each interval starts in bytes; the last entry is the end of the last interval.
-    std::vector<size_t> starts;
+    uint8_t bits = 0;
+    uint8_t step = 0;
+    uint8_t before = 0;
+    // Four bytes an entry, for the look-up's addressing.
+    uint8_t unused = 0;
 };
 
-// Takes the data up to the end-of-image marker. False when the data ends first, or a marker other
-// than the next restart marker or the end of the image comes in it, or 0xFF fill bytes do (legal,
-// rare, left to the decode).
-bool unstuff(const uint8_t* data, size_t size, bool restarts, Intervals& out)
+using RunTable = std::array<RunEntry, 1 << kLookBits>;
+
+// Keeps the walk from taking an entry with no symbols: no index plus it stays within a block.
+constexpr uint8_t kNoRun = 255;
+
+// Adds to entry the AC symbols that follow in window after the bits it has taken, while the index,
+// from k, stays within the block. Only the entry's first symbol may reach past the window with its
+// extra bits; the others must fit in it.
+void addAcRun(const CodeTable& ac, uint32_t window, int k, RunEntry& entry)
 {
-    out.bytes.reserve(size + kPadding);
-    out.starts.push_back(0);
-    int next = 0;
-    size_t at = 0;
-    for (;;) {
-        const auto* ff = static_cast<const uint8_t*>(std::memchr(data + at, 0xFF, size - at));
-        const size_t found = ff ? static_cast<size_t>(ff - data) : size;
-        out.bytes.insert(out.bytes.end(), data + at, data + found);
-        if (found + 1 >= size) {
-            return false;
+    int used = entry.bits;
+    int steps = 0;
+    int before = 0;
+    while (k + steps < DCTSIZE2 && used < kLookBits) {
+        const uint32_t index = (window << used) & kLookMask;
+        const int bits = ac.bits[index];
+        if (bits == 0 || (used > 0 && used + bits > kLookBits)) {
+            break;
         }
-        const uint8_t marker = data[found + 1];
-        at = found + 2;
-        if (marker == 0) {
-            out.bytes.push_back(0xFF);
-            continue;
+        before = steps;
+        steps += ac.step[index];
+        used += bits;
+    }
+    entry.bits = static_cast<uint8_t>(used);
+    entry.step = static_cast<uint8_t>(entry.step + steps);
+    entry.before = static_cast<uint8_t>(before);
+}
+
+// Within a block's coefficients, from an index not known beforehand: an entry is taken whole where
+// the index plus its before stays below 64, else its first symbol alone.
+void buildAcRuns(const CodeTable& ac, RunTable& out)
+{
+    for (uint32_t window = 0; window <= kLookMask; ++window) {
+        RunEntry entry;
+        // The index is at least 1 within the coefficients.
+        addAcRun(ac, window, 1, entry);
+        if (entry.bits == 0) {
+            entry.before = kNoRun;
         }
-        out.starts.push_back(out.bytes.size());
-        if (marker == 0xD9) {
-            out.bytes.resize(out.bytes.size() + kPadding, 0);
-            return true;
-        }
-        if (!restarts || marker != 0xD0 + next) {
-            return false;
-        }
-        next = (next + 1) & 7;
+        out[window] = entry;
     }
 }
 
-uint64_t bigEndian64(const uint8_t* p)
+// At the start of a block: the DC symbol and the AC symbols after it that fit, with the index they
+// bring the block to as the step.
+void buildBlockStarts(const CodeTable& dc, const CodeTable& ac, RunTable& out)
 {
-    uint64_t value;
-    std::memcpy(&value, p, sizeof value);
-    return __builtin_bswap64(value);
+    for (uint32_t window = 0; window <= kLookMask; ++window) {
+        RunEntry entry;
+        entry.bits = dc.bits[window];
+        if (entry.bits > 0) {
+            entry.step = 1;
+            addAcRun(ac, window, 1, entry);
+        }
+        out[window] = entry;
+    }
 }
 
-// Reads codes from the unstuffed data; the position is in bits.
-class CodeReader
+// True when one of the eight bytes of word is 0xFF.
+bool holdsFF(uint64_t word)
+{
+    const uint64_t inverted = ~word;
+    return ((inverted - 0x0101010101010101u) & word & 0x8080808080808080u) != 0;
+}
+
+// Reads the symbols of one interval of entropy-coded data after another, taking the stuffed zeros
+// out. A marker ends an interval: from there the buffer fills with zeros, and the interval's bits
+// are counted, so that the walk can tell whether it read past them.
+class ScanReader
 {
 public:
-    explicit CodeReader(const uint8_t* data) : m_data(data) {}
+    ScanReader(const uint8_t* data, size_t size) : m_next(data), m_end(data + size) {}
 
-    void mfSeek(size_t bit) { m_bit = bit; }
-    size_t mfPosition() const { return m_bit; }
-
-    // Passes one symbol and its extra bits; its step, or -1 for a code that is not in the table.
-    int mfPassSymbol(const WalkTable& table)
+    // Passes one block of the scan, its DC symbol and its AC symbols to the block's end: starts and
+    // runs are the RunTables of dc and ac. False for a code that is not in the tables.
+    bool mfPassBlock(const RunTable& starts, const RunTable& runs, const CodeTable& dc, const CodeTable& ac)
     {
-        const uint64_t bits = bigEndian64(m_data + (m_bit >> 3)) << (m_bit & 7);
-        const uint32_t index = static_cast<uint32_t>(bits >> (64 - kLookBits));
-        if (const int whole = table.symbolBits[index]) {
-            m_bit += static_cast<size_t>(whole);
-            return table.step[index];
+        mfMakeRoom();
+        int k = 1;
+        if (const RunEntry start = starts[m_bits >> (64 - kLookBits)]; start.bits) {
+            mfSkip(start.bits);
+            k = start.step;
+        } else if (!mfPassOne(dc, k)) {
+            return false;
         }
-        uint8_t symbol = 0;
-        int length = table.codeBits[index];
-        if (length == 0) {
-            length = kLookBits + 1;
-            while (static_cast<int32_t>(bits >> (64 - length)) > table.maxcode[length]) {
-                if (++length > 16) {
-                    return -1;
-                }
+        while (k < DCTSIZE2) {
+            mfMakeRoom();
+            if (const RunEntry run = runs[m_bits >> (64 - kLookBits)]; k + run.before < DCTSIZE2) {
+                mfSkip(run.bits);
+                k += run.step;
+            } else if (!mfPassOne(ac, k)) {
+                return false;
             }
-            symbol =
-                table.huffval[(static_cast<int32_t>(bits >> (64 - length)) + table.valoffset[length]) & 0xFF];
-        } else {
-            symbol = table.symbol[index];
         }
-        m_bit += static_cast<size_t>(length + extraBitsOf(symbol, table.dc));
-        return stepOf(symbol, table.dc);
+        return true;
+    }
+
+    // Past the interval's own bits: they all have been read, and more.
+    bool mfPastEnd() const { return mfUsed() > m_dataBits; }
+
+    // Ends an interval: true when nothing but under a byte of padding is left before its marker and
+    // the marker is the one given. From there, the next interval begins.
+    bool mfEndInterval(uint8_t expected)
+    {
+        // The rest of the interval's bytes are counted, not taken (a few, when the data is whole).
+        const uint64_t used = mfUsed();
+        while (!m_marker && m_dataBits - used < 8) {
+            mfTakeByte();
+        }
+        if (!m_marker || used > m_dataBits || m_dataBits - used >= 8 || m_marker[1] != expected) {
+            return false;
+        }
+        m_next = m_marker + 2;
+        m_marker = nullptr;
+        m_bits = 0;
+        m_count = 0;
+        m_filled = 0;
+        m_dataBits = 0;
+        return true;
     }
 
 private:
-    const uint8_t* m_data;
-    size_t m_bit = 0;
+    // The interval's bits read so far.
+    uint64_t mfUsed() const { return m_filled - static_cast<uint64_t>(m_count); }
+
+    // Fills the buffer to at least 56 bits: eight bytes at once when none of them is 0xFF, else byte
+    // by byte.
+    void mfFill()
+    {
+        if (!m_marker && m_end - m_next >= 8) {
+            uint64_t word;
+            std::memcpy(&word, m_next, sizeof word);
+            if (!holdsFF(word)) {
+                // The bytes past the whole ones taken land in the low bits, where the next fill puts
+                // the same bytes again.
+                m_bits |= __builtin_bswap64(word) >> m_count;
+                const int taken = (63 - m_count) >> 3;
+                m_next += taken;
+                m_dataBits += static_cast<uint64_t>(taken) * 8;
+                m_filled += static_cast<uint64_t>(taken) * 8;
+                m_count += taken * 8;
+                return;
+            }
+        }
+        while (m_count <= 56) {
+            m_bits |= static_cast<uint64_t>(mfTakeByte()) << (56 - m_count);
+            m_count += 8;
+            m_filled += 8;
+        }
+    }
+
+    // The next byte of data, and 0 from the marker on.
+    uint8_t mfTakeByte()
+    {
+        if (m_marker) {
+            return 0;
+        }
+        if (m_next >= m_end || (m_next[0] == 0xFF && (m_end - m_next < 2 || m_next[1] != 0))) {
+            // The end of the data counts as a marker that ends nothing.
+            m_marker = m_end - m_next >= 2 ? m_next : kNoMarker.data();
+            return 0;
+        }
+        const uint8_t byte = *m_next;
+        m_next += byte == 0xFF ? 2 : 1;
+        m_dataBits += 8;
+        return byte;
+    }
+
+    // Room in the buffer for the longest symbol.
+    void mfMakeRoom()
+    {
+        if (m_count < kMaxSymbolBits) {
+            mfFill();
+        }
+    }
+
+    void mfSkip(int bits)
+    {
+        m_bits <<= bits;
+        m_count -= bits;
+    }
+
+    // One symbol, the slow way; k moves by its step.
+    bool mfPassOne(const CodeTable& table, int& k)
+    {
+        uint8_t step = 0;
+        const int bits = passOne(table, m_bits, step);
+        if (bits == 0) {
+            return false;
+        }
+        mfSkip(bits);
+        k += step;
+        return true;
+    }
+
+    // Stands for the marker when the data ends without one: no marker code is 0.
+    static constexpr std::array<uint8_t, 2> kNoMarker{0xFF, 0x00};
+
+    const uint8_t* m_next;
+    const uint8_t* const m_end;
+    // Where the marker that ends the interval starts, once the fill has come to it.
+    const uint8_t* m_marker = nullptr;
+    // The bits waiting, from the top; m_count of them are the interval's (or zeros past its marker).
+    uint64_t m_bits = 0;
+    int m_count = 0;
+    // The bits put into the buffer in this interval, zeros past the marker too, and the interval's own
+    // bits met so far.
+    uint64_t m_filled = 0;
+    uint64_t m_dataBits = 0;
 };
 
 bool supportedForm(const jpeg_decompress_struct& c)
@@ -218,6 +374,66 @@ bool supportedForm(const jpeg_decompress_struct& c)
     return true;
 }
 
+// The tables of one scan, each built once however many components share it.
+struct ScanTables
+{
+    std::array<std::unique_ptr<CodeTable>, NUM_HUFF_TBLS> dc;
+    std::array<std::unique_ptr<CodeTable>, NUM_HUFF_TBLS> ac;
+    std::array<std::unique_ptr<RunTable>, NUM_HUFF_TBLS> runs;
+    std::array<std::unique_ptr<RunTable>, NUM_HUFF_TBLS * NUM_HUFF_TBLS> starts;
+};
+
+// The tables of a block of one component of the scan.
+struct BlockTables
+{
+    const RunTable* starts = nullptr;
+    const RunTable* runs = nullptr;
+    const CodeTable* dc = nullptr;
+    const CodeTable* ac = nullptr;
+};
+
+// The code table of number; null where it is missing or refused.
+const CodeTable* codeTableOf(const jpeg_decompress_struct& c, ScanTables& tables, int number, bool dc)
+{
+    if (number < 0 || number >= NUM_HUFF_TBLS) {
+        return nullptr;
+    }
+    std::unique_ptr<CodeTable>& table = (dc ? tables.dc : tables.ac)[static_cast<size_t>(number)];
+    if (!table) {
+        auto built = std::make_unique<CodeTable>();
+        if (!buildTable(dc ? c.dc_huff_tbl_ptrs[number] : c.ac_huff_tbl_ptrs[number], dc, *built)) {
+            return nullptr;
+        }
+        table = std::move(built);
+    }
+    return table.get();
+}
+
+// False where a table is missing or refused.
+bool blockTablesOf(const jpeg_decompress_struct& c, const jpeg_component_info& comp, ScanTables& tables,
+                   BlockTables& out)
+{
+    out.dc = codeTableOf(c, tables, comp.dc_tbl_no, true);
+    out.ac = codeTableOf(c, tables, comp.ac_tbl_no, false);
+    if (!out.dc || !out.ac) {
+        return false;
+    }
+    std::unique_ptr<RunTable>& runs = tables.runs[static_cast<size_t>(comp.ac_tbl_no)];
+    if (!runs) {
+        runs = std::make_unique<RunTable>();
+        buildAcRuns(*out.ac, *runs);
+    }
+    std::unique_ptr<RunTable>& starts =
+        tables.starts[static_cast<size_t>(comp.dc_tbl_no * NUM_HUFF_TBLS + comp.ac_tbl_no)];
+    if (!starts) {
+        starts = std::make_unique<RunTable>();
+        buildBlockStarts(*out.dc, *out.ac, *starts);
+    }
+    out.runs = runs.get();
+    out.starts = starts.get();
+    return true;
+}
+
 } // namespace
 
 bool JpegScanDataIsWhole(const jpeg_decompress_struct& c)
@@ -225,25 +441,22 @@ bool JpegScanDataIsWhole(const jpeg_decompress_struct& c)
     if (!supportedForm(c) || !c.src || !c.src->next_input_byte) {
         return false;
     }
-    std::array<WalkTable, MAX_COMPS_IN_SCAN> dcTables;
-    std::array<WalkTable, MAX_COMPS_IN_SCAN> acTables;
-    // The blocks of one MCU by the component (in scan order) whose tables they use.
-    std::array<int, kMaxBlocksInMcu> owners{};
+    ScanTables tables;
+    // The tables of each block of one MCU, in the scan's order.
+    std::array<BlockTables, kMaxBlocksInMcu> blockTables{};
     int blocks = 0;
     for (int n = 0; n < c.comps_in_scan; ++n) {
         const jpeg_component_info* comp = c.cur_comp_info[n];
-        if (!comp || comp->dc_tbl_no < 0 || comp->dc_tbl_no >= NUM_HUFF_TBLS || comp->ac_tbl_no < 0 ||
-            comp->ac_tbl_no >= NUM_HUFF_TBLS ||
-            !buildTable(c.dc_huff_tbl_ptrs[comp->dc_tbl_no], true, dcTables[n]) ||
-            !buildTable(c.ac_huff_tbl_ptrs[comp->ac_tbl_no], false, acTables[n])) {
+        BlockTables own;
+        if (!comp || !blockTablesOf(c, *comp, tables, own)) {
             return false;
         }
-        const int own = c.comps_in_scan == 1 ? 1 : comp->h_samp_factor * comp->v_samp_factor;
-        for (int b = 0; b < own; ++b) {
+        const int count = c.comps_in_scan == 1 ? 1 : comp->h_samp_factor * comp->v_samp_factor;
+        for (int b = 0; b < count; ++b) {
             if (blocks == kMaxBlocksInMcu) {
                 return false;
             }
-            owners[static_cast<size_t>(blocks++)] = n;
+            blockTables[static_cast<size_t>(blocks++)] = own;
         }
     }
     int64_t mcusPerRow = 0;
@@ -261,41 +474,33 @@ bool JpegScanDataIsWhole(const jpeg_decompress_struct& c)
         mcuRows = (height + c.max_v_samp_factor * DCTSIZE - 1) / (c.max_v_samp_factor * DCTSIZE);
     }
     const int64_t mcus = mcusPerRow * mcuRows;
-    const int64_t interval = c.restart_interval ? c.restart_interval : mcus;
-
-    Intervals data;
-    if (mcus <= 0 ||
-        !unstuff(c.src->next_input_byte, c.src->bytes_in_buffer, c.restart_interval != 0, data) ||
-        static_cast<int64_t>(data.starts.size()) - 1 != (mcus + interval - 1) / interval) {
+    if (mcus <= 0) {
         return false;
     }
-    CodeReader reader(data.bytes.data());
-    int64_t mcu = 0;
-    for (size_t i = 0; i + 1 < data.starts.size(); ++i) {
-        reader.mfSeek(data.starts[i] * 8);
-        const size_t end = data.starts[i + 1] * 8;
+    const int64_t interval = c.restart_interval ? c.restart_interval : mcus;
+
+    ScanReader reader(c.src->next_input_byte, c.src->bytes_in_buffer);
+    int restart = 0;
+    for (int64_t mcu = 0; mcu < mcus;) {
         for (const int64_t last = std::min(mcus, mcu + interval); mcu < last; ++mcu) {
             for (int b = 0; b < blocks; ++b) {
-                const size_t n = static_cast<size_t>(owners[static_cast<size_t>(b)]);
-                if (reader.mfPassSymbol(dcTables[n]) < 0) {
-                    return false;
-                }
-                for (int k = 1; k < DCTSIZE2;) {
-                    const int step = reader.mfPassSymbol(acTables[n]);
-                    if (step < 0) {
-                        return false;
-                    }
-                    k += step;
-                }
-                if (reader.mfPosition() > end) {
+                const BlockTables& own = blockTables[static_cast<size_t>(b)];
+                if (!reader.mfPassBlock(*own.starts, *own.runs, *own.dc, *own.ac)) {
                     return false;
                 }
             }
+            // Past the interval's end the buffer holds zeros: a damaged interval stops here, within
+            // one MCU of its end.
+            if (reader.mfPastEnd()) {
+                return false;
+            }
         }
-        // Less than a byte of padding: a whole byte more would be data the decoder reports.
-        if (end - reader.mfPosition() >= 8) {
+        // Restart markers come in turn between intervals; the end of the image follows the last.
+        const bool lastInterval = mcu == mcus;
+        if (!reader.mfEndInterval(lastInterval ? 0xD9 : static_cast<uint8_t>(0xD0 + restart))) {
             return false;
         }
+        restart = (restart + 1) & 7;
     }
     return true;
 }

@@ -26,6 +26,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <tuple>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -695,6 +697,162 @@ TEST_F(PasteTest, PastingADocumentOntoItselfChangesNothing)
     }
     EXPECT_TRUE(log.Statements().empty());
     EXPECT_EQ(namesOf(shown), (std::vector<std::string>{"self.tif"}));
+}
+
+// Everything a folder's database holds about its documents, keys aside: each row's name with what
+// hangs on it, the folder's keywords, the rows of every table and the links that lead nowhere.
+std::string everything(const CString& database, std::string (*contents)(const CString&, const std::string&))
+{
+    std::string text;
+    for (const std::string& name : SqlTexts(database, "SELECT STR_FILENAME FROM T_FILE ORDER BY STR_FILENAME", 0)) {
+        text += name + ": " + contents(database, name) + " | thumbnail bytes " +
+                SqlScalar(database, "SELECT LENGTH(BLOB) FROM T_BLOB WHERE DBL_ID IN (SELECT DBL_LID FROM T_LINK "
+                                    "WHERE NUM_LKIND = 4 AND DBL_RID = (SELECT DBL_ID FROM T_FILE WHERE "
+                                    "STR_FILENAME = '" + name + "'))") + "\n";
+    }
+    for (const std::string& keyword :
+         SqlTexts(database, "SELECT STR_VIEWNAME || '/' || STR_INNERNAME FROM T_KEYWORD ORDER BY 1", 0)) {
+        text += "keyword " + keyword + "\n";
+    }
+    for (const char* table : {"T_FILE", "T_LINK", "T_TAG", "T_MARKER", "T_BLOB", "T_KEYWORD"}) {
+        text += std::string(table) + " " + SqlScalar(database, std::string("SELECT COUNT(*) FROM ") + table) + "\n";
+    }
+    text += "links to no file " +
+            SqlScalar(database, "SELECT COUNT(*) FROM T_LINK l WHERE NOT EXISTS (SELECT 1 FROM T_FILE f WHERE "
+                                "f.DBL_ID = l.DBL_RID)") + "\n";
+    return text;
+}
+
+// A commit's buckets as the counts of records per bucket and class.
+std::string bucketCounts(const std::shared_ptr<MCObCollection>& buckets)
+{
+    std::string text;
+    for (int n = 0; n < 3; ++n) {
+        std::map<std::string, int> counts;
+        for (MCObIterator it(&Bucket(buckets, n)); !it.mfIsOver(); it.mfNext()) {
+            ++counts[it.mfGetObject()->GetRuntimeClass()->m_lpszClassName];
+        }
+        text += "bucket " + std::to_string(n) + ":";
+        for (const auto& [name, count] : counts) {
+            text += " " + name + " " + std::to_string(count);
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+// The batch paste and the batch delete the filing of many documents uses must leave each database
+// exactly as the one-by-one operations do, and announce the same changes: two targets alike, one
+// written one by one, the other by batches.
+TEST_F(PasteTest, BatchPasteAndBatchDeleteLeaveWhatOneByOneLeaves)
+{
+    std::vector<std::unique_ptr<QRVKDI_T_File>> sources;
+    sources.push_back(Filed("page 0.tif", "first"));
+    sources.push_back(Filed("page 1.tif", "replaces an old row"));
+    sources.push_back(NewFile("page 2.tif")); // nothing hangs on it
+    sources.push_back(NewFile("page 3.tif"));
+    AttachKeywords(*sources.back(), {"Invoice", "tax"}); // "tax" is the targets' own keyword
+    sources.push_back(NewFile("page 4.tif"));
+    AttachKeywords(*sources.back(), {"Invoice", "tax"});
+    const std::string sourceBefore = everything(Database(), Contents);
+
+    const auto prepared = [&](const char* name) {
+        const WORD target = OtherSpace(name);
+        QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(target);
+        CString folder;
+        space->mfGetDir(folder);
+        const CString database = folder + "/" + QRVKDIDirSpace::kDatabaseFileName;
+        SqlExec(database, "INSERT INTO T_KEYWORD (DBL_ID, STR_VIEWNAME, STR_INNERNAME) VALUES (40, 'tax', 'TAX')");
+        const auto old = NewFile("page 1.tif", target);
+        AttachKeywords(*old, {"Old"});
+        {
+            LockedWrite write(space->mfGetConnection());
+            QRVKDI_T_Tag tag(target);
+            tag.m_strTag = "old comment";
+            old->mfDoSetTagSQL(&tag);
+            write.Commit();
+        }
+        const auto stays = NewFile("stays.tif", target);
+        AttachKeywords(*stays, {"Old"});
+        {
+            LockedWrite write(space->mfGetConnection());
+            QRVKDI_T_Tag tag(target);
+            tag.m_strTag = "kept";
+            stays->mfDoSetTagSQL(&tag);
+            write.Commit();
+        }
+        return std::tuple{target, space, folder, database};
+    };
+    const auto [single, singleSpace, singleFolder, singleDb] = prepared("OneByOne");
+    const auto [batch, batchSpace, batchFolder, batchDb] = prepared("Batch");
+    ASSERT_EQ(everything(singleDb, Contents), everything(batchDb, Contents));
+
+    std::shared_ptr<MCObCollection> singleBuckets;
+    {
+        LockedWrite write(singleSpace->mfGetConnection());
+        for (const auto& source : sources) {
+            QRVKDI_T_File::MfExDoPasteFileInfoSQL(single, nullptr, source.get());
+        }
+        singleBuckets = write.Commit();
+    }
+    std::shared_ptr<MCObCollection> batchBuckets;
+    {
+        std::vector<QRVKDI_T_File::Pasted> pastes;
+        for (const auto& source : sources) {
+            pastes.push_back({source.get(), source->mfGetFileName()});
+        }
+        LockedWrite write(batchSpace->mfGetConnection());
+        QRVKDI_T_File::MfExDoPasteFilesInfoSQL(batch, nullptr, pastes);
+        batchBuckets = write.Commit();
+    }
+    const std::string pasted = everything(singleDb, Contents);
+    EXPECT_EQ(everything(batchDb, Contents), pasted);
+    EXPECT_EQ(bucketCounts(batchBuckets), bucketCounts(singleBuckets));
+    EXPECT_NE(pasted.find("page 1.tif: keywords 2026 tax | tag replaces an old row"), std::string::npos) << pasted;
+    EXPECT_NE(pasted.find("page 3.tif: keywords Invoice tax |"), std::string::npos) << pasted;
+    EXPECT_EQ(everything(Database(), Contents), sourceBefore) << "the sources are read, not changed";
+
+    // The files arrive; then every document but one leaves again, one by one and by batch.
+    const auto remaining = [&](WORD target, const CString& folder) {
+        for (const auto& source : sources) {
+            WriteFile(folder + "/" + source->mfGetFileName(), "content");
+        }
+        auto files = std::make_unique<MCObCollection>();
+        Scan(*files, 1, 1, 0, target);
+        std::vector<QRVKDI_T_File*> leaving;
+        for (MCObIterator it(files.get()); !it.mfIsOver(); it.mfNext()) {
+            auto* file = static_cast<QRVKDI_T_File*>(it.mfGetObject());
+            if (file->mfGetFileName() != "stays.tif") {
+                leaving.push_back(file);
+            }
+        }
+        return std::pair{std::move(files), leaving};
+    };
+    auto [singleFiles, singleLeaving] = remaining(single, singleFolder);
+    auto [batchFiles, batchLeaving] = remaining(batch, batchFolder);
+    ASSERT_EQ(singleLeaving.size(), 5u);
+    {
+        LockedWrite write(singleSpace->mfGetConnection());
+        for (QRVKDI_T_File* file : singleLeaving) {
+            file->mfDoDeleteAllSQL();
+        }
+        singleBuckets = write.Commit();
+    }
+    {
+        // A file given twice is deleted once.
+        batchLeaving.push_back(batchLeaving.front());
+        LockedWrite write(batchSpace->mfGetConnection());
+        QRVKDI_T_File::MfDoDeleteAllSQL(batchLeaving);
+        batchBuckets = write.Commit();
+    }
+    const std::string left = everything(singleDb, Contents);
+    EXPECT_EQ(everything(batchDb, Contents), left);
+    EXPECT_EQ(bucketCounts(batchBuckets), bucketCounts(singleBuckets));
+    EXPECT_EQ(SqlScalar(batchDb, "SELECT GROUP_CONCAT(STR_FILENAME) FROM T_FILE"), "stays.tif");
+    EXPECT_NE(left.find("stays.tif: keywords Old | tag kept"), std::string::npos) << left;
+    EXPECT_EQ(SqlScalar(batchDb, "SELECT COUNT(*) FROM T_TAG") + SqlScalar(batchDb, "SELECT COUNT(*) FROM T_BLOB"),
+              "10");
+    EXPECT_NE(left.find("keyword tax/TAX"), std::string::npos) << "keywords only lose their links";
 }
 
 class ShownListTest : public FolderScanTest
