@@ -131,6 +131,20 @@ QByteArray hugePng(const QString& scratch)
     return png;
 }
 
+// A white-first Format_Mono page, black where dark says.
+QImage monoPage(int width, int height, const std::function<bool(int, int)>& dark)
+{
+    QImage page(width, height, QImage::Format_Mono);
+    page.setColor(0, qRgb(255, 255, 255));
+    page.setColor(1, qRgb(0, 0, 0));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            page.setPixel(x, y, dark(x, y) ? 1 : 0);
+        }
+    }
+    return page;
+}
+
 int darkPixels(const QImage& image)
 {
     int dark = 0;
@@ -264,15 +278,7 @@ TEST_F(ThumbnailCreatorsTest, AOneBitScanShrinksToGreyAndKeepsItsLines)
 {
     // Thin vertical lines, one pixel wide every fourth column: sampled without averaging they would
     // come out all black or all white.
-    QImage lines(640, 480, QImage::Format_Mono);
-    lines.setColor(0, qRgb(255, 255, 255));
-    lines.setColor(1, qRgb(0, 0, 0));
-    lines.fill(0);
-    for (int y = 0; y < lines.height(); ++y) {
-        for (int x = 0; x < lines.width(); x += 4) {
-            lines.setPixel(x, y, 1);
-        }
-    }
+    const QImage lines = monoPage(640, 480, [](int x, int) { return x % 4 == 0; });
     const QString tiff = path("lines.tif");
     ASSERT_TRUE(writeMonoTiff(tiff, lines));
     Creators creators(64);
@@ -294,15 +300,7 @@ TEST_F(ThumbnailCreatorsTest, AOneBitScanShrinksToGreyAndKeepsItsLines)
 TEST_F(ThumbnailCreatorsTest, AThumbnailOfATurnedPageInMemoryIsTheOneItsWrittenFileGives)
 {
     // Odd sizes, so the shrink's cells do not fall evenly; lines, so a pixel off shows.
-    QImage lines(613, 411, QImage::Format_Mono);
-    lines.setColor(0, qRgb(255, 255, 255));
-    lines.setColor(1, qRgb(0, 0, 0));
-    lines.fill(0);
-    for (int y = 0; y < lines.height(); ++y) {
-        for (int x = (y * 3) % 7; x < lines.width() / 2; x += 5) {
-            lines.setPixel(x, y, 1);
-        }
-    }
+    const QImage lines = monoPage(613, 411, [](int x, int y) { return x < 306 && x % 5 == (y * 3) % 7 % 5; });
     struct Case
     {
         const char* name;
