@@ -323,6 +323,7 @@ BOOL QRVKMAThumbnailView::mfRotateSelected(int32_t angle)
     // synced once, and only then do the markers go (one transaction with the thumbnails). A plain
     // file's thumbnail comes from its turned page when that is what the file reads back.
     std::vector<QRVKMATurnAhead::Job> jobs;
+    std::vector<int32_t> sides;
     std::map<WORD, int32_t> folderSides;
     for (const auto& [record, plan] : plans) {
         int32_t side = 0;
@@ -336,10 +337,7 @@ BOOL QRVKMAThumbnailView::mfRotateSelected(int32_t angle)
             side = known->second;
         }
         jobs.push_back({record->mfGetT_File()->mfGetFullPath(), angle, side});
-    }
-    std::vector<int32_t> sides;
-    for (const QRVKMATurnAhead::Job& job : jobs) {
-        sides.push_back(job.thumbnailSide);
+        sides.push_back(side);
     }
     std::vector<ThumbnailNow> rotated;
     bool cancelled = false;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include <fcntl.h>
@@ -52,7 +53,6 @@ QRVKMATurnAhead::HeldFile& QRVKMATurnAhead::HeldFile::operator=(HeldFile&& other
 QRVKMATurnAhead::QRVKMATurnAhead(std::vector<Job> jobs)
     : m_jobs(std::move(jobs)), m_window(2 * coreCount()), m_cpu(static_cast<std::ptrdiff_t>(coreCount()))
 {
-    m_closer = std::thread([this] { closeLetGo(); });
     fill();
 }
 
@@ -66,13 +66,23 @@ QRVKMATurnAhead::~QRVKMATurnAhead()
         m_ending = true;
     }
     m_changed.notify_all();
-    m_closer.join();
+    if (m_closer.joinable()) {
+        m_closer.join();
+    }
 }
 
 void QRVKMATurnAhead::mfLetGo(HeldFile old)
 {
     {
         const std::lock_guard guard(m_lock);
+        if (!m_closer.joinable()) {
+            try {
+                m_closer = std::thread([this] { closeLetGo(); });
+            } catch (const std::system_error&) {
+                // No thread to spare: the file is closed here.
+                return;
+            }
+        }
         m_letGo.push_back(std::move(old));
     }
     m_changed.notify_all();

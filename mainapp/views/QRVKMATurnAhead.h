@@ -64,12 +64,11 @@ public:
     QRVKMATurnAhead(const QRVKMATurnAhead&) = delete;
     QRVKMATurnAhead& operator=(const QRVKMATurnAhead&) = delete;
 
-    // Whether a job is left to take.
-    bool mfHasNext() const { return !m_ahead.empty(); }
     // The next job's turned file, in job order, waiting for its worker; raises what turning it
     // raised (the toolkit's MCException_UserError for a file that cannot be read or written).
     Turned mfTakeNext();
-    // Closes a replaced file on a thread of its own, away from the caller's.
+    // Closes a replaced file on a thread of its own, away from the caller's (started with the
+    // first one).
     void mfLetGo(HeldFile old);
 
 private:
