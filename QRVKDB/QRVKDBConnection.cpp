@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -33,6 +34,17 @@ struct QRVKDBConnectionRegistry
 };
 
 namespace {
+
+// A number as printf's "%f" or "%d" writes it in the C locale, without a format to parse: literals
+// are made for every value of every row.
+template <class... Format> CString& charsOf(CString& out, Format... format)
+{
+    // "%f" of the largest double: 309 digits, a sign, a point and 6 decimals.
+    char buffer[320];
+    const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, format...);
+    out = CString(std::string(buffer, written.ec == std::errc() ? written.ptr : buffer));
+    return out;
+}
 
 bool equalsNoCase(std::string_view a, std::string_view b)
 {
@@ -520,20 +532,17 @@ CString& QRVKDBConnection::mfGetSQLStrVal(const char* text, CString& out)
 
 CString& QRVKDBConnection::mfGetSQLStrVal(double value, CString& out)
 {
-    out.Format("%f", value);
-    return out;
+    return charsOf(out, value, std::chars_format::fixed, 6);
 }
 
 CString& QRVKDBConnection::mfGetSQLStrVal(int32_t value, CString& out)
 {
-    out.Format("%ld", value);
-    return out;
+    return charsOf(out, value);
 }
 
 CString& QRVKDBConnection::mfGetSQLStrVal(unsigned char value, CString& out)
 {
-    out.Format("%hu", value);
-    return out;
+    return charsOf(out, static_cast<unsigned>(value));
 }
 
 CString& QRVKDBConnection::mfCreateWildcardString(CString& text, int leading, int trailing)

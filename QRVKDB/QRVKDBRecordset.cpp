@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -53,7 +54,7 @@ int64_t integerOf(double value)
 }
 
 // Numbers in text read as SQLite reads them: the leading number, locale-independent; none is 0.
-double realOfText(const std::string& text)
+double realOfText(std::string_view text)
 {
     const char* begin = text.data();
     const char* const end = begin + text.size();
@@ -68,7 +69,7 @@ double realOfText(const std::string& text)
     return value;
 }
 
-void bindCell(sqlite3_stmt* stmt, int parameter, const std::string& storage, int type, int64_t integer,
+void bindCell(sqlite3_stmt* stmt, int parameter, std::string_view storage, int type, int64_t integer,
               double real)
 {
     switch (type) {
@@ -202,12 +203,11 @@ void QRVKDBRecordset::mfOpenRecordset(const char* sql, int updatable, std::span<
             m_declaredTypes.emplace_back(declared ? declared : "");
         }
         while (statement.mfStep()) {
-            Row row;
-            row.m_rowid = updatable ? sqlite3_column_int64(stmt, 0) : 0;
-            row.m_cells.resize(count);
-            row.m_changed.assign(count, false);
+            m_rows.emplace_back().m_rowid = updatable ? sqlite3_column_int64(stmt, 0) : 0;
+            m_cells.resize(m_cells.size() + static_cast<size_t>(count));
+            Cell* const cells = m_cells.data() + (m_cells.size() - static_cast<size_t>(count));
             for (int i = 0; i < count; ++i) {
-                Cell& cell = row.m_cells[i];
+                Cell& cell = cells[i];
                 cell.m_type = sqlite3_column_type(stmt, first + i);
                 switch (cell.m_type) {
                 case SQLITE_INTEGER:
@@ -223,7 +223,7 @@ void QRVKDBRecordset::mfOpenRecordset(const char* sql, int updatable, std::span<
                                            : sqlite3_column_blob(stmt, first + i);
                     const int bytes = sqlite3_column_bytes(stmt, first + i);
                     if (data && bytes > 0) {
-                        cell.m_bytes.assign(static_cast<const char*>(data), static_cast<size_t>(bytes));
+                        mfSetBytes(cell, std::string_view(static_cast<const char*>(data), static_cast<size_t>(bytes)));
                     } else if (!data && bytes > 0) {
                         throw std::bad_alloc();
                     }
@@ -233,8 +233,8 @@ void QRVKDBRecordset::mfOpenRecordset(const char* sql, int updatable, std::span<
                     break;
                 }
             }
-            m_rows.push_back(std::move(row));
         }
+        m_changed.assign(m_cells.size(), false);
         m_strTable = table;
         scope.mfCommitTrans();
     } catch (...) {
@@ -256,6 +256,9 @@ void QRVKDBRecordset::mfClose()
     m_columns.clear();
     m_declaredTypes.clear();
     m_rows.clear();
+    m_cells.clear();
+    m_bytes.clear();
+    m_changed.clear();
     m_current = 0;
 }
 
@@ -314,8 +317,9 @@ bool QRVKDBRecordset::mfHasPendingEdit() const
     if (row.m_new) {
         return true;
     }
-    for (const bool changed : row.m_changed) {
-        if (changed) {
+    const size_t first = mfCurrentFirst();
+    for (size_t i = first; i < first + m_names.size(); ++i) {
+        if (m_changed[i]) {
             return true;
         }
     }
@@ -344,11 +348,15 @@ void QRVKDBRecordset::mfAddNew()
     if (mfHasPendingEdit()) {
         mfUpdate();
     }
-    Row row;
-    row.m_cells.resize(m_names.size());
-    row.m_changed.assign(m_names.size(), false);
-    row.m_new = true;
-    m_rows.push_back(std::move(row));
+    m_cells.resize(m_cells.size() + m_names.size());
+    try {
+        m_changed.resize(m_cells.size(), false);
+        m_rows.emplace_back().m_new = true;
+    } catch (...) {
+        m_cells.resize(m_rows.size() * m_names.size());
+        m_changed.resize(m_cells.size());
+        throw;
+    }
     m_current = m_rows.size() - 1;
 }
 
@@ -358,9 +366,10 @@ void QRVKDBRecordset::mfUpdate()
         mfFail("The recordset cannot be changed: it is not open as updatable.");
     }
     Row& row = mfCurrentRow();
+    const size_t first = mfCurrentFirst();
     std::vector<size_t> changed;
-    for (size_t i = 0; i < row.m_changed.size(); ++i) {
-        if (row.m_changed[i]) {
+    for (size_t i = 0; i < m_names.size(); ++i) {
+        if (m_changed[first + i]) {
             changed.push_back(i);
         }
     }
@@ -393,8 +402,8 @@ void QRVKDBRecordset::mfUpdate()
         const QRVKDBStatementCache::Lease statement = m_pConnection->mfPrepare(sql.str());
         int parameter = 1;
         for (const size_t i : changed) {
-            const Cell& cell = row.m_cells[i];
-            bindCell(statement->mfHandle(), parameter++, cell.m_bytes, cell.m_type, cell.m_integer,
+            const Cell& cell = m_cells[first + i];
+            bindCell(statement->mfHandle(), parameter++, mfBytesOf(cell), cell.m_type, cell.m_integer,
                      cell.m_real);
         }
         if (!row.m_new) {
@@ -412,7 +421,7 @@ void QRVKDBRecordset::mfUpdate()
         row.m_rowid = sqlite3_last_insert_rowid(db);
         row.m_new = false;
     }
-    row.m_changed.assign(row.m_changed.size(), false);
+    std::fill_n(m_changed.begin() + static_cast<ptrdiff_t>(first), m_names.size(), false);
 }
 
 void QRVKDBRecordset::mfDelete()
@@ -453,8 +462,8 @@ int QRVKDBRecordset::mfFieldIndex(const QRVKDBFieldKey& key) const
 
 const QRVKDBRecordset::Cell& QRVKDBRecordset::mfCell(const QRVKDBFieldKey& key) const
 {
-    const Row& row = mfCurrentRow();
-    return row.m_cells[static_cast<size_t>(mfFieldIndex(key))];
+    mfCheckCurrent();
+    return m_cells[mfCurrentFirst() + static_cast<size_t>(mfFieldIndex(key))];
 }
 
 QRVKDBRecordset::Cell& QRVKDBRecordset::mfCellToSet(const QRVKDBFieldKey& key)
@@ -462,12 +471,19 @@ QRVKDBRecordset::Cell& QRVKDBRecordset::mfCellToSet(const QRVKDBFieldKey& key)
     if (!m_bUpdatable) {
         mfFail("The recordset cannot be changed: it is not open as updatable.");
     }
-    Row& row = mfCurrentRow();
-    const int index = mfFieldIndex(key);
-    row.m_changed[static_cast<size_t>(index)] = true;
-    Cell& cell = row.m_cells[static_cast<size_t>(index)];
+    mfCheckCurrent();
+    const size_t at = mfCurrentFirst() + static_cast<size_t>(mfFieldIndex(key));
+    m_changed[at] = true;
+    Cell& cell = m_cells[at];
     cell = Cell();
     return cell;
+}
+
+void QRVKDBRecordset::mfSetBytes(Cell& cell, std::string_view bytes)
+{
+    cell.m_offset = m_bytes.size();
+    m_bytes.append(bytes);
+    cell.m_size = bytes.size();
 }
 
 void QRVKDBRecordset::mfGetValue(const QRVKDBFieldKey& key, double& value) const
@@ -481,7 +497,7 @@ void QRVKDBRecordset::mfGetValue(const QRVKDBFieldKey& key, double& value) const
         value = cell.m_real;
         break;
     case SQLITE_TEXT:
-        value = realOfText(cell.m_bytes);
+        value = realOfText(mfBytesOf(cell));
         break;
     default:
         value = 0;
@@ -501,7 +517,7 @@ void QRVKDBRecordset::mfGetValue(const QRVKDBFieldKey& key, int32_t& value) cons
         integer = integerOf(cell.m_real);
         break;
     case SQLITE_TEXT:
-        integer = integerOf(realOfText(cell.m_bytes));
+        integer = integerOf(realOfText(mfBytesOf(cell)));
         break;
     default:
         break;
@@ -529,7 +545,7 @@ void QRVKDBRecordset::mfGetValue(const QRVKDBFieldKey& key, CString& value) cons
         break;
     case SQLITE_TEXT:
     case SQLITE_BLOB:
-        value = CString(cell.m_bytes);
+        value = CString(std::string(mfBytesOf(cell)));
         break;
     default:
         value.Empty();
@@ -541,12 +557,13 @@ void QRVKDBRecordset::mfGetValue(const QRVKDBFieldKey& key, MCMemory& value) con
 {
     const Cell& cell = mfCell(key);
     value.mfFree();
-    if ((cell.m_type == SQLITE_BLOB || cell.m_type == SQLITE_TEXT) && !cell.m_bytes.empty()) {
-        if (cell.m_bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+    const std::string_view bytes = mfBytesOf(cell);
+    if ((cell.m_type == SQLITE_BLOB || cell.m_type == SQLITE_TEXT) && !bytes.empty()) {
+        if (bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
             throw CMemoryException();
         }
-        value.mfAlloc(static_cast<int32_t>(cell.m_bytes.size()));
-        std::memcpy(value.mfGetPtr(), cell.m_bytes.data(), cell.m_bytes.size());
+        value.mfAlloc(static_cast<int32_t>(bytes.size()));
+        std::memcpy(value.mfGetPtr(), bytes.data(), bytes.size());
     }
 }
 
@@ -600,7 +617,8 @@ void QRVKDBRecordset::mfGetValue(const QRVKDBFieldKey& key, Variant& value) cons
         break;
     }
     default:
-        value = Variant::FromBytes(std::vector<uint8_t>(cell.m_bytes.begin(), cell.m_bytes.end()));
+        const std::string_view bytes = mfBytesOf(cell);
+        value = Variant::FromBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
         break;
     }
 }
@@ -635,7 +653,7 @@ void QRVKDBRecordset::mfSetValue(const QRVKDBFieldKey& key, const char* value)
 {
     Cell& cell = mfCellToSet(key);
     cell.m_type = SQLITE_TEXT;
-    cell.m_bytes = value ? value : "";
+    mfSetBytes(cell, value ? value : "");
 }
 
 void QRVKDBRecordset::mfSetValue(const QRVKDBFieldKey& key, const MCMemory& value)
@@ -643,8 +661,8 @@ void QRVKDBRecordset::mfSetValue(const QRVKDBFieldKey& key, const MCMemory& valu
     Cell& cell = mfCellToSet(key);
     cell.m_type = SQLITE_BLOB;
     if (value.mfGetLength() > 0) {
-        cell.m_bytes.assign(reinterpret_cast<const char*>(value.mfGetPtr()),
-                            static_cast<size_t>(value.mfGetLength()));
+        mfSetBytes(cell, std::string_view(reinterpret_cast<const char*>(value.mfGetPtr()),
+                                          static_cast<size_t>(value.mfGetLength())));
     }
 }
 
@@ -685,13 +703,13 @@ void QRVKDBRecordset::mfSetValue(const QRVKDBFieldKey& key, const Variant& value
     case VT_BSTR: {
         Cell& cell = mfCellToSet(key);
         cell.m_type = SQLITE_TEXT;
-        cell.m_bytes = value.bstrVal().str();
+        mfSetBytes(cell, value.bstrVal().str());
         break;
     }
     case VT_ARRAY | VT_UI1: {
         Cell& cell = mfCellToSet(key);
         cell.m_type = SQLITE_BLOB;
-        cell.m_bytes.assign(value.bytes().begin(), value.bytes().end());
+        mfSetBytes(cell, std::string_view(reinterpret_cast<const char*>(value.bytes().data()), value.bytes().size()));
         break;
     }
     default:

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class MCMemory;
@@ -79,19 +80,22 @@ public:
     void mfSetValue(const QRVKDBFieldKey& key, const Variant& value);
 
 private:
-    // One stored value as SQLite gave it: its storage class and its content.
+    // One stored value as SQLite gave it: its storage class and its content. A text's or a block's
+    // bytes are m_bytes[m_offset, m_offset + m_size) of the recordset, so a cell owns no memory and
+    // the rows of a big SELECT are copied as plain bytes when their block grows.
     struct Cell
     {
         int m_type = 5; // SQLITE_NULL
         int64_t m_integer = 0;
         double m_real = 0;
-        std::string m_bytes;
+        size_t m_offset = 0;
+        size_t m_size = 0;
     };
+    // A row's cells are m_cells[first, first + fields), first = its index times the field count: one
+    // block for every row instead of two of each row's own.
     struct Row
     {
         int64_t m_rowid = 0;
-        std::vector<Cell> m_cells;
-        std::vector<bool> m_changed;
         bool m_new = false;
         bool m_deleted = false;
     };
@@ -102,7 +106,15 @@ private:
     void mfCheckCurrent() const;
     const Row& mfCurrentRow() const;
     Row& mfCurrentRow();
+    // Where the current row's cells and change marks begin.
+    size_t mfCurrentFirst() const { return m_current * m_names.size(); }
     Cell& mfCellToSet(const QRVKDBFieldKey& key);
+    std::string_view mfBytesOf(const Cell& cell) const
+    {
+        return std::string_view(m_bytes).substr(cell.m_offset, cell.m_size);
+    }
+    // Gives the cell these bytes; what it held before stays unused in m_bytes until the close.
+    void mfSetBytes(Cell& cell, std::string_view bytes);
     bool mfHasPendingEdit() const;
     [[noreturn]] void mfFail(const char* description) const;
 
@@ -115,5 +127,9 @@ private:
     std::vector<CString> m_columns;
     std::vector<CString> m_declaredTypes;
     std::vector<Row> m_rows;
+    std::vector<Cell> m_cells;
+    std::string m_bytes;
+    // Which cells were set since the row was read or last written.
+    std::vector<bool> m_changed;
     size_t m_current = 0;
 };

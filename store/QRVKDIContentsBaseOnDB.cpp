@@ -1,6 +1,7 @@
 #include "store/QRVKDIContentsBaseOnDB.h"
 
 #include "COMDLL/mc/MCObCollection.h"
+#include "COMDLL/mc/MCObIterator.h"
 #include "QRVKDB/QRVKDBConnection.h"
 #include "QRVKDB/QRVKDBRecordset.h"
 #include "platform/mfc/CArchive.h"
@@ -270,12 +271,18 @@ void QRVKDIContentsBaseOnDB::mfRecordChange(QRVKDIContentsBaseOnDB* record, int 
     QRVKDIDirSpacePtr space;
     QRVKDBConnection* const connection = mfConnectionOf(space);
     const std::shared_ptr<MCObCollection> container = connection->mfGetTransUserCollection();
+    // One walk for the three: a first scan records a change per new document.
     QRVKDIChangeIndex::Buckets buckets{};
+    MCObIterator it(container.get());
     for (int n = 0; n < QRVKDIChangeIndex::kBuckets; ++n) {
-        buckets[n] = bucketOf(*container, n);
-        if (!buckets[n]) {
+        if (n > 0) {
+            it.mfNext();
+        }
+        CObject* const bucket = it.mfIsOver() ? nullptr : it.mfGetObject();
+        if (!bucket || !bucket->IsKindOf(RUNTIME_CLASS(MCObCollection))) {
             throw CInvalidArgException("the connection's change buckets are not collections");
         }
+        buckets[n] = static_cast<MCObCollection*>(bucket);
     }
     QRVKDIChangeIndex& index = QRVKDIChangeIndex::MfOf(connection, container, buckets);
     // Each step is noted before it is made, so a savepoint can undo every step that was made.

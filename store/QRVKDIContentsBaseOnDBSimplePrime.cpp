@@ -11,8 +11,11 @@
 #include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDIFieldFunc.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 IMPLEMENT_SERIAL(QRVKDIContentsBaseOnDBSimplePrime, QRVKDIContentsBaseOnDB, 1)
@@ -153,22 +156,30 @@ double QRVKDIContentsBaseOnDBSimplePrime::mfGetAutoPrimaryKey()
     QRVKDBTrans scope(connection);
     scope.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, 1);
 
-    CString name;
-    QRVKDBRecordset seed(connection);
-    seed.mfOpenRecordset("SELECT STR_TBLNAME, DBL_SEED FROM T_PMASTER WHERE STR_TBLNAME = " +
-                             QRVKDBConnection::mfGetSQLStrVal(table, name),
-                         1);
+    // Bound statements rather than an updatable recordset: a first scan draws a key for every new
+    // document, and these three texts are prepared once per connection.
+    const QRVKDBValue name[] = {QRVKDBValue::MfText(table.str())};
     double key = 1.0;
-    if (seed.mfEOF()) {
-        seed.mfAddNew();
-        seed.mfSetValue("STR_TBLNAME", table.GetString());
-    } else {
-        double last = 0;
-        seed.mfGetValue("DBL_SEED", last);
-        key = last + 1;
+    std::optional<int64_t> row;
+    try {
+        const QRVKDBStatementCache::Lease seed =
+            connection->mfPrepare("SELECT rowid, DBL_SEED FROM T_PMASTER WHERE STR_TBLNAME = ?");
+        seed->mfBind(name);
+        if (seed->mfStep()) {
+            row = sqlite3_column_int64(seed->mfHandle(), 0);
+            key = sqlite3_column_double(seed->mfHandle(), 1) + 1;
+        }
+    } catch (...) {
+        connection->mfFollowAutocommit();
+        throw;
     }
-    seed.mfSetValue("DBL_SEED", key);
-    seed.mfUpdate();
+    if (row) {
+        const QRVKDBValue values[] = {QRVKDBValue::MfReal(key), QRVKDBValue::MfInteger(*row)};
+        connection->mfExecute("UPDATE T_PMASTER SET DBL_SEED = ? WHERE rowid = ?", values);
+    } else {
+        const QRVKDBValue values[] = {name[0], QRVKDBValue::MfReal(key)};
+        connection->mfExecute("INSERT INTO T_PMASTER (STR_TBLNAME, DBL_SEED) VALUES (?, ?)", values);
+    }
     scope.mfCommitTrans();
     return key;
 }

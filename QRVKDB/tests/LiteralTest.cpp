@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -45,6 +47,18 @@ TEST(SQLLiterals, TableUnderACommaDecimalLocale)
     EXPECT_EQ(QRVKDBConnection::mfGetSQLStrVal(int32_t{42}, out), CString("42"));
     EXPECT_EQ(QRVKDBConnection::mfGetSQLStrVal(static_cast<unsigned char>(255), out), CString("255"));
     EXPECT_EQ(QRVKDBConnection::mfGetSQLStrVal(static_cast<unsigned char>(0), out), CString("0"));
+
+    // Whatever the double, its literal is what printf's "%f" writes with a point: the largest, the
+    // smallest, halves that round, a negative zero, infinities.
+    const double doubles[] = {1.7976931348623157e308, -1.7976931348623157e308, 4.9e-324, 5e-7, 0.0000015,
+                              2.0000005, 0.1234565, -0.0, 9007199254740993.0, 1e22, HUGE_VAL, -HUGE_VAL};
+    for (const double value : doubles) {
+        char printed[400];
+        std::snprintf(printed, sizeof printed, "%f", value);
+        std::string expected(printed);
+        std::replace(expected.begin(), expected.end(), ',', '.');
+        EXPECT_EQ(QRVKDBConnection::mfGetSQLStrVal(value, out).str(), expected) << printed;
+    }
 }
 
 TEST(SQLLiterals, WildcardForms)

@@ -186,6 +186,69 @@ TEST_F(RecordsetTest, UpdatableEditsAreWrittenToTheirRowOnly)
     EXPECT_EQ(TestDatabase::Scalar(m_path, "SELECT count(*) FROM T_BLOB"), "3");
 }
 
+TEST_F(RecordsetTest, ManyRowsKeepEveryValueThroughEditsAndNewRows)
+{
+    // Texts and blocks of many lengths, from empty to far longer than a string keeps inline, held for
+    // hundreds of rows while edits and a new row add values of their own.
+    const auto textOf = [](int i) {
+        return std::string(static_cast<size_t>(i * 7 % 300), static_cast<char>('a' + i % 26));
+    };
+    const auto blockText = [&](int i) { return std::string(static_cast<size_t>(i % 5), '\0') + textOf(i); };
+    {
+        QRVKDBTrans trans(m_connection);
+        trans.mfBeginTrans();
+        for (int i = 10; i < 400; ++i) {
+            const std::string text = textOf(i);
+            const std::string bytes = blockText(i);
+            const QRVKDBValue values[] = {QRVKDBValue::MfReal(i), QRVKDBValue::MfText(text),
+                                          QRVKDBValue::MfBytes(bytes)};
+            m_connection->mfExecute("INSERT INTO T_BLOB (DBL_ID, STR_ATTR, BLOB) VALUES (?, ?, ?)", values);
+        }
+        trans.mfCommitTrans();
+    }
+    QRVKDBRecordset rs(m_connection);
+    rs.mfOpenRecordset("SELECT DBL_ID, STR_ATTR, BLOB FROM T_BLOB WHERE DBL_ID >= 10 ORDER BY DBL_ID", 1);
+    int i = 10;
+    for (; !rs.mfEOF(); ++i) {
+        double id = 0;
+        CString text;
+        MCSmallMemory block;
+        rs.mfGetValue("DBL_ID", id);
+        rs.mfGetValue("STR_ATTR", text);
+        rs.mfGetValue("BLOB", block);
+        ASSERT_EQ(id, i);
+        ASSERT_EQ(text.str(), textOf(i)) << i;
+        ASSERT_EQ(std::string(reinterpret_cast<const char*>(block.mfGetPtr()), static_cast<size_t>(block.mfGetLength())),
+                  blockText(i))
+            << i;
+        if (i % 3 == 0) {
+            const std::string edited = textOf(i) + "|edited";
+            rs.mfSetValue("STR_ATTR", edited.c_str());
+            rs.mfGetValue("STR_ATTR", text);
+            EXPECT_EQ(text.str(), edited);
+            rs.mfGetValue("BLOB", block);
+            EXPECT_EQ(block.mfGetLength(), static_cast<int32_t>(blockText(i).size())) << "the row's other value";
+        }
+        rs.mfMoveNext();
+    }
+    EXPECT_EQ(i, 400);
+    rs.mfAddNew();
+    rs.mfSetValue("DBL_ID", 1000.0);
+    rs.mfSetValue("STR_ATTR", "new");
+    rs.mfUpdate();
+    rs.mfClose();
+
+    const char* const number = "CAST(DBL_ID AS integer)";
+    EXPECT_EQ(TestDatabase::Scalar(m_path, CString::Formatted("SELECT count(*) FROM T_BLOB WHERE DBL_ID BETWEEN 10 "
+                                                              "AND 399 AND length(STR_ATTR) = %s * 7 %% 300 + "
+                                                              "(CASE WHEN %s %% 3 = 0 THEN 7 ELSE 0 END) AND "
+                                                              "(%s %% 3 = 0) = (STR_ATTR LIKE '%%|edited') AND "
+                                                              "length(BLOB) = %s %% 5 + %s * 7 %% 300",
+                                                              number, number, number, number, number)),
+              "390");
+    EXPECT_EQ(TestDatabase::Scalar(m_path, "SELECT STR_ATTR FROM T_BLOB WHERE DBL_ID = 1000"), "new");
+}
+
 // Rows are written back by rowid, so an updatable recordset must return each row of its table as
 // itself: a DISTINCT, a group, a compound, a join or a subquery column would let an edit land on
 // another row, or break the statement.

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -168,4 +169,29 @@ TEST_F(StatementCacheTest, TheStatementHookSeesEveryRunOfACachedStatement)
     }
     m_connection->mfSetStatementHook({});
     EXPECT_EQ(runs, 3);
+}
+
+TEST_F(StatementCacheTest, EveryTextGetsItsOwnStatementWhileManyAreLentOutAtOnce)
+{
+    QRVKDBStatementCache cache;
+    sqlite3* const db = m_connection->mfGetHandle();
+    // More texts at once than wait for a second use, each stopped on its row; then each again, after
+    // the others came back to the slots and the kept ones in another order.
+    const auto text = [](int i) { return "SELECT " + std::to_string(i) + ", 'text " + std::to_string(i) + "'"; };
+    constexpr int kTexts = static_cast<int>(QRVKDBStatementCache::kTrials) + 4;
+    for (int round = 0; round < 3; ++round) {
+        std::vector<QRVKDBStatementCache::Lease> leases;
+        for (int n = 0; n < kTexts; ++n) {
+            const int i = round == 1 ? kTexts - 1 - n : n;
+            leases.push_back(cache.mfAcquire(db, text(i)));
+            ASSERT_TRUE(leases.back()->mfStep());
+        }
+        for (int n = 0; n < kTexts; ++n) {
+            const int i = round == 1 ? kTexts - 1 - n : n;
+            EXPECT_EQ(sqlite3_column_int(leases[n]->mfHandle(), 0), i) << "round " << round;
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(sqlite3_column_text(leases[n]->mfHandle(), 1))),
+                      "text " + std::to_string(i));
+        }
+    }
+    EXPECT_LE(cache.mfSize(), static_cast<size_t>(kTexts));
 }

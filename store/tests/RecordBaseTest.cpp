@@ -493,6 +493,31 @@ TEST_F(RecordTest, KeySeedsStartAtOneAndAreDrawnUnderTheUpdateLock)
     EXPECT_THROW(tag.mfGetAutoPrimaryKey(), CComError);
 }
 
+TEST_F(RecordTest, DrawingKeysPreparesNothingOnceItsStatementsAreKept)
+{
+    // A first scan draws a key for every new document: the seed's statements are the same texts each
+    // time, whatever the table and the key.
+    LockedWrite write(Connection());
+    QRVKDI_T_Tag tag(m_id);
+    QRVKDI_T_SearchText text(m_id);
+    for (int i = 0; i < 3; ++i) {
+        tag.mfGetAutoPrimaryKey();
+        text.mfGetAutoPrimaryKey();
+    }
+    const uint64_t before = Connection()->mfGetPreparedCount();
+    for (int i = 0; i < 100; ++i) {
+        tag.mfGetAutoPrimaryKey();
+        text.mfGetAutoPrimaryKey();
+    }
+    EXPECT_EQ(Connection()->mfGetPreparedCount(), before);
+    EXPECT_EQ(tag.mfGetAutoPrimaryKey(), 104.0);
+    EXPECT_EQ(text.mfGetAutoPrimaryKey(), 104.0);
+    write.Commit();
+    EXPECT_EQ(SqlScalar(Database(), "SELECT group_concat(STR_TBLNAME || '=' || DBL_SEED) FROM "
+                                    "(SELECT * FROM T_PMASTER ORDER BY STR_TBLNAME)"),
+              "T_SRCHTXT=104.0,T_TAG=104.0");
+}
+
 TEST_F(RecordTest, ChangeBucketsKeepOneCopyPerRecordThroughEveryTransition)
 {
     for (const Transition& c : kTransitions) {
