@@ -5,8 +5,9 @@
 // A statement is lent out for one use. Coming back it is reset, so it holds no read lock on the
 // database, and its bindings are cleared, so it points at no caller's memory. A text whose statement
 // is lent out already (the same SQL run inside its own use) gets a statement of its own, finalised
-// when it comes back. The least recently used statements go first once the cache is full; long texts
-// (a list of keys, say) are never kept, since they seldom come again.
+// when it comes back. The least recently used statements go first once the cache is full; texts
+// longer than a batch of 2,500 bound keys (a list of literal keys, say) are never kept, since they
+// seldom come again.
 //
 // A text joins the kept ones at its second use. Until then its statement waits among the last few
 // texts seen once, in slots whose memory is used again: a text with its values written in as
@@ -63,7 +64,7 @@ class QRVKDBStatementCache
 
 public:
     static constexpr size_t kCapacity = 48;
-    static constexpr size_t kLongestKeptText = 2048;
+    static constexpr size_t kLongestKeptText = 8192;
     // How many texts seen once wait for a second use.
     static constexpr size_t kTrials = 8;
 

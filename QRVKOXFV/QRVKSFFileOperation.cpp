@@ -159,7 +159,11 @@ private:
     int copyTree(const CString& source, const CString& target, bool replace,
                  std::set<std::pair<dev_t, ino_t>>& visited);
     int removeTree(const CString& path);
+    // The real path of a folder, worked out once per operation: the target and the folder of the
+    // sources are the same for all or most elements, and each working out reads every link on the way.
+    std::optional<CString> realFolder(const CString& folder);
 
+    std::map<CString, std::optional<CString>> m_realFolders;
     Kind m_kind;
     CString m_target;
     uint32_t m_options;
@@ -258,6 +262,15 @@ void QRVKSFFileWorker::deleteElement(const CString& source)
     }
 }
 
+std::optional<CString> QRVKSFFileWorker::realFolder(const CString& folder)
+{
+    const auto known = m_realFolders.find(folder);
+    if (known != m_realFolders.end()) {
+        return known->second;
+    }
+    return m_realFolders.emplace(folder, canonicalPath(folder)).first->second;
+}
+
 void QRVKSFFileWorker::element(const CString& source)
 {
     const int failId = m_kind == Kind::Move   ? QRVKOXFV_IDS_CANNOTMOVEBECAUSE
@@ -271,7 +284,11 @@ void QRVKSFFileWorker::element(const CString& source)
         return;
     }
     const bool folder = S_ISDIR(st.st_mode);
-    const std::optional<CString> target = canonicalPath(m_target);
+    const std::optional<CString> target = realFolder(m_target);
+    if (target) {
+        const std::lock_guard lock(mutex);
+        outcome.realTarget = *target;
+    }
     if (!target || !MfPathIsDirectory(*target)) {
         fail(failId, source, CString(std::strerror(target ? ENOTDIR : errno)));
         return;
@@ -290,7 +307,7 @@ void QRVKSFFileWorker::element(const CString& source)
 
     const CString name = MfPathGetFileName(source);
     CString destination = MfPathAdd(*target, name);
-    const std::optional<CString> sourceParent = canonicalPath(MfPathRemove(source));
+    const std::optional<CString> sourceParent = realFolder(MfPathRemove(source));
     const bool sameFolder = sourceParent && *sourceParent == *target;
     if (sameFolder && m_kind == Kind::Move) {
         return; // already there
@@ -480,7 +497,8 @@ CString QRVKSFFileOperation::mfResultPath(const CString& source, const Outcome& 
     if (const auto mapped = outcome.mappings.find(source); mapped != outcome.mappings.end()) {
         return mapped->second;
     }
-    const CString target = canonicalPath(m_target).value_or(m_target);
+    const CString target =
+        outcome.realTarget.IsEmpty() ? canonicalPath(m_target).value_or(m_target) : outcome.realTarget;
     return MfPathAdd(target, MfPathGetFileName(source));
 }
 

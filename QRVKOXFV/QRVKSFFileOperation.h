@@ -39,6 +39,8 @@ public:
         // The elements left out because the user would not replace what the target held: they end
         // nowhere, so that nothing of them is taken for what was already there.
         std::set<CString> skipped;
+        // The target folder's real path as the operation found it; empty before an element reached it.
+        CString realTarget;
     };
 
     // sources: absolute paths; target: the folder to copy, move or link into (unused for Delete);

@@ -20,6 +20,13 @@
 
 namespace {
 
+// Whether the place holds items as a folder does (what a shell item is made for).
+bool isFolderPlace(const QRVKSFLocation& place)
+{
+    return place.kind == QRVKSFLocation::Kind::Desktop || place.kind == QRVKSFLocation::Kind::Printers ||
+           (place.kind == QRVKSFLocation::Kind::FileSystem && MfPathIsDirectory(place.path));
+}
+
 // Line numbers the error texts of the shell's refusals name, as callers have always seen them.
 constexpr int kRenameErrorLine = 757;
 constexpr int kDropErrorLine = 1716;
@@ -142,6 +149,15 @@ std::optional<QRVKSFLocation> QRVKSFFolder::parentLocation()
     if (!parent) {
         return QRVKSFLocation{QRVKSFLocation::Kind::Desktop, CString(), false};
     }
+    // A chain of our own folders is placed from its item ids, and only the parent is asked of the
+    // file system, as its shell item would be: a folder further up that is gone or is no folder
+    // leaves no folder at the parent's path either. One look at the disk instead of one per level.
+    if (auto* own = dynamic_cast<QRVKSFFolder*>(parent.get())) {
+        std::optional<QRVKSFLocation> place;
+        if (own->chainLocation(place)) {
+            return place && isFolderPlace(*place) ? place : std::nullopt;
+        }
+    }
     auto* parentFolder = dynamic_cast<IQRVKSFFolder*>(parent.get());
     IUnknown* shell = nullptr;
     if (!parentFolder || parentFolder->get_ShellItem(&shell) != S_OK || !shell) {
@@ -153,6 +169,37 @@ std::optional<QRVKSFLocation> QRVKSFFolder::parentLocation()
         return std::nullopt;
     }
     return shellFolder->Location();
+}
+
+bool QRVKSFFolder::chainLocation(std::optional<QRVKSFLocation>& place)
+{
+    CComPtr<IDispatch> parent;
+    QRVKSFItemIdList own;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_bound || !m_shellItem) {
+            place.reset();
+            return true;
+        }
+        if (!m_links.empty()) {
+            parent = m_links.front();
+        }
+        own = m_itemId;
+    }
+    QRVKSFLocation above{QRVKSFLocation::Kind::Desktop, CString(), false};
+    if (parent) {
+        auto* folder = dynamic_cast<QRVKSFFolder*>(parent.get());
+        if (!folder || !folder->chainLocation(place)) {
+            return false;
+        }
+        if (!place) {
+            return true;
+        }
+        above = *place;
+    }
+    const QRVKSFLocation resolved = QRVKSFNamespace::MfResolve(above, own);
+    place = resolved.IsValid() ? std::optional<QRVKSFLocation>(resolved) : std::nullopt;
+    return true;
 }
 
 std::optional<QRVKSFLocation> QRVKSFFolder::mfGetLocation()
@@ -379,10 +426,7 @@ HRESULT QRVKSFFolder::get_ShellItem(IUnknown** pVal)
         if (!place) {
             return S_FALSE;
         }
-        const bool folder =
-            place->kind == QRVKSFLocation::Kind::Desktop || place->kind == QRVKSFLocation::Kind::Printers ||
-            (place->kind == QRVKSFLocation::Kind::FileSystem && MfPathIsDirectory(place->path));
-        if (!folder) {
+        if (!isFolderPlace(*place)) {
             return S_FALSE;
         }
         *pVal = new QRVKSFShellFolder(*place);

@@ -71,6 +71,10 @@ private:
     // The place of the parent's shell folder: the Desktop for a top-level shell folder, else what
     // link 0 stands for.
     std::optional<QRVKSFLocation> parentLocation();
+    // The place of a chain of folders of this class worked out from their item ids alone, without
+    // asking the file system: none when a folder on the way is unbound, virtual or leads nowhere.
+    // false when the chain holds a folder of another class, which only its shell item places.
+    bool chainLocation(std::optional<QRVKSFLocation>& place);
     // nImage and nSelectedImage: the virtual folder's own index, else the place's icon.
     HRESULT iconIndex(int32_t* pVal, bool open);
     bool isBound() const;

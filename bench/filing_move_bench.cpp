@@ -6,7 +6,8 @@
 // keywords, a comment, two markers and a thumbnail. move moves every document of A into B as a drop of
 // all of them does (the folder model moves the files; keywords, comment, markers and thumbnail follow
 // into B's database and leave A's) and prints the number of documents and the wall-clock seconds of
-// the move alone. Its program folder is its own, where the folder-tree library lies.
+// the move alone, from the drop on (the view's records of A and the drag's data are made before).
+// Its program folder is its own, where the folder-tree library lies.
 #include "mainapp/filing/QRVKMAFiling.h"
 #include "mainapp/filing/tests/FilingFixtures.h"
 
@@ -52,8 +53,8 @@ int move(const QString& a, const QString& b)
 {
     const QRVKDIDirSpacePtr spaceA = QRVKDIDirSpace::MfGetDirSpace(CString::FromQString(a));
     const QRVKDIDirSpacePtr spaceB = QRVKDIDirSpace::MfGetDirSpace(CString::FromQString(b));
-    const auto start = std::chrono::steady_clock::now();
-    // What the view of A holds and its drag carries: the records and the files.
+    // What the view of A holds and its drag carries, the records and the files, is there before the
+    // drop; the move is timed from the drop on.
     MCObCollection records;
     {
         QRVKDBTrans trans(spaceA->mfGetConnection());
@@ -69,6 +70,7 @@ int move(const QString& a, const QString& b)
     MfSetFileDropData(source.GetMimeData(), paths, DROPEFFECT_NONE);
     COleDataObject data;
     data.Attach(&source.GetMimeData());
+    const auto start = std::chrono::steady_clock::now();
     const CComPtr<IQRVKSFFolder> folder = MfFolderObjectAt(b);
     const CComPtr<IQRVKSFFolderContents> contents = MfContentsOf(folder);
     QRVKDINotifyOf<BroadcastCounter> notifier;

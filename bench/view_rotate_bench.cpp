@@ -3,9 +3,11 @@
 // command to the last page turned, its markers gone and every thumbnail made again. Beside it, in
 // the same run, the image layer's bare decode and G4 encode of the same pages, the floor of any
 // rotation that writes the page again. Rounds alternate between the two after one warm-up of each;
-// prints the best and the median of each, the ratio of the medians (goal: at most 1.5) and the load
-// average before and after; then checks with tiffinfo and sqlite3 that every page turned and that
-// the markers went exactly where they were asked to go (one question per marked page).
+// prints the best and the median of each, the ratio of the medians (goal: at most 1.5), the same
+// for the processor time of the whole process (every thread) and the load average before and
+// after; then checks with tiffinfo and sqlite3 that every page turned, that every thumbnail is of
+// the turned file, and that the markers went exactly where they were asked to go (one question
+// per marked page).
 //
 //   view_rotate_bench [rounds, default 5]
 //
@@ -35,17 +37,22 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMdiArea>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -132,6 +139,14 @@ void markPages(const QString& folder)
         record.mfDoUpdateMarkersSQL(&markers, 1);
     }
     trans.mfCommitTrans();
+}
+
+// The processor time of the process so far, every thread counted, in milliseconds.
+double processorMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 // The floor: every page decoded and G4-encoded again in memory, in milliseconds.
@@ -222,25 +237,31 @@ int main(int argc, char** argv)
 
     // One round of the command over every page, with the markers put back first (outside the time).
     int turns = 0;
+    // Its wall and processor time in milliseconds.
     const auto rotate = [&] {
         markPages(folder);
         view->mfGetCurrentControl().SelectAll(VARIANT_TRUE);
+        const double cpu = processorMs();
         QElapsedTimer clock;
         clock.start();
         view->mfOnCmdMsg(QRVKMACmd::kRotateRight, QRVKMACmdTarget::Code::Command, nullptr);
-        const double ms = clock.nsecsElapsed() / 1e6;
+        const std::pair<double, double> spent{clock.nsecsElapsed() / 1e6, processorMs() - cpu};
         ++turns;
         QCoreApplication::processEvents();
-        return ms;
+        return spent;
     };
 
     const QString loadBefore = loadAverage();
     decodeEncode(folder);
     rotate();
-    Series floor, command;
+    Series floor, command, floorCpu, commandCpu;
     for (int round = 0; round < rounds; ++round) {
+        const double cpu = processorMs();
         floor.ms.push_back(decodeEncode(folder));
-        command.ms.push_back(rotate());
+        floorCpu.ms.push_back(processorMs() - cpu);
+        const auto [wall, processor] = rotate();
+        command.ms.push_back(wall);
+        commandCpu.ms.push_back(processor);
     }
     std::printf("%-64s %10s %10s\n", "100 A4 300-dpi G4 pages, 10 with markers", "best ms", "median ms");
     std::printf("%-64s %10.1f %10.1f\n", "image layer: decode + G4 encode of every page (floor)",
@@ -248,6 +269,9 @@ int main(int argc, char** argv)
     std::printf("%-64s %10.1f %10.1f\n", "folder window: 90 (Right) on all, thumbnails made again",
                 command.best(), command.median());
     std::printf("ratio of the medians: %.2f (goal: at most 1.5)\n", command.median() / floor.median());
+    std::printf("processor time of every thread, median ms: floor %.1f, command %.1f, ratio %.2f (%d cores)\n",
+                floorCpu.median(), commandCpu.median(), commandCpu.median() / floorCpu.median(),
+                QThread::idealThreadCount());
     std::printf("%d rounds; load average %s before, %s after\n", rounds, loadBefore.toLocal8Bit().constData(),
                 loadAverage().toLocal8Bit().constData());
 
@@ -260,6 +284,20 @@ int main(int argc, char** argv)
             fail(name + " did not turn as often as the command ran");
         }
     }
+    // Every thumbnail is of the turned file: its stored identity ends with the file's size.
+    const QStringList thumbnails =
+        run("sqlite3", {folder + QRVKDIDirSpace::kDatabaseFileName,
+                        "SELECT F.STR_FILENAME || ' ' || B.STR_ATTR FROM T_FILE F JOIN T_LINK L ON L.DBL_RID = "
+                        "F.DBL_ID AND L.NUM_RKIND = 5 AND L.NUM_LKIND = 4 JOIN T_BLOB B ON B.DBL_ID = L.DBL_LID "
+                        "AND B.NUM_KIND = 1"})
+            .split('\n', Qt::SkipEmptyParts);
+    for (const QString& name : pageNames()) {
+        const QString size = QString::number(QFileInfo(folder + name).size());
+        if (thumbnails.filter(QRegularExpression("^" + QRegularExpression::escape(name) + " .*," + size + "$"))
+                .size() != 1) {
+            fail(name + " has no thumbnail of its turned file");
+        }
+    }
     const QString markers =
         run("sqlite3", {folder + QRVKDIDirSpace::kDatabaseFileName, "SELECT COUNT(*) FROM T_MARKER"})
             .trimmed();
@@ -269,7 +307,8 @@ int main(int argc, char** argv)
     if (prompter->asked != turns * kMarked) {
         fail(QString("%1 questions for %2 rounds").arg(prompter->asked.load()).arg(turns));
     }
-    std::printf("checked: every page turned %d times (tiffinfo), no marker left (sqlite3), %d questions\n",
+    std::printf("checked: every page turned %d times (tiffinfo) with a thumbnail of its turned file, no marker "
+                "left (sqlite3), %d questions\n",
                 turns, prompter->asked.load());
     window->close();
     return 0;

@@ -29,6 +29,7 @@ class MCObCollection;
 class QComboBox;
 class QIcon;
 class QPixmap;
+class ReplacingFile;
 
 class QRVKIMImage : public MCIdNamedObject
 {
@@ -112,11 +113,25 @@ public:
     // whole or not at all.
     static void MfRotateFile(const char* path, int degrees);
     // The turned file's bytes, for a caller that replaces the file itself (MfReplaceFile) once its
-    // other changes are sure: the file on disk is not touched.
-    static QByteArray MfRotateFileData(const char* path, int degrees);
+    // other changes are sure: the file on disk is not touched. With firstPage, an empty image also
+    // receives the turned first page when the bytes hold exactly its pixels (1-bit pages outside
+    // JPEG), so that what is made of it equals what is made of the file read back; else it stays
+    // empty.
+    static QByteArray MfRotateFileData(const char* path, int degrees, QRVKIMImage* firstPage = nullptr);
     // Writes data through a synced temporary file renamed over path; a failure leaves path as it
     // was and raises MCException_UserError with the toolkit's text.
     static void MfReplaceFile(const char* path, const QByteArray& data);
+    // MfReplaceFile in two halves, for a caller that writes on one thread and puts files in place
+    // on another: data in a synced temporary file beside path, which stays as it was (the
+    // temporary file goes with the object unless committed)...
+    static std::unique_ptr<ReplacingFile> MfWriteReplacement(const char* path, const QByteArray& data);
+    // ...then renamed over path, the folder synced (without syncFolder the caller syncs it with
+    // MfSyncFolderOf before it counts the file done). Both raise MCException_UserError with the
+    // toolkit's text, leaving path as it was.
+    static void MfCommitReplacement(ReplacingFile& replacement, bool syncFolder = true);
+    // Makes the renames in the folder of path durable; raises MCException_UserError with the
+    // toolkit's text.
+    static void MfSyncFolderOf(const char* path);
     // Every page of every file appended to one TIFF file written at the end (it replaces path
     // whole). With bCancellable the progress dialog offers Cancel, which raises
     // MCException_UserCancel before anything is written.

@@ -11,12 +11,15 @@
 #include "COMDLL/mc/MCStringObject.h"
 #include "imaging/QRVKIMModule.h"
 #include "platform/imagekit/ImageKit.h"
+#include "platform/mfc/CException.h"
+#include "platform/win/ReplacingFile.h"
 #include "settings/QRVKEVIF.h"
 #include "settings/QRVKEVKeys.h"
 
 #include <QComboBox>
 #include <QDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -119,7 +122,7 @@ int QRVKIMImage::MfIsImageFile(const char* path)
     return ImageKit::FileInfo(path, info, false) == 1 ? 1 : 0;
 }
 
-QByteArray QRVKIMImage::MfRotateFileData(const char* path, int degrees)
+QByteArray QRVKIMImage::MfRotateFileData(const char* path, int degrees, QRVKIMImage* firstPage)
 {
     struct_file_information info;
     int32_t r = ImageKit::FileInfo(path, info, false);
@@ -129,15 +132,27 @@ QByteArray QRVKIMImage::MfRotateFileData(const char* path, int degrees)
     QRVKIMImage image;
     image.mfDecompressMultiPage(path, 0, 1);
     const int32_t pages = image.mfGetNumOfPage();
+    // A page of one bit keeps every pixel in each format that holds it but JPEG (which has no such
+    // depth and changes the pixels).
+    const bool exact = info.BitsPerPixel == 1 && !MfIsJpegFormat(info.Format);
+    const auto keepFirst = [&] {
+        if (firstPage && exact && image.m_Bitmap.BitsPerPixel == 1) {
+            firstPage->mfDecompress(image, 1);
+        }
+    };
     QByteArray file;
     if (pages == 1) {
         image.mfRotate(degrees, 1);
+        keepFirst();
         r = ImageKit::SaveMemory(file, image.m_Bitmap, MfFilterTiffPackbits(info.BitsPerPixel, info.Format),
                                  info.BitsPerPixel, 2);
     } else if (MfIsTiffFamily(info.Format)) {
         for (int32_t n = 1; n <= pages && r >= 1; ++n) {
             image.mfSetPage(n);
             image.mfRotate(degrees, 1);
+            if (n == 1) {
+                keepFirst();
+            }
             r = ImageKit::AppendTiffPage(file, image.m_Bitmap, pageFormatOf(image.m_Bitmap), n - 1, pages);
             image.m_hPageList.ReplacePage(n - 1, image.m_Bitmap);
         }
@@ -145,9 +160,13 @@ QByteArray QRVKIMImage::MfRotateFileData(const char* path, int degrees)
         // Formats outside the TIFF family keep one page, as their writer does.
         image.mfSetPage(1);
         image.mfRotate(degrees, 1);
+        keepFirst();
         r = ImageKit::SaveMemory(file, image.m_Bitmap, info.Format, info.BitsPerPixel, 2);
     }
     if (r < 1) {
+        if (firstPage) {
+            firstPage->mfDelete();
+        }
         throwToolkit(r);
     }
     return file;
@@ -163,6 +182,39 @@ void QRVKIMImage::MfReplaceFile(const char* path, const QByteArray& data)
     const int32_t r = ImageKit::WriteFileReplacing(path, data);
     if (r != 1) {
         throwToolkit(r);
+    }
+}
+
+std::unique_ptr<ReplacingFile> QRVKIMImage::MfWriteReplacement(const char* path, const QByteArray& data)
+{
+    try {
+        auto replacement = std::make_unique<ReplacingFile>(CString(path));
+        for (qsizetype done = 0; done < data.size();) {
+            const qsizetype chunk = std::min<qsizetype>(data.size() - done, qsizetype{1} << 30);
+            replacement->Write(data.constData() + done, static_cast<uint32_t>(chunk));
+            done += chunk;
+        }
+        replacement->Sync();
+        return replacement;
+    } catch (const CFileException& e) {
+        throwToolkit(ImageKit::FileErrorCode(e.m_lOsError != 0 ? e.m_lOsError : EIO));
+    }
+}
+
+void QRVKIMImage::MfCommitReplacement(ReplacingFile& replacement, bool syncFolder)
+{
+    try {
+        replacement.Commit(true, syncFolder);
+    } catch (const CFileException& e) {
+        throwToolkit(ImageKit::FileErrorCode(e.m_lOsError != 0 ? e.m_lOsError : EIO));
+    }
+}
+
+void QRVKIMImage::MfSyncFolderOf(const char* path)
+{
+    const int error = ReplacingFile::SyncFolderOf(CString(path));
+    if (error != 0) {
+        throwToolkit(ImageKit::FileErrorCode(error));
     }
 }
 

@@ -47,6 +47,18 @@ CString decodedName(const CString& stored)
     return MfTryDecodeCodeToZenkaku(stored, name) ? name : stored;
 }
 
+// Lets go of the files' spaces when an operation on many of them ends, however it ends.
+struct ReleaseSpacesAtEnd
+{
+    std::vector<QRVKDI_T_File*>& files;
+    ~ReleaseSpacesAtEnd()
+    {
+        for (QRVKDI_T_File* file : files) {
+            file->mfReleaseDirSpace();
+        }
+    }
+};
+
 template <class R> R* checkedMember(CObject* item, const char* what)
 {
     auto* record = dynamic_cast<R*>(item);
@@ -350,16 +362,7 @@ void QRVKDI_T_File::MfDoDeleteAllSQL(const std::vector<QRVKDI_T_File*>& given)
     if (files.empty()) {
         return;
     }
-    struct ReleaseAll
-    {
-        std::vector<QRVKDI_T_File*>& files;
-        ~ReleaseAll()
-        {
-            for (QRVKDI_T_File* file : files) {
-                file->mfReleaseDirSpace();
-            }
-        }
-    } const release{files};
+    const ReleaseSpacesAtEnd release{files};
     std::vector<QRVKDIContentsBaseOnDBSimplePrime*> rights(files.begin(), files.end());
     std::vector<std::unique_ptr<MCObCollection>> linked;
     QRVKDI_T_Link::MfLoadLeftRecordsOfMany(linked, rights);
@@ -626,16 +629,7 @@ void QRVKDI_T_File::insertKeywords(const std::vector<QRVKDI_T_File*>& given, MCO
         }
     }
     QRVKDI_T_File& first = *files.front();
-    struct ReleaseAll
-    {
-        std::vector<QRVKDI_T_File*>& files;
-        ~ReleaseAll()
-        {
-            for (QRVKDI_T_File* file : files) {
-                file->mfReleaseDirSpace();
-            }
-        }
-    } const release{files};
+    const ReleaseSpacesAtEnd release{files};
     const WORD dirSpace = first.m_wDirSpace;
     QRVKDIDirSpacePtr space = first.mfGetDirSpaceObject();
     // No other writer can change the folder's links or keywords while this transaction holds the

@@ -353,8 +353,14 @@ void QRVKDI_T_Link::MfLoadLeftRecordsOfMany(std::vector<std::unique_ptr<MCObColl
                 continue;
             }
             for (const std::size_t at : slot->second) {
-                std::unique_ptr<QRVKDIContentsBase> copy = record->second->mfClone();
+                // A record just read holds its columns and nothing else: they are copied as they
+                // are, not through an archive.
+                std::unique_ptr<QRVKDIContentsBaseOnDB> copy = record->second->mfNewEmptyRecord();
+                if (!copy) {
+                    throw CMemoryException();
+                }
                 copy->mfSetDirSpace(dirSpace);
+                copy->mfCopyFields(record->second);
                 out[at]->mfAdd(copy.release());
             }
         }

@@ -192,6 +192,14 @@ int QRVKCTCreateThumbnailThread::mfCreateThumbnailByImageFile(const char* path, 
     if (image.mfDecompressForSide(path, side, 0).mfGetSts() != 0) {
         return kNotMine;
     }
+    MfCreateThumbnailOfPage(image, side, path, block);
+    return kDone;
+}
+
+void QRVKCTCreateThumbnailThread::MfCreateThumbnailOfPage(QRVKIMImage& image, int32_t side, const char* path,
+                                                          MCMemory& block)
+{
+    side = side < 1 ? 1 : side;
     CSize size;
     int bits = 0;
     image.mfGetInfo(&size, &bits, 1);
@@ -209,7 +217,6 @@ int QRVKCTCreateThumbnailThread::mfCreateThumbnailByImageFile(const char* path, 
         throw MCException_UserError(QRVKIMImage::MfGetErrorMessage(changed.mfGetDtl()) + "(" + path + ")");
     }
     image.mfSave(&block, FILE_OWN, 3, 1);
-    return kDone;
 }
 
 int QRVKCTCreateThumbnailThread::mfCreateThumbnailByTxtFile(const char* path, MCMemory& block, CString&)

@@ -25,6 +25,7 @@ class MCObCollection;
 class QRVKDIDirSpace;
 class QRVKDINotify;
 class QRVKDI_T_File;
+class QRVKIMImage;
 
 // The thread walks a list of file records (or every record of its folder), and for each file of a
 // folder that asks for automatic thumbnails and has none of the current size, date and file size,
@@ -101,6 +102,16 @@ public:
     // creator raised an exception.
     int mfCreateThumbnail(const char* path, MCMemory& block, CString& text);
 
+    // Makes the thumbnail of a first page decoded whole (mfCreateThumbnail's image creator after its
+    // decode; a page just turned in memory gives the thumbnail its file will give) into the empty
+    // block; the image is changed. path names the file in the failure text; raises
+    // MCException_UserError.
+    static void MfCreateThumbnailOfPage(QRVKIMImage& image, int32_t side, const char* path, MCMemory& block);
+    // Stores a thumbnail made already (by MfCreateThumbnailOfPage at size) for the file record as
+    // mfDoCreateT_FileThumbnailSQL stores one it made with force, announcing it the same way; 0, 2
+    // when stopped while waiting for the update lock.
+    int mfDoSetT_FileThumbnailSQL(QRVKDI_T_File* file, const MCMemory& block, int32_t size);
+
     // Edge length in pixels of the thumbnails being made (below 1 counts as 1).
     void mfSetThumbnailSize(int32_t size) { m_nThumbnailSize = size; }
     int32_t mfGetThumbnailSize() const { return m_nThumbnailSize < 1 ? 1 : m_nThumbnailSize; }
@@ -159,6 +170,9 @@ private:
     // member is kept) if it needs one (with force: always), adding it to pending; 0, 2 when
     // stopped, a creator's failure code (the last member's) with its text appended to errors.
     int mfMakeThumbnails(QRVKDI_T_File* file, CString& errors, int force, PendingThumbnails& pending);
+    // A pending thumbnail of the file as it is now, with neither picture nor size yet; none for a
+    // record that is no file record.
+    static std::unique_ptr<PendingThumbnail> MfPendingFor(QRVKDI_T_File& file);
     // Stores the pending thumbnails (and search texts) in one update-locked transaction for each
     // run of one folder's files, each only when its file still has its row and (without force)
     // still needs it; after each commit the files that still have their rows are announced.

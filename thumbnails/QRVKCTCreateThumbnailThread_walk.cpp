@@ -333,15 +333,11 @@ int QRVKCTCreateThumbnailThread::mfMakeThumbnails(QRVKDI_T_File* file, CString& 
         document->mfSetCurrentImage(current);
         return result;
     }
-    auto item = std::make_unique<PendingThumbnail>();
-    item->record = file->mfClone();
-    auto* clone = dynamic_cast<QRVKDI_T_File*>(item->record.get());
-    if (!clone) {
+    std::unique_ptr<PendingThumbnail> item = MfPendingFor(*file);
+    if (!item) {
         return kDone;
     }
-    // The thumbnail's identity is the file as it is now, not as the list last saw it.
-    clone->m_bFileAttrLoaded = 0;
-    item->space = clone->mfGetDirSpaceObject();
+    QRVKDI_T_File* clone = &item->file();
     CString folder;
     item->space->mfGetDir(folder);
     item->size = MfGetFolderThumbnailSize(folder);
@@ -367,6 +363,36 @@ int QRVKCTCreateThumbnailThread::mfMakeThumbnails(QRVKDI_T_File* file, CString& 
         appendError(errors, text);
     }
     return made;
+}
+
+std::unique_ptr<QRVKCTCreateThumbnailThread::PendingThumbnail>
+QRVKCTCreateThumbnailThread::MfPendingFor(QRVKDI_T_File& file)
+{
+    auto item = std::make_unique<PendingThumbnail>();
+    item->record = file.mfClone();
+    auto* clone = dynamic_cast<QRVKDI_T_File*>(item->record.get());
+    if (!clone) {
+        return nullptr;
+    }
+    // The thumbnail's identity is the file as it is now, not as the list last saw it.
+    clone->m_bFileAttrLoaded = 0;
+    item->space = clone->mfGetDirSpaceObject();
+    return item;
+}
+
+int QRVKCTCreateThumbnailThread::mfDoSetT_FileThumbnailSQL(QRVKDI_T_File* file, const MCMemory& block, int32_t size)
+{
+    if (!file) {
+        throw CInvalidArgException("a thumbnail is stored for a file record");
+    }
+    PendingThumbnails pending;
+    pending.push_back(MfPendingFor(*file));
+    if (!pending.back()) {
+        return kDone;
+    }
+    pending.back()->block = block;
+    pending.back()->size = size;
+    return mfStorePending(pending, 1);
 }
 
 int QRVKCTCreateThumbnailThread::mfStorePending(PendingThumbnails& pending, int force)

@@ -565,3 +565,24 @@ TEST(FileOperation, APasteOfManyFilesReadsTheMountTableOnce)
     EXPECT_GE(opens, 1);
     EXPECT_LE(opens, 2) << "the mount table was opened " << opens << " times for 40 files";
 }
+
+// The target is worked out once for the whole operation, the sources' folders once each: every element
+// of a move from two folders into a folder named through a link ends at its real place there.
+TEST(FileOperation, AMoveFromTwoFoldersThroughALinkedTargetEndsEachElementAtItsRealPlace)
+{
+    TempTree tree;
+    const QString into = tree.MakeFolder("into");
+    ASSERT_EQ(::symlink("into", tree.Path("way in").toLocal8Bit().constData()), 0);
+    const std::vector<QString> paths = {tree.MakeFile("from/a.tif", "a"), tree.MakeFile("other/b.tif", "b"),
+                                        tree.MakeFile("from/c.tif", "c")};
+    CComPtr<IQRVKSFFolderContents> contents = collectionOf(paths);
+    contents->Action(SFCMDID_MOVE, kQuietly, Variant::FromBstr(CString::FromQString(tree.Path("way in"))));
+    ASSERT_EQ(statusOf(contents), static_cast<int32_t>(SFRESULT_OK));
+    for (int32_t i = 1; i <= 3; ++i) {
+        SCOPED_TRACE(i);
+        const QString name = QFileInfo(paths[static_cast<size_t>(i - 1)]).fileName();
+        EXPECT_EQ(PathOf(destinationOf(contents, i)).ToQString(), into + "/" + name);
+        EXPECT_EQ(ReadFile(into + "/" + name), name.left(1).toUtf8());
+        EXPECT_FALSE(QFileInfo::exists(paths[static_cast<size_t>(i - 1)]));
+    }
+}

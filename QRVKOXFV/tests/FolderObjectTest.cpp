@@ -270,6 +270,49 @@ TEST(FolderObject, ValidityFollowsTheDisk)
     EXPECT_EQ(ValidityOf(empty), 0);
 }
 
+// A path is worked out up the chain of folders it was bound with: while a folder on the way is gone
+// or is a file, the path and its parent's shell item are none, and they come back with the folder.
+TEST(FolderObject, APathLeadsNowhereWhileAFolderOnTheWayIsGoneOrAFile)
+{
+    const struct
+    {
+        const char* name;
+        const char* moved; // renamed away to "<name>.away"
+        bool fileInstead;  // a file takes its place meanwhile
+    } cases[] = {
+        {"the parent gone", "a/b", false},
+        {"a folder further up gone", "a", false},
+        {"a folder further up a file", "a", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree tree;
+        tree.MakeFolder("a/b");
+        const QString page = tree.MakeFile("a/b/page.tif");
+        const CComPtr<IQRVKSFFolder> folder = FolderAt(page);
+        ASSERT_EQ(PathOf(folder).ToQString(), page);
+        const CComPtr<IQRVKSFFolder> parent = JunctionOf(folder, 0);
+        ASSERT_NE(parent, nullptr);
+        const QString moved = tree.Path(c.moved);
+        ASSERT_TRUE(QDir().rename(moved, moved + ".away"));
+        if (c.fileInstead) {
+            tree.MakeFile(c.moved);
+        }
+        EXPECT_EQ(PathOf(folder).str(), "");
+        IUnknown* shell = nullptr;
+        EXPECT_EQ(parent->get_ShellItem(&shell), S_FALSE);
+        EXPECT_EQ(shell, nullptr);
+        if (c.fileInstead) {
+            ASSERT_TRUE(QFile::remove(moved));
+        }
+        ASSERT_TRUE(QDir().rename(moved + ".away", moved));
+        EXPECT_EQ(PathOf(folder).ToQString(), page);
+        ASSERT_EQ(parent->get_ShellItem(&shell), S_OK);
+        ASSERT_NE(shell, nullptr);
+        shell->Release();
+    }
+}
+
 // Item ids round-trip through their byte form: an absolute id binds the same path without a
 // parent, a relative one under the parent; bytes that are no id bind nothing.
 TEST(FolderObject, ItemIdsBindTheSamePlaceAgain)

@@ -3,6 +3,7 @@
 #include "imaging/tests/ImageTestSupport.h"
 #include "platform/imagekit/ImageKit.h"
 #include "platform/mfc/COleDateTime.h"
+#include "platform/win/ReplacingFile.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/ImageFixtures.h"
 
@@ -12,6 +13,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -106,6 +109,41 @@ TEST_F(RotateFileTest, AFailedWriteLeavesTheDocumentByteIdentical)
         EXPECT_THROW(QRVKIMImage::MfRotateFile(local(single), 180), MCException_UserError);
     }
     EXPECT_EQ(fileBytes(single), singleBefore);
+}
+
+TEST_F(RotateFileTest, AReplacementWrittenAheadChangesNothingUntilItIsCommitted)
+{
+    const QString file = path("page.tif");
+    ASSERT_TRUE(MfWriteTestTiff(file, {{64, 48, 1, COMPRESSION_CCITTFAX4, 300, 300}}));
+    ASSERT_EQ(::chmod(local(file), 0640), 0);
+    const QByteArray before = fileBytes(file);
+    const QByteArray turned = QRVKIMImage::MfRotateFileData(local(file), 90);
+    {
+        // Dropped: the synced temporary file goes with it.
+        const std::unique_ptr<ReplacingFile> ahead = QRVKIMImage::MfWriteReplacement(local(file), turned);
+        EXPECT_EQ(fileBytes(file), before);
+        EXPECT_EQ(names().size(), 2) << names().join(" ").toStdString();
+    }
+    EXPECT_EQ(names(), QStringList{"page.tif"});
+    EXPECT_EQ(fileBytes(file), before);
+
+    const std::unique_ptr<ReplacingFile> ahead = QRVKIMImage::MfWriteReplacement(local(file), turned);
+    QRVKIMImage::MfCommitReplacement(*ahead);
+    EXPECT_EQ(fileBytes(file), turned);
+    EXPECT_EQ(names(), QStringList{"page.tif"});
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(local(file), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    // A write that fails ahead leaves neither a change nor a temporary file.
+    {
+        const FileSizeLimit limit(64);
+        EXPECT_THROW(QRVKIMImage::MfWriteReplacement(local(file), QByteArray(4096, 'x')), MCException_UserError);
+    }
+    EXPECT_EQ(fileBytes(file), turned);
+    EXPECT_EQ(names(), QStringList{"page.tif"});
 }
 
 TEST_F(RotateFileTest, ATiffWithItsLastPageCutOffIsRefusedAndKept)

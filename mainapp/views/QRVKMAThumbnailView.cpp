@@ -24,6 +24,7 @@
 #include "platform/win/ThreadSerial.h"
 #include "settings/QRVKEVIF.h"
 #include "settings/QRVKEVKeys.h"
+#include "store/QRVKDI_T_Blob.h"
 #include "store/QRVKDI_T_File.h"
 #include "store/QRVKDI_T_FileVC.h"
 #include "store/QRVKDI_T_Keyword.h"
@@ -40,6 +41,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <unordered_set>
 
 namespace {
@@ -810,20 +812,68 @@ void QRVKMAThumbnailView::mfCreateThumbnailsInBackground(MCObCollection* files)
 
 void QRVKMAThumbnailView::mfCreateThumbnailNow(MCObCollection* files)
 {
-    if (!files || files->mfGetEntry() == 0) {
+    if (!files) {
         return;
     }
-    QRVKCTCreateThumbnailThread tool(0, 0, this, QRVKCTCreateThumbnailThread::kIdlePriority);
+    std::vector<ThumbnailNow> now;
     for (CObject* item : itemsOf(*files)) {
-        QRVKDI_T_File* record = asFile(item);
-        if (!record) {
+        if (QRVKDI_T_File* record = asFile(item)) {
+            now.push_back({record, nullptr, 0});
+        }
+    }
+    mfCreateThumbnailsNow(now);
+}
+
+void QRVKMAThumbnailView::mfCreateThumbnailsNow(std::vector<ThumbnailNow>& files)
+{
+    QRVKCTCreateThumbnailThread tool(0, 0, this, QRVKCTCreateThumbnailThread::kIdlePriority);
+    // Made before the lock is taken: another writer of the folder waits for it only while they are
+    // stored. A combination's members are made inside, by the thumbnail thread's own walk of them.
+    std::map<WORD, int32_t> sizes;
+    for (ThumbnailNow& file : files) {
+        if (file.made || dynamic_cast<QRVKDI_T_FileVC*>(file.record)) {
             continue;
         }
-        QRVKDBTrans trans(record->mfGetDirSpaceObject()->mfGetConnection());
+        const WORD space = file.record->mfGetDirSpace();
+        if (!sizes.count(space)) {
+            CString folder;
+            file.record->mfGetDirSpaceObject()->mfGetDir(folder);
+            sizes[space] = QRVKCTCreateThumbnailThread::MfGetFolderThumbnailSize(folder);
+        }
+        file.size = sizes[space];
+        tool.mfSetThumbnailSize(file.size);
+        auto block = std::make_unique<MCBigMemory>(QRVKDI_T_Blob::kBlobHeap);
+        CString text;
+        // A file that gives no thumbnail keeps the one it has, as in the background.
+        if (tool.mfCreateThumbnail(file.record->mfGetFullPath(), *block, text) ==
+            QRVKCTCreateThumbnailThread::kDone) {
+            file.made = std::move(block);
+        }
+    }
+    for (size_t first = 0, end = 0; first < files.size(); first = end) {
+        const WORD space = files[first].record->mfGetDirSpace();
+        for (end = first; end < files.size() && files[end].record->mfGetDirSpace() == space; ++end) {
+        }
+        QRVKDBTrans trans(files[first].record->mfGetDirSpaceObject()->mfGetConnection());
         trans.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, 1);
-        CString errors;
-        tool.mfDoCreateT_FileThumbnailSQL(record, errors, 1);
+        for (size_t i = first; i < end; ++i) {
+            if (files[i].dropMarkers) {
+                MCObCollection none;
+                files[i].dropMarkers->mfDoUpdateMarkersSQL(&none, -1);
+            }
+            if (files[i].made) {
+                tool.mfDoSetT_FileThumbnailSQL(files[i].record, *files[i].made, files[i].size);
+            } else if (dynamic_cast<QRVKDI_T_FileVC*>(files[i].record)) {
+                CString errors;
+                tool.mfDoCreateT_FileThumbnailSQL(files[i].record, errors, 1);
+            }
+        }
         const std::shared_ptr<MCObCollection> buckets = trans.mfCommitTrans();
+        for (size_t i = first; i < end; ++i) {
+            if (files[i].dropMarkers) {
+                files[i].dropMarkers->mfUnloadLinkDatas();
+            }
+        }
         mfDoDBUpdate(buckets.get());
     }
 }

@@ -12,6 +12,7 @@
 // the thumbnail threads call; it only posts.
 #pragma once
 
+#include "COMDLL/MCMemory.h"
 #include "mainapp/frame/QRVKMADocument.h"
 #include "mainapp/frame/QRVKMAView.h"
 #include "mainapp/services/QRVKMAModule.h"
@@ -40,6 +41,7 @@ class QPrinter;
 class QRVKCTCreateThumbnailThread;
 class QRVKDI_T_File;
 class QRVKDI_T_FileVC;
+class ReplacingFile;
 
 class QRVKMAThumbnailView : public QRVKMAView, public QRVKDINotify
 {
@@ -140,7 +142,7 @@ public:
     // Starts a background thumbnail thread for files, when folder's settings ask for automatic
     // thumbnails; nothing for none or an empty collection.
     virtual void mfStartCreateThumbnailThread(MCObCollection* files, const CString& folder);
-    // Makes the thumbnails of files now, forced, each committed and broadcast.
+    // Makes the thumbnails of files now, forced, committed a folder at a time and broadcast.
     virtual void mfCreateThumbnailNow(MCObCollection* files);
     // Makes the thumbnails of files (records the view shows) in the background as
     // mfStartCreateThumbnailThread does, for what a rescan found, a format change or a save as
@@ -294,10 +296,28 @@ protected:
     };
     // Shows "%s cannot be rotated." or asks about the markers; changes nothing.
     RotatePlan mfPlanRotation(QRVKDI_T_File& file);
-    // Turns the file of a record (a combination's current member) as planned. The file is replaced
-    // whole; markers are deleted in the same locked transaction, which commits only once the turned
-    // file is in place.
-    void mfDoRotation(QRVKDI_T_File& file, int32_t angle, RotatePlan plan);
+    // Puts the turned file of a record (a combination's current member), written and synced
+    // beside it, in place as planned. The file is replaced whole; markers are deleted in the same
+    // locked transaction, which commits only once the turned file is in place.
+    void mfDoRotation(QRVKDI_T_File& file, RotatePlan plan, ReplacingFile& turned);
+    // A thumbnail to store now: made already at size, or (made null) to be made from the file;
+    // with dropMarkers, that file record's markers go in the same transaction.
+    struct ThumbnailNow
+    {
+        QRVKDI_T_File* record = nullptr;
+        std::unique_ptr<MCMemory> made;
+        int32_t size = 0;
+        QRVKDI_T_File* dropMarkers = nullptr;
+    };
+    // Stores the thumbnails, forced: those to be made from their files are made first, outside any
+    // transaction (a combination's members inside it); then one update-locked transaction for each
+    // run of one folder's records drops the markers asked for and stores the thumbnails, and the
+    // view shows what it committed.
+    void mfCreateThumbnailsNow(std::vector<ThumbnailNow>& files);
+    // Ends a run of files turned and renamed without their folder synced: each folder is synced
+    // first, so that no marker goes before its file is durable; then mfCreateThumbnailsNow. A
+    // folder that cannot be synced keeps its files' markers, and its error is raised at the end.
+    void mfEndTurnedRun(std::vector<ThumbnailNow>& turned);
     // The selected records (unexpanded) as a vector, in selection order.
     std::vector<QRVKDI_T_File*> mfSelectedRecordsOf(BOOL expand);
     // The first virtual combination of the unexpanded selection, or null.

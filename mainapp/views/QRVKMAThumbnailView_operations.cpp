@@ -9,6 +9,7 @@
 #include "mainapp/views/QRVKMAThumbnailView.h"
 
 #include "mainapp/views/QRVKMAActualCombinationDlg.h"
+#include "mainapp/views/QRVKMATurnAhead.h"
 #include "mainapp/views/QRVKMAWatchSuspension.h"
 
 #include "COMDLL/MCException_UserCancel.h"
@@ -45,9 +46,12 @@
 #include "store/QRVKDI_T_FileVC.h"
 #include "store/QRVKDI_T_SearchText.h"
 #include "store/QRVKDI_T_Tag.h"
+#include "thumbnails/QRVKCTCreateThumbnailThread.h"
 
 #include <QFileInfo>
 
+#include <exception>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -241,15 +245,12 @@ QRVKMAThumbnailView::RotatePlan QRVKMAThumbnailView::mfPlanRotation(QRVKDI_T_Fil
     return asked(QRVKMA_IDS_DELETEMARKER) ? RotatePlan::TurnDroppingMarkers : RotatePlan::Skip;
 }
 
-void QRVKMAThumbnailView::mfDoRotation(QRVKDI_T_File& file, int32_t angle, RotatePlan plan)
+void QRVKMAThumbnailView::mfDoRotation(QRVKDI_T_File& file, RotatePlan plan, ReplacingFile& turned)
 {
     QRVKDI_T_File* member = file.mfGetT_File();
     if (!member || plan == RotatePlan::Skip) {
         return;
     }
-    const CString path = member->mfGetFullPath();
-    // Turned in memory first: a page that cannot be read or written changes neither file nor markers.
-    const QByteArray turned = QRVKIMImage::MfRotateFileData(path.GetString(), angle);
     // The record's caches (size, date, markers, thumbnail) describe the old file from here on.
     struct Forget
     {
@@ -257,7 +258,7 @@ void QRVKMAThumbnailView::mfDoRotation(QRVKDI_T_File& file, int32_t angle, Rotat
         ~Forget() { record->mfUnloadLinkDatas(); }
     } forget{member};
     if (plan == RotatePlan::Turn) {
-        QRVKIMImage::MfReplaceFile(path.GetString(), turned);
+        QRVKIMImage::MfCommitReplacement(turned);
         return;
     }
     // The markers are dropped in the transaction that commits only after the turned file has
@@ -266,7 +267,7 @@ void QRVKMAThumbnailView::mfDoRotation(QRVKDI_T_File& file, int32_t angle, Rotat
     trans.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, 1);
     MCObCollection none;
     member->mfDoUpdateMarkersSQL(&none, -1);
-    QRVKIMImage::MfReplaceFile(path.GetString(), turned);
+    QRVKIMImage::MfCommitReplacement(turned);
     trans.mfCommitTrans();
 }
 
@@ -279,7 +280,14 @@ BOOL QRVKMAThumbnailView::mfRotateFile(QRVKDI_T_File* file, int32_t angle)
     if (plan == RotatePlan::Skip) {
         return 0;
     }
-    mfDoRotation(*file, angle, plan);
+    if (QRVKDI_T_File* member = file->mfGetT_File()) {
+        // Turned into a synced temporary file first: a page that cannot be read or written changes
+        // neither file nor markers.
+        const CString path = member->mfGetFullPath();
+        const std::unique_ptr<ReplacingFile> turned =
+            QRVKIMImage::MfWriteReplacement(path, QRVKIMImage::MfRotateFileData(path, angle));
+        mfDoRotation(*file, plan, *turned);
+    }
     return 1;
 }
 
@@ -300,7 +308,7 @@ BOOL QRVKMAThumbnailView::mfRotateSelected(int32_t angle)
     std::vector<std::pair<QRVKDI_T_File*, RotatePlan>> plans;
     for (QRVKDI_T_File* record : selected) {
         const RotatePlan plan = mfPlanRotation(*record);
-        if (plan != RotatePlan::Skip) {
+        if (plan != RotatePlan::Skip && record->mfGetT_File()) {
             plans.emplace_back(record, plan);
         }
     }
@@ -309,8 +317,29 @@ BOOL QRVKMAThumbnailView::mfRotateSelected(int32_t angle)
     }
     const CWaitCursor wait;
     const QRVKMAWatchSuspension suspended(m_pSignal.get());
-    MCObCollection rotated;
-    rotated.mfSetAutoDelete(0);
+    // The pages are turned ahead on workers, each into a synced temporary file: a page that cannot
+    // be read or written changes neither its file nor its markers. Here each file is renamed over
+    // its old one in selection order, Cancel seen between two; when the run ends the folder is
+    // synced once, and only then do the markers go (one transaction with the thumbnails). A plain
+    // file's thumbnail comes from its turned page when that is what the file reads back.
+    std::vector<QRVKMATurnAhead::Job> jobs;
+    std::vector<int32_t> sides;
+    std::map<WORD, int32_t> folderSides;
+    for (const auto& [record, plan] : plans) {
+        int32_t side = 0;
+        if (!dynamic_cast<QRVKDI_T_FileVC*>(record)) {
+            const auto [known, fresh] = folderSides.try_emplace(record->mfGetDirSpace(), 0);
+            if (fresh) {
+                CString folder;
+                record->mfGetDirSpaceObject()->mfGetDir(folder);
+                known->second = QRVKCTCreateThumbnailThread::MfGetFolderThumbnailSize(folder);
+            }
+            side = known->second;
+        }
+        jobs.push_back({record->mfGetT_File()->mfGetFullPath(), angle, side});
+        sides.push_back(side);
+    }
+    std::vector<ThumbnailNow> rotated;
     bool cancelled = false;
     {
         const CString text = MfQRVKIMGetString(QRVKIM_IDS_ROTATION);
@@ -318,9 +347,16 @@ BOOL QRVKMAThumbnailView::mfRotateSelected(int32_t angle)
         progress.step(text, 0);
         int32_t done = 0;
         try {
+            QRVKMATurnAhead ahead(std::move(jobs));
             for (const auto& [record, plan] : plans) {
-                mfDoRotation(*record, angle, plan);
-                rotated.mfAdd(record);
+                QRVKMATurnAhead::Turned turned = ahead.mfTakeNext();
+                QRVKDI_T_File* member = record->mfGetT_File();
+                QRVKIMImage::MfCommitReplacement(*turned.file, false);
+                ahead.mfLetGo(std::move(turned.old));
+                // The record's caches (size, date, markers, thumbnail) describe the old file.
+                member->mfUnloadLinkDatas();
+                rotated.push_back({record, std::move(turned.thumbnail), sides[rotated.size()],
+                                   plan == RotatePlan::TurnDroppingMarkers ? member : nullptr});
                 progress.step(text, ++done);
                 if (progress.cancelled()) {
                     cancelled = done < static_cast<int32_t>(plans.size());
@@ -328,16 +364,44 @@ BOOL QRVKMAThumbnailView::mfRotateSelected(int32_t angle)
                 }
             }
         } catch (...) {
-            // What turned before the failure shows turned.
-            mfCreateThumbnailNow(&rotated);
+            // What turned before the failure shows turned, without the markers asked away.
+            mfEndTurnedRun(rotated);
             throw;
         }
     }
-    mfCreateThumbnailNow(&rotated);
+    mfEndTurnedRun(rotated);
     if (cancelled) {
         throw MCException_UserCancel();
     }
     return 1;
+}
+
+void QRVKMAThumbnailView::mfEndTurnedRun(std::vector<ThumbnailNow>& turned)
+{
+    std::exception_ptr failure;
+    std::map<WORD, bool> durable;
+    for (const ThumbnailNow& file : turned) {
+        QRVKDI_T_File* member = file.record->mfGetT_File();
+        const auto [folder, fresh] = durable.try_emplace(member->mfGetDirSpace(), false);
+        if (!fresh) {
+            continue;
+        }
+        try {
+            QRVKIMImage::MfSyncFolderOf(member->mfGetFullPath());
+            folder->second = true;
+        } catch (...) {
+            failure = failure ? failure : std::current_exception();
+        }
+    }
+    for (ThumbnailNow& file : turned) {
+        if (file.dropMarkers && !durable[file.dropMarkers->mfGetDirSpace()]) {
+            file.dropMarkers = nullptr;
+        }
+    }
+    mfCreateThumbnailsNow(turned);
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
 }
 
 // ---- format change ------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <libexif/exif-data.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <climits>
@@ -228,6 +229,16 @@ QImage quarterTurn(const QImage& src, int quarters)
     return dst;
 }
 
+// The number of bits set in each byte: without a popcount instruction in the target, std::popcount
+// is a library call, and a page's shrink makes one for every byte of it.
+constexpr std::array<uint8_t, 256> kBitsSet = [] {
+    std::array<uint8_t, 256> bits{};
+    for (unsigned i = 0; i < bits.size(); ++i) {
+        bits[i] = static_cast<uint8_t>(std::popcount(i));
+    }
+    return bits;
+}();
+
 // Shrinks by averaging the source pixels that fall into each target pixel (every source pixel counts
 // once), for 1-bit (giving grey), grey and 24-bit images. One pass over the source: fast for
 // thumbnails of whole pages, and thin strokes still darken the pixel they fall into.
@@ -284,7 +295,7 @@ QImage shrinkByArea(const QImage& src, int w, int h)
                 for (size_t b = 0; b + 1 < firstRun.size(); ++b) {
                     const unsigned bright = oneIsBlack ? ~static_cast<unsigned>(line[b]) : line[b];
                     for (size_t r = firstRun[b]; r < firstRun[b + 1]; ++r) {
-                        sums[runs[r].column] += 255u * static_cast<uint32_t>(std::popcount(bright & runs[r].mask));
+                        sums[runs[r].column] += 255u * kBitsSet[bright & runs[r].mask];
                     }
                 }
             } else if (channels == 1) {
@@ -435,6 +446,11 @@ int32_t ImageKit::WriteFileReplacing(const char* path, const QByteArray& bytes)
     const int error =
         MfWriteFileReplacing(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     return error == 0 ? SUCCESS : errnoCode(error);
+}
+
+int32_t ImageKit::FileErrorCode(int error)
+{
+    return errnoCode(error);
 }
 
 int32_t ImageKit::FileInfoMemory(const QByteArray& data, struct_file_information& info, bool countPages)

@@ -79,6 +79,8 @@ public:
     // Writes bytes to path through a temporary file in the same folder that is synced and renamed
     // over it; an existing file keeps its mode. A failure leaves path as it was.
     static int32_t WriteFileReplacing(const char* path, const QByteArray& bytes);
+    // The failure code of a file error (an errno value), as WriteFileReplacing gives it.
+    static int32_t FileErrorCode(int error);
     // The whole file, or a failure code (-10 missing, -14 not readable, -7 read error). out's
     // storage is reused when it is large enough; after a failure out is empty.
     static int32_t ReadWholeFile(const char* path, QByteArray& out);

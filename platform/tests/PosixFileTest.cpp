@@ -298,6 +298,25 @@ TEST_F(PosixFileTree, ReplacingWriteKeepsTheOldFileOnFailure)
     }
     EXPECT_EQ(read(path("settings.ini")), "new");
     EXPECT_EQ(names(), std::vector<std::string>{"settings.ini"});
+    // Synced ahead and dropped: still nothing published; synced ahead and committed later: the
+    // content under the name with the replaced file's mode.
+    {
+        ReplacingFile file(CString(path("settings.ini")));
+        file.Write("ahead", 5);
+        file.Sync();
+        EXPECT_EQ(read(path("settings.ini")), "new");
+    }
+    EXPECT_EQ(names(), std::vector<std::string>{"settings.ini"});
+    {
+        ReplacingFile file(CString(path("settings.ini")));
+        file.Write("ahead", 5);
+        file.Sync();
+        file.Commit(true);
+    }
+    EXPECT_EQ(read(path("settings.ini")), "ahead");
+    ASSERT_EQ(::stat(path("settings.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(names(), std::vector<std::string>{"settings.ini"});
     EXPECT_THROW(ReplacingFile(CString(path("nofolder/x"))), CFileException);
 }
 

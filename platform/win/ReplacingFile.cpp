@@ -36,14 +36,16 @@ mode_t currentUmask()
     return 022;
 }
 
-// Makes a rename or link in folder durable.
-void syncFolder(const CString& folder)
+// Makes a rename or link in folder durable; 0 or the errno of the failure.
+int syncFolder(const CString& folder)
 {
     const int fd = ::open(folder.GetString(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+    if (fd < 0) {
+        return errno;
     }
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
 }
 
 } // namespace
@@ -80,12 +82,17 @@ void ReplacingFile::discard()
     }
 }
 
-void ReplacingFile::Commit(bool replace)
+void ReplacingFile::fail(int error)
 {
-    const auto fail = [this](int error) {
-        discard();
-        CFileException::ThrowOsError(error, m_target);
-    };
+    discard();
+    CFileException::ThrowOsError(error, m_target);
+}
+
+void ReplacingFile::Sync()
+{
+    if (m_synced) {
+        return;
+    }
     if (m_committed || m_fd < 0) {
         fail(EBADF);
     }
@@ -104,6 +111,20 @@ void ReplacingFile::Commit(bool replace)
     if (::close(fd) != 0 && errno != EINTR) {
         fail(errno);
     }
+    m_synced = true;
+}
+
+int ReplacingFile::SyncFolderOf(const CString& target)
+{
+    return syncFolder(folderOf(target));
+}
+
+void ReplacingFile::Commit(bool replace, bool withFolder)
+{
+    if (m_committed) {
+        fail(EBADF);
+    }
+    Sync();
     if (replace) {
         if (::rename(m_strFileName.GetString(), m_target.GetString()) != 0) {
             fail(errno);
@@ -115,5 +136,7 @@ void ReplacingFile::Commit(bool replace)
         }
     }
     m_committed = true;
-    syncFolder(folderOf(m_target));
+    if (withFolder) {
+        SyncFolderOf(m_target);
+    }
 }

@@ -18,8 +18,16 @@ public:
 
     // Makes the content durable and puts it under the target's name: replacing what is there
     // (keeping its mode), or with replace false refusing an existing target (CFileException with
-    // EEXIST). Raises CFileException on any failure; the temporary file is then removed.
-    void Commit(bool replace = true);
+    // EEXIST). Raises CFileException on any failure; the temporary file is then removed. Without
+    // syncFolder the new name is not yet durable: a writer of many files syncs their folder once
+    // (SyncFolderOf) before it counts any of them done.
+    void Commit(bool replace = true, bool syncFolder = true);
+    // Makes the renames and links in the folder of target durable; 0 or the errno of the failure.
+    static int SyncFolderOf(const CString& target);
+    // The first half of Commit, for a writer that makes the content durable on one thread and puts
+    // it in place on another: mode, times and sync now, so that Commit only renames and syncs the
+    // folder. Raises CFileException on failure; the temporary file is then removed.
+    void Sync();
     // Mode the file gets instead of the replaced target's (or, without a target, 0666 less the umask).
     void SetNewMode(mode_t mode)
     {
@@ -39,6 +47,8 @@ public:
 
 private:
     void discard();
+    // Removes the temporary file and raises the error.
+    [[noreturn]] void fail(int error);
 
     CString m_target;
     mode_t m_newMode = 0;
@@ -46,4 +56,5 @@ private:
     struct timespec m_times[2]{};
     bool m_hasTimes = false;
     bool m_committed = false;
+    bool m_synced = false;
 };

@@ -763,22 +763,14 @@ TEST_F(PasteTest, BatchPasteAndBatchDeleteLeaveWhatOneByOneLeaves)
         space->mfGetDir(folder);
         const CString database = folder + "/" + QRVKDIDirSpace::kDatabaseFileName;
         SqlExec(database, "INSERT INTO T_KEYWORD (DBL_ID, STR_VIEWNAME, STR_INNERNAME) VALUES (40, 'tax', 'TAX')");
-        const auto old = NewFile("page 1.tif", target);
-        AttachKeywords(*old, {"Old"});
-        {
+        // A row of a pasted name with a comment of its own, and one that stays with another.
+        for (const auto& [name, comment] : {std::pair{"page 1.tif", "old comment"}, std::pair{"stays.tif", "kept"}}) {
+            const auto file = NewFile(name, target);
+            AttachKeywords(*file, {"Old"});
             LockedWrite write(space->mfGetConnection());
             QRVKDI_T_Tag tag(target);
-            tag.m_strTag = "old comment";
-            old->mfDoSetTagSQL(&tag);
-            write.Commit();
-        }
-        const auto stays = NewFile("stays.tif", target);
-        AttachKeywords(*stays, {"Old"});
-        {
-            LockedWrite write(space->mfGetConnection());
-            QRVKDI_T_Tag tag(target);
-            tag.m_strTag = "kept";
-            stays->mfDoSetTagSQL(&tag);
+            tag.m_strTag = comment;
+            file->mfDoSetTagSQL(&tag);
             write.Commit();
         }
         return std::tuple{target, space, folder, database};

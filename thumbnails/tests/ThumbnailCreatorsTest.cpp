@@ -1,4 +1,5 @@
 #include "COMDLL/MCMemory.h"
+#include "imaging/QRVKIMImage.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/TempProgramTree.h"
 #include "thumbnails/QRVKCTCreateThumbnailThread.h"
@@ -128,6 +129,20 @@ QByteArray hugePng(const QString& scratch)
     const char sum[4] = {char(crc >> 24), char(crc >> 16), char(crc >> 8), char(crc)};
     png.replace(29, 4, QByteArray(sum, 4));
     return png;
+}
+
+// A white-first Format_Mono page, black where dark says.
+QImage monoPage(int width, int height, const std::function<bool(int, int)>& dark)
+{
+    QImage page(width, height, QImage::Format_Mono);
+    page.setColor(0, qRgb(255, 255, 255));
+    page.setColor(1, qRgb(0, 0, 0));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            page.setPixel(x, y, dark(x, y) ? 1 : 0);
+        }
+    }
+    return page;
 }
 
 int darkPixels(const QImage& image)
@@ -263,15 +278,7 @@ TEST_F(ThumbnailCreatorsTest, AOneBitScanShrinksToGreyAndKeepsItsLines)
 {
     // Thin vertical lines, one pixel wide every fourth column: sampled without averaging they would
     // come out all black or all white.
-    QImage lines(640, 480, QImage::Format_Mono);
-    lines.setColor(0, qRgb(255, 255, 255));
-    lines.setColor(1, qRgb(0, 0, 0));
-    lines.fill(0);
-    for (int y = 0; y < lines.height(); ++y) {
-        for (int x = 0; x < lines.width(); x += 4) {
-            lines.setPixel(x, y, 1);
-        }
-    }
+    const QImage lines = monoPage(640, 480, [](int x, int) { return x % 4 == 0; });
     const QString tiff = path("lines.tif");
     ASSERT_TRUE(writeMonoTiff(tiff, lines));
     Creators creators(64);
@@ -288,6 +295,55 @@ TEST_F(ThumbnailCreatorsTest, AOneBitScanShrinksToGreyAndKeepsItsLines)
         }
     }
     EXPECT_GT(grey, 40 * 56 * 9 / 10) << "the lines were dropped or blackened instead of averaged";
+}
+
+TEST_F(ThumbnailCreatorsTest, AThumbnailOfATurnedPageInMemoryIsTheOneItsWrittenFileGives)
+{
+    // Odd sizes, so the shrink's cells do not fall evenly; lines, so a pixel off shows.
+    const QImage lines = monoPage(613, 411, [](int x, int y) { return x < 306 && x % 5 == (y * 3) % 7 % 5; });
+    struct Case
+    {
+        const char* name;
+        std::function<bool(const QString&)> write;
+        bool fromMemory; // whether the turned page stands in for its file
+    };
+    const Case cases[] = {
+        {"scan.tif", [&](const QString& p) { return writeMonoTiff(p, lines); }, true},
+        {"black.tif",
+         [](const QString& p) {
+             TiffPageLayout page{613, 411, 1, 4 /* G4 */};
+             page.minIsBlack = true;
+             return MfWriteTestTiff(p, {page});
+         },
+         true},
+        {"pages.tif", [](const QString& p) { return MfWriteTestTiff(p, {{613, 411, 1, 4}, {200, 300, 8, 1}}); },
+         true},
+        {"mono.png", [&](const QString& p) { return lines.save(p, "PNG"); }, true},
+        {"mono.bmp", [&](const QString& p) { return lines.save(p, "BMP"); }, true},
+        // Grey and colour pages are made from their files.
+        {"grey.tif", [](const QString& p) { return MfWriteTestTiff(p, {{613, 411, 8, 32773 /* PackBits */}}); },
+         false},
+        {"photo.jpg", [](const QString& p) { return MfWriteTestJpeg(p, MfTestPattern(613, 411, 24), 90); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.write(path(c.name)));
+        QRVKIMImage page;
+        const QByteArray turned = QRVKIMImage::MfRotateFileData(local(c.name).constData(), 90, &page);
+        ASSERT_EQ(page.mfIsLoaded() != 0, c.fromMemory);
+        QRVKIMImage::MfReplaceFile(local(c.name).constData(), turned);
+        if (!c.fromMemory) {
+            continue;
+        }
+        MCBigMemory fromMemory;
+        QRVKCTCreateThumbnailThread::MfCreateThumbnailOfPage(page, 64, local(c.name).constData(), fromMemory);
+        Creators creators(64);
+        MCBigMemory fromFile;
+        CString why;
+        ASSERT_EQ(creators.mfCreateThumbnail(local(c.name).constData(), fromFile, why), 0) << why.GetString();
+        EXPECT_EQ(thumbnailOf(fromMemory).size(), QSize(42, 64));
+        EXPECT_EQ(blockBytes(fromMemory), blockBytes(fromFile));
+    }
 }
 
 TEST_F(ThumbnailCreatorsTest, APdfGivesItsFirstPageOnWhiteInTheWholeSquare)

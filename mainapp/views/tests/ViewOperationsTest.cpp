@@ -31,6 +31,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -432,6 +433,60 @@ TEST_F(ViewOperations, CancelInTheMiddleOfTurningManyLeavesEachFileTurnedOrAsItW
         turned += pages == "100x300" ? 1 : 0;
     }
     EXPECT_EQ(turned, 6);
+}
+
+TEST_F(ViewOperations, AFailureMidwayLeavesTheFilesBeforeItTurnedWithThumbnailsAndTheRestAsTheyWere)
+{
+    const CString folder = NewFolder();
+    std::vector<std::string> names;
+    for (int i = 1; i <= 8; ++i) {
+        names.push_back(QString::asprintf("p%02d.tif", i).toStdString());
+        WriteTiff(folder, QString::fromStdString(names.back()), 300, 100);
+    }
+    // p04 is a photograph whose turned form (700 KB) cannot be written; the others are small scans.
+    WriteTiff(folder, "p04.tif", 600, 400, 24);
+    // One marked page before it and one after, both answered Yes.
+    Describe(folder, "p02.tif", nullptr, nullptr, {}, true);
+    Describe(folder, "p06.tif", nullptr, nullptr, {}, true);
+    TestPrompter().PlanAnswers({IDYES, IDYES});
+    QRVKMAThumbnailView* view = Open(folder);
+    ASSERT_NE(view, nullptr);
+    std::map<std::string, QByteArray> before;
+    std::vector<QRVKDI_T_File*> records;
+    for (const std::string& name : names) {
+        before[name] = digestOf(folder.ToQString() + QString::fromStdString(name));
+        records.push_back(Record(view, name));
+    }
+    const QStringList files = folderFiles(folder);
+    Select(view, records);
+    {
+        const FileSizeLimit full(300 * 1024);
+        Run(view, kRotateRight);
+    }
+    // Two questions, then the failure.
+    EXPECT_EQ(TestPrompter().ShownTexts().size(), 3) << MfTexts(TestPrompter().ShownTexts());
+    EXPECT_EQ(Markers(folder, "p02.tif"), 0);
+    EXPECT_EQ(Markers(folder, "p06.tif"), 2);
+    for (size_t i = 0; i < names.size(); ++i) {
+        const QString path = folder.ToQString() + QString::fromStdString(names[i]);
+        SCOPED_TRACE(names[i]);
+        if (i < 3) {
+            EXPECT_EQ(tiffPages(path), "100x300");
+            // Its thumbnail is of the turned file: the stored identity ends with its size.
+            const auto attr = MfFolderRows(
+                folder.ToQString(), "SELECT STR_ATTR FROM T_BLOB WHERE NUM_KIND = 1 AND DBL_ID IN (SELECT DBL_LID "
+                                    "FROM T_LINK WHERE NUM_RKIND = 5 AND NUM_LKIND = 4 AND DBL_RID IN (SELECT "
+                                    "DBL_ID FROM T_FILE WHERE STR_FILENAME = '" +
+                                        names[i] + "'))");
+            ASSERT_EQ(attr.size(), 1u);
+            EXPECT_TRUE(QString::fromStdString(attr[0]).endsWith("," + QString::number(QFileInfo(path).size())))
+                << attr[0];
+        } else {
+            // The failed one and those after it were turned ahead in memory only.
+            EXPECT_EQ(digestOf(path), before[names[i]]);
+        }
+    }
+    EXPECT_EQ(folderFiles(folder), files);
 }
 
 // ---- stacking -------------------------------------------------------------------------------------------
