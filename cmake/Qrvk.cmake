@@ -154,9 +154,9 @@ function(qrvk_plugin name)
         BUILD_RPATH "\$ORIGIN;${QRVK_BIN_DIR}")
 endfunction()
 
-# The headers most of the program's own files include, parsed once per build tree: without them
-# about four fifths of a library file's compile time went on parsing the same standard and Qt
-# headers again. Two sets, so that what links no QtWidgets never sees its headers.
+# The standard and Qt headers most of the program's own files include, parsed once per build tree
+# instead of in every file: about a fifth of a library file's compile time. Two sets, so that what
+# links no QtWidgets never sees its headers.
 set(QRVK_CORE_PCH_HEADERS
     <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <functional>
     <map> <memory> <mutex> <optional> <set> <string> <string_view> <unordered_map> <utility> <vector>
