@@ -6,7 +6,7 @@
 
 namespace {
 
-const QRVKSFDispatchNames kNames = {
+const QRVKSFDispatchNames kFolderContentsNames = {
     {"Add", DISPID_QRVKSFCONTENTS_ADD},
     {"Remove", DISPID_QRVKSFCONTENTS_REMOVE},
     {"Count", DISPID_QRVKSFCONTENTS_COUNT},
@@ -25,7 +25,7 @@ const QRVKSFDispatchNames kNames = {
 
 DISPID QRVKSFFolderContents::GetIDOfName(std::string_view name)
 {
-    return MfQRVKSFFindName(kNames, name);
+    return MfQRVKSFFindName(kFolderContentsNames, name);
 }
 
 Variant QRVKSFFolderContents::Invoke(DISPID id, uint16_t flags, std::vector<Variant>& args)

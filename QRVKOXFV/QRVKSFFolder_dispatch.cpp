@@ -6,7 +6,7 @@
 
 namespace {
 
-const QRVKSFDispatchNames kNames = {
+const QRVKSFDispatchNames kFolderNames = {
     {"Name", DISPID_QRVKSFFOLDER_NAME},
     {"Path", DISPID_QRVKSFFOLDER_PATH},
     {"Attributes", DISPID_QRVKSFFOLDER_ATTRIBUTES},
@@ -30,7 +30,7 @@ const QRVKSFDispatchNames kNames = {
 
 DISPID QRVKSFFolder::GetIDOfName(std::string_view name)
 {
-    return MfQRVKSFFindName(kNames, name);
+    return MfQRVKSFFindName(kFolderNames, name);
 }
 
 Variant QRVKSFFolder::Invoke(DISPID id, uint16_t flags, std::vector<Variant>& args)

@@ -6,7 +6,7 @@
 
 namespace {
 
-const QRVKSFDispatchNames kNames = {
+const QRVKSFDispatchNames kSignalNames = {
     {"SetNotifySignal", DISPID_QRVKSFSIGNAL_SETNOTIFYSIGNAL},
     {"OwnerFolder", DISPID_QRVKSFSIGNAL_OWNERFOLDER},
     {"Suspend", DISPID_QRVKSFSIGNAL_SUSPEND},
@@ -16,7 +16,7 @@ const QRVKSFDispatchNames kNames = {
 
 DISPID QRVKSFSignal::GetIDOfName(std::string_view name)
 {
-    return MfQRVKSFFindName(kNames, name);
+    return MfQRVKSFFindName(kSignalNames, name);
 }
 
 Variant QRVKSFSignal::Invoke(DISPID id, uint16_t, std::vector<Variant>& args)

@@ -26,7 +26,7 @@ constexpr std::array<std::string_view, 6> kStoreExtensions = {
     QRVKDIDirSpace::MMDIRLOCK_EXT, QRVKDIDirSpace::MMVCFILE_EXT,       QRVKDIDirSpace::kRetiredControlExt,
 };
 
-bool endsWith(std::string_view text, std::string_view end)
+bool nameEndsWith(std::string_view text, std::string_view end)
 {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
@@ -46,13 +46,13 @@ bool QRVKSFWatchHub::MfIsStoreFile(std::string_view name)
         name = name.substr(2, name.size() - 9);
     }
     for (const std::string_view journal : {"-journal", "-wal", "-shm"}) {
-        if (endsWith(name, journal)) {
+        if (nameEndsWith(name, journal)) {
             name.remove_suffix(journal.size());
             break;
         }
     }
     return std::any_of(kStoreExtensions.begin(), kStoreExtensions.end(),
-                       [&](std::string_view ext) { return endsWith(name, ext); });
+                       [&](std::string_view ext) { return nameEndsWith(name, ext); });
 }
 
 bool QRVKSFWatchHub::MfPassesFilter(uint32_t mask, bool isFolder, int32_t filter)

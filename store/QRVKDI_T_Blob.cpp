@@ -9,7 +9,7 @@
 IMPLEMENT_SERIAL(QRVKDI_T_Blob, QRVKDIContentsBaseOnDBSimplePrime, 1)
 
 namespace {
-const QRVKDILinkKindRegistration registration(QRVKDI_T_Blob::kLinkKind, RUNTIME_CLASS(QRVKDI_T_Blob));
+const QRVKDILinkKindRegistration blobRegistration(QRVKDI_T_Blob::kLinkKind, RUNTIME_CLASS(QRVKDI_T_Blob));
 }
 
 QRVKDI_T_Blob::QRVKDI_T_Blob(WORD dirSpace) : QRVKDIContentsBaseOnDBSimplePrime(dirSpace)

@@ -35,7 +35,7 @@ IMPLEMENT_SERIAL(QRVKDI_T_File, QRVKDIContentsBaseOnDBSimplePrime, 1)
 
 namespace {
 
-const QRVKDILinkKindRegistration registration(QRVKDI_T_File::kLinkKind, RUNTIME_CLASS(QRVKDI_T_File));
+const QRVKDILinkKindRegistration fileRegistration(QRVKDI_T_File::kLinkKind, RUNTIME_CLASS(QRVKDI_T_File));
 
 std::atomic<int> thumbnailDrawMode{1};
 

@@ -34,7 +34,8 @@ IMPLEMENT_SERIAL(QRVKDI_T_Keyword, QRVKDIContentsBaseOnDBSearch, 1)
 
 namespace {
 
-const QRVKDILinkKindRegistration registration(QRVKDI_T_Keyword::kLinkKind, RUNTIME_CLASS(QRVKDI_T_Keyword));
+const QRVKDILinkKindRegistration keywordRegistration(QRVKDI_T_Keyword::kLinkKind,
+                                                     RUNTIME_CLASS(QRVKDI_T_Keyword));
 
 // The number an inner name's last blank-separated item reads as: a plain decimal number only, so
 // that "INF", "NAN" or "0X10" are no numbers; 0 otherwise.

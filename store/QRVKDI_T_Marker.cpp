@@ -19,7 +19,8 @@ IMPLEMENT_SERIAL(QRVKDI_T_Marker, QRVKDIContentsBaseOnDBSearch, 1)
 
 namespace {
 
-const QRVKDILinkKindRegistration registration(QRVKDI_T_Marker::kLinkKind, RUNTIME_CLASS(QRVKDI_T_Marker));
+const QRVKDILinkKindRegistration markerRegistration(QRVKDI_T_Marker::kLinkKind,
+                                                    RUNTIME_CLASS(QRVKDI_T_Marker));
 
 constexpr int32_t kLineKinds = 5;
 

@@ -6,8 +6,8 @@
 IMPLEMENT_SERIAL(QRVKDI_T_SearchText, QRVKDIContentsBaseOnDBSearch, 1)
 
 namespace {
-const QRVKDILinkKindRegistration registration(QRVKDI_T_SearchText::kLinkKind,
-                                              RUNTIME_CLASS(QRVKDI_T_SearchText));
+const QRVKDILinkKindRegistration searchTextRegistration(QRVKDI_T_SearchText::kLinkKind,
+                                                        RUNTIME_CLASS(QRVKDI_T_SearchText));
 }
 
 QRVKDI_T_SearchText::QRVKDI_T_SearchText(WORD dirSpace) : QRVKDIContentsBaseOnDBSearch(dirSpace)

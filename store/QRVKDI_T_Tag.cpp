@@ -6,7 +6,7 @@
 IMPLEMENT_SERIAL(QRVKDI_T_Tag, QRVKDIContentsBaseOnDBSearch, 1)
 
 namespace {
-const QRVKDILinkKindRegistration registration(QRVKDI_T_Tag::kLinkKind, RUNTIME_CLASS(QRVKDI_T_Tag));
+const QRVKDILinkKindRegistration tagRegistration(QRVKDI_T_Tag::kLinkKind, RUNTIME_CLASS(QRVKDI_T_Tag));
 }
 
 QRVKDI_T_Tag::QRVKDI_T_Tag(WORD dirSpace) : QRVKDIContentsBaseOnDBSearch(dirSpace)

@@ -4,7 +4,7 @@
 
 namespace {
 
-void requireObject(const CObject* object)
+void requireListObject(const CObject* object)
 {
     if (!object) {
         throw CMemoryException();
@@ -66,7 +66,7 @@ void MCObListIterator::mfRemove(BOOL del)
 
 void MCObListIterator::mfAddAfter(CObject* object)
 {
-    requireObject(object);
+    requireListObject(object);
     if (m_position) {
         m_pList->InsertAfter(m_position, object);
     }
@@ -74,7 +74,7 @@ void MCObListIterator::mfAddAfter(CObject* object)
 
 void MCObListIterator::mfAddBefore(CObject* object)
 {
-    requireObject(object);
+    requireListObject(object);
     if (m_position) {
         m_pList->InsertBefore(m_position, object);
     }
@@ -82,13 +82,13 @@ void MCObListIterator::mfAddBefore(CObject* object)
 
 void MCObListIterator::mfAddTail(CObject* object)
 {
-    requireObject(object);
+    requireListObject(object);
     m_pList->AddTail(object);
 }
 
 void MCObListIterator::mfSet(CObject* object, BOOL del)
 {
-    requireObject(object);
+    requireListObject(object);
     if (!m_position) {
         return;
     }

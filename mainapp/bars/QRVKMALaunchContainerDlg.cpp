@@ -102,7 +102,7 @@ QIcon programIcon(const CString& path)
     return drawnIcon(QRVKMALaunchContainerDlg::kProgram);
 }
 
-void unspecifiedError()
+void launchUnspecifiedError()
 {
     CString text;
     MfMessageBox(QRVKMA_IDS_UNSPECIFIEDERROR, text, MB_OK | MB_ICONWARNING);
@@ -514,7 +514,7 @@ CString QRVKMALaunchContainerDlg::mfMakeTextFile(EngineOfRun& engine, QRVKDI_T_F
     }
     QRVKDI_T_SearchText text(record.mfGetDirSpace());
     if (!MfReadTextFile(textPath.GetString(), &text)) {
-        unspecifiedError();
+        launchUnspecifiedError();
         unreadable = true;
         return CString();
     }

@@ -100,7 +100,7 @@ int32_t readMasks(const QByteArray& data, BmpHeader& h)
     return SUCCESS;
 }
 
-int32_t readHeader(const QByteArray& data, BmpHeader& h)
+int32_t readBmpHeader(const QByteArray& data, BmpHeader& h)
 {
     if (data.size() < 30) {
         return ERROR_FILE_FORMAT;
@@ -134,7 +134,7 @@ int32_t readHeader(const QByteArray& data, BmpHeader& h)
     return h.ours && masked ? readMasks(data, h) : SUCCESS;
 }
 
-// The rows of a file whose header readHeader took as ours; Format_RGB888.
+// The rows of a file whose header readBmpHeader took as ours; Format_RGB888.
 int32_t decodeOurs(const QByteArray& data, const BmpHeader& h, QImage& out)
 {
     const int64_t rows = h.height < 0 ? -h.height : h.height;
@@ -180,7 +180,7 @@ int32_t decodeOurs(const QByteArray& data, const BmpHeader& h, QImage& out)
 int32_t ImageKitCodecs::BmpInfo(const QByteArray& data, struct_file_information& info)
 {
     BmpHeader h;
-    const int32_t r = readHeader(data, h);
+    const int32_t r = readBmpHeader(data, h);
     if (r != SUCCESS) {
         return r;
     }
@@ -206,7 +206,7 @@ int32_t ImageKitCodecs::BmpDecode(const QByteArray& data, struct_LEAD_Bitmap& ou
         return ERROR_NO_MEMORY;
     }
     BmpHeader h;
-    readHeader(data, h);
+    readBmpHeader(data, h);
     QImage image;
     if (h.ours) {
         r = decodeOurs(data, h, image);

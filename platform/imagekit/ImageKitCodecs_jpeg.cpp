@@ -118,7 +118,7 @@ int32_t exifFormatOf(const jpeg_decompress_struct& c)
 }
 
 // Reads the header; what it found goes to info. Returns false after a libjpeg error.
-bool readHeader(jpeg_decompress_struct& c, ErrorManager& err, const QByteArray& data)
+bool readJpegHeader(jpeg_decompress_struct& c, ErrorManager& err, const QByteArray& data)
 {
     jpeg_create_decompress(&c);
     jpeg_mem_src(&c, reinterpret_cast<const unsigned char*>(data.constData()),
@@ -162,7 +162,7 @@ int32_t ImageKitCodecs::JpegInfo(const QByteArray& data, struct_file_information
         jpeg_destroy_decompress(&c);
         return ERROR_FILE_FORMAT;
     }
-    if (!readHeader(c, err, data)) {
+    if (!readJpegHeader(c, err, data)) {
         jpeg_destroy_decompress(&c);
         return ERROR_FILE_FORMAT;
     }
@@ -184,7 +184,7 @@ int32_t ImageKitCodecs::JpegDecode(const QByteArray& data, struct_LEAD_Bitmap& o
         delete image;
         return ERROR_FILE_READ;
     }
-    if (!readHeader(c, err, data)) {
+    if (!readJpegHeader(c, err, data)) {
         jpeg_destroy_decompress(&c);
         return ERROR_FILE_FORMAT;
     }

@@ -8,7 +8,7 @@
 
 namespace {
 
-bool isNetworkType(unsigned long type)
+bool isNetworkMagic(unsigned long type)
 {
     switch (type) {
     case NFS_SUPER_MAGIC:
@@ -59,7 +59,7 @@ bool MfIsNetworkFolder(const char* path)
         struct statfs info = {};
         if (::statfs(probe.c_str(), &info) == 0) {
             // f_type is signed on some ABIs; the magic numbers are 32-bit patterns.
-            return isNetworkType(static_cast<unsigned long>(static_cast<unsigned int>(info.f_type)));
+            return isNetworkMagic(static_cast<unsigned long>(static_cast<unsigned int>(info.f_type)));
         }
         const size_t slash = probe.find_last_of('/', probe.size() > 1 ? probe.size() - 2 : 0);
         if (slash == std::string::npos) {
