@@ -116,6 +116,8 @@ function(qrvk_unity_code dir)
         endif()
         qrvk_unity_sources(units ${target} ${grouped} UNIT_DIR "${binary_dir}")
         set_property(TARGET ${target} PROPERTY SOURCES ${alone} ${units})
+        # A class of one file may hold a type of that file's unnamed namespace.
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
         set_property(TARGET ${target} PROPERTY QRVK_UNITS TRUE)
     endforeach()
     get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)

@@ -47,11 +47,6 @@ constexpr QSize kDialogSize(440, 380);
 constexpr int kTagHeight = 110;
 constexpr int kKeywordFrameWidth = 250;
 
-QRect qrect(const CRect& r)
-{
-    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
-}
-
 // The date part of an OLE date in the user's short format; empty for none.
 CString dateText(double oleDate)
 {
