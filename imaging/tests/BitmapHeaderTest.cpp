@@ -129,7 +129,7 @@ QStringList pythonHeaders(const QStringList& paths)
                            " if n==40: m=m[:3]+(0,)\n"
                            " assert off<=len(d)\n"
                            " print(n,w,h,b,c,' '.join('%08x'%v for v in m))\n";
-    return MfRunChecker("python3", QStringList{"-c", script} + paths).trimmed().split('\n');
+    return MfRunChecker(MfPython(), QStringList{"-c", script} + paths).trimmed().split('\n');
 }
 
 struct Case

@@ -1,5 +1,6 @@
 #include "platform/win/PrivateProfile.h"
 #include "tests/support/HelperProcess.h"
+#include "tests/support/ImageFixtures.h"
 #include "tests/support/TimeBudget.h"
 
 #include <QDir>
@@ -312,7 +313,7 @@ TEST(PrivateProfileFiles, EightWritersAtOnceLoseNoKeyAndReadersNeverSeeAPartialF
     }
     // An independent parser agrees: one section each, no key twice, every key written there.
     QProcess python;
-    python.start(QStringLiteral("python3"),
+    python.start(MfPython(),
                  {"-c",
                   "import configparser,sys\np=configparser.ConfigParser(strict=True,interpolation=None)\n"
                   "p.read(sys.argv[1])\nprint(len(p['Keys']), p['End']['last'])",

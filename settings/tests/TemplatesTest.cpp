@@ -2,6 +2,7 @@
 #include "settings/QRVKDIControlFile.h"
 #include "settings/QRVKEVIF.h"
 #include "settings/QRVKEVKeys.h"
+#include "tests/support/ImageFixtures.h"
 #include "tests/support/TempProgramTree.h"
 
 #include <QDir>
@@ -37,7 +38,7 @@ TEST(Templates, EveryShippedTemplateParsesWithAnIndependentReader)
                          "  with open(f,encoding='utf-8') as h: p.read_file(h)\n"
                          "  print(len(p.sections()))\n";
     QProcess python;
-    python.start(QStringLiteral("python3"), QStringList{"-c", script} + files);
+    python.start(MfPython(), QStringList{"-c", script} + files);
     ASSERT_TRUE(python.waitForFinished(30000));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     EXPECT_EQ(python.readAllStandardOutput().toStdString(),

@@ -1,5 +1,6 @@
 #include "tests/support/ImageFixtures.h"
 
+#include <QFileInfo>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QProcess>
@@ -294,6 +295,14 @@ bool MfWriteTestPngPhys(const QString& path, const QImage& grey, uint32_t x, uin
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return std::fclose(out) == 0;
+}
+
+QString MfPython()
+{
+    static const QString python =
+        QFileInfo(QStringLiteral("/usr/bin/python3")).isExecutable() ? QStringLiteral("/usr/bin/python3")
+                                                                      : QStringLiteral("python3");
+    return python;
 }
 
 QString MfRunChecker(const QString& program, const QStringList& args)

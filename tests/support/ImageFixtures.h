@@ -76,3 +76,6 @@ bool MfWriteTestPngPhys(const QString& path, const QImage& grey, uint32_t x, uin
 
 // The output of a checker program (tiffinfo, tiffdump, ...); empty when it does not exit with 0.
 QString MfRunChecker(const QString& program, const QStringList& args);
+// The Python the install script puts on the machine, for checker scripts: a version manager's shim
+// found first on the PATH would cost dozens of processes a call.
+QString MfPython();

@@ -6,6 +6,7 @@
 #include "platform/mfc/CString.h"
 #include "settings/QRVKEVIF.h"
 #include "tests/support/ScriptedPrompter.h"
+#include "tests/support/ImageFixtures.h"
 #include "tests/support/TempProgramTree.h"
 
 #include <QAbstractButton>
@@ -70,7 +71,7 @@ for line in lines:
 print(json.dumps({'value': found}))
 )";
     QProcess python;
-    python.start("python3", {"-c", script, file.ToQString(), section, key});
+    python.start(MfPython(), {"-c", script, file.ToQString(), section, key});
     EXPECT_TRUE(python.waitForFinished(30000));
     return QJsonDocument::fromJson(python.readAllStandardOutput()).object().value("value");
 }
@@ -95,7 +96,7 @@ for line in open(path, encoding='utf-8').read().splitlines():
 print(json.dumps(lines))
 )";
     QProcess python;
-    python.start("python3", {"-c", script, file.ToQString(), section});
+    python.start(MfPython(), {"-c", script, file.ToQString(), section});
     EXPECT_TRUE(python.waitForFinished(30000));
     QStringList lines;
     for (const QJsonValue& line : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
