@@ -315,7 +315,8 @@ const std::vector<const CRuntimeClass*>& ownedByFile()
 bool isOwnedByFile(const CObject& record)
 {
     const auto& classes = ownedByFile();
-    return std::any_of(classes.begin(), classes.end(), [&](const CRuntimeClass* cls) { return record.IsKindOf(cls); });
+    return std::any_of(classes.begin(), classes.end(),
+                       [&](const CRuntimeClass* cls) { return record.IsKindOf(cls); });
 }
 
 // "<head>?, ...)" run for each batch of keys, the leading values bound before them.
@@ -409,7 +410,8 @@ void QRVKDI_T_File::MfDoDeleteAllSQL(const std::vector<QRVKDI_T_File*>& given)
         for (const QRVKDIContentsBaseOnDBSimplePrime* record : owned.records) {
             ownedKeys.push_back(record->mfGetPrimaryKey());
         }
-        deleteByKeys(connection, CString::Formatted("DELETE FROM %s WHERE %s in (", table.c_str(), column.GetString()),
+        deleteByKeys(connection,
+                     CString::Formatted("DELETE FROM %s WHERE %s in (", table.c_str(), column.GetString()),
                      {}, ownedKeys);
         for (QRVKDIContentsBaseOnDBSimplePrime* record : owned.records) {
             record->mfAddDeleteRecord(record);
@@ -587,6 +589,58 @@ void QRVKDI_T_File::mfDoInsertKeywordsSQL(MCObCollection* keywords)
     insertKeywords({this}, keywords);
 }
 
+namespace {
+
+// A keyword to attach, one per inner name: a second spelling of a keyword would not find the first
+// one's link in a cache that is read before either is inserted.
+struct WantedKeyword
+{
+    CString inner;
+    QRVKDI_T_Keyword* given;
+    std::unique_ptr<QRVKDIContentsBase> row;
+};
+
+void insertKeywordsLocked(const std::vector<QRVKDI_T_File*>& files, WORD dirSpace,
+                          std::vector<WantedKeyword>& wanted)
+{
+    // Under the lock the links table says which files already have each keyword: read once from the
+    // keyword's side (an index the table has), not from every file's links. The files' caches are
+    // neither consulted nor filled, so none is left without the links made here.
+    for (WantedKeyword& keyword : wanted) {
+        QRVKDI_T_Keyword probe(dirSpace);
+        probe.m_strViewName = keyword.given->m_strViewName;
+        MCObCollection sameName;
+        probe.mfLoadSameInnerName(sameName);
+        MCArrayDOUBLE linkedKeys(std::make_unique<MCBigMemory>(0), 0, 64);
+        for (MCObIterator it(&sameName); !it.mfIsOver(); it.mfNext()) {
+            QRVKDI_T_Link::MfLoadRightRecordKeys(
+                linkedKeys, static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(it.mfGetObject()), 1,
+                QRVKDI_T_File::kLinkKind);
+        }
+        std::unordered_set<double> linked;
+        linked.reserve(static_cast<std::size_t>(linkedKeys.mfGetEntry()));
+        for (int32_t i = 0; i < linkedKeys.mfGetEntry(); ++i) {
+            linked.insert(linkedKeys[i]);
+        }
+        std::vector<QRVKDIContentsBaseOnDBSimplePrime*> missing;
+        for (QRVKDI_T_File* file : files) {
+            if (!linked.count(file->m_dblId)) {
+                missing.push_back(file);
+            }
+        }
+        if (missing.empty()) {
+            continue;
+        }
+        keyword.row = keyword.given->mfClone();
+        auto* row = static_cast<QRVKDI_T_Keyword*>(keyword.row.get());
+        row->mfSetDirSpace(dirSpace);
+        row->mfDoCheckAndInsertKeywordSQL();
+        QRVKDI_T_Link::MfDoInsertNewLinksSQL(row, missing);
+    }
+}
+
+} // namespace
+
 void QRVKDI_T_File::MfDoInsertKeywordsSQL(MCObCollection& files, MCObCollection* keywords)
 {
     std::vector<QRVKDI_T_File*> members;
@@ -612,19 +666,12 @@ void QRVKDI_T_File::insertKeywords(const std::vector<QRVKDI_T_File*>& given, MCO
     if (!keywords || files.empty()) {
         return;
     }
-    // One entry per inner name: a second spelling of a keyword would not find the first one's link
-    // in a cache that is read before either is inserted.
-    struct Wanted
-    {
-        CString inner;
-        QRVKDI_T_Keyword* given;
-        std::unique_ptr<QRVKDIContentsBase> row;
-    };
-    std::vector<Wanted> wanted;
+    std::vector<WantedKeyword> wanted;
     for (MCObIterator it(keywords); !it.mfIsOver(); it.mfNext()) {
         auto* keyword = checkedMember<QRVKDI_T_Keyword>(it.mfGetObject(), "keyword");
         CString inner = QRVKDI_T_Keyword::MfMakeInnerName(keyword->m_strViewName);
-        if (std::none_of(wanted.begin(), wanted.end(), [&](const Wanted& w) { return w.inner == inner; })) {
+        if (std::none_of(wanted.begin(), wanted.end(),
+                         [&](const WantedKeyword& w) { return w.inner == inner; })) {
             wanted.push_back({std::move(inner), keyword, nullptr});
         }
     }
@@ -636,8 +683,6 @@ void QRVKDI_T_File::insertKeywords(const std::vector<QRVKDI_T_File*>& given, MCO
     // lock: what is read here stays true until the end of the action.
     const bool locked = space->mfGetConnection()->mfHoldsUpdateLock();
 
-    std::vector<QRVKDIContentsBaseOnDBSimplePrime*> unloaded;
-    std::vector<QRVKDI_T_File*> unloadedFiles;
     for (QRVKDI_T_File* file : files) {
         if (file->m_wDirSpace != dirSpace) {
             throw CInvalidArgException("keywords are attached to the files of one folder at a time");
@@ -645,6 +690,14 @@ void QRVKDI_T_File::insertKeywords(const std::vector<QRVKDI_T_File*>& given, MCO
         if (file->m_bLinkDatasDirty) {
             file->mfUnloadLinkDatas();
         }
+    }
+    if (locked) {
+        insertKeywordsLocked(files, dirSpace, wanted);
+        return;
+    }
+    std::vector<QRVKDIContentsBaseOnDBSimplePrime*> unloaded;
+    std::vector<QRVKDI_T_File*> unloadedFiles;
+    for (QRVKDI_T_File* file : files) {
         if (!file->m_pLinkDatas) {
             unloaded.push_back(file);
             unloadedFiles.push_back(file);
@@ -652,16 +705,12 @@ void QRVKDI_T_File::insertKeywords(const std::vector<QRVKDI_T_File*>& given, MCO
     }
     std::vector<std::unique_ptr<MCObCollection>> caches;
     QRVKDI_T_Link::MfLoadLeftRecordsOfMany(caches, unloaded);
-    // Links known to be missing are inserted together, per keyword, after the walk.
-    std::vector<std::vector<QRVKDIContentsBaseOnDBSimplePrime*>> missing(wanted.size());
     std::size_t next = 0;
     for (QRVKDI_T_File* file : files) {
-        const bool fresh = next < unloadedFiles.size() && unloadedFiles[next] == file;
-        if (fresh) {
+        if (next < unloadedFiles.size() && unloadedFiles[next] == file) {
             file->m_pLinkDatas = std::move(caches[next++]);
         }
-        for (std::size_t k = 0; k < wanted.size(); ++k) {
-            Wanted& keyword = wanted[k];
+        for (WantedKeyword& keyword : wanted) {
             bool linked = false;
             for (MCObIterator jt(file->m_pLinkDatas.get()); !jt.mfIsOver() && !linked; jt.mfNext()) {
                 const auto* cached = dynamic_cast<const QRVKDI_T_Keyword*>(jt.mfGetObject());
@@ -670,21 +719,14 @@ void QRVKDI_T_File::insertKeywords(const std::vector<QRVKDI_T_File*>& given, MCO
             if (linked) {
                 continue;
             }
-            if (!keyword.row || !locked) {
-                keyword.row = keyword.given->mfClone();
-                auto* row = static_cast<QRVKDI_T_Keyword*>(keyword.row.get());
-                row->mfSetDirSpace(dirSpace);
-                row->mfDoCheckAndInsertKeywordSQL();
-            }
-            if (fresh && locked) {
-                missing[k].push_back(file);
-            } else {
-                QRVKDI_T_Link::MfDoInsertLinkSQL(static_cast<QRVKDI_T_Keyword*>(keyword.row.get()), file);
-            }
+            // Without the lock another writer may add the keyword or the link meanwhile: both are
+            // looked for again right before each insert.
+            keyword.row = keyword.given->mfClone();
+            auto* row = static_cast<QRVKDI_T_Keyword*>(keyword.row.get());
+            row->mfSetDirSpace(dirSpace);
+            row->mfDoCheckAndInsertKeywordSQL();
+            QRVKDI_T_Link::MfDoInsertLinkSQL(row, file);
         }
-    }
-    for (std::size_t k = 0; k < wanted.size(); ++k) {
-        QRVKDI_T_Link::MfDoInsertNewLinksSQL(static_cast<QRVKDI_T_Keyword*>(wanted[k].row.get()), missing[k]);
     }
 }
 
