@@ -951,23 +951,39 @@ void QRVKDI_T_File::MfSortByName(MCObCollection* files, int descending)
         MfNameSortKey key;
         CObject* record;
     };
-    std::vector<Keyed> keyed;
-    keyed.reserve(static_cast<size_t>(files->mfGetEntry()));
+    std::vector<CObject*> records;
+    std::vector<CString> names;
+    records.reserve(static_cast<size_t>(files->mfGetEntry()));
+    names.reserve(records.capacity());
+    // A folder's listing is often in name order already: one comparison per neighbouring pair then
+    // costs less than a key per name, and the first pair out of order ends the check.
+    bool ordered = true;
     for (MCObIterator it(files); !it.mfIsOver(); it.mfNext()) {
         const QRVKDI_T_File* file = checkedMember<QRVKDI_T_File>(it.mfGetObject(), "file");
-        keyed.push_back({MfNameSortKey(file->mfGetFileName().str()), it.mfGetObject()});
+        names.push_back(file->mfGetFileName());
+        ordered = ordered && (names.size() < 2 || MfCompareNames(names[names.size() - 2].GetString(),
+                                                                 names.back().GetString()) <= 0);
+        records.push_back(it.mfGetObject());
     }
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const Keyed& a, const Keyed& b) { return a.key.compare(b.key) < 0; });
+    if (!ordered) {
+        std::vector<Keyed> keyed;
+        keyed.reserve(records.size());
+        for (size_t i = 0; i < records.size(); ++i) {
+            keyed.push_back({MfNameSortKey(names[i].str()), records[i]});
+        }
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const Keyed& a, const Keyed& b) { return a.key.compare(b.key) < 0; });
+        std::transform(keyed.begin(), keyed.end(), records.begin(), [](const Keyed& k) { return k.record; });
+    }
     if (descending) {
-        std::reverse(keyed.begin(), keyed.end());
+        std::reverse(records.begin(), records.end());
     }
     const BOOL owning = files->mfIsAutoDelete();
     files->mfSetAutoDelete(false);
     files->mfEmpty();
     files->mfSetAutoDelete(owning);
-    for (const Keyed& k : keyed) {
-        files->mfAdd(k.record);
+    for (CObject* record : records) {
+        files->mfAdd(record);
     }
 }
 

@@ -320,11 +320,10 @@ void QRVKDI_T_File::MfExDoFindFileAndCheckFileInfoSQL(WORD dirSpace, MCObCollect
     files.mfEmpty();
     const QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(dirSpace);
 
-    MCArrayTCHARPATH listing(std::make_unique<MCBigMemory>(0), 1000, 100);
     // Names that are there but could not be read: their rows stay, they get no new ones.
     std::vector<CString> unreadable;
-    space->mfFindFile("*", listing, 0, nullptr, nullptr, &unreadable);
-    if (listing.mfGetEntry() == 0 && unreadable.empty() && !space->mfIsDBExist()) {
+    const std::vector<QRVKDIDirSpace::ListedFile> listing = space->mfListFiles(&unreadable);
+    if (listing.empty() && unreadable.empty() && !space->mfIsDBExist()) {
         QRVKDI_T_FileVC::MfFilterVCImage(dirSpace, &files, 0, 1, 0);
         return;
     }
@@ -350,34 +349,34 @@ void QRVKDI_T_File::MfExDoFindFileAndCheckFileInfoSQL(WORD dirSpace, MCObCollect
     work.mfLoadRecords(files, nullptr, nullptr, 0);
     const int32_t rows = files.mfGetEntry();
     progress.mfStart(MfLoadDIString(rows > 0 ? QRVKDI_IDS_MATCHINGDATABASE : QRVKDI_IDS_INITIALIZEDATABASE),
-                     rows + (bAddNew ? listing.mfGetEntry() : 0));
+                     rows + (bAddNew ? static_cast<int32_t>(listing.size()) : 0));
 
     // The listing comes in its own name order and is searched in that order, so it needs no sort of
     // its own; an entry a row has claimed is marked here rather than blanked in place, so the order
     // holds and a binary search stays enough.
-    const auto* const entries = reinterpret_cast<const TCHARPATH*>(listing.mfGetMemory()->mfGetPtr());
-    const TCHARPATH* const entriesEnd = entries + listing.mfGetEntry();
-    std::vector<bool> claimed(static_cast<size_t>(listing.mfGetEntry()), false);
+    const QRVKDIDirSpace::ListedFile* const entries = listing.data();
+    const QRVKDIDirSpace::ListedFile* const entriesEnd = entries + listing.size();
+    std::vector<bool> claimed(listing.size(), false);
     OnceReporter failures(space->mfGetConnection());
     std::vector<std::unique_ptr<CObject>> loaded = takeAll(files);
     for (std::unique_ptr<CObject>& item : loaded) {
         progress.mfStep();
         auto* file = static_cast<QRVKDI_T_File*>(item.get());
         const std::string& name = file->m_strName.str();
-        const TCHARPATH* entry = nullptr;
+        const QRVKDIDirSpace::ListedFile* entry = nullptr;
         if (!name.empty() && name.size() < TCHARPATH::kPathField) {
-            const TCHARPATH* found =
-                std::lower_bound(entries, entriesEnd, name, [](const TCHARPATH& e, const std::string& n) {
-                    return MfCompareListingNames(e.szPath, n) < 0;
+            const QRVKDIDirSpace::ListedFile* found = std::lower_bound(
+                entries, entriesEnd, name, [](const QRVKDIDirSpace::ListedFile& e, const std::string& n) {
+                    return MfCompareListingNames(e.name.str(), n) < 0;
                 });
-            if (found != entriesEnd && name == found->szPath &&
+            if (found != entriesEnd && name == found->name.str() &&
                 !claimed[static_cast<size_t>(found - entries)]) {
                 entry = found;
             }
         }
         if (entry) {
             claimed[static_cast<size_t>(entry - entries)] = true;
-            file->mfSetFileAttr(entry->dSize, entry->dTime, entry->dwAttributes);
+            file->mfSetFileAttr(entry->size, entry->date, entry->attributes);
             files.mfAdd(item.release());
             continue;
         }
@@ -398,13 +397,13 @@ void QRVKDI_T_File::MfExDoFindFileAndCheckFileInfoSQL(WORD dirSpace, MCObCollect
     loaded.clear();
 
     if (bAddNew) {
-        for (int32_t i = 0; i < listing.mfGetEntry(); ++i) {
+        for (size_t i = 0; i < listing.size(); ++i) {
             progress.mfStep();
-            if (claimed[static_cast<size_t>(i)]) {
+            if (claimed[i]) {
                 continue;
             }
-            const TCHARPATH& entry = entries[i];
-            work.mfSetFileName(entry.szPath);
+            const QRVKDIDirSpace::ListedFile& entry = entries[i];
+            work.mfSetFileName(entry.name);
             const bool inserted = failures.mfRun([&] {
                 work.mfSetAutoPrimaryKey();
                 work.mfDoInsertSQL();
@@ -414,8 +413,8 @@ void QRVKDI_T_File::MfExDoFindFileAndCheckFileInfoSQL(WORD dirSpace, MCObCollect
             }
             auto added = std::make_unique<QRVKDI_T_File>(dirSpace);
             added->m_dblId = work.m_dblId;
-            added->mfSetFileName(entry.szPath);
-            added->mfSetFileAttr(entry.dSize, entry.dTime, entry.dwAttributes);
+            added->mfSetFileName(entry.name);
+            added->mfSetFileAttr(entry.size, entry.date, entry.attributes);
             files.mfAdd(added.release());
         }
     }
@@ -555,7 +554,8 @@ void QRVKDI_T_File::MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* targe
             throw CInvalidArgException(
                 CString::Formatted("\"%s\" is no file name of a managed folder", one.name.GetString()));
         }
-        oneByOne = oneByOne || one.source->mfGetDirSpace() == dirSpace || !names.insert(one.name.str()).second;
+        oneByOne =
+            oneByOne || one.source->mfGetDirSpace() == dirSpace || !names.insert(one.name.str()).second;
     }
     if (oneByOne) {
         for (const Pasted& one : plain) {
@@ -577,8 +577,9 @@ void QRVKDI_T_File::MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* targe
         std::vector<QRVKDBValue> batch;
         std::deque<CString> stored;
         const auto load = [&] {
-            reader.mfLoadRecords(rows, CString("STR_FILENAME in (") + QRVKDIField::MfPlaceholders(batch.size()) + ")",
-                                 nullptr, 1, batch);
+            reader.mfLoadRecords(
+                rows, CString("STR_FILENAME in (") + QRVKDIField::MfPlaceholders(batch.size()) + ")", nullptr,
+                1, batch);
             batch.clear();
         };
         for (const Pasted& one : plain) {

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -464,6 +465,46 @@ TEST_F(FileTest, SortsOrderByTheirColumnThenByName)
     mixed.mfAdd(&stranger);
     EXPECT_THROW(QRVKDI_T_File::MfSortByName(&mixed, 0), CInvalidArgException);
     EXPECT_EQ(mixed[0], ab.get()) << "nothing moved";
+}
+
+// A list already in name order is left as it is, one out of order anywhere is sorted; names equal
+// but for case keep the order they came in, and descending is the exact reverse either way.
+TEST_F(FileTest, SortingByNameKeepsTiesInTheirOrderWhetherOrNotTheListWasInOrder)
+{
+    struct Case
+    {
+        std::vector<std::string> given;
+        std::vector<std::string> ascending;
+    };
+    const std::vector<Case> cases = {
+        {{"alpha.txt", "beta.txt", "Beta.txt", "gamma.txt"},
+         {"alpha.txt", "beta.txt", "Beta.txt", "gamma.txt"}},
+        {{"alpha.txt", "Beta.txt", "beta.txt", "gamma.txt"},
+         {"alpha.txt", "Beta.txt", "beta.txt", "gamma.txt"}},
+        {{"alpha.txt", "Beta.txt", "gamma.txt", "beta.txt"},
+         {"alpha.txt", "Beta.txt", "beta.txt", "gamma.txt"}},
+        {{"gamma.txt", "alpha.txt", "beta.txt", "Beta.txt"},
+         {"alpha.txt", "beta.txt", "Beta.txt", "gamma.txt"}},
+    };
+    for (const Case& c : cases) {
+        for (const int descending : {0, 1}) {
+            std::vector<std::unique_ptr<QRVKDI_T_File>> owned;
+            MCObCollection files;
+            files.mfSetAutoDelete(false);
+            for (const std::string& name : c.given) {
+                owned.push_back(std::make_unique<QRVKDI_T_File>(m_id));
+                owned.back()->mfSetFileName(name.c_str());
+                files.mfAdd(owned.back().get());
+            }
+            QRVKDI_T_File::MfSortByName(&files, descending);
+            std::vector<std::string> expected = c.ascending;
+            if (descending) {
+                std::reverse(expected.begin(), expected.end());
+            }
+            EXPECT_EQ(namesOf(files), expected)
+                << c.given.front() << " ... " << c.given.back() << " descending " << descending;
+        }
+    }
 }
 
 TEST_F(FileTest, ACloneCarriesTheRowTheLinkCacheAndTheFileAttributes)
