@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class COleDateTime;
@@ -125,6 +126,10 @@ public:
     // mfFindFile's documents of the whole folder ("*", no days), in the same order, without the copy
     // into records of a fixed size: a first scan of a big folder reads them once.
     std::vector<ListedFile> mfListFiles(std::vector<CString>* unreadable = nullptr);
+    // The document of exactly that name as mfListFiles would list it, read by its name alone, or
+    // none (no such document, a name that is no plain file name, one mfIsNoTargetExt refuses): a
+    // search that found a few rows need not list a big folder to see which are on disk.
+    std::optional<ListedFile> mfStatFile(const CString& name);
     // out = the ids of the folder's sub-folders, hidden ones included, symbolic links left out, in
     // name order; empty for the master space.
     void mfFindDir(MCArrayDWORD& out);

@@ -68,7 +68,7 @@ void takeDocuments(std::vector<FindFileEntry>& entries, const double* low, const
 {
     for (FindFileEntry& entry : entries) {
         if (entry.statError != 0) {
-            if (!QRVKDIDirSpace::mfIsNoTargetExt(entry.name, 0)) {
+            if (unreadable && !QRVKDIDirSpace::mfIsNoTargetExt(entry.name, 0)) {
                 unreadable->push_back(entry.name);
             }
             continue;
@@ -103,6 +103,25 @@ std::vector<QRVKDIDirSpace::ListedFile> QRVKDIDirSpace::mfListFiles(std::vector<
         listed.push_back({std::move(entry.name), static_cast<double>(entry.size), date, entry.attributes});
     });
     return listed;
+}
+
+std::optional<QRVKDIDirSpace::ListedFile> QRVKDIDirSpace::mfStatFile(const CString& name)
+{
+    const std::string& text = name.str();
+    if (text.empty() || text == "." || text == ".." ||
+        text.find_first_of(std::string_view("/\0", 2)) != std::string::npos) {
+        return std::nullopt;
+    }
+    CString folder;
+    std::vector<FindFileEntry> entries(1);
+    if (!MfStatEntry(MfPathAdd(mfGetDir(folder), name).GetString(), entries.front())) {
+        return std::nullopt;
+    }
+    std::optional<ListedFile> found;
+    takeDocuments(entries, nullptr, nullptr, nullptr, [&](FindFileEntry& entry, double date) {
+        found = ListedFile{name, static_cast<double>(entry.size), date, entry.attributes};
+    });
+    return found;
 }
 
 void QRVKDIDirSpace::mfFindFile(const char* pattern, MCArrayTCHARPATH& out, int append, COleDateTime* from,
