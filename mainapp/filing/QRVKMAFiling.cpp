@@ -29,6 +29,7 @@
 
 #include <QMimeData>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <memory>
@@ -150,6 +151,10 @@ BOOL applyTransfer(int kind, WORD destSpace, MCObCollection* records, IQRVKSFFol
     std::vector<Arrived> arrived;
     std::vector<QRVKDI_T_File*> gone;
     int32_t number = 0;
+    // The dialog draws every new name it is given, which costs more than this loop's work on a file:
+    // it is given a name once per hundredth of the files and the last one.
+    int64_t shownHundredth = -1;
+    const int64_t total = std::max<int64_t>(1, static_cast<int64_t>(files.size()));
     for (QRVKDI_T_File* file : files) {
         ++number;
         const CString from = file->mfGetFullPath();
@@ -165,7 +170,11 @@ BOOL applyTransfer(int kind, WORD destSpace, MCObCollection* records, IQRVKSFFol
                 arrived.push_back({file, from, MfPathGetFileName(to)});
             }
         }
-        progress->mfSetMessage(file->mfGetFileName().GetString(), number);
+        const int64_t hundredth = number * int64_t{100} / total;
+        if (hundredth != shownHundredth || number == total) {
+            shownHundredth = hundredth;
+            progress->mfSetMessage(file->mfGetFileName().GetString(), number);
+        }
     }
 
     if (kind == QRVKMA_TRANSFER_DELETE) {
