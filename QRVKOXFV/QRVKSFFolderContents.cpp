@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -88,26 +90,32 @@ public:
             return {};
         }
         const std::vector<QRVKSFItemIdList::Item>& all = items->Items();
-        QRVKSFItemIdList levels(std::vector<QRVKSFItemIdList::Item>(all.begin(), all.end() - 1));
-        if (!m_parent || !(levels == m_levels)) {
-            m_parent = QRVKSFFolder::MfBindLevels(levels, levels.Count(), m_window);
-            m_levels = std::move(levels);
+        std::string key;
+        for (auto item = all.begin(); item + 1 != all.end(); ++item) {
+            key += static_cast<char>(item->kind);
+            key += item->text;
+            key += '\0';
         }
-        const CComPtr<IQRVKSFFolder> folder = m_parent ? MfNewQRVKSFFolder() : CComPtr<IQRVKSFFolder>();
+        auto [parent, fresh] = m_parents.try_emplace(std::move(key));
+        if (fresh) {
+            const QRVKSFItemIdList levels(std::vector<QRVKSFItemIdList::Item>(all.begin(), all.end() - 1));
+            parent->second = QRVKSFFolder::MfBindLevels(levels, levels.Count(), m_window);
+        }
+        const CComPtr<IQRVKSFFolder> folder = parent->second ? MfNewQRVKSFFolder() : CComPtr<IQRVKSFFolder>();
         if (!folder) {
             return {};
         }
         LPITEMIDLIST bytes = QRVKSFItemIdList({all.back()}).mfCopyOut();
         Variant id = Variant::FromByRef(bytes);
-        const HRESULT bound = folder->Bind(m_parent, &id, m_window);
+        const HRESULT bound = folder->Bind(parent->second, &id, m_window);
         CoTaskMemFree(bytes);
         return bound == S_OK ? folder : CComPtr<IQRVKSFFolder>();
     }
 
 private:
     OLE_HANDLE m_window;
-    QRVKSFItemIdList m_levels;
-    CComPtr<IQRVKSFFolder> m_parent;
+    // The bound levels of each folder seen, by its items; none where they did not bind.
+    std::unordered_map<std::string, CComPtr<IQRVKSFFolder>> m_parents;
 };
 
 CString pathOf(IDispatch* element, int32_t form)

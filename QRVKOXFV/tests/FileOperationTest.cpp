@@ -586,3 +586,50 @@ TEST(FileOperation, AMoveFromTwoFoldersThroughALinkedTargetEndsEachElementAtItsR
         EXPECT_FALSE(QFileInfo::exists(paths[static_cast<size_t>(i - 1)]));
     }
 }
+
+// A paste binds each dropped path under one folder object of its folder's levels: paths from two
+// folders in turn each stand for their own file before and after the move, and the pasted items with
+// their destinations cost about two folder objects per file, not one per file and level.
+TEST(FileOperation, PastedPathsFromTwoFoldersInTurnAreBoundUnderTheirOwnFolders)
+{
+    TempTree tree;
+    std::vector<CString> paths;
+    for (int i = 0; i < 20; ++i) {
+        for (const char* folder : {"from", "other"}) {
+            paths.push_back(
+                CString::FromQString(tree.MakeFile(QString("%1/%1 page %2.tif").arg(folder).arg(i), folder)));
+        }
+    }
+    const QString into = tree.MakeFolder("into");
+    CComPtr<IQRVKSFFolder> target = FolderAt(into);
+    COleDataSource source;
+    MfSetFileDropData(source.GetMimeData(), paths, DROPEFFECT_NONE);
+    COleDataObject object;
+    object.Attach(&source.GetMimeData());
+    CComPtr<IQRVKSFFolderContents> dropped = NewContents();
+    dropped->Create(target, 0);
+    int32_t before = 0;
+    target->get_NumberOfObject(&before);
+    dropped->Action(SFCMDID_PASTE, DROPEFFECT_MOVE | SFEXECOPT_DONTPROGRESS,
+                    Variant::FromByRef(static_cast<CObject*>(&object)));
+    ASSERT_EQ(statusOf(dropped), static_cast<int32_t>(SFRESULT_OK));
+    int32_t count = 0;
+    dropped->get_Count(&count);
+    ASSERT_EQ(count, 40);
+    for (int32_t i = 1; i <= count; ++i) {
+        SCOPED_TRACE(i);
+        IDispatch* raw = nullptr;
+        ASSERT_EQ(dropped->get_Item(i, &raw), S_OK);
+        const auto item = CComPtr<IDispatch>::Adopt(raw);
+        const CString from = paths[static_cast<size_t>(i - 1)];
+        EXPECT_EQ(PathOf(dynamic_cast<IQRVKSFFolder*>(item.get())), from);
+        const QString name = QFileInfo(from.ToQString()).fileName();
+        EXPECT_EQ(PathOf(destinationOf(dropped, i)).ToQString(), into + "/" + name);
+        EXPECT_EQ(ReadFile(into + "/" + name), QFileInfo(QFileInfo(from.ToQString()).path()).fileName().toUtf8());
+    }
+    int32_t after = 0;
+    target->get_NumberOfObject(&after);
+    // Each folder's levels once: the Desktop, each folder down to the three folders, and a margin.
+    const int32_t levels = static_cast<int32_t>(into.count('/')) + 1;
+    EXPECT_LE(after - before, 2 * 40 + 3 * levels + 4) << "folder objects made for 40 files";
+}
