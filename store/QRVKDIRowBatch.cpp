@@ -147,6 +147,20 @@ std::vector<double> QRVKDIRowBatch::MfDeleteReturningKeys(QRVKDBConnection& conn
     std::vector<double> deleted;
     for (std::size_t first = 0; first < keys.size(); first += QRVKDIContentsBaseOnDBSimplePrime::kKeysPerLoad) {
         const std::vector<QRVKDBValue> values = keyBatch({}, keys, first);
+        {
+            // Every row is there unless the database lost some: then the delete is undone and done
+            // again saying which were there (RETURNING costs about as much again as the delete).
+            QRVKDIRecordSavepoint attempt(&connection);
+            connection.mfExecute("DELETE FROM " + table + " WHERE " + column + " in (" +
+                                     QRVKDIField::MfPlaceholders(values.size()) + ")",
+                                 values);
+            if (static_cast<std::size_t>(sqlite3_changes(connection.mfGetHandle())) == values.size()) {
+                attempt.mfRelease();
+                deleted.insert(deleted.end(), keys.begin() + static_cast<std::ptrdiff_t>(first),
+                               keys.begin() + static_cast<std::ptrdiff_t>(first + values.size()));
+                continue;
+            }
+        }
         readRows(connection,
                  "DELETE FROM " + table + " WHERE " + column + " in (" + QRVKDIField::MfPlaceholders(values.size()) +
                      ") RETURNING " + column,

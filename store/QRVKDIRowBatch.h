@@ -36,8 +36,8 @@ public:
     static void MfDeleteByKeys(QRVKDBConnection& connection, const CString& head,
                                const std::vector<QRVKDBValue>& leading, const std::vector<double>& keys);
 
-    // Deletes the rows of table whose column holds one of keys; gives the keys of the rows that were
-    // there, so that only those are recorded as deleted.
+    // Deletes the rows of table whose column holds one of keys (each given once); gives the keys of
+    // the rows that were there, so that only those are recorded as deleted.
     static std::vector<double> MfDeleteReturningKeys(QRVKDBConnection& connection, const CString& table,
                                                      const CString& column, const std::vector<double>& keys);
 };

@@ -706,7 +706,13 @@ void QRVKDI_T_File::MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* targe
     for (const auto& [table, records] : byTable) {
         QRVKDIRowBatch::MfInsert(std::vector<QRVKDIContentsBaseOnDB*>(records.begin(), records.end()));
     }
-    QRVKDI_T_Link::MfDoInsertNewLinksSQL(links);
+    std::deque<QRVKDI_T_Link> linkRows;
+    std::vector<QRVKDIContentsBaseOnDB*> linkRecords;
+    for (const auto& [left, right] : links) {
+        linkRows.emplace_back().mfSetEnds(left, right);
+        linkRecords.push_back(&linkRows.back());
+    }
+    QRVKDIRowBatch::MfInsert(linkRecords);
 
     // Each set of keywords once for the documents that have it, the sets in the order of their first
     // documents: a keyword new to the folder is inserted as the first document that has it names it.

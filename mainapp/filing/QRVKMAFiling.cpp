@@ -70,6 +70,20 @@ bool sourceFolderUsable(const CString& folder)
     return MfCheckFolderUsable(space.get(), true) != 0;
 }
 
+// A plain file record's row alone: the transfer reads all that hangs on it from the databases, so
+// the view's caches need not be copied along.
+std::unique_ptr<QRVKDI_T_File> rowCopyOf(QRVKDI_T_File& record)
+{
+    std::unique_ptr<QRVKDIContentsBaseOnDB> copy = record.mfNewEmptyRecord();
+    auto* file = dynamic_cast<QRVKDI_T_File*>(copy.get());
+    if (!file) {
+        throw CMemoryException();
+    }
+    file->mfCopyFields(&record);
+    copy.release();
+    return std::unique_ptr<QRVKDI_T_File>(file);
+}
+
 QRVKDI_T_FileVC* asCombination(CObject* record)
 {
     return dynamic_cast<QRVKDI_T_FileVC*>(record);
@@ -272,6 +286,8 @@ std::optional<int32_t> confirmPaste(IDispatch* destination, COleDataObject* data
         }
     }
     bool sameFolder = false;
+    // Each source folder is asked once, however many of its files come.
+    std::set<CString> usableFolders;
     // Every path is examined: a file of the destination folder among them must not keep the others
     // from their checks.
     for (const CString& path : paths) {
@@ -283,8 +299,11 @@ std::optional<int32_t> confirmPaste(IDispatch* destination, COleDataObject* data
                 MfMessageBox(0, text, MB_OK | MB_ICONINFORMATION);
                 return std::nullopt;
             }
-            if (!sourceFolderUsable(folder)) {
-                return std::nullopt;
+            if (!usableFolders.count(folder)) {
+                if (!sourceFolderUsable(folder)) {
+                    return std::nullopt;
+                }
+                usableFolders.insert(folder);
             }
         }
         if ((dropEffect & DROPEFFECT_COPY) && samePath(folder, target)) {
@@ -354,7 +373,7 @@ BOOL MfPasteFiles(IDispatch* destination, IQRVKSFFolderContents* contents, MCObC
         }
         QRVKDI_T_FileVC* combination = asCombination(record);
         if (!combination) {
-            transfer.mfAdd(cloneOf(*record).release());
+            transfer.mfAdd(rowCopyOf(*record).release());
             continue;
         }
         bool memberLiesThere = false;

@@ -867,6 +867,11 @@ TEST_F(PasteTest, BatchPasteAndBatchDeleteLeaveWhatOneByOneLeaves)
     auto [singleFiles, singleLeaving] = remaining(single, singleFolder);
     auto [batchFiles, batchLeaving] = remaining(batch, batchFolder);
     ASSERT_EQ(singleLeaving.size(), 5u);
+    // A comment lost from under its link (a damaged database) is announced by neither.
+    for (const CString& database : {singleDb, batchDb}) {
+        SqlExec(database, "DELETE FROM T_TAG WHERE DBL_ID IN (SELECT DBL_LID FROM T_LINK WHERE NUM_LKIND = 2 AND "
+                          "DBL_RID = (SELECT DBL_ID FROM T_FILE WHERE STR_FILENAME = 'page 0.tif'))");
+    }
     {
         LockedWrite write(singleSpace->mfGetConnection());
         for (QRVKDI_T_File* file : singleLeaving) {
