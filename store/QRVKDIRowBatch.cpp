@@ -8,6 +8,7 @@
 #include "store/QRVKDIDirSpacePtr.h"
 #include "store/QRVKDIFieldFunc.h"
 #include "store/QRVKDI_T_Blob.h"
+#include "store/QRVKDI_T_File.h"
 
 #include <sqlite3.h>
 
@@ -48,6 +49,18 @@ std::vector<QRVKDBValue> keyBatch(const std::vector<QRVKDBValue>& leading, const
 }
 
 } // namespace
+
+std::unique_ptr<QRVKDI_T_File> QRVKDIRowBatch::MfRowCopyOf(QRVKDI_T_File& source)
+{
+    std::unique_ptr<QRVKDIContentsBaseOnDB> copy = source.mfNewEmptyRecord();
+    auto* file = dynamic_cast<QRVKDI_T_File*>(copy.get());
+    if (!file) {
+        throw CMemoryException();
+    }
+    file->mfCopyFields(&source);
+    copy.release();
+    return std::unique_ptr<QRVKDI_T_File>(file);
+}
 
 void QRVKDIRowBatch::MfInsert(const std::vector<QRVKDIContentsBaseOnDB*>& records)
 {

@@ -12,14 +12,21 @@
 #include <utility>
 #include <vector>
 
+#include <memory>
+
 class QRVKDBConnection;
 class QRVKDIContentsBaseOnDB;
+class QRVKDI_T_File;
 
 class QRVKDIRowBatch
 {
 public:
     // Bound values per statement at most: SQLite's smallest limit of parameters.
     static constexpr std::size_t kMaxValues = 999;
+
+    // A new record of a file record's class holding its row's columns alone, not its caches: all a
+    // batch needs of a record whose information it reads from the database.
+    static std::unique_ptr<QRVKDI_T_File> MfRowCopyOf(QRVKDI_T_File& source);
 
     // Inserts the rows of records, all of one class and one space with their keys set, as their own
     // mfDoInsertSQL would (a block column with its bytes), and records each insert in order. A record

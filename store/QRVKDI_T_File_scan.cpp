@@ -76,19 +76,6 @@ std::unique_ptr<QRVKDI_T_File> cloneOfFile(QRVKDI_T_File& source)
     return std::unique_ptr<QRVKDI_T_File>(static_cast<QRVKDI_T_File*>(copy.release()));
 }
 
-// A new record of a file record's class holding its columns, not its caches.
-std::unique_ptr<QRVKDI_T_File> rowCopyOf(QRVKDI_T_File& source)
-{
-    std::unique_ptr<QRVKDIContentsBaseOnDB> copy = source.mfNewEmptyRecord();
-    auto* file = dynamic_cast<QRVKDI_T_File*>(copy.get());
-    if (!file) {
-        throw CMemoryException();
-    }
-    file->mfCopyFields(&source);
-    copy.release();
-    return std::unique_ptr<QRVKDI_T_File>(file);
-}
-
 // New keys for records of one table, in their order, drawn at once.
 void drawKeys(const std::vector<QRVKDIContentsBaseOnDBSimplePrime*>& records)
 {
@@ -660,7 +647,7 @@ void QRVKDI_T_File::MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* targe
     std::map<std::string, std::vector<QRVKDIContentsBaseOnDBSimplePrime*>> byTable;
     std::vector<QRVKDI_T_Link::Ends> links;
     for (std::size_t i = 0; i < plain.size(); ++i) {
-        std::unique_ptr<QRVKDI_T_File> clone = rowCopyOf(*plain[i].source);
+        std::unique_ptr<QRVKDI_T_File> clone = QRVKDIRowBatch::MfRowCopyOf(*plain[i].source);
         clone->mfSetDirSpace(dirSpace);
         clone->mfSetFileName(plain[i].name.GetString());
         const auto old = oldKeys.find(plain[i].name.str());

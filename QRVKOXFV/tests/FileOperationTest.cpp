@@ -119,6 +119,25 @@ QString makeDocuments(TempTree& tree, const QString& name)
     return root;
 }
 
+// Files as a drop carries them, with a collection owned by the folder they are dropped on.
+struct Dropped
+{
+    Dropped(IQRVKSFFolder* into, const std::vector<CString>& paths) : contents(NewContents())
+    {
+        MfSetFileDropData(source.GetMimeData(), paths, DROPEFFECT_NONE);
+        object.Attach(&source.GetMimeData());
+        contents->Create(into, 0);
+    }
+    void Paste(int32_t options)
+    {
+        contents->Action(SFCMDID_PASTE, options, Variant::FromByRef(static_cast<CObject*>(&object)));
+    }
+
+    COleDataSource source;
+    COleDataObject object;
+    CComPtr<IQRVKSFFolderContents> contents;
+};
+
 bool sameDevice(const QString& a, const QString& b)
 {
     return statOf(a).st_dev == statOf(b).st_dev;
@@ -535,20 +554,15 @@ TEST(FileOperation, APasteOfManyFilesReadsTheMountTableOnce)
         paths.push_back(CString::FromQString(tree.MakeFile(QString("from/page %1.tif").arg(i), "page")));
     }
     CComPtr<IQRVKSFFolder> into = FolderAt(tree.MakeFolder("into"));
-    COleDataSource source;
-    MfSetFileDropData(source.GetMimeData(), paths, DROPEFFECT_NONE);
-    COleDataObject object;
-    object.Attach(&source.GetMimeData());
-    CComPtr<IQRVKSFFolderContents> dropped = NewContents();
-    dropped->Create(into, 0);
+    Dropped drop(into, paths);
+    IQRVKSFFolderContents* const dropped = drop.contents;
 
     // Each open of the table is an event of the kernel's own count; its closes are watched too, since
     // the kernel folds an event into an identical one still unread.
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(::inotify_add_watch(watch, table.toUtf8().constData(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
-    dropped->Action(SFCMDID_PASTE, DROPEFFECT_MOVE | SFEXECOPT_DONTPROGRESS,
-                    Variant::FromByRef(static_cast<CObject*>(&object)));
+    drop.Paste(DROPEFFECT_MOVE | SFEXECOPT_DONTPROGRESS);
     int opens = 0;
     alignas(inotify_event) char events[4096];
     for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;) {
@@ -602,16 +616,11 @@ TEST(FileOperation, PastedPathsFromTwoFoldersInTurnAreBoundUnderTheirOwnFolders)
     }
     const QString into = tree.MakeFolder("into");
     CComPtr<IQRVKSFFolder> target = FolderAt(into);
-    COleDataSource source;
-    MfSetFileDropData(source.GetMimeData(), paths, DROPEFFECT_NONE);
-    COleDataObject object;
-    object.Attach(&source.GetMimeData());
-    CComPtr<IQRVKSFFolderContents> dropped = NewContents();
-    dropped->Create(target, 0);
+    Dropped drop(target, paths);
+    IQRVKSFFolderContents* const dropped = drop.contents;
     int32_t before = 0;
     target->get_NumberOfObject(&before);
-    dropped->Action(SFCMDID_PASTE, DROPEFFECT_MOVE | SFEXECOPT_DONTPROGRESS,
-                    Variant::FromByRef(static_cast<CObject*>(&object)));
+    drop.Paste(DROPEFFECT_MOVE | SFEXECOPT_DONTPROGRESS);
     ASSERT_EQ(statusOf(dropped), static_cast<int32_t>(SFRESULT_OK));
     int32_t count = 0;
     dropped->get_Count(&count);

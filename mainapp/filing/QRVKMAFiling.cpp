@@ -24,6 +24,7 @@
 #include "store/QRVKDIDirSpacePtr.h"
 #include "store/QRVKDIKeyedRecords.h"
 #include "store/QRVKDINotify.h"
+#include "store/QRVKDIRowBatch.h"
 #include "store/QRVKDI_T_File.h"
 #include "store/QRVKDI_T_FileVC.h"
 
@@ -68,20 +69,6 @@ bool sourceFolderUsable(const CString& folder)
     }
     const QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(folder.GetString());
     return MfCheckFolderUsable(space.get(), true) != 0;
-}
-
-// A plain file record's row alone: the transfer reads all that hangs on it from the databases, so
-// the view's caches need not be copied along.
-std::unique_ptr<QRVKDI_T_File> rowCopyOf(QRVKDI_T_File& record)
-{
-    std::unique_ptr<QRVKDIContentsBaseOnDB> copy = record.mfNewEmptyRecord();
-    auto* file = dynamic_cast<QRVKDI_T_File*>(copy.get());
-    if (!file) {
-        throw CMemoryException();
-    }
-    file->mfCopyFields(&record);
-    copy.release();
-    return std::unique_ptr<QRVKDI_T_File>(file);
 }
 
 QRVKDI_T_FileVC* asCombination(CObject* record)
@@ -373,7 +360,8 @@ BOOL MfPasteFiles(IDispatch* destination, IQRVKSFFolderContents* contents, MCObC
         }
         QRVKDI_T_FileVC* combination = asCombination(record);
         if (!combination) {
-            transfer.mfAdd(rowCopyOf(*record).release());
+            // Its row alone: the transfer reads all that hangs on it from the databases.
+            transfer.mfAdd(QRVKDIRowBatch::MfRowCopyOf(*record).release());
             continue;
         }
         bool memberLiesThere = false;
