@@ -574,8 +574,7 @@ void QRVKDI_T_File::MfDoInsertKeywordsSQL(MCObCollection& files, MCObCollection*
     insertKeywords(members, keywords);
 }
 
-void QRVKDI_T_File::insertKeywords(const std::vector<QRVKDI_T_File*>& given, MCObCollection* keywords,
-                                   bool cachesWritten)
+void QRVKDI_T_File::insertKeywords(const std::vector<QRVKDI_T_File*>& given, MCObCollection* keywords)
 {
     // A file given twice is handled once: its links are inserted together at the end, so a second
     // pass could not see them.
@@ -653,7 +652,7 @@ void QRVKDI_T_File::insertKeywords(const std::vector<QRVKDI_T_File*>& given, MCO
                 row->mfSetDirSpace(dirSpace);
                 row->mfDoCheckAndInsertKeywordSQL();
             }
-            if ((fresh || cachesWritten) && locked) {
+            if (fresh && locked) {
                 missing[k].push_back(file);
             } else {
                 QRVKDI_T_Link::MfDoInsertLinkSQL(static_cast<QRVKDI_T_Keyword*>(keyword.row.get()), file);

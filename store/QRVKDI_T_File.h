@@ -240,10 +240,7 @@ public:
     int32_t m_nImagePages = 0;
 
 private:
-    // cachesWritten: the caller wrote every link of the files under the lock it holds, so their link
-    // caches are all the database holds (the rows of a paste).
-    static void insertKeywords(const std::vector<QRVKDI_T_File*>& given, MCObCollection* keywords,
-                               bool cachesWritten = false);
+    static void insertKeywords(const std::vector<QRVKDI_T_File*>& given, MCObCollection* keywords);
 
 protected:
     // Lets go of the record's space when the operation ends, however it ends.

@@ -725,7 +725,7 @@ void QRVKDI_T_File::MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* targe
         sets[at->second].files.push_back(clones[i].get());
     }
     for (const KeywordSet& set : sets) {
-        insertKeywords(set.files, keywords[set.first].get(), true);
+        insertKeywords(set.files, keywords[set.first].get());
     }
 
     std::unordered_set<double> replaced;
