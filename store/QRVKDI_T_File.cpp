@@ -17,6 +17,7 @@
 #include "platform/win/ThreadSerial.h"
 #include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDIFieldFunc.h"
+#include "store/QRVKDIRowBatch.h"
 #include "store/QRVKDI_T_Blob.h"
 #include "store/QRVKDI_T_FileVC.h"
 #include "store/QRVKDI_T_Keyword.h"
@@ -315,23 +316,7 @@ const std::vector<const CRuntimeClass*>& ownedByFile()
 bool isOwnedByFile(const CObject& record)
 {
     const auto& classes = ownedByFile();
-    return std::any_of(classes.begin(), classes.end(),
-                       [&](const CRuntimeClass* cls) { return record.IsKindOf(cls); });
-}
-
-// "<head>?, ...)" run for each batch of keys, the leading values bound before them.
-void deleteByKeys(QRVKDBConnection& connection, const CString& head, const std::vector<QRVKDBValue>& leading,
-                  const std::vector<double>& keys)
-{
-    const std::size_t batch = QRVKDIContentsBaseOnDBSimplePrime::kKeysPerLoad;
-    for (std::size_t first = 0; first < keys.size(); first += batch) {
-        const std::size_t end = std::min(keys.size(), first + batch);
-        std::vector<QRVKDBValue> values = leading;
-        for (std::size_t i = first; i < end; ++i) {
-            values.push_back(QRVKDIField::MfBound(keys[i]));
-        }
-        connection.mfExecute(head + QRVKDIField::MfPlaceholders(end - first) + ")", values);
-    }
+    return std::any_of(classes.begin(), classes.end(), [&](const CRuntimeClass* cls) { return record.IsKindOf(cls); });
 }
 
 } // namespace
@@ -364,57 +349,46 @@ void QRVKDI_T_File::MfDoDeleteAllSQL(const std::vector<QRVKDI_T_File*>& given)
         return;
     }
     const ReleaseSpacesAtEnd release{files};
-    std::vector<QRVKDIContentsBaseOnDBSimplePrime*> rights(files.begin(), files.end());
-    std::vector<std::unique_ptr<MCObCollection>> linked;
-    QRVKDI_T_Link::MfLoadLeftRecordsOfMany(linked, rights);
-
-    QRVKDI_T_File& first = *files.front();
-    QRVKDIDirSpacePtr space = first.mfGetDirSpaceObject();
+    QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(files.front()->m_wDirSpace);
     QRVKDBConnection& connection = *space->mfGetConnection();
     std::vector<double> keys;
     keys.reserve(files.size());
     for (const QRVKDI_T_File* file : files) {
         keys.push_back(file->m_dblId);
     }
-    deleteByKeys(connection, "DELETE FROM T_FILE WHERE DBL_ID in (", {}, keys);
+    // What hangs on the files by its keys alone, read before their links go: a thumbnail's block is
+    // not read only to be deleted.
+    const std::vector<std::pair<BYTE, double>> linked = QRVKDIRowBatch::MfLeftKeysOf(connection, kLinkKind, keys);
+
+    QRVKDIRowBatch::MfDeleteByKeys(connection, "DELETE FROM T_FILE WHERE DBL_ID in (", {}, keys);
     for (QRVKDI_T_File* file : files) {
         file->mfAddDeleteRecord(file);
     }
-    deleteByKeys(connection, "DELETE FROM T_LINK WHERE NUM_RKIND = ? AND DBL_RID in (",
-                 {QRVKDIField::MfBound(kLinkKind)}, keys);
+    QRVKDIRowBatch::MfDeleteByKeys(connection, "DELETE FROM T_LINK WHERE NUM_RKIND = ? AND DBL_RID in (",
+                                   {QRVKDIField::MfBound(kLinkKind)}, keys);
 
-    // The records that hang on them, each once, by table.
-    struct Owned
-    {
-        std::vector<QRVKDIContentsBaseOnDBSimplePrime*> records;
-        std::unordered_set<double> keys;
-    };
-    std::map<std::string, Owned> byTable;
-    for (const auto& records : linked) {
-        for (MCObIterator it(records.get()); !it.mfIsOver(); it.mfNext()) {
-            auto* record = static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(it.mfGetObject());
-            if (!isOwnedByFile(*record)) {
-                continue;
-            }
-            CString table;
-            Owned& owned = byTable[record->mfGetTableName(table).str()];
-            if (owned.keys.insert(record->mfGetPrimaryKey()).second) {
-                owned.records.push_back(record);
-            }
+    // The records that hang on them, each once, by kind; only the rows that were there are recorded
+    // as deleted, as when each file goes alone.
+    std::map<BYTE, std::pair<std::vector<double>, std::unordered_set<double>>> byKind;
+    for (const auto& [kind, key] : linked) {
+        auto& [ordered, seenKeys] = byKind[kind];
+        if (seenKeys.insert(key).second) {
+            ordered.push_back(key);
         }
     }
-    for (auto& [table, owned] : byTable) {
-        CString column;
-        owned.records.front()->mfGetPrimaryKeyFieldName(column);
-        std::vector<double> ownedKeys;
-        for (const QRVKDIContentsBaseOnDBSimplePrime* record : owned.records) {
-            ownedKeys.push_back(record->mfGetPrimaryKey());
+    for (const auto& [kind, owned] : byKind) {
+        const std::unique_ptr<QRVKDIContentsBaseOnDBSimplePrime> record =
+            QRVKDI_T_Link::MfNewRecordOfKind(kind, files.front()->m_wDirSpace);
+        if (!record || !isOwnedByFile(*record)) {
+            continue;
         }
-        deleteByKeys(connection,
-                     CString::Formatted("DELETE FROM %s WHERE %s in (", table.c_str(), column.GetString()),
-                     {}, ownedKeys);
-        for (QRVKDIContentsBaseOnDBSimplePrime* record : owned.records) {
-            record->mfAddDeleteRecord(record);
+        CString table;
+        CString column;
+        record->mfGetTableName(table);
+        record->mfGetPrimaryKeyFieldName(column);
+        for (const double key : QRVKDIRowBatch::MfDeleteReturningKeys(connection, table, column, owned.first)) {
+            record->mfSetPrimaryKey(key);
+            record->mfAddDeleteRecord(record.get());
         }
     }
 }

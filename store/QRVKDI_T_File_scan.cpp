@@ -26,6 +26,7 @@
 #include "store/QRVKDIDirSpacePtr.h"
 #include "store/QRVKDIFieldFunc.h"
 #include "store/QRVKDIModule.h"
+#include "store/QRVKDIRowBatch.h"
 #include "store/QRVKDI_T_FileVC.h"
 #include "store/QRVKDI_T_Keyword.h"
 #include "store/QRVKDI_T_Link.h"
@@ -73,6 +74,19 @@ std::unique_ptr<QRVKDI_T_File> cloneOfFile(QRVKDI_T_File& source)
         throw CMemoryException();
     }
     return std::unique_ptr<QRVKDI_T_File>(static_cast<QRVKDI_T_File*>(copy.release()));
+}
+
+// New keys for records of one table, in their order, drawn at once.
+void drawKeys(const std::vector<QRVKDIContentsBaseOnDBSimplePrime*>& records)
+{
+    if (records.empty()) {
+        return;
+    }
+    double key = records.front()->mfGetAutoPrimaryKeys(static_cast<int32_t>(records.size()));
+    for (QRVKDIContentsBaseOnDBSimplePrime* record : records) {
+        record->mfSetPrimaryKey(key);
+        key += 1;
+    }
 }
 
 // A shown record of a replaced row stays where it is, alone or in its combination: the commit
@@ -554,8 +568,7 @@ void QRVKDI_T_File::MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* targe
             throw CInvalidArgException(
                 CString::Formatted("\"%s\" is no file name of a managed folder", one.name.GetString()));
         }
-        oneByOne =
-            oneByOne || one.source->mfGetDirSpace() == dirSpace || !names.insert(one.name.str()).second;
+        oneByOne = oneByOne || one.source->mfGetDirSpace() == dirSpace || !names.insert(one.name.str()).second;
     }
     if (oneByOne) {
         for (const Pasted& one : plain) {
@@ -577,9 +590,8 @@ void QRVKDI_T_File::MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* targe
         std::vector<QRVKDBValue> batch;
         std::deque<CString> stored;
         const auto load = [&] {
-            reader.mfLoadRecords(
-                rows, CString("STR_FILENAME in (") + QRVKDIField::MfPlaceholders(batch.size()) + ")", nullptr,
-                1, batch);
+            reader.mfLoadRecords(rows, CString("STR_FILENAME in (") + QRVKDIField::MfPlaceholders(batch.size()) + ")",
+                                 nullptr, 1, batch);
             batch.clear();
         };
         for (const Pasted& one : plain) {
@@ -624,59 +636,69 @@ void QRVKDI_T_File::MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* targe
         }
     }
 
-    // The rows and their records, their keys drawn in the order a paste one by one draws them; then
-    // all their links at once, as none can be there for rows and records under new or freed keys.
+    // The rows and their records; the keys of each table drawn at once, handed out in the order a
+    // paste one by one draws them; then each table's rows and all the links together, as none can be
+    // there for rows and records under new or freed keys. The records read become the new rows'
+    // records themselves: nothing is copied.
     std::vector<std::unique_ptr<QRVKDI_T_File>> clones;
-    struct ReleaseAll
-    {
-        std::vector<std::unique_ptr<QRVKDI_T_File>>& clones;
-        std::vector<std::unique_ptr<MCObCollection>>& linked;
-        ~ReleaseAll()
-        {
-            for (const auto& clone : clones) {
-                clone->mfReleaseDirSpace();
-            }
-            for (const auto& records : linked) {
-                for (MCObIterator it(records.get()); records && !it.mfIsOver(); it.mfNext()) {
-                    static_cast<QRVKDIContentsBase*>(it.mfGetObject())->mfReleaseDirSpace();
-                }
-            }
-        }
-    } const release{clones, linked};
-    std::vector<QRVKDI_T_Link::Ends> links;
     std::vector<std::unique_ptr<MCObCollection>> keywords;
+    std::vector<QRVKDIContentsBaseOnDBSimplePrime*> unkeyed;
+    std::map<std::string, std::vector<QRVKDIContentsBaseOnDBSimplePrime*>> byTable;
+    std::vector<QRVKDI_T_Link::Ends> links;
     for (std::size_t i = 0; i < plain.size(); ++i) {
-        std::unique_ptr<QRVKDI_T_File> clone = cloneOfFile(*plain[i].source);
+        std::unique_ptr<QRVKDI_T_File> clone = QRVKDIRowBatch::MfRowCopyOf(*plain[i].source);
         clone->mfSetDirSpace(dirSpace);
-        clone->mfUnloadLinkDatas();
         clone->mfSetFileName(plain[i].name.GetString());
         const auto old = oldKeys.find(plain[i].name.str());
         if (old != oldKeys.end()) {
             clone->mfSetPrimaryKey(old->second);
         } else {
-            clone->mfSetAutoPrimaryKey();
+            unkeyed.push_back(clone.get());
         }
-        clone->mfDoInsertSQL();
+        std::vector<CObject*> read;
+        for (MCObIterator it(linked[i].get()); !it.mfIsOver(); it.mfNext()) {
+            read.push_back(it.mfGetObject());
+        }
+        linked[i]->mfSetAutoDelete(false);
+        linked[i]->mfEmpty();
         auto made = std::make_unique<MCObCollection>();
         keywords.push_back(std::make_unique<MCObCollection>());
-        for (MCObIterator it(linked[i].get()); !it.mfIsOver(); it.mfNext()) {
-            auto* record = static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(it.mfGetObject());
-            if (auto* keyword = dynamic_cast<QRVKDI_T_Keyword*>(record)) {
-                keywords.back()->mfAdd(keyword->mfClone().release());
+        for (CObject* object : read) {
+            if (dynamic_cast<QRVKDI_T_Keyword*>(object)) {
+                keywords.back()->mfAdd(object);
                 continue;
             }
+            auto* record = static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(object);
+            made->mfAdd(record);
             record->mfSetDirSpace(dirSpace);
-            record->mfSetAutoPrimaryKey();
-            record->mfDoInsertSQL();
+            CString table;
+            byTable[record->mfGetTableName(table).str()].push_back(record);
             links.emplace_back(record, clone.get());
-            made->mfAdd(record->mfClone().release());
         }
-        // The clone's cache is what was just linked, so the keywords' links need not read it back.
+        // The clone's cache is what is linked to it, so the keywords' links need not read it back.
         clone->m_pLinkDatas = std::move(made);
         clone->m_bLinkDatasDirty = false;
         clones.push_back(std::move(clone));
     }
-    QRVKDI_T_Link::MfDoInsertNewLinksSQL(links);
+    drawKeys(unkeyed);
+    for (auto& [table, records] : byTable) {
+        drawKeys(records);
+    }
+    std::vector<QRVKDIContentsBaseOnDB*> rows;
+    for (const auto& clone : clones) {
+        rows.push_back(clone.get());
+    }
+    QRVKDIRowBatch::MfInsert(rows);
+    for (const auto& [table, records] : byTable) {
+        QRVKDIRowBatch::MfInsert(std::vector<QRVKDIContentsBaseOnDB*>(records.begin(), records.end()));
+    }
+    std::deque<QRVKDI_T_Link> linkRows;
+    std::vector<QRVKDIContentsBaseOnDB*> linkRecords;
+    for (const auto& [left, right] : links) {
+        linkRows.emplace_back().mfSetEnds(left, right);
+        linkRecords.push_back(&linkRows.back());
+    }
+    QRVKDIRowBatch::MfInsert(linkRecords);
 
     // Each set of keywords once for the documents that have it, the sets in the order of their first
     // documents: a keyword new to the folder is inserted as the first document that has it names it.

@@ -75,18 +75,18 @@ TEST_F(FileTest, NamesAreStoredExactlyAndComeBackAsTheDiskSpellsThem)
         const char* stored;
     };
     const Case cases[] = {
-        {"report.pdf", "report.pdf"},     {"REPORT.PDF", "REPORT.PDF"},
-        {"a*0041.txt", "a*002A0041.txt"}, {"請求書 2023.pdf", "*8ACB*6C42*66F8 2023.pdf"},
+        {"report.pdf", "report.pdf"},
+        {"REPORT.PDF", "REPORT.PDF"},
+        {"a*0041.txt", "a*002A0041.txt"},
+        {"請求書 2023.pdf", "*8ACB*6C42*66F8 2023.pdf"},
         {"O'Brien.tif", "O'Brien.tif"},
     };
     for (const Case& c : cases) {
         const auto file = NewFile(c.name);
         EXPECT_TRUE(Exists(file->mfGetFullPath())) << c.name;
-        EXPECT_EQ(
-            SqlScalar(Database(),
-                      CString::Formatted("SELECT STR_FILENAME FROM T_FILE WHERE DBL_ID = %.f", file->m_dblId)
-                          .str()),
-            c.stored);
+        EXPECT_EQ(SqlScalar(Database(), CString::Formatted("SELECT STR_FILENAME FROM T_FILE WHERE DBL_ID = %.f",
+                                                           file->m_dblId).str()),
+                  c.stored);
         // Loading by name finds that row again; loading by key gives back the name.
         QRVKDI_T_File again(m_id);
         again.mfSetFileName(c.name);
@@ -100,8 +100,7 @@ TEST_F(FileTest, NamesAreStoredExactlyAndComeBackAsTheDiskSpellsThem)
         EXPECT_EQ(byKey.mfGetFileName(), CString(c.name));
         EXPECT_EQ(byKey.mfGetPureFileName(), CString(c.name));
     }
-    EXPECT_EQ(SqlScalar(Database(), "SELECT count(*) FROM T_FILE"), "5")
-        << "report.pdf and REPORT.PDF are two";
+    EXPECT_EQ(SqlScalar(Database(), "SELECT count(*) FROM T_FILE"), "5") << "report.pdf and REPORT.PDF are two";
 
     // A name that is no file name of the folder is refused, and nothing is written.
     for (const char* bad : {"", ".", "..", "../outside.pdf", "sub/inner.pdf"}) {
@@ -151,8 +150,7 @@ TEST_F(FileTest, AttributeWritersSetReplaceAndRemoveTheirRecord)
     const std::vector<std::string> updates = log.Statements("UPDATE");
     ASSERT_EQ(updates.size(), 1u);
     EXPECT_NE(updates[0].find("STR_TAG = 'second comment'"), std::string::npos) << updates[0];
-    EXPECT_EQ(updates[0].find("DBL_ID ="), updates[0].rfind("DBL_ID ="))
-        << "the key is not set: " << updates[0];
+    EXPECT_EQ(updates[0].find("DBL_ID ="), updates[0].rfind("DBL_ID =")) << "the key is not set: " << updates[0];
     EXPECT_EQ(log.Statements("INSERT").size(), 0u);
     file->mfLoadLinkDatas(1);
     EXPECT_EQ(file->mfGetTag()->m_dblId, tagKey);
@@ -177,12 +175,9 @@ TEST_F(FileTest, AttributeWritersSetReplaceAndRemoveTheirRecord)
         file->mfDoDeleteAllSQL();
         write.Commit();
     }
-    for (const auto& [table, count] : std::vector<std::pair<std::string, std::string>>{{"T_FILE", "0"},
-                                                                                       {"T_LINK", "0"},
-                                                                                       {"T_SRCHTXT", "0"},
-                                                                                       {"T_BLOB", "0"},
-                                                                                       {"T_TAG", "1"},
-                                                                                       {"T_KEYWORD", "1"}}) {
+    for (const auto& [table, count] : std::vector<std::pair<std::string, std::string>>{
+             {"T_FILE", "0"}, {"T_LINK", "0"}, {"T_SRCHTXT", "0"}, {"T_BLOB", "0"}, {"T_TAG", "1"},
+             {"T_KEYWORD", "1"}}) {
         EXPECT_EQ(SqlScalar(Database(), "SELECT count(*) FROM " + table), count) << table;
     }
 }
@@ -302,8 +297,7 @@ TEST_F(FileTest, ATouchedFileHasNoThumbnailOfItsOldIdentity)
         bool cached;
         int expected;
     };
-    for (const Probe& p :
-         {Probe{64, true, 1}, Probe{64, false, 1}, Probe{96, true, 0}, Probe{96, false, 0}}) {
+    for (const Probe& p : {Probe{64, true, 1}, Probe{64, false, 1}, Probe{96, true, 0}, Probe{96, false, 0}}) {
         QRVKDI_T_File probe(m_id);
         probe.m_dblId = file->m_dblId;
         ASSERT_EQ(probe.mfLoad(), 1);
