@@ -572,6 +572,16 @@ struct WantedKeyword
     CString inner;
     QRVKDI_T_Keyword* given;
     std::unique_ptr<QRVKDIContentsBase> row;
+
+    // The keyword's row in the folder, taken or inserted now.
+    QRVKDI_T_Keyword* mfStored(WORD dirSpace)
+    {
+        row = given->mfClone();
+        auto* stored = static_cast<QRVKDI_T_Keyword*>(row.get());
+        stored->mfSetDirSpace(dirSpace);
+        stored->mfDoCheckAndInsertKeywordSQL();
+        return stored;
+    }
 };
 
 void insertKeywordsLocked(const std::vector<QRVKDI_T_File*>& files, WORD dirSpace,
@@ -605,11 +615,7 @@ void insertKeywordsLocked(const std::vector<QRVKDI_T_File*>& files, WORD dirSpac
         if (missing.empty()) {
             continue;
         }
-        keyword.row = keyword.given->mfClone();
-        auto* row = static_cast<QRVKDI_T_Keyword*>(keyword.row.get());
-        row->mfSetDirSpace(dirSpace);
-        row->mfDoCheckAndInsertKeywordSQL();
-        QRVKDI_T_Link::MfDoInsertNewLinksSQL(row, missing);
+        QRVKDI_T_Link::MfDoInsertNewLinksSQL(keyword.mfStored(dirSpace), missing);
     }
 }
 
@@ -695,11 +701,7 @@ void QRVKDI_T_File::insertKeywords(const std::vector<QRVKDI_T_File*>& given, MCO
             }
             // Without the lock another writer may add the keyword or the link meanwhile: both are
             // looked for again right before each insert.
-            keyword.row = keyword.given->mfClone();
-            auto* row = static_cast<QRVKDI_T_Keyword*>(keyword.row.get());
-            row->mfSetDirSpace(dirSpace);
-            row->mfDoCheckAndInsertKeywordSQL();
-            QRVKDI_T_Link::MfDoInsertLinkSQL(row, file);
+            QRVKDI_T_Link::MfDoInsertLinkSQL(keyword.mfStored(dirSpace), file);
         }
     }
 }
