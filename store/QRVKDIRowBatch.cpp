@@ -50,14 +50,23 @@ std::vector<QRVKDBValue> keyBatch(const std::vector<QRVKDBValue>& leading, const
 
 } // namespace
 
-std::unique_ptr<QRVKDI_T_File> QRVKDIRowBatch::MfRowCopyOf(QRVKDI_T_File& source)
+std::unique_ptr<QRVKDIContentsBaseOnDB> QRVKDIRowBatch::MfRowCopyOf(QRVKDIContentsBaseOnDB& source)
 {
     std::unique_ptr<QRVKDIContentsBaseOnDB> copy = source.mfNewEmptyRecord();
+    if (!copy) {
+        throw CMemoryException();
+    }
+    copy->mfCopyFields(&source);
+    return copy;
+}
+
+std::unique_ptr<QRVKDI_T_File> QRVKDIRowBatch::MfRowCopyOf(QRVKDI_T_File& source)
+{
+    std::unique_ptr<QRVKDIContentsBaseOnDB> copy = MfRowCopyOf(static_cast<QRVKDIContentsBaseOnDB&>(source));
     auto* file = dynamic_cast<QRVKDI_T_File*>(copy.get());
     if (!file) {
         throw CMemoryException();
     }
-    file->mfCopyFields(&source);
     copy.release();
     return std::unique_ptr<QRVKDI_T_File>(file);
 }
@@ -128,21 +137,22 @@ void QRVKDIRowBatch::MfInsert(const std::vector<QRVKDIContentsBaseOnDB*>& record
     }
 }
 
-std::vector<std::pair<BYTE, double>> QRVKDIRowBatch::MfLeftKeysOf(QRVKDBConnection& connection, BYTE rightKind,
-                                                                  const std::vector<double>& rightKeys)
+std::vector<QRVKDIRowBatch::Link> QRVKDIRowBatch::MfLinksOf(QRVKDBConnection& connection, BYTE rightKind,
+                                                            const std::vector<double>& rightKeys)
 {
-    std::vector<std::pair<BYTE, double>> keys;
+    std::vector<Link> links;
     for (std::size_t first = 0; first < rightKeys.size();
          first += QRVKDIContentsBaseOnDBSimplePrime::kKeysPerLoad) {
         const std::vector<QRVKDBValue> values = keyBatch({QRVKDIField::MfBound(rightKind)}, rightKeys, first);
         readRows(connection,
-                 "SELECT NUM_LKIND, DBL_LID FROM T_LINK WHERE NUM_RKIND = ? AND DBL_RID in (" +
+                 "SELECT NUM_LKIND, DBL_LID, DBL_RID FROM T_LINK WHERE NUM_RKIND = ? AND DBL_RID in (" +
                      QRVKDIField::MfPlaceholders(values.size() - 1) + ") ORDER BY rowid",
                  values, [&](sqlite3_stmt* row) {
-                     keys.emplace_back(static_cast<BYTE>(sqlite3_column_int(row, 0)), sqlite3_column_double(row, 1));
+                     links.push_back({static_cast<BYTE>(sqlite3_column_int(row, 0)), sqlite3_column_double(row, 1),
+                                      sqlite3_column_double(row, 2)});
                  });
     }
-    return keys;
+    return links;
 }
 
 void QRVKDIRowBatch::MfDeleteByKeys(QRVKDBConnection& connection, const CString& head,
