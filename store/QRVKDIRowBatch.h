@@ -15,7 +15,9 @@
 #include <memory>
 
 class QRVKDBConnection;
+class MCObCollection;
 class QRVKDIContentsBaseOnDB;
+class QRVKDIContentsBaseOnDBSimplePrime;
 class QRVKDI_T_File;
 
 class QRVKDIRowBatch
@@ -43,10 +45,15 @@ public:
     // runs.
     static void MfInsert(const std::vector<QRVKDIContentsBaseOnDB*>& records);
 
-    // The links of the records of kind rightKind with those keys to the records on their left, in
-    // link order.
+    // The links of the records of kind rightKind with those keys to the records on their left, by
+    // right key, each right record's links in link order (the order of the index, without a sort).
     static std::vector<Link> MfLinksOf(QRVKDBConnection& connection, BYTE rightKind,
                                        const std::vector<double>& rightKeys);
+
+    // The records of reader's table with those keys, appended to out in key order (the order of the
+    // key's index, without a sort): one SELECT per batch of keys. Keys without a row give nothing.
+    static void MfLoadByKeys(QRVKDIContentsBaseOnDBSimplePrime& reader, MCObCollection& out,
+                             const std::vector<double>& keys);
 
     // Runs "<head>?, ...)" for each batch of keys, the leading values bound before them.
     static void MfDeleteByKeys(QRVKDBConnection& connection, const CString& head,

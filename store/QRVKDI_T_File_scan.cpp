@@ -14,7 +14,6 @@
 #include "COMDLL/MfCatchLadder.h"
 #include "COMDLL/MfPath.h"
 #include "COMDLL/MfText.h"
-#include "COMDLL/mc/MCArrayDOUBLE.h"
 #include "COMDLL/mc/MCArrayTCHARPATH.h"
 #include "COMDLL/mc/MCArrayTOBJECT.h"
 #include "COMDLL/mc/MCObCollection.h"
@@ -655,12 +654,8 @@ void QRVKDI_T_File::MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* targe
             if (!reader) {
                 continue;
             }
-            MCArrayDOUBLE keyArray(std::make_unique<MCBigMemory>(0), 0, static_cast<int32_t>(keys.size()));
-            for (const double key : keys) {
-                keyArray.mfAdd(key);
-            }
             MCObCollection& records = *read.emplace_back(std::make_unique<MCObCollection>());
-            reader->mfLoadRecordsByKeys(records, keyArray, 0);
+            QRVKDIRowBatch::MfLoadByKeys(*reader, records, keys);
             for (MCObIterator it(&records); !it.mfIsOver(); it.mfNext()) {
                 auto* record = static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(it.mfGetObject());
                 found.emplace(std::make_pair(kind, record->mfGetPrimaryKey()), record);
