@@ -13,7 +13,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <deque>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -50,14 +50,23 @@ std::vector<QRVKDBValue> keyBatch(const std::vector<QRVKDBValue>& leading, const
 
 } // namespace
 
-std::unique_ptr<QRVKDI_T_File> QRVKDIRowBatch::MfRowCopyOf(QRVKDI_T_File& source)
+std::unique_ptr<QRVKDIContentsBaseOnDB> QRVKDIRowBatch::MfRowCopyOf(QRVKDIContentsBaseOnDB& source)
 {
     std::unique_ptr<QRVKDIContentsBaseOnDB> copy = source.mfNewEmptyRecord();
+    if (!copy) {
+        throw CMemoryException();
+    }
+    copy->mfCopyFields(&source);
+    return copy;
+}
+
+std::unique_ptr<QRVKDI_T_File> QRVKDIRowBatch::MfRowCopyOf(QRVKDI_T_File& source)
+{
+    std::unique_ptr<QRVKDIContentsBaseOnDB> copy = MfRowCopyOf(static_cast<QRVKDIContentsBaseOnDB&>(source));
     auto* file = dynamic_cast<QRVKDI_T_File*>(copy.get());
     if (!file) {
         throw CMemoryException();
     }
-    file->mfCopyFields(&source);
     copy.release();
     return std::unique_ptr<QRVKDI_T_File>(file);
 }
@@ -106,43 +115,58 @@ void QRVKDIRowBatch::MfInsert(const std::vector<QRVKDIContentsBaseOnDB*>& record
 
     QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(first->mfGetDirSpace());
     QRVKDBConnection& connection = *space->mfGetConnection();
+    const CString head = "INSERT INTO " + table + "(" + fields.Mid(1) + ") VALUES" + row;
     for (std::size_t at = 0; at < records.size(); at += rowsPerStatement) {
         const std::size_t end = std::min(records.size(), at + rowsPerStatement);
-        std::deque<QRVKDIBoundValues> bound(end - at);
-        std::vector<QRVKDBValue> values;
-        values.reserve((end - at) * columns);
-        CString sql = "INSERT INTO " + table + "(" + fields.Mid(1) + ") VALUES";
+        // One gathering for the batch: each row's values follow the last one's.
+        QRVKDIBoundValues bound;
+        bound.values.reserve((end - at) * columns);
+        std::string sql = head.str();
         for (std::size_t i = at; i < end; ++i) {
-            QRVKDIBoundValues& mine = bound[i - at];
-            valuesOf(records[i], mine);
-            if (mine.values.size() != columns) {
+            valuesOf(records[i], bound);
+            if (bound.values.size() != (i - at + 1) * columns) {
                 throw CInvalidArgException("the rows to insert differ in their columns");
             }
-            values.insert(values.end(), mine.values.begin(), mine.values.end());
-            sql += i == at ? row : "," + row;
+            if (i != at) {
+                sql += ',';
+                sql += row.str();
+            }
         }
-        connection.mfExecute(sql, values);
+        connection.mfExecute(sql.c_str(), bound.values);
         for (std::size_t i = at; i < end; ++i) {
             records[i]->mfAddInsertRecord(records[i]);
         }
     }
 }
 
-std::vector<std::pair<BYTE, double>> QRVKDIRowBatch::MfLeftKeysOf(QRVKDBConnection& connection, BYTE rightKind,
-                                                                  const std::vector<double>& rightKeys)
+std::vector<QRVKDIRowBatch::Link> QRVKDIRowBatch::MfLinksOf(QRVKDBConnection& connection, BYTE rightKind,
+                                                            const std::vector<double>& rightKeys)
 {
-    std::vector<std::pair<BYTE, double>> keys;
+    std::vector<Link> links;
     for (std::size_t first = 0; first < rightKeys.size();
          first += QRVKDIContentsBaseOnDBSimplePrime::kKeysPerLoad) {
         const std::vector<QRVKDBValue> values = keyBatch({QRVKDIField::MfBound(rightKind)}, rightKeys, first);
         readRows(connection,
-                 "SELECT NUM_LKIND, DBL_LID FROM T_LINK WHERE NUM_RKIND = ? AND DBL_RID in (" +
-                     QRVKDIField::MfPlaceholders(values.size() - 1) + ") ORDER BY rowid",
+                 "SELECT NUM_LKIND, DBL_LID, DBL_RID FROM T_LINK WHERE NUM_RKIND = ? AND DBL_RID in (" +
+                     QRVKDIField::MfPlaceholders(values.size() - 1) + ") ORDER BY DBL_RID, rowid",
                  values, [&](sqlite3_stmt* row) {
-                     keys.emplace_back(static_cast<BYTE>(sqlite3_column_int(row, 0)), sqlite3_column_double(row, 1));
+                     links.push_back({static_cast<BYTE>(sqlite3_column_int(row, 0)), sqlite3_column_double(row, 1),
+                                      sqlite3_column_double(row, 2)});
                  });
     }
-    return keys;
+    return links;
+}
+
+void QRVKDIRowBatch::MfLoadByKeys(QRVKDIContentsBaseOnDBSimplePrime& reader, MCObCollection& out,
+                                  const std::vector<double>& keys)
+{
+    CString column;
+    reader.mfGetPrimaryKeyFieldName(column);
+    for (std::size_t first = 0; first < keys.size(); first += QRVKDIContentsBaseOnDBSimplePrime::kKeysPerLoad) {
+        const std::vector<QRVKDBValue> values = keyBatch({}, keys, first);
+        reader.mfLoadRecords(out, column + " in (" + QRVKDIField::MfPlaceholders(values.size()) + ")", column, 1,
+                             values);
+    }
 }
 
 void QRVKDIRowBatch::MfDeleteByKeys(QRVKDBConnection& connection, const CString& head,

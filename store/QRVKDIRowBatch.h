@@ -15,7 +15,9 @@
 #include <memory>
 
 class QRVKDBConnection;
+class MCObCollection;
 class QRVKDIContentsBaseOnDB;
+class QRVKDIContentsBaseOnDBSimplePrime;
 class QRVKDI_T_File;
 
 class QRVKDIRowBatch
@@ -24,9 +26,18 @@ public:
     // Bound values per statement at most: SQLite's smallest limit of parameters.
     static constexpr std::size_t kMaxValues = 999;
 
-    // A new record of a file record's class holding its row's columns alone, not its caches: all a
-    // batch needs of a record whose information it reads from the database.
+    // A new record of a record's class holding its row's columns alone, not its caches: all a batch
+    // needs of a record whose information it reads from the database.
+    static std::unique_ptr<QRVKDIContentsBaseOnDB> MfRowCopyOf(QRVKDIContentsBaseOnDB& source);
     static std::unique_ptr<QRVKDI_T_File> MfRowCopyOf(QRVKDI_T_File& source);
+
+    // One row of T_LINK as a batch reads it: the left record's kind and key, the right record's key.
+    struct Link
+    {
+        BYTE leftKind;
+        double left;
+        double right;
+    };
 
     // Inserts the rows of records, all of one class and one space with their keys set, as their own
     // mfDoInsertSQL would (a block column with its bytes), and records each insert in order. A record
@@ -34,10 +45,15 @@ public:
     // runs.
     static void MfInsert(const std::vector<QRVKDIContentsBaseOnDB*>& records);
 
-    // The link kinds and keys of the records linked on the left of the records of kind rightKind with
-    // those keys, in link order.
-    static std::vector<std::pair<BYTE, double>> MfLeftKeysOf(QRVKDBConnection& connection, BYTE rightKind,
-                                                             const std::vector<double>& rightKeys);
+    // The links of the records of kind rightKind with those keys to the records on their left, by
+    // right key, each right record's links in link order (the order of the index, without a sort).
+    static std::vector<Link> MfLinksOf(QRVKDBConnection& connection, BYTE rightKind,
+                                       const std::vector<double>& rightKeys);
+
+    // The records of reader's table with those keys, appended to out in key order (the order of the
+    // key's index, without a sort): one SELECT per batch of keys. Keys without a row give nothing.
+    static void MfLoadByKeys(QRVKDIContentsBaseOnDBSimplePrime& reader, MCObCollection& out,
+                             const std::vector<double>& keys);
 
     // Runs "<head>?, ...)" for each batch of keys, the leading values bound before them.
     static void MfDeleteByKeys(QRVKDBConnection& connection, const CString& head,

@@ -358,7 +358,7 @@ void QRVKDI_T_File::MfDoDeleteAllSQL(const std::vector<QRVKDI_T_File*>& given)
     }
     // What hangs on the files by its keys alone, read before their links go: a thumbnail's block is
     // not read only to be deleted.
-    const std::vector<std::pair<BYTE, double>> linked = QRVKDIRowBatch::MfLeftKeysOf(connection, kLinkKind, keys);
+    const std::vector<QRVKDIRowBatch::Link> linked = QRVKDIRowBatch::MfLinksOf(connection, kLinkKind, keys);
 
     QRVKDIRowBatch::MfDeleteByKeys(connection, "DELETE FROM T_FILE WHERE DBL_ID in (", {}, keys);
     for (QRVKDI_T_File* file : files) {
@@ -370,10 +370,10 @@ void QRVKDI_T_File::MfDoDeleteAllSQL(const std::vector<QRVKDI_T_File*>& given)
     // The records that hang on them, each once, by kind; only the rows that were there are recorded
     // as deleted, as when each file goes alone.
     std::map<BYTE, std::pair<std::vector<double>, std::unordered_set<double>>> byKind;
-    for (const auto& [kind, key] : linked) {
-        auto& [ordered, seenKeys] = byKind[kind];
-        if (seenKeys.insert(key).second) {
-            ordered.push_back(key);
+    for (const QRVKDIRowBatch::Link& link : linked) {
+        auto& [ordered, seenKeys] = byKind[link.leftKind];
+        if (seenKeys.insert(link.left).second) {
+            ordered.push_back(link.left);
         }
     }
     for (const auto& [kind, owned] : byKind) {

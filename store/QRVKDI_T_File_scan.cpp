@@ -42,6 +42,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -614,32 +615,67 @@ void QRVKDI_T_File::MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* targe
     }
 
     // Read from the sources' own databases, not their caches (see MfExDoPasteFileInfoSQL): one read
-    // transaction and one batch of reads per source folder.
-    std::vector<std::unique_ptr<MCObCollection>> linked(plain.size());
+    // transaction per source folder, the links by the documents' keys, then each kind's records by
+    // their keys, each record once however many documents it hangs on. linked holds each document's
+    // records in link order; read owns them.
+    std::vector<std::vector<QRVKDIContentsBaseOnDBSimplePrime*>> linked(plain.size());
+    std::vector<std::unique_ptr<MCObCollection>> read;
     std::map<WORD, std::vector<std::size_t>> bySpace;
     for (std::size_t i = 0; i < plain.size(); ++i) {
         bySpace[plain[i].source->mfGetDirSpace()].push_back(i);
     }
     for (const auto& [space, indexes] : bySpace) {
-        std::vector<QRVKDIContentsBaseOnDBSimplePrime*> rights;
+        // A document given twice under two names gets the same records twice.
+        std::unordered_map<double, std::vector<std::size_t>> documentsOf;
+        std::vector<double> rights;
         for (const std::size_t i : indexes) {
-            rights.push_back(plain[i].source);
+            std::vector<std::size_t>& documents = documentsOf[plain[i].source->m_dblId];
+            if (documents.empty()) {
+                rights.push_back(plain[i].source->m_dblId);
+            }
+            documents.push_back(i);
         }
         QRVKDIDirSpacePtr sourceSpace = QRVKDIDirSpace::MfGetDirSpace(space);
         QRVKDBTrans reading(sourceSpace->mfGetConnection());
         reading.mfBeginTrans();
-        std::vector<std::unique_ptr<MCObCollection>> read;
-        QRVKDI_T_Link::MfLoadLeftRecordsOfMany(read, rights);
+        const std::vector<QRVKDIRowBatch::Link> links =
+            QRVKDIRowBatch::MfLinksOf(*sourceSpace->mfGetConnection(), kLinkKind, rights);
+        std::map<BYTE, std::vector<double>> keysOfKind;
+        std::set<std::pair<BYTE, double>> wanted;
+        for (const QRVKDIRowBatch::Link& link : links) {
+            if (wanted.insert({link.leftKind, link.left}).second) {
+                keysOfKind[link.leftKind].push_back(link.left);
+            }
+        }
+        std::map<std::pair<BYTE, double>, QRVKDIContentsBaseOnDBSimplePrime*> found;
+        for (const auto& [kind, keys] : keysOfKind) {
+            const std::unique_ptr<QRVKDIContentsBaseOnDBSimplePrime> reader = QRVKDI_T_Link::MfNewRecordOfKind(kind, space);
+            if (!reader) {
+                continue;
+            }
+            MCObCollection& records = *read.emplace_back(std::make_unique<MCObCollection>());
+            QRVKDIRowBatch::MfLoadByKeys(*reader, records, keys);
+            for (MCObIterator it(&records); !it.mfIsOver(); it.mfNext()) {
+                auto* record = static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(it.mfGetObject());
+                found.emplace(std::make_pair(kind, record->mfGetPrimaryKey()), record);
+            }
+        }
         reading.mfCommitTrans();
-        for (std::size_t n = 0; n < indexes.size(); ++n) {
-            linked[indexes[n]] = std::move(read[n]);
+        for (const QRVKDIRowBatch::Link& link : links) {
+            const auto record = found.find({link.leftKind, link.left});
+            const auto documents = documentsOf.find(link.right);
+            if (record == found.end() || documents == documentsOf.end()) {
+                continue;
+            }
+            for (const std::size_t i : documents->second) {
+                linked[i].push_back(record->second);
+            }
         }
     }
 
-    // The rows and their records; the keys of each table drawn at once, handed out in the order a
-    // paste one by one draws them; then each table's rows and all the links together, as none can be
-    // there for rows and records under new or freed keys. The records read become the new rows'
-    // records themselves: nothing is copied.
+    // The rows and their records, copies of those read; the keys of each table drawn at once, handed
+    // out in the order a paste one by one draws them; then each table's rows and all the links
+    // together, as none can be there for rows and records under new or freed keys.
     std::vector<std::unique_ptr<QRVKDI_T_File>> clones;
     std::vector<std::unique_ptr<MCObCollection>> keywords;
     std::vector<QRVKDIContentsBaseOnDBSimplePrime*> unkeyed;
@@ -655,21 +691,18 @@ void QRVKDI_T_File::MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* targe
         } else {
             unkeyed.push_back(clone.get());
         }
-        std::vector<CObject*> read;
-        for (MCObIterator it(linked[i].get()); !it.mfIsOver(); it.mfNext()) {
-            read.push_back(it.mfGetObject());
-        }
-        linked[i]->mfSetAutoDelete(false);
-        linked[i]->mfEmpty();
         auto made = std::make_unique<MCObCollection>();
+        // The keywords read, not owned: the folder's own keywords of their names are linked.
         keywords.push_back(std::make_unique<MCObCollection>());
-        for (CObject* object : read) {
-            if (dynamic_cast<QRVKDI_T_Keyword*>(object)) {
-                keywords.back()->mfAdd(object);
+        keywords.back()->mfSetAutoDelete(false);
+        for (QRVKDIContentsBaseOnDBSimplePrime* source : linked[i]) {
+            if (dynamic_cast<QRVKDI_T_Keyword*>(source)) {
+                keywords.back()->mfAdd(source);
                 continue;
             }
-            auto* record = static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(object);
-            made->mfAdd(record);
+            std::unique_ptr<QRVKDIContentsBaseOnDB> copy = QRVKDIRowBatch::MfRowCopyOf(*source);
+            auto* record = static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(copy.get());
+            made->mfAdd(copy.release());
             record->mfSetDirSpace(dirSpace);
             CString table;
             byTable[record->mfGetTableName(table).str()].push_back(record);
