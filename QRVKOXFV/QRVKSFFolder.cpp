@@ -520,6 +520,29 @@ HRESULT QRVKSFFolder::Bind(IDispatch* lpDispatch, Variant* ppidl, OLE_HANDLE hWn
     });
 }
 
+CComPtr<IQRVKSFFolder> QRVKSFFolder::MfBindLevels(const QRVKSFItemIdList& items, size_t count, OLE_HANDLE hWnd)
+{
+    CComPtr<IQRVKSFFolder> previous = MfNewQRVKSFFolder();
+    if (!previous || previous->Bind(nullptr, nullptr, hWnd) != S_OK) {
+        return {};
+    }
+    for (size_t i = 0; i < count && i < items.Count(); ++i) {
+        const CComPtr<IQRVKSFFolder> next = MfNewQRVKSFFolder();
+        if (!next) {
+            return {};
+        }
+        LPITEMIDLIST bytes = QRVKSFItemIdList({items.Items()[i]}).mfCopyOut();
+        Variant id = Variant::FromByRef(bytes);
+        const HRESULT bound = next->Bind(previous, &id, hWnd);
+        CoTaskMemFree(bytes);
+        if (bound != S_OK) {
+            return {};
+        }
+        previous = next;
+    }
+    return previous;
+}
+
 HRESULT QRVKSFFolder::BindByPath(const CString& Path, OLE_HANDLE hWnd)
 {
     return MfDispatchGuard([&]() -> HRESULT {
@@ -535,24 +558,10 @@ HRESULT QRVKSFFolder::BindByPath(const CString& Path, OLE_HANDLE hWnd)
         }
         released.clear();
 
-        CComPtr<IQRVKSFFolder> previous = MfNewQRVKSFFolder();
-        if (!previous || previous->Bind(nullptr, nullptr, hWnd) != S_OK) {
-            return S_FALSE;
-        }
         const auto& items = absolute->Items();
-        for (size_t i = 0; i + 1 < items.size(); ++i) {
-            const CComPtr<IQRVKSFFolder> next = MfNewQRVKSFFolder();
-            if (!next) {
-                return S_FALSE;
-            }
-            LPITEMIDLIST bytes = QRVKSFItemIdList({items[i]}).mfCopyOut();
-            Variant id = Variant::FromByRef(bytes);
-            const HRESULT bound = next->Bind(previous, &id, hWnd);
-            CoTaskMemFree(bytes);
-            if (bound != S_OK) {
-                return S_FALSE;
-            }
-            previous = next;
+        const CComPtr<IQRVKSFFolder> previous = MfBindLevels(*absolute, items.size() - 1, hWnd);
+        if (!previous) {
+            return S_FALSE;
         }
         const std::lock_guard lock(m_mutex);
         m_links.push_back(CComPtr<IDispatch>(previous.get()));

@@ -54,6 +54,9 @@ public:
     HRESULT DoDrop(IUnknown* lpDropData, int32_t grfKeyState, int32_t x, int32_t y,
                    int32_t* pdwEffect) override;
     HRESULT BindByPath(const CString& Path, OLE_HANDLE hWnd) override;
+    // The folder object of the first count items of a parsed path, each level bound under the one
+    // above it from the Desktop down, as BindByPath binds a path's parent; none when a level fails.
+    static CComPtr<IQRVKSFFolder> MfBindLevels(const QRVKSFItemIdList& items, size_t count, OLE_HANDLE hWnd);
 
     // The place the folder stands for; none for a virtual or unbound folder, or when its chain no
     // longer leads anywhere.

@@ -2,12 +2,14 @@
 
 #include "QRVKOXFV/QRVKOXFVModule.h"
 #include "QRVKOXFV/QRVKSFEnumVariant.h"
+#include "QRVKOXFV/QRVKSFFolder.h"
 #include "QRVKOXFV/QRVKSFNamespace.h"
 #include "QRVKOXFV/QRVKSFObjects.h"
 
 #include "COMDLL/MfFile.h"
 #include "platform/com/ByReference.h"
 #include "platform/com/DispatchGuard.h"
+#include "platform/com/TaskMemory.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/COleDataObject.h"
 #include "platform/mfc/COleDataSource.h"
@@ -20,6 +22,8 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -69,6 +73,50 @@ std::optional<int32_t> toInt32(const Variant& value)
         return std::nullopt;
     }
 }
+
+// Folder objects bound to paths as BindByPath binds them, but under one object of their folder's
+// levels for all paths of that folder: a paste of a thousand files makes a thousand and a few folder
+// objects, not one per file and level.
+class PathBinder
+{
+public:
+    explicit PathBinder(OLE_HANDLE window) : m_window(window) {}
+
+    // A folder object bound to path; none where BindByPath would fail.
+    CComPtr<IQRVKSFFolder> mfBind(const CString& path)
+    {
+        const std::optional<QRVKSFItemIdList> items = QRVKSFNamespace::MfParse(path);
+        if (!items || items->IsEmpty()) {
+            return {};
+        }
+        const std::vector<QRVKSFItemIdList::Item>& all = items->Items();
+        std::string key;
+        for (auto item = all.begin(); item + 1 != all.end(); ++item) {
+            key += static_cast<char>(item->kind);
+            key += item->text;
+            key += '\0';
+        }
+        auto [parent, fresh] = m_parents.try_emplace(std::move(key));
+        if (fresh) {
+            const QRVKSFItemIdList levels(std::vector<QRVKSFItemIdList::Item>(all.begin(), all.end() - 1));
+            parent->second = QRVKSFFolder::MfBindLevels(levels, levels.Count(), m_window);
+        }
+        const CComPtr<IQRVKSFFolder> folder = parent->second ? MfNewQRVKSFFolder() : CComPtr<IQRVKSFFolder>();
+        if (!folder) {
+            return {};
+        }
+        LPITEMIDLIST bytes = QRVKSFItemIdList({all.back()}).mfCopyOut();
+        Variant id = Variant::FromByRef(bytes);
+        const HRESULT bound = folder->Bind(parent->second, &id, m_window);
+        CoTaskMemFree(bytes);
+        return bound == S_OK ? folder : CComPtr<IQRVKSFFolder>();
+    }
+
+private:
+    OLE_HANDLE m_window;
+    // The bound levels of each folder seen, by its items; none where they did not bind.
+    std::unordered_map<std::string, CComPtr<IQRVKSFFolder>> m_parents;
+};
 
 CString pathOf(IDispatch* element, int32_t form)
 {
@@ -367,9 +415,10 @@ HRESULT QRVKSFFolderContents::paste(int32_t fAct, const Variant& pInVar)
     released.clear();
     // Every path is bound here and again after the operation; the drives are read once for all.
     const QRVKSFNamespace::DrivesSnapshot drives;
+    PathBinder binder(window);
     for (const CString& path : paths) {
-        const CComPtr<IQRVKSFFolder> folder = MfNewQRVKSFFolder();
-        if (!folder || folder->BindByPath(path, window) != S_OK) {
+        const CComPtr<IQRVKSFFolder> folder = binder.mfBind(path);
+        if (!folder) {
             return S_FALSE;
         }
         Add(folder);
@@ -411,17 +460,19 @@ HRESULT QRVKSFFolderContents::fileOperation(QRVKSFFileOperation::Kind kind, cons
     const QRVKSFFileOperation::Outcome outcome = operation.mfRun();
 
     bool anyDone = false;
+    PathBinder binder(window);
     for (const auto& [element, path] : elements) {
         const CString result = operation.mfResultPath(path, outcome);
         const bool there = !result.IsEmpty() && MfIsExistFile(result) != 0;
         // A skipped element was the user's choice, not a failure; its junction stays unbound.
         anyDone = anyDone || (kind == QRVKSFFileOperation::Kind::Delete ? !there : there) ||
                   outcome.skipped.count(path) != 0;
-        const CComPtr<IQRVKSFFolder> destination = MfNewQRVKSFFolder();
+        CComPtr<IQRVKSFFolder> destination = there ? binder.mfBind(result) : CComPtr<IQRVKSFFolder>();
         if (!destination) {
-            continue;
-        }
-        if (!there || destination->BindByPath(result, window) != S_OK) {
+            destination = MfNewQRVKSFFolder();
+            if (!destination) {
+                continue;
+            }
             destination->Create(CString(), 0, 0, 0, window);
         }
         element->put_Junction(-1, destination);

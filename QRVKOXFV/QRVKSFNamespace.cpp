@@ -25,8 +25,11 @@ struct DirCloser
 
 using Kind = QRVKSFLocation::Kind;
 
-// The drives of this thread's outermost DrivesSnapshot, if one lives.
+// The drives and the home folder of this thread's outermost DrivesSnapshot, if one lives.
 thread_local std::optional<std::vector<MountedDrive>> t_drives;
+thread_local std::optional<CString> t_home;
+// The Desktop's folders made from those, once for the snapshot.
+thread_local std::optional<std::vector<CString>> t_roots;
 
 std::vector<MountedDrive> mountedDrives()
 {
@@ -37,6 +40,9 @@ using ItemKind = QRVKSFItemIdList::Kind;
 
 CString homeFolder()
 {
+    if (t_home) {
+        return *t_home;
+    }
     const CString home = MfPathNormalize(CString::FromQString(QDir::homePath()));
     return home.GetLength() > 1 && MfPathIsDirectory(home) ? home : CString();
 }
@@ -44,6 +50,9 @@ CString homeFolder()
 // The folders the Desktop shows, deepest-first order does not matter here: home, "/", the drives.
 std::vector<CString> desktopRoots(std::vector<MountedDrive>* drives = nullptr)
 {
+    if (t_roots && !drives) {
+        return *t_roots;
+    }
     std::vector<CString> roots;
     const CString home = homeFolder();
     if (!home.IsEmpty()) {
@@ -192,13 +201,17 @@ QRVKSFNamespace::DrivesSnapshot::DrivesSnapshot() : m_outermost(!t_drives)
 {
     if (m_outermost) {
         t_drives = MfGetMountedDrives();
+        t_home = homeFolder();
+        t_roots = desktopRoots();
     }
 }
 
 QRVKSFNamespace::DrivesSnapshot::~DrivesSnapshot()
 {
     if (m_outermost) {
+        t_roots.reset();
         t_drives.reset();
+        t_home.reset();
     }
 }
 

@@ -80,9 +80,9 @@ public:
     // exact as tie; negative, 0 or positive.
     static int MfCompare(const QRVKSFLocation& a, const QRVKSFLocation& b);
 
-    // While one lives, this thread's places are resolved against the drives as they were when it was
-    // made: an operation on many files binds the path of each, and would read the kernel's mount
-    // table again for every one. Nested ones use the outermost one's drives. For the span of one
+    // While one lives, this thread's places are resolved against the drives and the home folder as
+    // they were when it was made: an operation on many files binds the path of each, and would read
+    // the kernel's mount table and look for the home folder again for every one. Nested ones use the outermost one's drives. For the span of one
     // operation only: a drive mounted meanwhile is not seen.
     class DrivesSnapshot
     {

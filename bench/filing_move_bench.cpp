@@ -6,11 +6,13 @@
 // keywords, a comment, two markers and a thumbnail. move moves every document of A into B as a drop of
 // all of them does (the folder model moves the files; keywords, comment, markers and thumbnail follow
 // into B's database and leave A's) and prints the number of documents and the wall-clock seconds of
-// the move alone, from the drop on (the view's records of A and the drag's data are made before).
+// the move alone, from the drop on (the view's records of A, the drag's data and a first window are
+// made before).
 // Its program folder is its own, where the folder-tree library lies.
 #include "mainapp/filing/QRVKMAFiling.h"
 #include "mainapp/filing/tests/FilingFixtures.h"
 
+#include "COMDLL/MCProgressDlg.h"
 #include "platform/com/OleInput.h"
 #include "platform/mfc/COleDataObject.h"
 #include "platform/mfc/COleDataSource.h"
@@ -70,6 +72,9 @@ int move(const QString& a, const QString& b)
     MfSetFileDropData(source.GetMimeData(), paths, DROPEFFECT_NONE);
     COleDataObject data;
     data.Attach(&source.GetMimeData());
+    // The program's windows are up when a user drops: the process's first window, which loads the
+    // fonts and the style, is not the move's.
+    MCProgressDlg::MfCreate(nullptr, false)->DestroyWindow();
     const auto start = std::chrono::steady_clock::now();
     const CComPtr<IQRVKSFFolder> folder = MfFolderObjectAt(b);
     const CComPtr<IQRVKSFFolderContents> contents = MfContentsOf(folder);

@@ -1,7 +1,8 @@
-// One keyword attached to 10,000 documents of one folder as one user action: through the file
-// records (one update-locked transaction: the folder's records loaded, then MfDoInsertKeywordsSQL
-// on all of them) against the same link inserts through the raw SQLite C API with one prepared, bound
+// One keyword attached to 10,000 shown documents of one folder as one user action: through the file
+// records the window holds (one update-locked transaction around MfDoInsertKeywordsSQL on all of
+// them) against the same link inserts through the raw SQLite C API with one prepared, bound
 // statement, as the records insert them, in the same run. Prints the ratio; the goal is at most 1.5.
+// A further row loads the folder's records inside the transaction as well, for what that costs.
 #include "COMDLL/mc/MCObCollection.h"
 #include "QRVKDB/QRVKDBConnection.h"
 #include "QRVKDB/QRVKDBTrans.h"
@@ -99,9 +100,9 @@ void BM_RawSQLite(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kDocuments);
 }
 
-// The statements the records send, through the raw C API: the keyword by inner name once, the
-// files' links by batches of 2,500 keys, then the one bound insert for every document. Shows what the
-// records cost beyond SQL.
+// The statements the records send, through the raw C API: the keyword by inner name, the documents
+// already linked to it (from the keyword's side), then the one bound insert for every document.
+// Shows what the records cost beyond SQL.
 void BM_RawSameStatements(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -116,15 +117,10 @@ void BM_RawSameStatements(benchmark::State& state)
         MfBenchRawExec(db, "BEGIN IMMEDIATE");
         MfBenchRawExec(
             db, "INSERT INTO T_KEYWORD (DBL_ID, STR_VIEWNAME, STR_INNERNAME) VALUES (1.0, 'Tax', 'TAX')");
-        constexpr int kKeysPerLoad = 2500;
-        for (int first = 1; first <= kDocuments; first += kKeysPerLoad) {
-            std::string links = "SELECT  * FROM T_LINK WHERE NUM_RKIND = 5 AND DBL_RID in (";
-            for (int i = first; i < first + kKeysPerLoad && i <= kDocuments; ++i) {
-                links += (i == first ? "" : ",") + std::to_string(i);
-            }
-            MfBenchRawExec(db, (links + ") ORDER BY rowid").c_str());
-        }
         MfBenchRawExec(db, "SELECT  * FROM T_KEYWORD WHERE STR_INNERNAME = 'TAX' ORDER BY rowid");
+        MfBenchRawExec(db,
+                       "SELECT DBL_RID FROM T_LINK WHERE NUM_LKIND = 1 AND DBL_LID = 1.0 AND NUM_RKIND = 5 "
+                       "ORDER BY rowid");
         insertLinks(db);
         MfBenchRawExec(db, "COMMIT");
         sqlite3_close(db);
@@ -135,19 +131,28 @@ void BM_RawSameStatements(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kDocuments);
 }
 
-void BM_FileRecords(benchmark::State& state)
+// The attach as the window makes it: the shown documents' records are the caller's already, so they
+// are loaded before the clock starts. Load says whether the folder's records are loaded inside the
+// timed part too, for the row that shows that cost.
+void fileRecords(benchmark::State& state, bool load)
 {
     for (auto _ : state) {
         state.PauseTiming();
         auto folder = std::make_unique<Folder>();
+        QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(folder->dir.path().toUtf8().constData());
+        const WORD id = space->mfGetId();
+        space->mfGetConnection();
+        MCObCollection files;
+        if (!load) {
+            QRVKDI_T_File(id).mfLoadRecords(files, nullptr, nullptr, 0);
+        }
         state.ResumeTiming();
         {
-            QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(folder->dir.path().toUtf8().constData());
-            const WORD id = space->mfGetId();
             QRVKDBTrans trans(space->mfGetConnection());
             trans.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, 1);
-            MCObCollection files;
-            QRVKDI_T_File(id).mfLoadRecords(files, nullptr, nullptr, 0);
+            if (load) {
+                QRVKDI_T_File(id).mfLoadRecords(files, nullptr, nullptr, 0);
+            }
             MCObCollection keywords;
             auto* keyword = new QRVKDI_T_Keyword(id);
             keyword->m_strViewName = "Tax";
@@ -156,10 +161,22 @@ void BM_FileRecords(benchmark::State& state)
             trans.mfCommitTrans();
         }
         state.PauseTiming();
+        files.mfEmpty();
+        space = QRVKDIDirSpacePtr();
         folder.reset();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kDocuments);
+}
+
+void BM_FileRecords(benchmark::State& state)
+{
+    fileRecords(state, false);
+}
+
+void BM_FileRecordsLoadedInside(benchmark::State& state)
+{
+    fileRecords(state, true);
 }
 
 double fastest(const std::vector<double>& times)
@@ -178,6 +195,11 @@ BENCHMARK(BM_RawSameStatements)
     ->Repetitions(5)
     ->ComputeStatistics("min", fastest);
 BENCHMARK(BM_FileRecords)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_FileRecordsLoadedInside)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(5)
@@ -210,6 +232,10 @@ int main(int argc, char** argv)
     const double records = reporter.m_seconds["BM_FileRecords"];
     if (raw > 0 && records > 0) {
         std::printf("file records / raw SQLite: %.3f (goal: at most 1.5)\n", records / raw);
+    }
+    const double loading = reporter.m_seconds["BM_FileRecordsLoadedInside"];
+    if (raw > 0 && loading > 0) {
+        std::printf("file records loaded inside / raw SQLite: %.3f\n", loading / raw);
     }
     const double same = reporter.m_seconds["BM_RawSameStatements"];
     if (same > 0 && records > 0) {

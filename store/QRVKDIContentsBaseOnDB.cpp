@@ -267,7 +267,15 @@ void QRVKDIContentsBaseOnDB::mfRecordChange(QRVKDIContentsBaseOnDB* record, int 
         return;
     }
     std::unique_ptr<QRVKDIContentsBaseOnDB> copy = copyOf(record);
+    mfRecordChanges({&copy, 1}, kind);
+}
 
+void QRVKDIContentsBaseOnDB::mfRecordChanges(std::span<std::unique_ptr<QRVKDIContentsBaseOnDB>> records,
+                                             int kind)
+{
+    if (records.empty()) {
+        return;
+    }
     QRVKDIDirSpacePtr space;
     QRVKDBConnection* const connection = mfConnectionOf(space);
     const std::shared_ptr<MCObCollection> container = connection->mfGetTransUserCollection();
@@ -285,48 +293,57 @@ void QRVKDIContentsBaseOnDB::mfRecordChange(QRVKDIContentsBaseOnDB* record, int 
         buckets[n] = static_cast<MCObCollection*>(bucket);
     }
     QRVKDIChangeIndex& index = QRVKDIChangeIndex::MfOf(connection, container, buckets);
-    // Each step is noted before it is made, so a savepoint can undo every step that was made.
     QRVKDIRecordSavepoint* const savepoint = QRVKDIRecordSavepoint::MfActive(connection);
-    QRVKDIRecordSavepoint::Step* noted = nullptr;
-    if (savepoint) {
-        noted = &savepoint->m_steps.emplace_back();
-    }
-    // Links have no key of their own: every change of one is listed.
-    auto* keyed = record->IsKindOf(RUNTIME_CLASS(QRVKDIContentsBaseOnDBSimplePrime))
-                      ? static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(record)
-                      : nullptr;
-    if (keyed) {
-        const bool indexed = index.mfCanFind(*keyed);
-        for (int found = 0; found < 3; ++found) {
-            QRVKDIContentsBaseOnDBSimplePrime* entry =
-                indexed ? index.mfFind(found, *keyed) : keyed->mfGetSamePrimarykeyObject(buckets[found]);
-            if (!entry) {
-                continue;
-            }
-            const Step step = kSteps[kind][found];
-            std::unique_ptr<QRVKDIContentsBaseOnDB> before = noted ? copyOf(entry) : nullptr;
-            if (step.kind == Step::Merge) {
-                entry->mfCopyFields(copy.get());
-                if (noted) {
-                    noted->fieldsBefore = std::move(before);
-                    noted->merged = entry;
-                }
-            } else if (step.kind == Step::Replace) {
-                CObject* const added = copy.get();
-                index.mfReplace(found, entry, step.target, std::move(copy));
-                if (noted) {
-                    *noted = {buckets[step.target], added,   buckets[found], entry,
-                              std::move(before),    nullptr, nullptr};
-                }
-            }
-            return;
+    // One record's change; the copy is moved in, not copied again.
+    const auto recordOne = [&](std::unique_ptr<QRVKDIContentsBaseOnDB> copy) {
+        // Each step is noted before it is made, so a savepoint can undo every step that was made.
+        QRVKDIRecordSavepoint::Step* noted = nullptr;
+        if (savepoint) {
+            noted = &savepoint->m_steps.emplace_back();
         }
-    }
-    CObject* const added = copy.get();
-    index.mfAdd(kind, std::move(copy));
-    if (noted) {
-        noted->addedTo = buckets[kind];
-        noted->added = added;
+        QRVKDIContentsBaseOnDB* const record = copy.get();
+        // Links have no key of their own: every change of one is listed.
+        auto* keyed = record->IsKindOf(RUNTIME_CLASS(QRVKDIContentsBaseOnDBSimplePrime))
+                          ? static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(record)
+                          : nullptr;
+        if (keyed) {
+            const bool indexed = index.mfCanFind(*keyed);
+            for (int found = 0; found < 3; ++found) {
+                QRVKDIContentsBaseOnDBSimplePrime* entry =
+                    indexed ? index.mfFind(found, *keyed) : keyed->mfGetSamePrimarykeyObject(buckets[found]);
+                if (!entry) {
+                    continue;
+                }
+                const Step step = kSteps[kind][found];
+                std::unique_ptr<QRVKDIContentsBaseOnDB> before = noted ? copyOf(entry) : nullptr;
+                if (step.kind == Step::Merge) {
+                    entry->mfCopyFields(copy.get());
+                    if (noted) {
+                        noted->fieldsBefore = std::move(before);
+                        noted->merged = entry;
+                    }
+                } else if (step.kind == Step::Replace) {
+                    CObject* const added = copy.get();
+                    index.mfReplace(found, entry, step.target, std::move(copy));
+                    if (noted) {
+                        *noted = {buckets[step.target], added,   buckets[found], entry,
+                                  std::move(before),    nullptr, nullptr};
+                    }
+                }
+                return;
+            }
+        }
+        CObject* const added = copy.get();
+        index.mfAdd(kind, std::move(copy));
+        if (noted) {
+            noted->addedTo = buckets[kind];
+            noted->added = added;
+        }
+    };
+    for (std::unique_ptr<QRVKDIContentsBaseOnDB>& copy : records) {
+        if (copy) {
+            recordOne(std::move(copy));
+        }
     }
 }
 

@@ -139,6 +139,9 @@ protected:
     // The change recorders' common work: a copy of record into bucket kind, coalesced by key; the
     // copy of a key is found through the buckets' index, not by walking them.
     void mfRecordChange(QRVKDIContentsBaseOnDB* record, int kind);
+    // mfRecordChange for records made for the buckets (each of this record's connection), moved in
+    // rather than copied, with the buckets found once for all of them; records are left empty.
+    void mfRecordChanges(std::span<std::unique_ptr<QRVKDIContentsBaseOnDB>> records, int kind);
 
     std::unique_ptr<QRVKDIContentsBaseOnDB> m_pSnapshot;
 };

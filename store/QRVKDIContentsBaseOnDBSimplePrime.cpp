@@ -145,6 +145,14 @@ int QRVKDIContentsBaseOnDBSimplePrime::mfLoad()
 
 double QRVKDIContentsBaseOnDBSimplePrime::mfGetAutoPrimaryKey()
 {
+    return mfGetAutoPrimaryKeys(1);
+}
+
+double QRVKDIContentsBaseOnDBSimplePrime::mfGetAutoPrimaryKeys(int32_t count)
+{
+    if (count < 1) {
+        throw CInvalidArgException("keys are drawn one or more at a time");
+    }
     CString table;
     if (mfGetTableName(table).IsEmpty()) {
         throw CInvalidArgException("a record without a table has no key seed");
@@ -161,6 +169,7 @@ double QRVKDIContentsBaseOnDBSimplePrime::mfGetAutoPrimaryKey()
     const QRVKDBValue name[] = {QRVKDBValue::MfText(table.str())};
     double key = 1.0;
     std::optional<int64_t> row;
+    const double last = count - 1;
     try {
         const QRVKDBStatementCache::Lease seed =
             connection->mfPrepare("SELECT rowid, DBL_SEED FROM T_PMASTER WHERE STR_TBLNAME = ?");
@@ -174,10 +183,10 @@ double QRVKDIContentsBaseOnDBSimplePrime::mfGetAutoPrimaryKey()
         throw;
     }
     if (row) {
-        const QRVKDBValue values[] = {QRVKDBValue::MfReal(key), QRVKDBValue::MfInteger(*row)};
+        const QRVKDBValue values[] = {QRVKDBValue::MfReal(key + last), QRVKDBValue::MfInteger(*row)};
         connection->mfExecute("UPDATE T_PMASTER SET DBL_SEED = ? WHERE rowid = ?", values);
     } else {
-        const QRVKDBValue values[] = {name[0], QRVKDBValue::MfReal(key)};
+        const QRVKDBValue values[] = {name[0], QRVKDBValue::MfReal(key + last)};
         connection->mfExecute("INSERT INTO T_PMASTER (STR_TBLNAME, DBL_SEED) VALUES (?, ?)", values);
     }
     scope.mfCommitTrans();

@@ -42,6 +42,10 @@ public:
     // inside the caller's transaction (taking the lock when it does not hold it yet), or in one of
     // its own when none runs. A table without a seed row gets one and the key 1.
     virtual double mfGetAutoPrimaryKey();
+    // The first of count consecutive keys of the record's table, drawn at once under the same rule:
+    // the keys count calls of mfGetAutoPrimaryKey in this transaction would give. count below 1 is
+    // refused (CInvalidArgException).
+    double mfGetAutoPrimaryKeys(int32_t count);
     // "<key column> = <key literal>"
     virtual CString& mfGetPrimaryCondition(CString& out) const;
     // The change record of this record for a shown list: space id, kind (1 updated, 2 inserted,

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class COleDateTime;
@@ -113,6 +114,22 @@ public:
     // attributes cannot be read go to unreadable (in name order) instead of vanishing.
     void mfFindFile(const char* pattern, MCArrayTCHARPATH& out, int append, COleDateTime* from,
                     COleDateTime* to, std::vector<CString>* unreadable = nullptr);
+    // One document of mfListFiles: its exact name, size, local last-write time as an OLE date and
+    // attributes, as mfFindFile's records carry them.
+    struct ListedFile
+    {
+        CString name;
+        double size;
+        double date;
+        uint32_t attributes;
+    };
+    // mfFindFile's documents of the whole folder ("*", no days), in the same order, without the copy
+    // into records of a fixed size: a first scan of a big folder reads them once.
+    std::vector<ListedFile> mfListFiles(std::vector<CString>* unreadable = nullptr);
+    // The document of exactly that name as mfListFiles would list it, read by its name alone, or
+    // none (no such document, a name that is no plain file name, one mfIsNoTargetExt refuses): a
+    // search that found a few rows need not list a big folder to see which are on disk.
+    std::optional<ListedFile> mfStatFile(const CString& name);
     // out = the ids of the folder's sub-folders, hidden ones included, symbolic links left out, in
     // name order; empty for the master space.
     void mfFindDir(MCArrayDWORD& out);

@@ -58,6 +58,72 @@ int QRVKDIDirSpace::mfIsNoTargetExt(const char* file, DWORD attributes)
     return !name.IsEmpty() && name.GetAt(0) == '.' ? 1 : 0;
 }
 
+namespace {
+
+// The documents among a listing's entries, in its order, each given to take (name, size, OLE date,
+// attributes) unless its day lies outside [low, high) where those bounds are set.
+template <class Take>
+void takeDocuments(std::vector<FindFileEntry>& entries, const double* low, const double* high,
+                   std::vector<CString>* unreadable, Take&& take)
+{
+    for (FindFileEntry& entry : entries) {
+        if (entry.statError != 0) {
+            if (unreadable && !QRVKDIDirSpace::mfIsNoTargetExt(entry.name, 0)) {
+                unreadable->push_back(entry.name);
+            }
+            continue;
+        }
+        // Only regular files (through a link too) are documents: no folders, sockets, devices or
+        // links that lead nowhere.
+        if ((entry.attributes & FILE_ATTRIBUTE_ARCHIVE) == 0 ||
+            QRVKDIDirSpace::mfIsNoTargetExt(entry.name, entry.attributes)) {
+            continue;
+        }
+        const double date = MfFileTimeToOleDate(entry.mtime);
+        if ((low && date < *low) || (high && date >= *high)) {
+            continue;
+        }
+        if (entry.name.str().size() >= TCHARPATH::kPathField) {
+            continue;
+        }
+        take(entry, date);
+    }
+}
+
+} // namespace
+
+std::vector<QRVKDIDirSpace::ListedFile> QRVKDIDirSpace::mfListFiles(std::vector<CString>* unreadable)
+{
+    CString folder;
+    const CString path = MfPathAdd(mfGetDir(folder), CString("*"));
+    std::vector<FindFileEntry> entries = unreadable ? MfFindFilesReporting(path) : MfFindFiles(path);
+    std::vector<ListedFile> listed;
+    listed.reserve(entries.size());
+    takeDocuments(entries, nullptr, nullptr, unreadable, [&](FindFileEntry& entry, double date) {
+        listed.push_back({std::move(entry.name), static_cast<double>(entry.size), date, entry.attributes});
+    });
+    return listed;
+}
+
+std::optional<QRVKDIDirSpace::ListedFile> QRVKDIDirSpace::mfStatFile(const CString& name)
+{
+    const std::string& text = name.str();
+    if (text.empty() || text == "." || text == ".." ||
+        text.find_first_of(std::string_view("/\0", 2)) != std::string::npos) {
+        return std::nullopt;
+    }
+    CString folder;
+    std::vector<FindFileEntry> entries(1);
+    if (!MfStatEntry(MfPathAdd(mfGetDir(folder), name).GetString(), entries.front())) {
+        return std::nullopt;
+    }
+    std::optional<ListedFile> found;
+    takeDocuments(entries, nullptr, nullptr, nullptr, [&](FindFileEntry& entry, double date) {
+        found = ListedFile{name, static_cast<double>(entry.size), date, entry.attributes};
+    });
+    return found;
+}
+
 void QRVKDIDirSpace::mfFindFile(const char* pattern, MCArrayTCHARPATH& out, int append, COleDateTime* from,
                                 COleDateTime* to, std::vector<CString>* unreadable)
 {
@@ -79,7 +145,7 @@ void QRVKDIDirSpace::mfFindFile(const char* pattern, MCArrayTCHARPATH& out, int 
     }
     CString folder;
     const CString path = MfPathAdd(mfGetDir(folder), CString(wanted));
-    const std::vector<FindFileEntry> entries = unreadable ? MfFindFilesReporting(path) : MfFindFiles(path);
+    std::vector<FindFileEntry> entries = unreadable ? MfFindFilesReporting(path) : MfFindFiles(path);
     // Records go into out in small batches: a listing of a big folder then touches its memory once,
     // in out's own block, instead of once more in a buffer as big.
     constexpr size_t kBatch = 256;
@@ -91,36 +157,18 @@ void QRVKDIDirSpace::mfFindFile(const char* pattern, MCArrayTCHARPATH& out, int 
         out.mfAdd(batch.data(), static_cast<int32_t>(batch.size()));
         batch.clear();
     };
-    for (const FindFileEntry& entry : entries) {
-        if (entry.statError != 0) {
-            if (!mfIsNoTargetExt(entry.name, 0)) {
-                unreadable->push_back(entry.name);
-            }
-            continue;
-        }
-        // Only regular files (through a link too) are documents: no folders, sockets, devices or
-        // links that lead nowhere.
-        if ((entry.attributes & FILE_ATTRIBUTE_ARCHIVE) == 0 ||
-            mfIsNoTargetExt(entry.name, entry.attributes)) {
-            continue;
-        }
-        const double date = MfFileTimeToOleDate(entry.mtime);
-        if ((from && date < low) || (to && date >= high)) {
-            continue;
-        }
-        const std::string& name = entry.name.str();
-        if (name.size() >= TCHARPATH::kPathField) {
-            continue;
-        }
-        TCHARPATH& record = batch.emplace_back();
-        std::memcpy(record.szPath, name.data(), name.size());
-        record.dSize = static_cast<double>(entry.size);
-        record.dTime = date;
-        record.dwAttributes = entry.attributes;
-        if (batch.size() == kBatch) {
-            flush();
-        }
-    }
+    takeDocuments(entries, from ? &low : nullptr, to ? &high : nullptr, unreadable,
+                  [&](const FindFileEntry& entry, double date) {
+                      const std::string& name = entry.name.str();
+                      TCHARPATH& record = batch.emplace_back();
+                      std::memcpy(record.szPath, name.data(), name.size());
+                      record.dSize = static_cast<double>(entry.size);
+                      record.dTime = date;
+                      record.dwAttributes = entry.attributes;
+                      if (batch.size() == kBatch) {
+                          flush();
+                      }
+                  });
     flush();
 }
 

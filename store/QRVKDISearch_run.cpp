@@ -119,15 +119,18 @@ void QRVKDISearch::mfSearch(WORD dirSpace)
         from = isUnset(m_dtFrom) ? nullptr : &m_dtFrom;
         to = isUnset(m_dtTo) ? nullptr : &m_dtTo;
     }
+    const bool patterns = m_bFilesEnable && m_pFiles->mfGetEntry() > 0;
     MCArrayTCHARPATH listing(std::make_unique<MCBigMemory>(0), 1000, 100);
-    if (m_bFilesEnable && m_pFiles->mfGetEntry() > 0) {
-        for (int32_t i = 0; i < m_pFiles->mfGetEntry(); ++i) {
-            space->mfFindFile(patternOf((*m_pFiles)[i]).GetString(), listing, 1, from, to);
+    const auto list = [&] {
+        if (patterns) {
+            for (int32_t i = 0; i < m_pFiles->mfGetEntry(); ++i) {
+                space->mfFindFile(patternOf((*m_pFiles)[i]).GetString(), listing, 1, from, to);
+            }
+            listing.mfCompressSame();
+        } else {
+            space->mfFindFile("*", listing, 1, from, to);
         }
-        listing.mfCompressSame();
-    } else {
-        space->mfFindFile("*", listing, 1, from, to);
-    }
+    };
 
     MCObCollection loaded(std::make_unique<CObArray>());
     bool haveKeys = false;
@@ -174,6 +177,21 @@ void QRVKDISearch::mfSearch(WORD dirSpace)
     }
     loaded.mfSetAutoDelete(false);
     loaded.mfEmpty();
+    // When only what the criteria found is wanted, with neither patterns nor days to list by, the
+    // rows' documents are looked up by their names: a few found need no listing of a big folder.
+    if (haveKeys && !patterns && !from && !to) {
+        for (std::unique_ptr<QRVKDI_T_File>& file : records) {
+            if (const std::optional<QRVKDIDirSpace::ListedFile> entry =
+                    space->mfStatFile(file->mfGetFileName())) {
+                file->mfSetFileAttr(entry->size, entry->date, entry->attributes);
+                m_pResults->mfAdd(file.release());
+            }
+        }
+        QRVKDI_T_FileVC::MfFilterVCImage(dirSpace, m_pResults.get(), 1, 0, 1);
+        read.mfCommitTrans();
+        return;
+    }
+    list();
     const std::unordered_map<std::string_view, int32_t> byName = indexByName(listing);
     const auto* entries = reinterpret_cast<const TCHARPATH*>(listing.mfGetMemory()->mfGetPtr());
     std::vector<bool> matched(static_cast<size_t>(listing.mfGetEntry()), false);

@@ -17,6 +17,7 @@
 #include "platform/win/ThreadSerial.h"
 #include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDIFieldFunc.h"
+#include "store/QRVKDIRowBatch.h"
 #include "store/QRVKDI_T_Blob.h"
 #include "store/QRVKDI_T_FileVC.h"
 #include "store/QRVKDI_T_Keyword.h"
@@ -318,21 +319,6 @@ bool isOwnedByFile(const CObject& record)
     return std::any_of(classes.begin(), classes.end(), [&](const CRuntimeClass* cls) { return record.IsKindOf(cls); });
 }
 
-// "<head>?, ...)" run for each batch of keys, the leading values bound before them.
-void deleteByKeys(QRVKDBConnection& connection, const CString& head, const std::vector<QRVKDBValue>& leading,
-                  const std::vector<double>& keys)
-{
-    const std::size_t batch = QRVKDIContentsBaseOnDBSimplePrime::kKeysPerLoad;
-    for (std::size_t first = 0; first < keys.size(); first += batch) {
-        const std::size_t end = std::min(keys.size(), first + batch);
-        std::vector<QRVKDBValue> values = leading;
-        for (std::size_t i = first; i < end; ++i) {
-            values.push_back(QRVKDIField::MfBound(keys[i]));
-        }
-        connection.mfExecute(head + QRVKDIField::MfPlaceholders(end - first) + ")", values);
-    }
-}
-
 } // namespace
 
 void QRVKDI_T_File::mfDoDeleteAllSQL()
@@ -363,56 +349,46 @@ void QRVKDI_T_File::MfDoDeleteAllSQL(const std::vector<QRVKDI_T_File*>& given)
         return;
     }
     const ReleaseSpacesAtEnd release{files};
-    std::vector<QRVKDIContentsBaseOnDBSimplePrime*> rights(files.begin(), files.end());
-    std::vector<std::unique_ptr<MCObCollection>> linked;
-    QRVKDI_T_Link::MfLoadLeftRecordsOfMany(linked, rights);
-
-    QRVKDI_T_File& first = *files.front();
-    QRVKDIDirSpacePtr space = first.mfGetDirSpaceObject();
+    QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(files.front()->m_wDirSpace);
     QRVKDBConnection& connection = *space->mfGetConnection();
     std::vector<double> keys;
     keys.reserve(files.size());
     for (const QRVKDI_T_File* file : files) {
         keys.push_back(file->m_dblId);
     }
-    deleteByKeys(connection, "DELETE FROM T_FILE WHERE DBL_ID in (", {}, keys);
+    // What hangs on the files by its keys alone, read before their links go: a thumbnail's block is
+    // not read only to be deleted.
+    const std::vector<QRVKDIRowBatch::Link> linked = QRVKDIRowBatch::MfLinksOf(connection, kLinkKind, keys);
+
+    QRVKDIRowBatch::MfDeleteByKeys(connection, "DELETE FROM T_FILE WHERE DBL_ID in (", {}, keys);
     for (QRVKDI_T_File* file : files) {
         file->mfAddDeleteRecord(file);
     }
-    deleteByKeys(connection, "DELETE FROM T_LINK WHERE NUM_RKIND = ? AND DBL_RID in (",
-                 {QRVKDIField::MfBound(kLinkKind)}, keys);
+    QRVKDIRowBatch::MfDeleteByKeys(connection, "DELETE FROM T_LINK WHERE NUM_RKIND = ? AND DBL_RID in (",
+                                   {QRVKDIField::MfBound(kLinkKind)}, keys);
 
-    // The records that hang on them, each once, by table.
-    struct Owned
-    {
-        std::vector<QRVKDIContentsBaseOnDBSimplePrime*> records;
-        std::unordered_set<double> keys;
-    };
-    std::map<std::string, Owned> byTable;
-    for (const auto& records : linked) {
-        for (MCObIterator it(records.get()); !it.mfIsOver(); it.mfNext()) {
-            auto* record = static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(it.mfGetObject());
-            if (!isOwnedByFile(*record)) {
-                continue;
-            }
-            CString table;
-            Owned& owned = byTable[record->mfGetTableName(table).str()];
-            if (owned.keys.insert(record->mfGetPrimaryKey()).second) {
-                owned.records.push_back(record);
-            }
+    // The records that hang on them, each once, by kind; only the rows that were there are recorded
+    // as deleted, as when each file goes alone.
+    std::map<BYTE, std::pair<std::vector<double>, std::unordered_set<double>>> byKind;
+    for (const QRVKDIRowBatch::Link& link : linked) {
+        auto& [ordered, seenKeys] = byKind[link.leftKind];
+        if (seenKeys.insert(link.left).second) {
+            ordered.push_back(link.left);
         }
     }
-    for (auto& [table, owned] : byTable) {
-        CString column;
-        owned.records.front()->mfGetPrimaryKeyFieldName(column);
-        std::vector<double> ownedKeys;
-        for (const QRVKDIContentsBaseOnDBSimplePrime* record : owned.records) {
-            ownedKeys.push_back(record->mfGetPrimaryKey());
+    for (const auto& [kind, owned] : byKind) {
+        const std::unique_ptr<QRVKDIContentsBaseOnDBSimplePrime> record =
+            QRVKDI_T_Link::MfNewRecordOfKind(kind, files.front()->m_wDirSpace);
+        if (!record || !isOwnedByFile(*record)) {
+            continue;
         }
-        deleteByKeys(connection, CString::Formatted("DELETE FROM %s WHERE %s in (", table.c_str(), column.GetString()),
-                     {}, ownedKeys);
-        for (QRVKDIContentsBaseOnDBSimplePrime* record : owned.records) {
-            record->mfAddDeleteRecord(record);
+        CString table;
+        CString column;
+        record->mfGetTableName(table);
+        record->mfGetPrimaryKeyFieldName(column);
+        for (const double key : QRVKDIRowBatch::MfDeleteReturningKeys(connection, table, column, owned.first)) {
+            record->mfSetPrimaryKey(key);
+            record->mfAddDeleteRecord(record.get());
         }
     }
 }
@@ -587,6 +563,64 @@ void QRVKDI_T_File::mfDoInsertKeywordsSQL(MCObCollection* keywords)
     insertKeywords({this}, keywords);
 }
 
+namespace {
+
+// A keyword to attach, one per inner name: a second spelling of a keyword would not find the first
+// one's link in a cache that is read before either is inserted.
+struct WantedKeyword
+{
+    CString inner;
+    QRVKDI_T_Keyword* given;
+    std::unique_ptr<QRVKDIContentsBase> row;
+
+    // The keyword's row in the folder, taken or inserted now.
+    QRVKDI_T_Keyword* mfStored(WORD dirSpace)
+    {
+        row = given->mfClone();
+        auto* stored = static_cast<QRVKDI_T_Keyword*>(row.get());
+        stored->mfSetDirSpace(dirSpace);
+        stored->mfDoCheckAndInsertKeywordSQL();
+        return stored;
+    }
+};
+
+void insertKeywordsLocked(const std::vector<QRVKDI_T_File*>& files, WORD dirSpace,
+                          std::vector<WantedKeyword>& wanted)
+{
+    // Under the lock the links table says which files already have each keyword: read once from the
+    // keyword's side (an index the table has), not from every file's links. The files' caches are
+    // neither consulted nor filled, so none is left without the links made here.
+    for (WantedKeyword& keyword : wanted) {
+        QRVKDI_T_Keyword probe(dirSpace);
+        probe.m_strViewName = keyword.given->m_strViewName;
+        MCObCollection sameName;
+        probe.mfLoadSameInnerName(sameName);
+        MCArrayDOUBLE linkedKeys(std::make_unique<MCBigMemory>(0), 0, 64);
+        for (MCObIterator it(&sameName); !it.mfIsOver(); it.mfNext()) {
+            QRVKDI_T_Link::MfLoadRightRecordKeys(
+                linkedKeys, static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(it.mfGetObject()), 1,
+                QRVKDI_T_File::kLinkKind);
+        }
+        std::unordered_set<double> linked;
+        linked.reserve(static_cast<std::size_t>(linkedKeys.mfGetEntry()));
+        for (int32_t i = 0; i < linkedKeys.mfGetEntry(); ++i) {
+            linked.insert(linkedKeys[i]);
+        }
+        std::vector<QRVKDIContentsBaseOnDBSimplePrime*> missing;
+        for (QRVKDI_T_File* file : files) {
+            if (!linked.count(file->m_dblId)) {
+                missing.push_back(file);
+            }
+        }
+        if (missing.empty()) {
+            continue;
+        }
+        QRVKDI_T_Link::MfDoInsertNewLinksSQL(keyword.mfStored(dirSpace), missing);
+    }
+}
+
+} // namespace
+
 void QRVKDI_T_File::MfDoInsertKeywordsSQL(MCObCollection& files, MCObCollection* keywords)
 {
     std::vector<QRVKDI_T_File*> members;
@@ -612,19 +646,12 @@ void QRVKDI_T_File::insertKeywords(const std::vector<QRVKDI_T_File*>& given, MCO
     if (!keywords || files.empty()) {
         return;
     }
-    // One entry per inner name: a second spelling of a keyword would not find the first one's link
-    // in a cache that is read before either is inserted.
-    struct Wanted
-    {
-        CString inner;
-        QRVKDI_T_Keyword* given;
-        std::unique_ptr<QRVKDIContentsBase> row;
-    };
-    std::vector<Wanted> wanted;
+    std::vector<WantedKeyword> wanted;
     for (MCObIterator it(keywords); !it.mfIsOver(); it.mfNext()) {
         auto* keyword = checkedMember<QRVKDI_T_Keyword>(it.mfGetObject(), "keyword");
         CString inner = QRVKDI_T_Keyword::MfMakeInnerName(keyword->m_strViewName);
-        if (std::none_of(wanted.begin(), wanted.end(), [&](const Wanted& w) { return w.inner == inner; })) {
+        if (std::none_of(wanted.begin(), wanted.end(),
+                         [&](const WantedKeyword& w) { return w.inner == inner; })) {
             wanted.push_back({std::move(inner), keyword, nullptr});
         }
     }
@@ -636,8 +663,6 @@ void QRVKDI_T_File::insertKeywords(const std::vector<QRVKDI_T_File*>& given, MCO
     // lock: what is read here stays true until the end of the action.
     const bool locked = space->mfGetConnection()->mfHoldsUpdateLock();
 
-    std::vector<QRVKDIContentsBaseOnDBSimplePrime*> unloaded;
-    std::vector<QRVKDI_T_File*> unloadedFiles;
     for (QRVKDI_T_File* file : files) {
         if (file->m_wDirSpace != dirSpace) {
             throw CInvalidArgException("keywords are attached to the files of one folder at a time");
@@ -645,6 +670,14 @@ void QRVKDI_T_File::insertKeywords(const std::vector<QRVKDI_T_File*>& given, MCO
         if (file->m_bLinkDatasDirty) {
             file->mfUnloadLinkDatas();
         }
+    }
+    if (locked) {
+        insertKeywordsLocked(files, dirSpace, wanted);
+        return;
+    }
+    std::vector<QRVKDIContentsBaseOnDBSimplePrime*> unloaded;
+    std::vector<QRVKDI_T_File*> unloadedFiles;
+    for (QRVKDI_T_File* file : files) {
         if (!file->m_pLinkDatas) {
             unloaded.push_back(file);
             unloadedFiles.push_back(file);
@@ -652,16 +685,12 @@ void QRVKDI_T_File::insertKeywords(const std::vector<QRVKDI_T_File*>& given, MCO
     }
     std::vector<std::unique_ptr<MCObCollection>> caches;
     QRVKDI_T_Link::MfLoadLeftRecordsOfMany(caches, unloaded);
-    // Links known to be missing are inserted together, per keyword, after the walk.
-    std::vector<std::vector<QRVKDIContentsBaseOnDBSimplePrime*>> missing(wanted.size());
     std::size_t next = 0;
     for (QRVKDI_T_File* file : files) {
-        const bool fresh = next < unloadedFiles.size() && unloadedFiles[next] == file;
-        if (fresh) {
+        if (next < unloadedFiles.size() && unloadedFiles[next] == file) {
             file->m_pLinkDatas = std::move(caches[next++]);
         }
-        for (std::size_t k = 0; k < wanted.size(); ++k) {
-            Wanted& keyword = wanted[k];
+        for (WantedKeyword& keyword : wanted) {
             bool linked = false;
             for (MCObIterator jt(file->m_pLinkDatas.get()); !jt.mfIsOver() && !linked; jt.mfNext()) {
                 const auto* cached = dynamic_cast<const QRVKDI_T_Keyword*>(jt.mfGetObject());
@@ -670,21 +699,10 @@ void QRVKDI_T_File::insertKeywords(const std::vector<QRVKDI_T_File*>& given, MCO
             if (linked) {
                 continue;
             }
-            if (!keyword.row || !locked) {
-                keyword.row = keyword.given->mfClone();
-                auto* row = static_cast<QRVKDI_T_Keyword*>(keyword.row.get());
-                row->mfSetDirSpace(dirSpace);
-                row->mfDoCheckAndInsertKeywordSQL();
-            }
-            if (fresh && locked) {
-                missing[k].push_back(file);
-            } else {
-                QRVKDI_T_Link::MfDoInsertLinkSQL(static_cast<QRVKDI_T_Keyword*>(keyword.row.get()), file);
-            }
+            // Without the lock another writer may add the keyword or the link meanwhile: both are
+            // looked for again right before each insert.
+            QRVKDI_T_Link::MfDoInsertLinkSQL(keyword.mfStored(dirSpace), file);
         }
-    }
-    for (std::size_t k = 0; k < wanted.size(); ++k) {
-        QRVKDI_T_Link::MfDoInsertNewLinksSQL(static_cast<QRVKDI_T_Keyword*>(wanted[k].row.get()), missing[k]);
     }
 }
 
@@ -909,23 +927,39 @@ void QRVKDI_T_File::MfSortByName(MCObCollection* files, int descending)
         MfNameSortKey key;
         CObject* record;
     };
-    std::vector<Keyed> keyed;
-    keyed.reserve(static_cast<size_t>(files->mfGetEntry()));
+    std::vector<CObject*> records;
+    std::vector<CString> names;
+    records.reserve(static_cast<size_t>(files->mfGetEntry()));
+    names.reserve(records.capacity());
+    // A folder's listing is often in name order already: one comparison per neighbouring pair then
+    // costs less than a key per name, and the first pair out of order ends the check.
+    bool ordered = true;
     for (MCObIterator it(files); !it.mfIsOver(); it.mfNext()) {
         const QRVKDI_T_File* file = checkedMember<QRVKDI_T_File>(it.mfGetObject(), "file");
-        keyed.push_back({MfNameSortKey(file->mfGetFileName().str()), it.mfGetObject()});
+        names.push_back(file->mfGetFileName());
+        ordered = ordered && (names.size() < 2 || MfCompareNames(names[names.size() - 2].GetString(),
+                                                                 names.back().GetString()) <= 0);
+        records.push_back(it.mfGetObject());
     }
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const Keyed& a, const Keyed& b) { return a.key.compare(b.key) < 0; });
+    if (!ordered) {
+        std::vector<Keyed> keyed;
+        keyed.reserve(records.size());
+        for (size_t i = 0; i < records.size(); ++i) {
+            keyed.push_back({MfNameSortKey(names[i].str()), records[i]});
+        }
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const Keyed& a, const Keyed& b) { return a.key.compare(b.key) < 0; });
+        std::transform(keyed.begin(), keyed.end(), records.begin(), [](const Keyed& k) { return k.record; });
+    }
     if (descending) {
-        std::reverse(keyed.begin(), keyed.end());
+        std::reverse(records.begin(), records.end());
     }
     const BOOL owning = files->mfIsAutoDelete();
     files->mfSetAutoDelete(false);
     files->mfEmpty();
     files->mfSetAutoDelete(owning);
-    for (const Keyed& k : keyed) {
-        files->mfAdd(k.record);
+    for (CObject* record : records) {
+        files->mfAdd(record);
     }
 }
 

@@ -26,6 +26,7 @@
 #include "store/QRVKDIDirSpacePtr.h"
 #include "store/QRVKDIFieldFunc.h"
 #include "store/QRVKDIModule.h"
+#include "store/QRVKDIRowBatch.h"
 #include "store/QRVKDI_T_FileVC.h"
 #include "store/QRVKDI_T_Keyword.h"
 #include "store/QRVKDI_T_Link.h"
@@ -41,6 +42,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -73,6 +75,19 @@ std::unique_ptr<QRVKDI_T_File> cloneOfFile(QRVKDI_T_File& source)
         throw CMemoryException();
     }
     return std::unique_ptr<QRVKDI_T_File>(static_cast<QRVKDI_T_File*>(copy.release()));
+}
+
+// New keys for records of one table, in their order, drawn at once.
+void drawKeys(const std::vector<QRVKDIContentsBaseOnDBSimplePrime*>& records)
+{
+    if (records.empty()) {
+        return;
+    }
+    double key = records.front()->mfGetAutoPrimaryKeys(static_cast<int32_t>(records.size()));
+    for (QRVKDIContentsBaseOnDBSimplePrime* record : records) {
+        record->mfSetPrimaryKey(key);
+        key += 1;
+    }
 }
 
 // A shown record of a replaced row stays where it is, alone or in its combination: the commit
@@ -320,11 +335,10 @@ void QRVKDI_T_File::MfExDoFindFileAndCheckFileInfoSQL(WORD dirSpace, MCObCollect
     files.mfEmpty();
     const QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(dirSpace);
 
-    MCArrayTCHARPATH listing(std::make_unique<MCBigMemory>(0), 1000, 100);
     // Names that are there but could not be read: their rows stay, they get no new ones.
     std::vector<CString> unreadable;
-    space->mfFindFile("*", listing, 0, nullptr, nullptr, &unreadable);
-    if (listing.mfGetEntry() == 0 && unreadable.empty() && !space->mfIsDBExist()) {
+    const std::vector<QRVKDIDirSpace::ListedFile> listing = space->mfListFiles(&unreadable);
+    if (listing.empty() && unreadable.empty() && !space->mfIsDBExist()) {
         QRVKDI_T_FileVC::MfFilterVCImage(dirSpace, &files, 0, 1, 0);
         return;
     }
@@ -350,34 +364,34 @@ void QRVKDI_T_File::MfExDoFindFileAndCheckFileInfoSQL(WORD dirSpace, MCObCollect
     work.mfLoadRecords(files, nullptr, nullptr, 0);
     const int32_t rows = files.mfGetEntry();
     progress.mfStart(MfLoadDIString(rows > 0 ? QRVKDI_IDS_MATCHINGDATABASE : QRVKDI_IDS_INITIALIZEDATABASE),
-                     rows + (bAddNew ? listing.mfGetEntry() : 0));
+                     rows + (bAddNew ? static_cast<int32_t>(listing.size()) : 0));
 
     // The listing comes in its own name order and is searched in that order, so it needs no sort of
     // its own; an entry a row has claimed is marked here rather than blanked in place, so the order
     // holds and a binary search stays enough.
-    const auto* const entries = reinterpret_cast<const TCHARPATH*>(listing.mfGetMemory()->mfGetPtr());
-    const TCHARPATH* const entriesEnd = entries + listing.mfGetEntry();
-    std::vector<bool> claimed(static_cast<size_t>(listing.mfGetEntry()), false);
+    const QRVKDIDirSpace::ListedFile* const entries = listing.data();
+    const QRVKDIDirSpace::ListedFile* const entriesEnd = entries + listing.size();
+    std::vector<bool> claimed(listing.size(), false);
     OnceReporter failures(space->mfGetConnection());
     std::vector<std::unique_ptr<CObject>> loaded = takeAll(files);
     for (std::unique_ptr<CObject>& item : loaded) {
         progress.mfStep();
         auto* file = static_cast<QRVKDI_T_File*>(item.get());
         const std::string& name = file->m_strName.str();
-        const TCHARPATH* entry = nullptr;
+        const QRVKDIDirSpace::ListedFile* entry = nullptr;
         if (!name.empty() && name.size() < TCHARPATH::kPathField) {
-            const TCHARPATH* found =
-                std::lower_bound(entries, entriesEnd, name, [](const TCHARPATH& e, const std::string& n) {
-                    return MfCompareListingNames(e.szPath, n) < 0;
+            const QRVKDIDirSpace::ListedFile* found = std::lower_bound(
+                entries, entriesEnd, name, [](const QRVKDIDirSpace::ListedFile& e, const std::string& n) {
+                    return MfCompareListingNames(e.name.str(), n) < 0;
                 });
-            if (found != entriesEnd && name == found->szPath &&
+            if (found != entriesEnd && name == found->name.str() &&
                 !claimed[static_cast<size_t>(found - entries)]) {
                 entry = found;
             }
         }
         if (entry) {
             claimed[static_cast<size_t>(entry - entries)] = true;
-            file->mfSetFileAttr(entry->dSize, entry->dTime, entry->dwAttributes);
+            file->mfSetFileAttr(entry->size, entry->date, entry->attributes);
             files.mfAdd(item.release());
             continue;
         }
@@ -398,13 +412,13 @@ void QRVKDI_T_File::MfExDoFindFileAndCheckFileInfoSQL(WORD dirSpace, MCObCollect
     loaded.clear();
 
     if (bAddNew) {
-        for (int32_t i = 0; i < listing.mfGetEntry(); ++i) {
+        for (size_t i = 0; i < listing.size(); ++i) {
             progress.mfStep();
-            if (claimed[static_cast<size_t>(i)]) {
+            if (claimed[i]) {
                 continue;
             }
-            const TCHARPATH& entry = entries[i];
-            work.mfSetFileName(entry.szPath);
+            const QRVKDIDirSpace::ListedFile& entry = entries[i];
+            work.mfSetFileName(entry.name);
             const bool inserted = failures.mfRun([&] {
                 work.mfSetAutoPrimaryKey();
                 work.mfDoInsertSQL();
@@ -414,8 +428,8 @@ void QRVKDI_T_File::MfExDoFindFileAndCheckFileInfoSQL(WORD dirSpace, MCObCollect
             }
             auto added = std::make_unique<QRVKDI_T_File>(dirSpace);
             added->m_dblId = work.m_dblId;
-            added->mfSetFileName(entry.szPath);
-            added->mfSetFileAttr(entry.dSize, entry.dTime, entry.dwAttributes);
+            added->mfSetFileName(entry.name);
+            added->mfSetFileAttr(entry.size, entry.date, entry.attributes);
             files.mfAdd(added.release());
         }
     }
@@ -601,81 +615,123 @@ void QRVKDI_T_File::MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* targe
     }
 
     // Read from the sources' own databases, not their caches (see MfExDoPasteFileInfoSQL): one read
-    // transaction and one batch of reads per source folder.
-    std::vector<std::unique_ptr<MCObCollection>> linked(plain.size());
+    // transaction per source folder, the links by the documents' keys, then each kind's records by
+    // their keys, each record once however many documents it hangs on. linked holds each document's
+    // records in link order; read owns them.
+    std::vector<std::vector<QRVKDIContentsBaseOnDBSimplePrime*>> linked(plain.size());
+    std::vector<std::unique_ptr<MCObCollection>> read;
     std::map<WORD, std::vector<std::size_t>> bySpace;
     for (std::size_t i = 0; i < plain.size(); ++i) {
         bySpace[plain[i].source->mfGetDirSpace()].push_back(i);
     }
     for (const auto& [space, indexes] : bySpace) {
-        std::vector<QRVKDIContentsBaseOnDBSimplePrime*> rights;
+        // A document given twice under two names gets the same records twice.
+        std::unordered_map<double, std::vector<std::size_t>> documentsOf;
+        std::vector<double> rights;
         for (const std::size_t i : indexes) {
-            rights.push_back(plain[i].source);
+            std::vector<std::size_t>& documents = documentsOf[plain[i].source->m_dblId];
+            if (documents.empty()) {
+                rights.push_back(plain[i].source->m_dblId);
+            }
+            documents.push_back(i);
         }
         QRVKDIDirSpacePtr sourceSpace = QRVKDIDirSpace::MfGetDirSpace(space);
         QRVKDBTrans reading(sourceSpace->mfGetConnection());
         reading.mfBeginTrans();
-        std::vector<std::unique_ptr<MCObCollection>> read;
-        QRVKDI_T_Link::MfLoadLeftRecordsOfMany(read, rights);
+        const std::vector<QRVKDIRowBatch::Link> links =
+            QRVKDIRowBatch::MfLinksOf(*sourceSpace->mfGetConnection(), kLinkKind, rights);
+        std::map<BYTE, std::vector<double>> keysOfKind;
+        std::set<std::pair<BYTE, double>> wanted;
+        for (const QRVKDIRowBatch::Link& link : links) {
+            if (wanted.insert({link.leftKind, link.left}).second) {
+                keysOfKind[link.leftKind].push_back(link.left);
+            }
+        }
+        std::map<std::pair<BYTE, double>, QRVKDIContentsBaseOnDBSimplePrime*> found;
+        for (const auto& [kind, keys] : keysOfKind) {
+            const std::unique_ptr<QRVKDIContentsBaseOnDBSimplePrime> reader = QRVKDI_T_Link::MfNewRecordOfKind(kind, space);
+            if (!reader) {
+                continue;
+            }
+            MCObCollection& records = *read.emplace_back(std::make_unique<MCObCollection>());
+            QRVKDIRowBatch::MfLoadByKeys(*reader, records, keys);
+            for (MCObIterator it(&records); !it.mfIsOver(); it.mfNext()) {
+                auto* record = static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(it.mfGetObject());
+                found.emplace(std::make_pair(kind, record->mfGetPrimaryKey()), record);
+            }
+        }
         reading.mfCommitTrans();
-        for (std::size_t n = 0; n < indexes.size(); ++n) {
-            linked[indexes[n]] = std::move(read[n]);
+        for (const QRVKDIRowBatch::Link& link : links) {
+            const auto record = found.find({link.leftKind, link.left});
+            const auto documents = documentsOf.find(link.right);
+            if (record == found.end() || documents == documentsOf.end()) {
+                continue;
+            }
+            for (const std::size_t i : documents->second) {
+                linked[i].push_back(record->second);
+            }
         }
     }
 
-    // The rows and their records, their keys drawn in the order a paste one by one draws them; then
-    // all their links at once, as none can be there for rows and records under new or freed keys.
+    // The rows and their records, copies of those read; the keys of each table drawn at once, handed
+    // out in the order a paste one by one draws them; then each table's rows and all the links
+    // together, as none can be there for rows and records under new or freed keys.
     std::vector<std::unique_ptr<QRVKDI_T_File>> clones;
-    struct ReleaseAll
-    {
-        std::vector<std::unique_ptr<QRVKDI_T_File>>& clones;
-        std::vector<std::unique_ptr<MCObCollection>>& linked;
-        ~ReleaseAll()
-        {
-            for (const auto& clone : clones) {
-                clone->mfReleaseDirSpace();
-            }
-            for (const auto& records : linked) {
-                for (MCObIterator it(records.get()); records && !it.mfIsOver(); it.mfNext()) {
-                    static_cast<QRVKDIContentsBase*>(it.mfGetObject())->mfReleaseDirSpace();
-                }
-            }
-        }
-    } const release{clones, linked};
-    std::vector<QRVKDI_T_Link::Ends> links;
     std::vector<std::unique_ptr<MCObCollection>> keywords;
+    std::vector<QRVKDIContentsBaseOnDBSimplePrime*> unkeyed;
+    std::map<std::string, std::vector<QRVKDIContentsBaseOnDBSimplePrime*>> byTable;
+    std::vector<QRVKDI_T_Link::Ends> links;
     for (std::size_t i = 0; i < plain.size(); ++i) {
-        std::unique_ptr<QRVKDI_T_File> clone = cloneOfFile(*plain[i].source);
+        std::unique_ptr<QRVKDI_T_File> clone = QRVKDIRowBatch::MfRowCopyOf(*plain[i].source);
         clone->mfSetDirSpace(dirSpace);
-        clone->mfUnloadLinkDatas();
         clone->mfSetFileName(plain[i].name.GetString());
         const auto old = oldKeys.find(plain[i].name.str());
         if (old != oldKeys.end()) {
             clone->mfSetPrimaryKey(old->second);
         } else {
-            clone->mfSetAutoPrimaryKey();
+            unkeyed.push_back(clone.get());
         }
-        clone->mfDoInsertSQL();
         auto made = std::make_unique<MCObCollection>();
+        // The keywords read, not owned: the folder's own keywords of their names are linked.
         keywords.push_back(std::make_unique<MCObCollection>());
-        for (MCObIterator it(linked[i].get()); !it.mfIsOver(); it.mfNext()) {
-            auto* record = static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(it.mfGetObject());
-            if (auto* keyword = dynamic_cast<QRVKDI_T_Keyword*>(record)) {
-                keywords.back()->mfAdd(keyword->mfClone().release());
+        keywords.back()->mfSetAutoDelete(false);
+        for (QRVKDIContentsBaseOnDBSimplePrime* source : linked[i]) {
+            if (dynamic_cast<QRVKDI_T_Keyword*>(source)) {
+                keywords.back()->mfAdd(source);
                 continue;
             }
+            std::unique_ptr<QRVKDIContentsBaseOnDB> copy = QRVKDIRowBatch::MfRowCopyOf(*source);
+            auto* record = static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(copy.get());
+            made->mfAdd(copy.release());
             record->mfSetDirSpace(dirSpace);
-            record->mfSetAutoPrimaryKey();
-            record->mfDoInsertSQL();
+            CString table;
+            byTable[record->mfGetTableName(table).str()].push_back(record);
             links.emplace_back(record, clone.get());
-            made->mfAdd(record->mfClone().release());
         }
-        // The clone's cache is what was just linked, so the keywords' links need not read it back.
+        // The clone's cache is what is linked to it, so the keywords' links need not read it back.
         clone->m_pLinkDatas = std::move(made);
         clone->m_bLinkDatasDirty = false;
         clones.push_back(std::move(clone));
     }
-    QRVKDI_T_Link::MfDoInsertNewLinksSQL(links);
+    drawKeys(unkeyed);
+    for (auto& [table, records] : byTable) {
+        drawKeys(records);
+    }
+    std::vector<QRVKDIContentsBaseOnDB*> rows;
+    for (const auto& clone : clones) {
+        rows.push_back(clone.get());
+    }
+    QRVKDIRowBatch::MfInsert(rows);
+    for (const auto& [table, records] : byTable) {
+        QRVKDIRowBatch::MfInsert(std::vector<QRVKDIContentsBaseOnDB*>(records.begin(), records.end()));
+    }
+    std::deque<QRVKDI_T_Link> linkRows;
+    std::vector<QRVKDIContentsBaseOnDB*> linkRecords;
+    for (const auto& [left, right] : links) {
+        linkRows.emplace_back().mfSetEnds(left, right);
+        linkRecords.push_back(&linkRows.back());
+    }
+    QRVKDIRowBatch::MfInsert(linkRecords);
 
     // Each set of keywords once for the documents that have it, the sets in the order of their first
     // documents: a keyword new to the folder is inserted as the first document that has it names it.

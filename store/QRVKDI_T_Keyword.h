@@ -84,11 +84,10 @@ public:
     // By view name, letter case ignored, in the locale's order.
     static void MfSortByName(MCObCollection* keywords, int descending);
 
+    // The keywords of the record's folder whose inner name equals this one's view name's.
+    void mfLoadSameInnerName(MCObCollection& out);
+
     double m_dblId = 0;
     CString m_strViewName;
     CString m_strInnerName;
-
-private:
-    // The keywords of the record's folder whose inner name equals this one's.
-    void mfLoadSameInnerName(MCObCollection& out);
 };

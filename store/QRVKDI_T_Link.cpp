@@ -404,22 +404,33 @@ void QRVKDI_T_Link::MfDoInsertNewLinksSQL(const std::vector<Ends>& links)
     QRVKDBConnection* const connection = connectionOf(first, space);
     try {
         // Values bound, not written into the text: one parse for all of them.
-        const QRVKDBStatementCache::Lease insert =
-            connection->mfPrepare(CString("INSERT INTO ") + kTable + "(" + kLeft.kindColumn + ", " +
-                                  kLeft.otherKindColumn + ", " + kLeft.keyColumn + ", " + kLeft.otherKeyColumn +
-                                  ") VALUES(?, ?, ?, ?)");
+        const QRVKDBStatementCache::Lease insert = connection->mfPrepare(
+            CString("INSERT INTO ") + kTable + "(" + kLeft.kindColumn + ", " + kLeft.otherKindColumn + ", " +
+            kLeft.keyColumn + ", " + kLeft.otherKeyColumn + ") VALUES(?, ?, ?, ?)");
         sqlite3_stmt* const handle = insert->mfHandle();
-        QRVKDI_T_Link link;
-        for (const auto& [left, right] : links) {
-            link.mfSetEnds(left, right);
-            sqlite3_bind_int(handle, 1, link.m_numLKind);
-            sqlite3_bind_int(handle, 2, link.m_numRKind);
-            sqlite3_bind_double(handle, 3, link.m_dblLId);
-            sqlite3_bind_double(handle, 4, link.m_dblRId);
-            insert->mfStep();
-            insert->mfReset();
-            link.mfAddInsertRecord(&link);
+        // Each inserted link is itself the record its change leaves in the buckets, recorded with
+        // the others at the end (or at a failure, for those inserted before it).
+        std::vector<std::unique_ptr<QRVKDIContentsBaseOnDB>> inserted;
+        inserted.reserve(links.size());
+        QRVKDI_T_Link recorder;
+        recorder.mfSetDirSpace(first->mfGetDirSpace());
+        try {
+            for (const auto& [left, right] : links) {
+                auto link = std::make_unique<QRVKDI_T_Link>();
+                link->mfSetEnds(left, right);
+                sqlite3_bind_int(handle, 1, link->m_numLKind);
+                sqlite3_bind_int(handle, 2, link->m_numRKind);
+                sqlite3_bind_double(handle, 3, link->m_dblLId);
+                sqlite3_bind_double(handle, 4, link->m_dblRId);
+                insert->mfStep();
+                insert->mfReset();
+                inserted.push_back(std::move(link));
+            }
+        } catch (...) {
+            recorder.mfRecordChanges(inserted, kInsertedBucket);
+            throw;
         }
+        recorder.mfRecordChanges(inserted, kInsertedBucket);
     } catch (...) {
         connection->mfFollowAutocommit();
         throw;

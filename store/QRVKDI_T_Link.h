@@ -96,12 +96,13 @@ public:
     double m_dblLId = 0;
     double m_dblRId = 0;
 
+    // Makes this the link of left to right, bound to left's space.
+    void mfSetEnds(QRVKDIContentsBaseOnDBSimplePrime* left, QRVKDIContentsBaseOnDBSimplePrime* right);
+
 private:
     // The four columns' values in mfGetLinkCondition's order, to bind.
     std::array<QRVKDBValue, 4> mfLinkValues() const;
 
-    // Makes this the link of left to right, bound to left's space.
-    void mfSetEnds(QRVKDIContentsBaseOnDBSimplePrime* left, QRVKDIContentsBaseOnDBSimplePrime* right);
     CString& mfGetLinkCondition(CString& out) const;
 };
 

@@ -119,6 +119,25 @@ QString makeDocuments(TempTree& tree, const QString& name)
     return root;
 }
 
+// Files as a drop carries them, with a collection owned by the folder they are dropped on.
+struct Dropped
+{
+    Dropped(IQRVKSFFolder* into, const std::vector<CString>& paths) : contents(NewContents())
+    {
+        MfSetFileDropData(source.GetMimeData(), paths, DROPEFFECT_NONE);
+        object.Attach(&source.GetMimeData());
+        contents->Create(into, 0);
+    }
+    void Paste(int32_t options)
+    {
+        contents->Action(SFCMDID_PASTE, options, Variant::FromByRef(static_cast<CObject*>(&object)));
+    }
+
+    COleDataSource source;
+    COleDataObject object;
+    CComPtr<IQRVKSFFolderContents> contents;
+};
+
 bool sameDevice(const QString& a, const QString& b)
 {
     return statOf(a).st_dev == statOf(b).st_dev;
@@ -535,20 +554,15 @@ TEST(FileOperation, APasteOfManyFilesReadsTheMountTableOnce)
         paths.push_back(CString::FromQString(tree.MakeFile(QString("from/page %1.tif").arg(i), "page")));
     }
     CComPtr<IQRVKSFFolder> into = FolderAt(tree.MakeFolder("into"));
-    COleDataSource source;
-    MfSetFileDropData(source.GetMimeData(), paths, DROPEFFECT_NONE);
-    COleDataObject object;
-    object.Attach(&source.GetMimeData());
-    CComPtr<IQRVKSFFolderContents> dropped = NewContents();
-    dropped->Create(into, 0);
+    Dropped drop(into, paths);
+    IQRVKSFFolderContents* const dropped = drop.contents;
 
     // Each open of the table is an event of the kernel's own count; its closes are watched too, since
     // the kernel folds an event into an identical one still unread.
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(::inotify_add_watch(watch, table.toUtf8().constData(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
-    dropped->Action(SFCMDID_PASTE, DROPEFFECT_MOVE | SFEXECOPT_DONTPROGRESS,
-                    Variant::FromByRef(static_cast<CObject*>(&object)));
+    drop.Paste(DROPEFFECT_MOVE | SFEXECOPT_DONTPROGRESS);
     int opens = 0;
     alignas(inotify_event) char events[4096];
     for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;) {
@@ -585,4 +599,46 @@ TEST(FileOperation, AMoveFromTwoFoldersThroughALinkedTargetEndsEachElementAtItsR
         EXPECT_EQ(ReadFile(into + "/" + name), name.left(1).toUtf8());
         EXPECT_FALSE(QFileInfo::exists(paths[static_cast<size_t>(i - 1)]));
     }
+}
+
+// A paste binds each dropped path under one folder object of its folder's levels: paths from two
+// folders in turn each stand for their own file before and after the move, and the pasted items with
+// their destinations cost about two folder objects per file, not one per file and level.
+TEST(FileOperation, PastedPathsFromTwoFoldersInTurnAreBoundUnderTheirOwnFolders)
+{
+    TempTree tree;
+    std::vector<CString> paths;
+    for (int i = 0; i < 20; ++i) {
+        for (const char* folder : {"from", "other"}) {
+            paths.push_back(
+                CString::FromQString(tree.MakeFile(QString("%1/%1 page %2.tif").arg(folder).arg(i), folder)));
+        }
+    }
+    const QString into = tree.MakeFolder("into");
+    CComPtr<IQRVKSFFolder> target = FolderAt(into);
+    Dropped drop(target, paths);
+    IQRVKSFFolderContents* const dropped = drop.contents;
+    int32_t before = 0;
+    target->get_NumberOfObject(&before);
+    drop.Paste(DROPEFFECT_MOVE | SFEXECOPT_DONTPROGRESS);
+    ASSERT_EQ(statusOf(dropped), static_cast<int32_t>(SFRESULT_OK));
+    int32_t count = 0;
+    dropped->get_Count(&count);
+    ASSERT_EQ(count, 40);
+    for (int32_t i = 1; i <= count; ++i) {
+        SCOPED_TRACE(i);
+        IDispatch* raw = nullptr;
+        ASSERT_EQ(dropped->get_Item(i, &raw), S_OK);
+        const auto item = CComPtr<IDispatch>::Adopt(raw);
+        const CString from = paths[static_cast<size_t>(i - 1)];
+        EXPECT_EQ(PathOf(dynamic_cast<IQRVKSFFolder*>(item.get())), from);
+        const QString name = QFileInfo(from.ToQString()).fileName();
+        EXPECT_EQ(PathOf(destinationOf(dropped, i)).ToQString(), into + "/" + name);
+        EXPECT_EQ(ReadFile(into + "/" + name), QFileInfo(QFileInfo(from.ToQString()).path()).fileName().toUtf8());
+    }
+    int32_t after = 0;
+    target->get_NumberOfObject(&after);
+    // Each folder's levels once: the Desktop, each folder down to the three folders, and a margin.
+    const int32_t levels = static_cast<int32_t>(into.count('/')) + 1;
+    EXPECT_LE(after - before, 2 * 40 + 3 * levels + 4) << "folder objects made for 40 files";
 }

@@ -24,11 +24,13 @@
 #include "store/QRVKDIDirSpacePtr.h"
 #include "store/QRVKDIKeyedRecords.h"
 #include "store/QRVKDINotify.h"
+#include "store/QRVKDIRowBatch.h"
 #include "store/QRVKDI_T_File.h"
 #include "store/QRVKDI_T_FileVC.h"
 
 #include <QMimeData>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <memory>
@@ -150,6 +152,10 @@ BOOL applyTransfer(int kind, WORD destSpace, MCObCollection* records, IQRVKSFFol
     std::vector<Arrived> arrived;
     std::vector<QRVKDI_T_File*> gone;
     int32_t number = 0;
+    // The dialog draws every new name it is given, which costs more than this loop's work on a file:
+    // it is given a name once per hundredth of the files and the last one.
+    int64_t shownHundredth = -1;
+    const int64_t total = std::max<int64_t>(1, static_cast<int64_t>(files.size()));
     for (QRVKDI_T_File* file : files) {
         ++number;
         const CString from = file->mfGetFullPath();
@@ -165,7 +171,11 @@ BOOL applyTransfer(int kind, WORD destSpace, MCObCollection* records, IQRVKSFFol
                 arrived.push_back({file, from, MfPathGetFileName(to)});
             }
         }
-        progress->mfSetMessage(file->mfGetFileName().GetString(), number);
+        const int64_t hundredth = number * int64_t{100} / total;
+        if (hundredth != shownHundredth || number == total) {
+            shownHundredth = hundredth;
+            progress->mfSetMessage(file->mfGetFileName().GetString(), number);
+        }
     }
 
     if (kind == QRVKMA_TRANSFER_DELETE) {
@@ -263,6 +273,8 @@ std::optional<int32_t> confirmPaste(IDispatch* destination, COleDataObject* data
         }
     }
     bool sameFolder = false;
+    // Each source folder is asked once, however many of its files come.
+    std::set<CString> usableFolders;
     // Every path is examined: a file of the destination folder among them must not keep the others
     // from their checks.
     for (const CString& path : paths) {
@@ -274,8 +286,11 @@ std::optional<int32_t> confirmPaste(IDispatch* destination, COleDataObject* data
                 MfMessageBox(0, text, MB_OK | MB_ICONINFORMATION);
                 return std::nullopt;
             }
-            if (!sourceFolderUsable(folder)) {
-                return std::nullopt;
+            if (!usableFolders.count(folder)) {
+                if (!sourceFolderUsable(folder)) {
+                    return std::nullopt;
+                }
+                usableFolders.insert(folder);
             }
         }
         if ((dropEffect & DROPEFFECT_COPY) && samePath(folder, target)) {
@@ -345,7 +360,8 @@ BOOL MfPasteFiles(IDispatch* destination, IQRVKSFFolderContents* contents, MCObC
         }
         QRVKDI_T_FileVC* combination = asCombination(record);
         if (!combination) {
-            transfer.mfAdd(cloneOf(*record).release());
+            // Its row alone: the transfer reads all that hangs on it from the databases.
+            transfer.mfAdd(QRVKDIRowBatch::MfRowCopyOf(*record).release());
             continue;
         }
         bool memberLiesThere = false;

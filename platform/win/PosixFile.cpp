@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <numeric>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +36,32 @@ size_t characterLength(std::string_view text, size_t at)
 bool nameLess(const FindFileEntry& a, const FindFileEntry& b)
 {
     return MfCompareListingNames(a.name.str(), b.name.str()) < 0;
+}
+
+// Puts entries in name order. Their places are sorted, then each entry is moved about once: sorting
+// the entries themselves moves each of them many times.
+void sortByName(std::vector<FindFileEntry>& entries)
+{
+    std::vector<size_t> order(entries.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return nameLess(entries[a], entries[b]); });
+    // Place i takes the entry at order[i]; each cycle of that permutation is walked once.
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (order[i] == i) {
+            continue;
+        }
+        FindFileEntry held = std::move(entries[i]);
+        size_t at = i;
+        while (order[at] != i) {
+            const size_t from = order[at];
+            entries[at] = std::move(entries[from]);
+            order[at] = at;
+            at = from;
+        }
+        entries[at] = std::move(held);
+        order[at] = at;
+    }
 }
 
 void fillFromStat(FindFileEntry& entry, const struct stat& st)
@@ -233,8 +260,11 @@ int MfWriteFileReplacing(const char* target, std::string_view data)
 int MfCompareListingNames(std::string_view a, std::string_view b)
 {
     const size_t common = std::min(a.size(), b.size());
+    // Bytes that are the same are the same folded too: the work starts where the bytes first differ.
+    const size_t first =
+        static_cast<size_t>(std::mismatch(a.begin(), a.begin() + common, b.begin()).first - a.begin());
     int exact = 0;
-    for (size_t i = 0; i < common; ++i) {
+    for (size_t i = first; i < common; ++i) {
         const auto p = static_cast<unsigned char>(foldAscii(a[i]));
         const auto q = static_cast<unsigned char>(foldAscii(b[i]));
         if (p != q) {
@@ -313,6 +343,14 @@ std::vector<FindFileEntry> findFiles(const CString& pattern, bool reporting)
         return found;
     }
     const int dirFd = ::dirfd(dir.get());
+    // Room for about as many entries as the folder's own size holds names of the usual length, so a
+    // big folder's listing is not moved at every growth (only a guess: a file system may answer 0).
+    struct stat folderStat = {};
+    if (::fstat(dirFd, &folderStat) == 0 && folderStat.st_size > 0) {
+        constexpr off_t kBytesPerName = 24;
+        constexpr off_t kMostReserved = 1 << 20;
+        found.reserve(static_cast<size_t>(std::min(folderStat.st_size / kBytesPerName, kMostReserved)));
+    }
     for (;;) {
         errno = 0;
         const struct dirent* item = ::readdir(dir.get());
@@ -333,7 +371,7 @@ std::vector<FindFileEntry> findFiles(const CString& pattern, bool reporting)
             found.push_back(std::move(entry));
         }
     }
-    std::sort(found.begin(), found.end(), nameLess);
+    sortByName(found);
     return found;
 }
 
@@ -370,7 +408,7 @@ std::vector<FindFileEntry> MfFindFolders(const CString& folder)
             found.push_back(std::move(entry));
         }
     }
-    std::sort(found.begin(), found.end(), nameLess);
+    sortByName(found);
     return found;
 }
 

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -213,8 +214,8 @@ TEST_F(FileTest, KeywordsAreLinkedOnceAndUnlinkedOnlyWhenThere)
     EXPECT_THROW(file->mfDoInsertKeywordsSQL(notKeywords.get()), CInvalidArgException);
 }
 
-// Many files as one action: links read for all files together must stand for each file's own, so a
-// link already there, a second spelling and a file given twice still give one link each.
+// Many files as one action: which files already have a keyword is read for all of them together, so a
+// link already there, a second spelling and a file given twice must still give one link each.
 TEST_F(FileTest, KeywordsAttachedToManyFilesAtOnceAreLinkedOnceEach)
 {
     const auto tagged = NewFile("tagged.txt");
@@ -254,10 +255,12 @@ TEST_F(FileTest, KeywordsAttachedToManyFilesAtOnceAreLinkedOnceEach)
     {
         LockedWrite write(Connection());
         QRVKDI_T_File::MfDoInsertKeywordsSQL(files, KeywordsNamed(m_id, {"Tax", "tax", "Bank"}).get());
-        // The caches read together hold what each file's own read held, in the same order.
-        EXPECT_EQ(describe(*tagged), own[0]);
-        EXPECT_EQ(describe(*bare), own[1]);
-        EXPECT_EQ(describe(*banked), own[2]);
+        // A file whose links were not read is left so, and its first read comes after the inserts:
+        // no cache of its is left without the links the action made.
+        EXPECT_EQ(tagged->mfGetLinkDatas(), nullptr);
+        EXPECT_EQ(describe(*tagged), own[0] + " Bank");
+        EXPECT_EQ(describe(*bare), own[1] + " Tax Bank");
+        EXPECT_EQ(describe(*banked), own[2] + " Tax");
         buckets = write.Commit();
     }
     EXPECT_EQ(KeywordsIn(Database()), "Tax:1 Bank:2");
@@ -456,6 +459,46 @@ TEST_F(FileTest, SortsOrderByTheirColumnThenByName)
     mixed.mfAdd(&stranger);
     EXPECT_THROW(QRVKDI_T_File::MfSortByName(&mixed, 0), CInvalidArgException);
     EXPECT_EQ(mixed[0], ab.get()) << "nothing moved";
+}
+
+// A list already in name order is left as it is, one out of order anywhere is sorted; names equal
+// but for case keep the order they came in, and descending is the exact reverse either way.
+TEST_F(FileTest, SortingByNameKeepsTiesInTheirOrderWhetherOrNotTheListWasInOrder)
+{
+    struct Case
+    {
+        std::vector<std::string> given;
+        std::vector<std::string> ascending;
+    };
+    const std::vector<Case> cases = {
+        {{"alpha.txt", "beta.txt", "Beta.txt", "gamma.txt"},
+         {"alpha.txt", "beta.txt", "Beta.txt", "gamma.txt"}},
+        {{"alpha.txt", "Beta.txt", "beta.txt", "gamma.txt"},
+         {"alpha.txt", "Beta.txt", "beta.txt", "gamma.txt"}},
+        {{"alpha.txt", "Beta.txt", "gamma.txt", "beta.txt"},
+         {"alpha.txt", "Beta.txt", "beta.txt", "gamma.txt"}},
+        {{"gamma.txt", "alpha.txt", "beta.txt", "Beta.txt"},
+         {"alpha.txt", "beta.txt", "Beta.txt", "gamma.txt"}},
+    };
+    for (const Case& c : cases) {
+        for (const int descending : {0, 1}) {
+            std::vector<std::unique_ptr<QRVKDI_T_File>> owned;
+            MCObCollection files;
+            files.mfSetAutoDelete(false);
+            for (const std::string& name : c.given) {
+                owned.push_back(std::make_unique<QRVKDI_T_File>(m_id));
+                owned.back()->mfSetFileName(name.c_str());
+                files.mfAdd(owned.back().get());
+            }
+            QRVKDI_T_File::MfSortByName(&files, descending);
+            std::vector<std::string> expected = c.ascending;
+            if (descending) {
+                std::reverse(expected.begin(), expected.end());
+            }
+            EXPECT_EQ(namesOf(files), expected)
+                << c.given.front() << " ... " << c.given.back() << " descending " << descending;
+        }
+    }
 }
 
 TEST_F(FileTest, ACloneCarriesTheRowTheLinkCacheAndTheFileAttributes)

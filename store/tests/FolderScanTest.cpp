@@ -706,7 +706,7 @@ std::string everything(const CString& database, std::string (*contents)(const CS
     std::string text;
     for (const std::string& name : SqlTexts(database, "SELECT STR_FILENAME FROM T_FILE ORDER BY STR_FILENAME", 0)) {
         text += name + ": " + contents(database, name) + " | thumbnail bytes " +
-                SqlScalar(database, "SELECT LENGTH(BLOB) FROM T_BLOB WHERE DBL_ID IN (SELECT DBL_LID FROM T_LINK "
+                SqlScalar(database, "SELECT LENGTH(BLOB) || ' ' || HEX(BLOB) FROM T_BLOB WHERE DBL_ID IN (SELECT DBL_LID FROM T_LINK "
                                     "WHERE NUM_LKIND = 4 AND DBL_RID = (SELECT DBL_ID FROM T_FILE WHERE "
                                     "STR_FILENAME = '" + name + "'))") + "\n";
     }
@@ -720,6 +720,48 @@ std::string everything(const CString& database, std::string (*contents)(const CS
     text += "links to no file " +
             SqlScalar(database, "SELECT COUNT(*) FROM T_LINK l WHERE NOT EXISTS (SELECT 1 FROM T_FILE f WHERE "
                                 "f.DBL_ID = l.DBL_RID)") + "\n";
+    return text;
+}
+
+// Every row's key by what it is, and the tables' seeds: two databases alike that went through the same
+// changes hold the same keys.
+std::string keysOf(const CString& database)
+{
+    std::string text;
+    for (const char* sql :
+         {"SELECT STR_FILENAME || '=' || DBL_ID FROM T_FILE ORDER BY 1",
+          "SELECT NUM_LKIND || ':' || DBL_LID || '>' || DBL_RID FROM T_LINK ORDER BY 1",
+          "SELECT STR_TAG || '=' || DBL_ID FROM T_TAG ORDER BY 1",
+          "SELECT NUM_KIND || '=' || DBL_ID FROM T_MARKER ORDER BY DBL_ID",
+          "SELECT STR_ATTR || '=' || DBL_ID FROM T_BLOB ORDER BY DBL_ID",
+          "SELECT STR_INNERNAME || '=' || DBL_ID FROM T_KEYWORD ORDER BY 1",
+          "SELECT STR_TBLNAME || '=' || DBL_SEED FROM T_PMASTER ORDER BY 1"}) {
+        for (const std::string& row : SqlTexts(database, sql, 0)) {
+            text += row + "\n";
+        }
+    }
+    return text;
+}
+
+// A commit's buckets as the class and key of each record, per bucket, sorted: what the upkeep of a
+// shown list looks records up by.
+std::string bucketKeys(const std::shared_ptr<MCObCollection>& buckets)
+{
+    std::string text;
+    for (int n = 0; n < 3; ++n) {
+        std::vector<std::string> entries;
+        for (MCObIterator it(&Bucket(buckets, n)); !it.mfIsOver(); it.mfNext()) {
+            auto* keyed = dynamic_cast<QRVKDIContentsBaseOnDBSimplePrime*>(it.mfGetObject());
+            entries.push_back(std::string(it.mfGetObject()->GetRuntimeClass()->m_lpszClassName) + " " +
+                              (keyed ? std::to_string(keyed->mfGetPrimaryKey()) : std::string("link")));
+        }
+        std::sort(entries.begin(), entries.end());
+        text += "bucket " + std::to_string(n) + ":";
+        for (const std::string& entry : entries) {
+            text += " " + entry;
+        }
+        text += "\n";
+    }
     return text;
 }
 
@@ -799,7 +841,9 @@ TEST_F(PasteTest, BatchPasteAndBatchDeleteLeaveWhatOneByOneLeaves)
     }
     const std::string pasted = everything(singleDb, Contents);
     EXPECT_EQ(everything(batchDb, Contents), pasted);
+    EXPECT_EQ(keysOf(batchDb), keysOf(singleDb)) << "keys drawn at once are those drawn one by one";
     EXPECT_EQ(bucketCounts(batchBuckets), bucketCounts(singleBuckets));
+    EXPECT_EQ(bucketKeys(batchBuckets), bucketKeys(singleBuckets));
     EXPECT_NE(pasted.find("page 1.tif: keywords 2026 tax | tag replaces an old row"), std::string::npos) << pasted;
     EXPECT_NE(pasted.find("page 3.tif: keywords Invoice tax |"), std::string::npos) << pasted;
     EXPECT_EQ(everything(Database(), Contents), sourceBefore) << "the sources are read, not changed";
@@ -823,6 +867,11 @@ TEST_F(PasteTest, BatchPasteAndBatchDeleteLeaveWhatOneByOneLeaves)
     auto [singleFiles, singleLeaving] = remaining(single, singleFolder);
     auto [batchFiles, batchLeaving] = remaining(batch, batchFolder);
     ASSERT_EQ(singleLeaving.size(), 5u);
+    // A comment lost from under its link (a damaged database) is announced by neither.
+    for (const CString& database : {singleDb, batchDb}) {
+        SqlExec(database, "DELETE FROM T_TAG WHERE DBL_ID IN (SELECT DBL_LID FROM T_LINK WHERE NUM_LKIND = 2 AND "
+                          "DBL_RID = (SELECT DBL_ID FROM T_FILE WHERE STR_FILENAME = 'page 0.tif'))");
+    }
     {
         LockedWrite write(singleSpace->mfGetConnection());
         for (QRVKDI_T_File* file : singleLeaving) {
@@ -839,7 +888,9 @@ TEST_F(PasteTest, BatchPasteAndBatchDeleteLeaveWhatOneByOneLeaves)
     }
     const std::string left = everything(singleDb, Contents);
     EXPECT_EQ(everything(batchDb, Contents), left);
+    EXPECT_EQ(keysOf(batchDb), keysOf(singleDb));
     EXPECT_EQ(bucketCounts(batchBuckets), bucketCounts(singleBuckets));
+    EXPECT_EQ(bucketKeys(batchBuckets), bucketKeys(singleBuckets)) << "the same records are announced as deleted";
     EXPECT_EQ(SqlScalar(batchDb, "SELECT GROUP_CONCAT(STR_FILENAME) FROM T_FILE"), "stays.tif");
     EXPECT_NE(left.find("stays.tif: keywords Old | tag kept"), std::string::npos) << left;
     EXPECT_EQ(SqlScalar(batchDb, "SELECT COUNT(*) FROM T_TAG") + SqlScalar(batchDb, "SELECT COUNT(*) FROM T_BLOB"),

@@ -9,6 +9,7 @@
 #include "platform/win/ThreadSerial.h"
 #include "store/QRVKDI_T_Blob.h"
 #include "store/QRVKDI_T_Link.h"
+#include "store/QRVKDI_T_Marker.h"
 #include "store/QRVKDI_T_SearchText.h"
 #include "store/QRVKDI_T_Tag.h"
 #include "store/tests/RecordFixtures.h"
@@ -491,6 +492,48 @@ TEST_F(RecordTest, KeySeedsStartAtOneAndAreDrawnUnderTheUpdateLock)
     Connection()->mfReOpen();
     LockedWrite write(Connection());
     EXPECT_THROW(tag.mfGetAutoPrimaryKey(), CComError);
+}
+
+// Keys drawn many at once for a batch of rows follow the seed rule exactly: the same keys and the same
+// seed as draws one by one, for a table with a seed row, one without, and one at 0.
+TEST_F(RecordTest, KeysDrawnAtOnceAreTheKeysDrawnOneByOne)
+{
+    SqlExec(Database(), "DELETE FROM T_PMASTER WHERE STR_TBLNAME = 'T_TAG'; "
+                        "INSERT INTO T_PMASTER (STR_TBLNAME, DBL_SEED) VALUES ('T_MARKER', 41.0)");
+    struct Case
+    {
+        const char* table;
+        std::function<std::unique_ptr<QRVKDIContentsBaseOnDBSimplePrime>()> make;
+        double firstKey;
+    };
+    const std::vector<Case> cases = {
+        {"T_TAG", [&] { return std::make_unique<QRVKDI_T_Tag>(m_id); }, 1.0},
+        {"T_SRCHTXT", [&] { return std::make_unique<QRVKDI_T_SearchText>(m_id); }, 1.0},
+        {"T_MARKER", [&] { return std::make_unique<QRVKDI_T_Marker>(m_id); }, 42.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        const auto record = c.make();
+        {
+            LockedWrite write(Connection());
+            // 3 at once, then 1 one by one, then 2 at once: keys 1-3, 4, 5-6 past the seed.
+            EXPECT_EQ(record->mfGetAutoPrimaryKeys(3), c.firstKey);
+            EXPECT_EQ(record->mfGetAutoPrimaryKey(), c.firstKey + 3);
+            EXPECT_EQ(record->mfGetAutoPrimaryKeys(2), c.firstKey + 4);
+            EXPECT_THROW(record->mfGetAutoPrimaryKeys(0), CInvalidArgException);
+            write.Commit();
+        }
+        const std::string seed = "SELECT DBL_SEED FROM T_PMASTER WHERE STR_TBLNAME = '" + std::string(c.table) + "'";
+        EXPECT_EQ(SqlScalar(Database(), seed), std::to_string(static_cast<int>(c.firstKey + 5)) + ".0");
+        // A rolled back batch takes its keys back.
+        {
+            LockedWrite write(Connection());
+            EXPECT_EQ(record->mfGetAutoPrimaryKeys(100), c.firstKey + 6);
+            write.Rollback();
+        }
+        EXPECT_EQ(record->mfGetAutoPrimaryKey(), c.firstKey + 6);
+        record->mfReleaseDirSpace();
+    }
 }
 
 TEST_F(RecordTest, DrawingKeysPreparesNothingOnceItsStatementsAreKept)

@@ -455,3 +455,63 @@ TEST_F(SearchTest, MembersWithoutRowsKeepTheirDocumentAndItsListFile)
 }
 
 } // namespace
+
+// What a criterion found is looked up on disk by the rows' names rather than in a listing of the
+// folder; either way the same documents come back, with the same sizes and dates: a row whose file
+// is gone, became a folder or is a link to nowhere gives none, a name holding a wildcard is only
+// itself, and a link to a document stands for it.
+TEST_F(SearchTest, FoundRowsAreOnDiskByTheirNamesAsTheListingHasThem)
+{
+    const char* const names[] = {"plain.tif", "gone.tif", "folder.tif",
+                                 "star*.tif", "link.tif", "dangling.tif"};
+    std::vector<std::unique_ptr<QRVKDI_T_File>> rows;
+    for (const char* name : names) {
+        rows.push_back(NewFile(name));
+        AttachKeywords(*rows.back(), {"Due"});
+    }
+    WriteFile(m_folder + "/starX.tif", "a name the wildcard would match");
+    const auto path = [&](const char* name) { return (m_folder + "/" + name).str(); };
+    ASSERT_EQ(::unlink(path("gone.tif").c_str()), 0);
+    ASSERT_EQ(::unlink(path("folder.tif").c_str()), 0);
+    ASSERT_EQ(::mkdir(path("folder.tif").c_str(), 0700), 0);
+    ASSERT_EQ(::unlink(path("link.tif").c_str()), 0);
+    ASSERT_EQ(::symlink("plain.tif", path("link.tif").c_str()), 0);
+    ASSERT_EQ(::unlink(path("dangling.tif").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere.tif", path("dangling.tif").c_str()), 0);
+
+    struct Found
+    {
+        std::string name;
+        double size;
+        double date;
+        bool operator==(const Found&) const = default;
+    };
+    const auto search = [&](bool listing) {
+        QRVKDISearch s;
+        s.mfSetKeywords(KeywordsNamed(m_id, {"due"}).get());
+        s.m_bKeywordsEnable = 1;
+        if (listing) {
+            // A pattern makes the search list the folder.
+            setPatterns(s, {"*"});
+            s.m_bFilesEnable = 1;
+        }
+        s.mfSearch(m_id);
+        std::vector<Found> out;
+        for (int32_t i = 0; i < s.mfGetResults()->mfGetEntry(); ++i) {
+            auto* file = static_cast<QRVKDI_T_File*>((*s.mfGetResults())[i]);
+            out.push_back({file->mfGetFileName().str(), file->mfGetFileSize(), file->mfGetFileDate()});
+        }
+        return out;
+    };
+    const std::vector<Found> byName = search(false);
+    std::vector<std::string> namesFound;
+    for (const Found& f : byName) {
+        namesFound.push_back(f.name);
+    }
+    EXPECT_EQ(namesFound, (std::vector<std::string>{"plain.tif", "star*.tif", "link.tif"}));
+    struct stat plain = {};
+    ASSERT_EQ(::stat(path("plain.tif").c_str(), &plain), 0);
+    ASSERT_EQ(byName.size(), 3u);
+    EXPECT_EQ(byName[2].size, static_cast<double>(plain.st_size)) << "the link's document is its target";
+    EXPECT_TRUE(search(true) == byName);
+}

@@ -1,0 +1,207 @@
+#include "store/QRVKDIRowBatch.h"
+
+#include "QRVKDB/QRVKDBConnection.h"
+#include "platform/mfc/CException.h"
+#include "store/QRVKDIContentsBaseOnDB.h"
+#include "store/QRVKDIContentsBaseOnDBSimplePrime.h"
+#include "store/QRVKDIDirSpace.h"
+#include "store/QRVKDIDirSpacePtr.h"
+#include "store/QRVKDIFieldFunc.h"
+#include "store/QRVKDI_T_Blob.h"
+#include "store/QRVKDI_T_File.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// The rows a statement of keys reads, the statement given back to the cache however the read ends.
+template <class Row>
+void readRows(QRVKDBConnection& connection, const CString& sql, const std::vector<QRVKDBValue>& values, Row&& row)
+{
+    try {
+        const QRVKDBStatementCache::Lease statement = connection.mfPrepare(sql.str());
+        statement->mfBind(values);
+        while (statement->mfStep()) {
+            row(statement->mfHandle());
+        }
+    } catch (...) {
+        connection.mfFollowAutocommit();
+        throw;
+    }
+    connection.mfFollowAutocommit();
+}
+
+// The keys from first on, at most one batch of them, bound after the leading values.
+std::vector<QRVKDBValue> keyBatch(const std::vector<QRVKDBValue>& leading, const std::vector<double>& keys,
+                                  std::size_t first)
+{
+    const std::size_t end =
+        std::min(keys.size(), first + static_cast<std::size_t>(QRVKDIContentsBaseOnDBSimplePrime::kKeysPerLoad));
+    std::vector<QRVKDBValue> values = leading;
+    for (std::size_t i = first; i < end; ++i) {
+        values.push_back(QRVKDIField::MfBound(keys[i]));
+    }
+    return values;
+}
+
+} // namespace
+
+std::unique_ptr<QRVKDIContentsBaseOnDB> QRVKDIRowBatch::MfRowCopyOf(QRVKDIContentsBaseOnDB& source)
+{
+    std::unique_ptr<QRVKDIContentsBaseOnDB> copy = source.mfNewEmptyRecord();
+    if (!copy) {
+        throw CMemoryException();
+    }
+    copy->mfCopyFields(&source);
+    return copy;
+}
+
+std::unique_ptr<QRVKDI_T_File> QRVKDIRowBatch::MfRowCopyOf(QRVKDI_T_File& source)
+{
+    std::unique_ptr<QRVKDIContentsBaseOnDB> copy = MfRowCopyOf(static_cast<QRVKDIContentsBaseOnDB&>(source));
+    auto* file = dynamic_cast<QRVKDI_T_File*>(copy.get());
+    if (!file) {
+        throw CMemoryException();
+    }
+    copy.release();
+    return std::unique_ptr<QRVKDI_T_File>(file);
+}
+
+void QRVKDIRowBatch::MfInsert(const std::vector<QRVKDIContentsBaseOnDB*>& records)
+{
+    if (records.empty()) {
+        return;
+    }
+    QRVKDIContentsBaseOnDB* const first = records.front();
+    for (const QRVKDIContentsBaseOnDB* record : records) {
+        if (!record || record->GetRuntimeClass() != first->GetRuntimeClass() ||
+            record->mfGetDirSpace() != first->mfGetDirSpace()) {
+            throw CInvalidArgException("rows are inserted together only for records of one class and folder");
+        }
+    }
+    CString table;
+    first->mfGetTableName(table);
+    CString fields;
+    first->__mfExecFieldFunc(MMFLD_INSERTFIELDS, nullptr, nullptr, &fields, nullptr, nullptr);
+    // The block goes in with its row, bound as its bytes, instead of being written into it afterwards.
+    const bool block = dynamic_cast<const QRVKDI_T_Blob*>(first) != nullptr;
+    if (block) {
+        fields += ",BLOB";
+    }
+    const auto valuesOf = [&](QRVKDIContentsBaseOnDB* record, QRVKDIBoundValues& bound) {
+        record->__mfExecFieldFunc(MMFLD_BINDVALUES, nullptr, nullptr, nullptr, &bound, nullptr);
+        if (block) {
+            const MCBigMemory& bytes = static_cast<const QRVKDI_T_Blob*>(record)->m_memBlob;
+            bound.values.push_back(QRVKDBValue::MfBytes(
+                std::string_view(reinterpret_cast<const char*>(bytes.mfGetPtr()),
+                                 static_cast<std::size_t>(std::max(0, bytes.mfGetLength())))));
+        }
+    };
+    std::size_t columns = 0;
+    {
+        QRVKDIBoundValues sample;
+        valuesOf(first, sample);
+        columns = sample.values.size();
+    }
+    if (columns == 0 || columns > kMaxValues) {
+        throw CInvalidArgException("a row to insert has no columns or too many");
+    }
+    const CString row = "(" + QRVKDIField::MfPlaceholders(columns) + ")";
+    const std::size_t rowsPerStatement = kMaxValues / columns;
+
+    QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(first->mfGetDirSpace());
+    QRVKDBConnection& connection = *space->mfGetConnection();
+    const CString head = "INSERT INTO " + table + "(" + fields.Mid(1) + ") VALUES" + row;
+    for (std::size_t at = 0; at < records.size(); at += rowsPerStatement) {
+        const std::size_t end = std::min(records.size(), at + rowsPerStatement);
+        // One gathering for the batch: each row's values follow the last one's.
+        QRVKDIBoundValues bound;
+        bound.values.reserve((end - at) * columns);
+        std::string sql = head.str();
+        for (std::size_t i = at; i < end; ++i) {
+            valuesOf(records[i], bound);
+            if (bound.values.size() != (i - at + 1) * columns) {
+                throw CInvalidArgException("the rows to insert differ in their columns");
+            }
+            if (i != at) {
+                sql += ',';
+                sql += row.str();
+            }
+        }
+        connection.mfExecute(sql.c_str(), bound.values);
+        for (std::size_t i = at; i < end; ++i) {
+            records[i]->mfAddInsertRecord(records[i]);
+        }
+    }
+}
+
+std::vector<QRVKDIRowBatch::Link> QRVKDIRowBatch::MfLinksOf(QRVKDBConnection& connection, BYTE rightKind,
+                                                            const std::vector<double>& rightKeys)
+{
+    std::vector<Link> links;
+    for (std::size_t first = 0; first < rightKeys.size();
+         first += QRVKDIContentsBaseOnDBSimplePrime::kKeysPerLoad) {
+        const std::vector<QRVKDBValue> values = keyBatch({QRVKDIField::MfBound(rightKind)}, rightKeys, first);
+        readRows(connection,
+                 "SELECT NUM_LKIND, DBL_LID, DBL_RID FROM T_LINK WHERE NUM_RKIND = ? AND DBL_RID in (" +
+                     QRVKDIField::MfPlaceholders(values.size() - 1) + ") ORDER BY DBL_RID, rowid",
+                 values, [&](sqlite3_stmt* row) {
+                     links.push_back({static_cast<BYTE>(sqlite3_column_int(row, 0)), sqlite3_column_double(row, 1),
+                                      sqlite3_column_double(row, 2)});
+                 });
+    }
+    return links;
+}
+
+void QRVKDIRowBatch::MfLoadByKeys(QRVKDIContentsBaseOnDBSimplePrime& reader, MCObCollection& out,
+                                  const std::vector<double>& keys)
+{
+    CString column;
+    reader.mfGetPrimaryKeyFieldName(column);
+    for (std::size_t first = 0; first < keys.size(); first += QRVKDIContentsBaseOnDBSimplePrime::kKeysPerLoad) {
+        const std::vector<QRVKDBValue> values = keyBatch({}, keys, first);
+        reader.mfLoadRecords(out, column + " in (" + QRVKDIField::MfPlaceholders(values.size()) + ")", column, 1,
+                             values);
+    }
+}
+
+void QRVKDIRowBatch::MfDeleteByKeys(QRVKDBConnection& connection, const CString& head,
+                                    const std::vector<QRVKDBValue>& leading, const std::vector<double>& keys)
+{
+    for (std::size_t first = 0; first < keys.size(); first += QRVKDIContentsBaseOnDBSimplePrime::kKeysPerLoad) {
+        const std::vector<QRVKDBValue> values = keyBatch(leading, keys, first);
+        connection.mfExecute(head + QRVKDIField::MfPlaceholders(values.size() - leading.size()) + ")", values);
+    }
+}
+
+std::vector<double> QRVKDIRowBatch::MfDeleteReturningKeys(QRVKDBConnection& connection, const CString& table,
+                                                          const CString& column, const std::vector<double>& keys)
+{
+    std::vector<double> deleted;
+    for (std::size_t first = 0; first < keys.size(); first += QRVKDIContentsBaseOnDBSimplePrime::kKeysPerLoad) {
+        const std::vector<QRVKDBValue> values = keyBatch({}, keys, first);
+        {
+            // Every row is there unless the database lost some: then the delete is undone and done
+            // again saying which were there (RETURNING costs about as much again as the delete).
+            QRVKDIRecordSavepoint attempt(&connection);
+            connection.mfExecute("DELETE FROM " + table + " WHERE " + column + " in (" +
+                                     QRVKDIField::MfPlaceholders(values.size()) + ")",
+                                 values);
+            if (static_cast<std::size_t>(sqlite3_changes(connection.mfGetHandle())) == values.size()) {
+                attempt.mfRelease();
+                deleted.insert(deleted.end(), keys.begin() + static_cast<std::ptrdiff_t>(first),
+                               keys.begin() + static_cast<std::ptrdiff_t>(first + values.size()));
+                continue;
+            }
+        }
+        readRows(connection,
+                 "DELETE FROM " + table + " WHERE " + column + " in (" + QRVKDIField::MfPlaceholders(values.size()) +
+                     ") RETURNING " + column,
+                 values, [&](sqlite3_stmt* row) { deleted.push_back(sqlite3_column_double(row, 0)); });
+    }
+    return deleted;
+}
