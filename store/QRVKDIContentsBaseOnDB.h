@@ -105,6 +105,11 @@ public:
     virtual void mfAddUpdateRecord(QRVKDIContentsBaseOnDB* record);
     virtual void mfAddInsertRecord(QRVKDIContentsBaseOnDB* record);
     virtual void mfAddDeleteRecord(QRVKDIContentsBaseOnDB* record);
+    // Records the inserts of many records made for the buckets (mfRecordChanges): moved in, left empty.
+    void mfAddInsertRecords(std::span<std::unique_ptr<QRVKDIContentsBaseOnDB>> records)
+    {
+        mfRecordChanges(records, kInsertedBucket);
+    }
     // Does job for every column, in column order. text receives what is appended; other is the
     // snapshot (MMFLD_UPDATESET) or the source (MMFLD_COPY). space may be none: the literal builder
     // formats alike for every connection.

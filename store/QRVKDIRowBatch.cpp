@@ -71,7 +71,45 @@ std::unique_ptr<QRVKDI_T_File> QRVKDIRowBatch::MfRowCopyOf(QRVKDI_T_File& source
     return std::unique_ptr<QRVKDI_T_File>(file);
 }
 
+namespace {
+
+// The rows of records inserted as QRVKDIRowBatch::MfInsert says; record(first, end) records the
+// inserts of each statement's records once it ran.
+template <class Record>
+void insertRows(const std::vector<QRVKDIContentsBaseOnDB*>& records, Record&& record);
+
+} // namespace
+
 void QRVKDIRowBatch::MfInsert(const std::vector<QRVKDIContentsBaseOnDB*>& records)
+{
+    insertRows(records, [&](std::size_t at, std::size_t end) {
+        std::vector<std::unique_ptr<QRVKDIContentsBaseOnDB>> copies;
+        copies.reserve(end - at);
+        for (std::size_t i = at; i < end; ++i) {
+            copies.push_back(MfRowCopyOf(*records[i]));
+        }
+        records[at]->mfAddInsertRecords(copies);
+    });
+}
+
+void QRVKDIRowBatch::MfInsert(std::vector<std::unique_ptr<QRVKDIContentsBaseOnDB>>& records)
+{
+    std::vector<QRVKDIContentsBaseOnDB*> rows;
+    rows.reserve(records.size());
+    for (const auto& record : records) {
+        rows.push_back(record.get());
+    }
+    // The recorder is a record of its own: the first one is moved into the buckets with the others.
+    const std::unique_ptr<QRVKDIContentsBaseOnDB> recorder = rows.empty() ? nullptr : MfRowCopyOf(*rows.front());
+    insertRows(rows, [&](std::size_t at, std::size_t end) {
+        recorder->mfAddInsertRecords(std::span(records).subspan(at, end - at));
+    });
+}
+
+namespace {
+
+template <class Record>
+void insertRows(const std::vector<QRVKDIContentsBaseOnDB*>& records, Record&& record)
 {
     if (records.empty()) {
         return;
@@ -107,11 +145,11 @@ void QRVKDIRowBatch::MfInsert(const std::vector<QRVKDIContentsBaseOnDB*>& record
         valuesOf(first, sample);
         columns = sample.values.size();
     }
-    if (columns == 0 || columns > kMaxValues) {
+    if (columns == 0 || columns > QRVKDIRowBatch::kMaxValues) {
         throw CInvalidArgException("a row to insert has no columns or too many");
     }
     const CString row = "(" + QRVKDIField::MfPlaceholders(columns) + ")";
-    const std::size_t rowsPerStatement = kMaxValues / columns;
+    const std::size_t rowsPerStatement = QRVKDIRowBatch::kMaxValues / columns;
 
     QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(first->mfGetDirSpace());
     QRVKDBConnection& connection = *space->mfGetConnection();
@@ -133,11 +171,11 @@ void QRVKDIRowBatch::MfInsert(const std::vector<QRVKDIContentsBaseOnDB*>& record
             }
         }
         connection.mfExecute(sql.c_str(), bound.values);
-        for (std::size_t i = at; i < end; ++i) {
-            records[i]->mfAddInsertRecord(records[i]);
-        }
+        record(at, end);
     }
 }
+
+} // namespace
 
 std::vector<QRVKDIRowBatch::Link> QRVKDIRowBatch::MfLinksOf(QRVKDBConnection& connection, BYTE rightKind,
                                                             const std::vector<double>& rightKeys)

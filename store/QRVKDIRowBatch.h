@@ -44,6 +44,9 @@ public:
     // of another class or space than the first is refused (CInvalidArgException) before anything
     // runs.
     static void MfInsert(const std::vector<QRVKDIContentsBaseOnDB*>& records);
+    // The same for records made only to be inserted: they go into the change buckets themselves
+    // instead of copies, and are left empty.
+    static void MfInsert(std::vector<std::unique_ptr<QRVKDIContentsBaseOnDB>>& records);
 
     // The links of the records of kind rightKind with those keys to the records on their left, by
     // right key, each right record's links in link order (the order of the index, without a sort).

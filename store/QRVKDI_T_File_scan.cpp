@@ -725,13 +725,14 @@ void QRVKDI_T_File::MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* targe
     for (const auto& [table, records] : byTable) {
         QRVKDIRowBatch::MfInsert(std::vector<QRVKDIContentsBaseOnDB*>(records.begin(), records.end()));
     }
-    std::deque<QRVKDI_T_Link> linkRows;
-    std::vector<QRVKDIContentsBaseOnDB*> linkRecords;
+    std::vector<std::unique_ptr<QRVKDIContentsBaseOnDB>> linkRows;
+    linkRows.reserve(links.size());
     for (const auto& [left, right] : links) {
-        linkRows.emplace_back().mfSetEnds(left, right);
-        linkRecords.push_back(&linkRows.back());
+        auto link = std::make_unique<QRVKDI_T_Link>();
+        link->mfSetEnds(left, right);
+        linkRows.push_back(std::move(link));
     }
-    QRVKDIRowBatch::MfInsert(linkRecords);
+    QRVKDIRowBatch::MfInsert(linkRows);
 
     // Each set of keywords once for the documents that have it, the sets in the order of their first
     // documents: a keyword new to the folder is inserted as the first document that has it names it.
