@@ -311,7 +311,7 @@ TEST(FtpTransfer, UploadThatCannotBeWrittenFailsCleanly)
     QDir().mkpath(server.Root() + "/folder");
     // A name the file system takes, but no temporary name beside it (each is longer than a name may be).
     const std::string longName = std::string(250, 'n') + ".pdf";
-    for (const std::string command :
+    for (const std::string& command :
          {"STOR " + longName, std::string("STOR folder"), std::string("STOR /"), std::string("STOR ..")}) {
         Transfer t(server);
         t.client.Send(command + "\r\n");
