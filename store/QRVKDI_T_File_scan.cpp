@@ -42,6 +42,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -412,6 +413,13 @@ void QRVKDI_T_File::MfExDoFindFileAndCheckFileInfoSQL(WORD dirSpace, MCObCollect
     loaded.clear();
 
     if (bAddNew) {
+        // The new documents' keys drawn at once: the same keys one draw each would give, a failed
+        // insert using up its key either way. Should the draw fail, each document tries its own.
+        const auto unclaimed = static_cast<int32_t>(std::count(claimed.begin(), claimed.end(), false));
+        std::optional<double> nextKey;
+        if (unclaimed > 0) {
+            failures.mfRun([&] { nextKey = work.mfGetAutoPrimaryKeys(unclaimed); });
+        }
         for (size_t i = 0; i < listing.size(); ++i) {
             progress.mfStep();
             if (claimed[i]) {
@@ -420,7 +428,11 @@ void QRVKDI_T_File::MfExDoFindFileAndCheckFileInfoSQL(WORD dirSpace, MCObCollect
             const QRVKDIDirSpace::ListedFile& entry = entries[i];
             work.mfSetFileName(entry.name);
             const bool inserted = failures.mfRun([&] {
-                work.mfSetAutoPrimaryKey();
+                if (nextKey) {
+                    work.m_dblId = (*nextKey)++;
+                } else {
+                    work.mfSetAutoPrimaryKey();
+                }
                 work.mfDoInsertSQL();
             });
             if (!inserted) {

@@ -393,6 +393,50 @@ TEST_F(FolderScanTest, AFailedDeleteOrInsertIsShownOnceAfterTheUpdateLockIsGiven
     EXPECT_EQ(prompter->lockFree, std::vector<bool>{true});
 }
 
+TEST_F(FolderScanTest, NewDocumentsGetTheKeysOneDrawEachWouldGive)
+{
+    // The seed as the table left it; a refused insert uses up its key, as its own draw would.
+    struct Case
+    {
+        const char* seed;
+        const char* refused;
+        std::vector<std::string> keys;
+        std::string lastSeed;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, {"1.0 a.tif", "2.0 b.tif", "3.0 c.tif"}, "3.0"},
+        {"41", nullptr, {"42.0 a.tif", "43.0 b.tif", "44.0 c.tif"}, "44.0"},
+        {"41", "b.tif", {"42.0 a.tif", "44.0 c.tif"}, "44.0"},
+    };
+    for (const char* name : {"c.tif", "a.tif", "b.tif"}) {
+        WriteFile(InFolder(name));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << (c.seed ? c.seed : "no seed") << " " << (c.refused ? c.refused : ""));
+        SqlExec(Database(), "DELETE FROM T_FILE");
+        SqlExec(Database(), "DELETE FROM T_PMASTER WHERE STR_TBLNAME = 'T_FILE'");
+        SqlExec(Database(), "DROP TRIGGER IF EXISTS refuse_one");
+        if (c.seed) {
+            SqlExec(Database(), std::string("INSERT INTO T_PMASTER VALUES ('T_FILE', ") + c.seed + ")");
+        }
+        if (c.refused) {
+            SqlExec(Database(), std::string("CREATE TRIGGER refuse_one BEFORE INSERT ON T_FILE WHEN "
+                                            "NEW.STR_FILENAME = '") +
+                                    c.refused + "' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        }
+        const PrompterFor quiet(std::make_shared<LockProbingPrompter>(Database()));
+        MCObCollection files;
+        Scan(files);
+        EXPECT_EQ(
+            SqlTexts(Database(), "SELECT printf('%.1f %s', DBL_ID, STR_FILENAME) FROM T_FILE ORDER BY 1", 0),
+            c.keys);
+        EXPECT_EQ(SqlTexts(Database(),
+                           "SELECT printf('%.1f', DBL_SEED) FROM T_PMASTER WHERE STR_TBLNAME = 'T_FILE'", 0),
+                  std::vector<std::string>{c.lastSeed});
+    }
+}
+
 TEST_F(FolderScanTest, ARowAndWhatHangsOnItGoTogetherOrStay)
 {
     // Each document has a keyword and a comment; the delete of what hangs on the second one fails
