@@ -584,6 +584,21 @@ struct WantedKeyword
     }
 };
 
+// The keywords to attach, each inner name once, in their order.
+std::vector<WantedKeyword> wantedKeywords(MCObCollection* keywords)
+{
+    std::vector<WantedKeyword> wanted;
+    for (MCObIterator it(keywords); keywords && !it.mfIsOver(); it.mfNext()) {
+        auto* keyword = checkedMember<QRVKDI_T_Keyword>(it.mfGetObject(), "keyword");
+        CString inner = QRVKDI_T_Keyword::MfMakeInnerName(keyword->m_strViewName);
+        if (std::none_of(wanted.begin(), wanted.end(),
+                         [&](const WantedKeyword& w) { return w.inner == inner; })) {
+            wanted.push_back({std::move(inner), keyword, nullptr});
+        }
+    }
+    return wanted;
+}
+
 void insertKeywordsLocked(const std::vector<QRVKDI_T_File*>& files, WORD dirSpace,
                           std::vector<WantedKeyword>& wanted)
 {
@@ -646,15 +661,7 @@ void QRVKDI_T_File::insertKeywords(const std::vector<QRVKDI_T_File*>& given, MCO
     if (!keywords || files.empty()) {
         return;
     }
-    std::vector<WantedKeyword> wanted;
-    for (MCObIterator it(keywords); !it.mfIsOver(); it.mfNext()) {
-        auto* keyword = checkedMember<QRVKDI_T_Keyword>(it.mfGetObject(), "keyword");
-        CString inner = QRVKDI_T_Keyword::MfMakeInnerName(keyword->m_strViewName);
-        if (std::none_of(wanted.begin(), wanted.end(),
-                         [&](const WantedKeyword& w) { return w.inner == inner; })) {
-            wanted.push_back({std::move(inner), keyword, nullptr});
-        }
-    }
+    std::vector<WantedKeyword> wanted = wantedKeywords(keywords);
     QRVKDI_T_File& first = *files.front();
     const ReleaseSpacesAtEnd release{files};
     const WORD dirSpace = first.m_wDirSpace;
@@ -704,6 +711,18 @@ void QRVKDI_T_File::insertKeywords(const std::vector<QRVKDI_T_File*>& given, MCO
             QRVKDI_T_Link::MfDoInsertLinkSQL(keyword.mfStored(dirSpace), file);
         }
     }
+}
+
+std::vector<QRVKDI_T_Keyword*>
+QRVKDI_T_File::storedKeywords(WORD dirSpace, MCObCollection* keywords,
+                              std::vector<std::unique_ptr<QRVKDIContentsBase>>& rows)
+{
+    std::vector<QRVKDI_T_Keyword*> stored;
+    for (WantedKeyword& keyword : wantedKeywords(keywords)) {
+        stored.push_back(keyword.mfStored(dirSpace));
+        rows.push_back(std::move(keyword.row));
+    }
+    return stored;
 }
 
 void QRVKDI_T_File::mfDoDeleteKeywordsSQL(MCObCollection* keywords)
