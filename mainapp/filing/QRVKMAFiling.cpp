@@ -28,6 +28,7 @@
 #include "store/QRVKDI_T_File.h"
 #include "store/QRVKDI_T_FileVC.h"
 
+#include <QElapsedTimer>
 #include <QMimeData>
 
 #include <algorithm>
@@ -43,6 +44,9 @@
 namespace {
 
 using namespace qrvkma_filing;
+
+// A name in the progress window stays at least this long before the next one is drawn.
+constexpr qint64 kProgressNameMs = 50;
 
 CString folderOf(const CString& path)
 {
@@ -152,10 +156,10 @@ BOOL applyTransfer(int kind, WORD destSpace, MCObCollection* records, IQRVKSFFol
     std::vector<Arrived> arrived;
     std::vector<QRVKDI_T_File*> gone;
     int32_t number = 0;
-    // The dialog draws every new name it is given, which costs more than this loop's work on a file:
-    // it is given a name once per hundredth of the files and the last one.
-    int64_t shownHundredth = -1;
-    const int64_t total = std::max<int64_t>(1, static_cast<int64_t>(files.size()));
+    // The dialog draws every new name it is given, which costs more than this loop's work on many
+    // files: it is given the first name, then one at most every kProgressNameMs, and the last one.
+    QElapsedTimer named;
+    const int32_t total = static_cast<int32_t>(files.size());
     for (QRVKDI_T_File* file : files) {
         ++number;
         const CString from = file->mfGetFullPath();
@@ -171,9 +175,8 @@ BOOL applyTransfer(int kind, WORD destSpace, MCObCollection* records, IQRVKSFFol
                 arrived.push_back({file, from, MfPathGetFileName(to)});
             }
         }
-        const int64_t hundredth = number * int64_t{100} / total;
-        if (hundredth != shownHundredth || number == total) {
-            shownHundredth = hundredth;
+        if (!named.isValid() || named.elapsed() >= kProgressNameMs || number == total) {
+            named.start();
             progress->mfSetMessage(file->mfGetFileName().GetString(), number);
         }
     }
