@@ -463,11 +463,12 @@ HRESULT QRVKSFFolderContents::fileOperation(QRVKSFFileOperation::Kind kind, cons
     PathBinder binder(window);
     for (const auto& [element, path] : elements) {
         const CString result = operation.mfResultPath(path, outcome);
-        const bool there = !result.IsEmpty() && MfIsExistFile(result) != 0;
+        // A path that binds is there (binding looks at it): only one that does not is looked at again.
+        CComPtr<IQRVKSFFolder> destination = result.IsEmpty() ? CComPtr<IQRVKSFFolder>() : binder.mfBind(result);
+        const bool there = destination || (!result.IsEmpty() && MfIsExistFile(result) != 0);
         // A skipped element was the user's choice, not a failure; its junction stays unbound.
         anyDone = anyDone || (kind == QRVKSFFileOperation::Kind::Delete ? !there : there) ||
                   outcome.skipped.count(path) != 0;
-        CComPtr<IQRVKSFFolder> destination = there ? binder.mfBind(result) : CComPtr<IQRVKSFFolder>();
         if (!destination) {
             destination = MfNewQRVKSFFolder();
             if (!destination) {
