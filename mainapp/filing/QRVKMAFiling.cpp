@@ -2,6 +2,7 @@
 
 #include "mainapp/filing/QRVKMAFilingSupport.h"
 
+#include "COMDLL/MCLookScope.h"
 #include "COMDLL/MCProgressDlg.h"
 #include "COMDLL/MfFile.h"
 #include "COMDLL/MfPath.h"
@@ -123,19 +124,23 @@ BOOL applyTransfer(int kind, WORD destSpace, MCObCollection* records, IQRVKSFFol
     // Each pasted or deleted item by the path it came from: looked up once per record instead of
     // comparing every record with every item.
     std::unordered_map<std::string, CComPtr<IQRVKSFFolder>> junctions;
-    int32_t count = 0;
-    if (contents) {
-        contents->get_Count(&count);
-    }
-    for (int32_t i = 1; i <= count; ++i) {
-        IDispatch* raw = nullptr;
-        if (contents->get_Item(i, &raw) != S_OK || !raw) {
-            continue;
+    {
+        // The items of one folder ask after it each: it is looked at once for all.
+        const MCLookScope looks;
+        int32_t count = 0;
+        if (contents) {
+            contents->get_Count(&count);
         }
-        const CComPtr<IDispatch> item = CComPtr<IDispatch>::Adopt(raw);
-        const CString from = pathOf(item, SFADDR_FORFILESYS);
-        if (!from.IsEmpty()) {
-            junctions.emplace(from.str(), lastJunctionOf(item));
+        for (int32_t i = 1; i <= count; ++i) {
+            IDispatch* raw = nullptr;
+            if (contents->get_Item(i, &raw) != S_OK || !raw) {
+                continue;
+            }
+            const CComPtr<IDispatch> item = CComPtr<IDispatch>::Adopt(raw);
+            const CString from = pathOf(item, SFADDR_FORFILESYS);
+            if (!from.IsEmpty()) {
+                junctions.emplace(from.str(), lastJunctionOf(item));
+            }
         }
     }
 
@@ -160,24 +165,28 @@ BOOL applyTransfer(int kind, WORD destSpace, MCObCollection* records, IQRVKSFFol
     // files: it is given the first name, then one at most every kProgressNameMs, and the last one.
     QElapsedTimer named;
     const int32_t total = static_cast<int32_t>(files.size());
-    for (QRVKDI_T_File* file : files) {
-        ++number;
-        const CString from = file->mfGetFullPath();
-        file->mfReleaseDirSpace();
-        const auto found = junctions.find(from.str());
-        if (found != junctions.end()) {
-            const CString to = found->second ? pathOf(found->second, SFADDR_FORFILESYS) : CString();
-            if (kind == QRVKMA_TRANSFER_DELETE) {
-                if (to.IsEmpty() && isGone(from)) {
-                    gone.push_back(file);
+    {
+        // As above, for the folder the junctions lie in.
+        const MCLookScope looks;
+        for (QRVKDI_T_File* file : files) {
+            ++number;
+            const CString from = file->mfGetFullPath();
+            file->mfReleaseDirSpace();
+            const auto found = junctions.find(from.str());
+            if (found != junctions.end()) {
+                const CString to = found->second ? pathOf(found->second, SFADDR_FORFILESYS) : CString();
+                if (kind == QRVKMA_TRANSFER_DELETE) {
+                    if (to.IsEmpty() && isGone(from)) {
+                        gone.push_back(file);
+                    }
+                } else if (!to.IsEmpty()) {
+                    arrived.push_back({file, from, MfPathGetFileName(to)});
                 }
-            } else if (!to.IsEmpty()) {
-                arrived.push_back({file, from, MfPathGetFileName(to)});
             }
-        }
-        if (!named.isValid() || named.elapsed() >= kProgressNameMs || number == total) {
-            named.start();
-            progress->mfSetMessage(file->mfGetFileName().GetString(), number);
+            if (!named.isValid() || named.elapsed() >= kProgressNameMs || number == total) {
+                named.start();
+                progress->mfSetMessage(file->mfGetFileName().GetString(), number);
+            }
         }
     }
 
