@@ -361,9 +361,12 @@ void QRVKDI_T_File::MfDoDeleteAllSQL(const std::vector<QRVKDI_T_File*>& given)
     const std::vector<QRVKDIRowBatch::Link> linked = QRVKDIRowBatch::MfLinksOf(connection, kLinkKind, keys);
 
     QRVKDIRowBatch::MfDeleteByKeys(connection, "DELETE FROM T_FILE WHERE DBL_ID in (", {}, keys);
+    std::vector<std::unique_ptr<QRVKDIContentsBaseOnDB>> deleted;
+    deleted.reserve(files.size());
     for (QRVKDI_T_File* file : files) {
-        file->mfAddDeleteRecord(file);
+        deleted.push_back(QRVKDIRowBatch::MfRowCopyOf(static_cast<QRVKDIContentsBaseOnDB&>(*file)));
     }
+    files.front()->mfAddDeleteRecords(deleted);
     QRVKDIRowBatch::MfDeleteByKeys(connection, "DELETE FROM T_LINK WHERE NUM_RKIND = ? AND DBL_RID in (",
                                    {QRVKDIField::MfBound(kLinkKind)}, keys);
 
@@ -386,10 +389,14 @@ void QRVKDI_T_File::MfDoDeleteAllSQL(const std::vector<QRVKDI_T_File*>& given)
         CString column;
         record->mfGetTableName(table);
         record->mfGetPrimaryKeyFieldName(column);
+        std::vector<std::unique_ptr<QRVKDIContentsBaseOnDB>> gone;
         for (const double key : QRVKDIRowBatch::MfDeleteReturningKeys(connection, table, column, owned.first)) {
-            record->mfSetPrimaryKey(key);
-            record->mfAddDeleteRecord(record.get());
+            std::unique_ptr<QRVKDIContentsBaseOnDBSimplePrime> one =
+                QRVKDI_T_Link::MfNewRecordOfKind(kind, files.front()->m_wDirSpace);
+            one->mfSetPrimaryKey(key);
+            gone.push_back(std::move(one));
         }
+        record->mfAddDeleteRecords(gone);
     }
 }
 
