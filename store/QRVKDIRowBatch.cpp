@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <iterator>
@@ -143,13 +144,17 @@ void insertRows(const std::vector<QRVKDIContentsBaseOnDB*>& records, Record&& re
         throw CInvalidArgException("a row to insert has no columns or too many");
     }
     const CString row = "(" + QRVKDIField::MfPlaceholders(columns) + ")";
-    const std::size_t rowsPerStatement = QRVKDIRowBatch::kMaxValues / columns;
+    // A few texts, each prepared once and kept by the statement cache: a text for every number of
+    // rows would be parsed again for each batch, and a statement of hundreds of values takes about
+    // as long to parse as to run.
+    const std::size_t rowsPerStatement =
+        std::bit_floor(std::min(QRVKDIRowBatch::kMaxRows, QRVKDIRowBatch::kMaxValues / columns));
 
     QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(first->mfGetDirSpace());
     QRVKDBConnection& connection = *space->mfGetConnection();
     const CString head = "INSERT INTO " + table + "(" + fields.Mid(1) + ") VALUES" + row;
-    for (std::size_t at = 0; at < records.size(); at += rowsPerStatement) {
-        const std::size_t end = std::min(records.size(), at + rowsPerStatement);
+    for (std::size_t at = 0, end = 0; at < records.size(); at = end) {
+        end = at + std::min(rowsPerStatement, std::bit_floor(records.size() - at));
         // One gathering for the batch: each row's values follow the last one's.
         QRVKDIBoundValues bound;
         bound.values.reserve((end - at) * columns);

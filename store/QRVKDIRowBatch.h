@@ -1,7 +1,7 @@
 // Rows of the store's tables written and removed many at a time, for the operations on many documents
-// (a paste or a delete of a thousand files): multi-row INSERTs, and reads and DELETEs by lists of
-// keys bound as one array, every value bound, so that a batch of each size runs one prepared
-// statement. What each row holds and which changes are recorded stay those of the records' own
+// (a paste or a delete of a thousand files): multi-row INSERTs of a few sizes, and reads and DELETEs
+// by lists of keys bound as one array, every value bound, so that batches of any size run a few
+// prepared statements. What each row holds and which changes are recorded stay those of the records' own
 // inserts and deletes.
 #pragma once
 
@@ -27,6 +27,8 @@ class QRVKDIRowBatch
 public:
     // Bound values per statement at most: SQLite's smallest limit of parameters.
     static constexpr std::size_t kMaxValues = 999;
+    // Rows per INSERT at most; each INSERT takes a power of two of rows.
+    static constexpr std::size_t kMaxRows = 64;
 
     // A new record of a record's class holding its row's columns alone, not its caches: all a batch
     // needs of a record whose information it reads from the database.
