@@ -127,21 +127,12 @@ BOOL applyTransfer(int kind, WORD destSpace, MCObCollection* records, IQRVKSFFol
     {
         // The items of one folder ask after it each: it is looked at once for all.
         const MCLookScope looks;
-        int32_t count = 0;
-        if (contents) {
-            contents->get_Count(&count);
-        }
-        for (int32_t i = 1; i <= count; ++i) {
-            IDispatch* raw = nullptr;
-            if (contents->get_Item(i, &raw) != S_OK || !raw) {
-                continue;
-            }
-            const CComPtr<IDispatch> item = CComPtr<IDispatch>::Adopt(raw);
+        forEachItem(contents, [&](IDispatch* item) {
             const CString from = pathOf(item, SFADDR_FORFILESYS);
             if (!from.IsEmpty()) {
                 junctions.emplace(from.str(), lastJunctionOf(item));
             }
-        }
+        });
     }
 
     MCProgressDlg* progress = MCProgressDlg::MfCreate(MfGetMainWindow(), false);
