@@ -1,8 +1,8 @@
 # Read by ctest (a test include file that qrvk_test writes per test program): one test per suite of
 # the program, each running that suite's cases in one process. Expects QRVK_SUITE_PROGRAM (the
 # program), QRVK_SUITE_ENV (its environment, a list of VAR=value), QRVK_SUITE_LABELS and
-# QRVK_SUITE_LOCK (a resource lock, or empty) and QRVK_SUITE_CMAKE (the cmake program, which ctest does
-# not name).
+# QRVK_SUITE_LAUNCHER (a command the program runs under, or empty) and QRVK_SUITE_CMAKE (the cmake
+# program, which ctest does not name).
 if(NOT EXISTS "${QRVK_SUITE_PROGRAM}")
     get_filename_component(missing "${QRVK_SUITE_PROGRAM}" NAME)
     add_test("${missing}_NOT_BUILT" "${missing}_NOT_BUILT")
@@ -31,9 +31,6 @@ if(NOT EXISTS "${listing}" OR "${QRVK_SUITE_PROGRAM}" IS_NEWER_THAN "${listing}"
 endif()
 file(STRINGS "${listing}" suites)
 foreach(suite IN LISTS suites)
-    add_test("${suite}" "${QRVK_SUITE_PROGRAM}" "--gtest_filter=${suite}.*")
+    add_test("${suite}" ${QRVK_SUITE_LAUNCHER} "${QRVK_SUITE_PROGRAM}" "--gtest_filter=${suite}.*")
     set_tests_properties("${suite}" PROPERTIES ENVIRONMENT "${QRVK_SUITE_ENV}" LABELS "${QRVK_SUITE_LABELS}")
-    if(QRVK_SUITE_LOCK)
-        set_tests_properties("${suite}" PROPERTIES RESOURCE_LOCK "${QRVK_SUITE_LOCK}")
-    endif()
 endforeach()
