@@ -202,6 +202,13 @@ void QRVKDBRecordset::mfOpenRecordset(const char* sql, int updatable, std::span<
             const char* declared = sqlite3_column_decltype(stmt, i);
             m_declaredTypes.emplace_back(declared ? declared : "");
         }
+        m_namesDistinct = true;
+        for (size_t i = 0; i < m_names.size(); ++i) {
+            for (size_t j = 0; j < i; ++j) {
+                m_namesDistinct = m_namesDistinct && m_names[i].CompareNoCase(m_names[j].str()) != 0;
+            }
+        }
+        m_nextName = 0;
         while (statement.mfStep()) {
             m_rows.emplace_back().m_rowid = updatable ? sqlite3_column_int64(stmt, 0) : 0;
             m_cells.resize(m_cells.size() + static_cast<size_t>(count));
@@ -253,6 +260,7 @@ void QRVKDBRecordset::mfClose()
     m_bUpdatable = false;
     m_strTable.Empty();
     m_names.clear();
+    m_namesDistinct = false;
     m_columns.clear();
     m_declaredTypes.clear();
     m_rows.clear();
@@ -452,8 +460,13 @@ int QRVKDBRecordset::mfFieldIndex(const QRVKDBFieldKey& key) const
         }
         return key.mfGetIndex();
     }
+    if (m_namesDistinct && m_nextName < m_names.size() &&
+        m_names[m_nextName].CompareNoCase(key.mfGetName()) == 0) {
+        return static_cast<int>(m_nextName++);
+    }
     for (size_t i = 0; i < m_names.size(); ++i) {
         if (m_names[i].CompareNoCase(key.mfGetName()) == 0) {
+            m_nextName = i + 1;
             return static_cast<int>(i);
         }
     }

@@ -124,6 +124,10 @@ private:
     bool m_bUpdatable = false;
     CString m_strTable;
     std::vector<CString> m_names;
+    // Whether no two names are the same but for case, and where the name after the last one found
+    // by name lies: records read their fields in column order, so that one is tried first.
+    bool m_namesDistinct = false;
+    mutable size_t m_nextName = 0;
     std::vector<CString> m_columns;
     std::vector<CString> m_declaredTypes;
     std::vector<Row> m_rows;

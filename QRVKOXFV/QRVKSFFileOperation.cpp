@@ -164,6 +164,7 @@ private:
     std::optional<CString> realFolder(const CString& folder);
 
     std::map<CString, std::optional<CString>> m_realFolders;
+    std::optional<bool> m_targetIsFolder;
     Kind m_kind;
     CString m_target;
     uint32_t m_options;
@@ -289,7 +290,11 @@ void QRVKSFFileWorker::element(const CString& source)
         const std::lock_guard lock(mutex);
         outcome.realTarget = *target;
     }
-    if (!target || !MfPathIsDirectory(*target)) {
+    // Looked at once per operation, as its real path is.
+    if (target && !m_targetIsFolder) {
+        m_targetIsFolder = MfPathIsDirectory(*target);
+    }
+    if (!target || !*m_targetIsFolder) {
         fail(failId, source, CString(std::strerror(target ? ENOTDIR : errno)));
         return;
     }
@@ -300,7 +305,7 @@ void QRVKSFFileWorker::element(const CString& source)
             return;
         }
     }
-    if (m_kind == Kind::Move && !MfIsFreeOfLiveStore(source)) {
+    if (m_kind == Kind::Move && !MfIsFreeOfLiveStore(source, st)) {
         failAccess(QRVKOXFV_IDS_CANNOTMOVE, source);
         return;
     }
@@ -311,6 +316,11 @@ void QRVKSFFileWorker::element(const CString& source)
     const bool sameFolder = sourceParent && *sourceParent == *target;
     if (sameFolder && m_kind == Kind::Move) {
         return; // already there
+    }
+    // A move mostly finds the name free, which the rename that never replaces finds out by itself;
+    // only a refused one looks at what the target holds and asks.
+    if (m_kind == Kind::Move && MfRenameNoReplace(source, destination) == 0) {
+        return;
     }
     bool replace = false;
     if (exists(destination)) {

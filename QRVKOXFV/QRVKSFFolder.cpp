@@ -6,6 +6,7 @@
 #include "QRVKOXFV/QRVKSFShellFolder.h"
 #include "QRVKOXFV/QRVKSFStoreLocks.h"
 
+#include "COMDLL/MCLookScope.h"
 #include "COMDLL/MfFile.h"
 #include "COMDLL/MfPath.h"
 #include "platform/com/DispatchGuard.h"
@@ -129,6 +130,7 @@ QRVKSFFolder::Links QRVKSFFolder::unbindLocked()
     m_image = 0;
     m_selectedImage = 0;
     m_bound = false;
+    m_itemsLocation.reset();
     Links released;
     released.swap(m_links);
     return released;
@@ -154,8 +156,8 @@ std::optional<QRVKSFLocation> QRVKSFFolder::parentLocation()
     // leaves no folder at the parent's path either. One look at the disk instead of one per level.
     if (auto* own = dynamic_cast<QRVKSFFolder*>(parent.get())) {
         std::optional<QRVKSFLocation> place;
-        if (own->chainLocation(place)) {
-            return place && isFolderPlace(*place) ? place : std::nullopt;
+        if (own->itemsLocation(place)) {
+            return place;
         }
     }
     auto* parentFolder = dynamic_cast<IQRVKSFFolder*>(parent.get());
@@ -199,6 +201,29 @@ bool QRVKSFFolder::chainLocation(std::optional<QRVKSFLocation>& place)
     }
     const QRVKSFLocation resolved = QRVKSFNamespace::MfResolve(above, own);
     place = resolved.IsValid() ? std::optional<QRVKSFLocation>(resolved) : std::nullopt;
+    return true;
+}
+
+bool QRVKSFFolder::itemsLocation(std::optional<QRVKSFLocation>& place)
+{
+    const uint64_t scope = MCLookScope::MfCurrent();
+    if (scope != 0) {
+        const std::lock_guard lock(m_mutex);
+        if (m_itemsLocation && m_itemsLocation->scope == scope) {
+            place = m_itemsLocation->place;
+            return true;
+        }
+    }
+    if (!chainLocation(place)) {
+        return false;
+    }
+    if (place && !isFolderPlace(*place)) {
+        place.reset();
+    }
+    if (scope != 0) {
+        const std::lock_guard lock(m_mutex);
+        m_itemsLocation = ItemsLocation{scope, place};
+    }
     return true;
 }
 
@@ -294,6 +319,7 @@ HRESULT QRVKSFFolder::put_Name(const CString& newVal)
             items.back().text = newVal.str();
         }
         m_itemId = QRVKSFItemIdList(std::move(items));
+        m_itemsLocation.reset();
         m_name = newVal;
         return S_OK;
     });
@@ -801,6 +827,7 @@ HRESULT QRVKSFFolder::put_Junction(int32_t nIndex, IDispatch* newVal)
     return MfDispatchGuard([&]() -> HRESULT {
         CComPtr<IDispatch> released; // let go of outside the lock
         const std::lock_guard lock(m_mutex);
+        m_itemsLocation.reset();
         if (nIndex < 0) {
             m_links.emplace_back(newVal);
             return S_OK;

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -78,6 +79,9 @@ private:
     // asking the file system: none when a folder on the way is unbound, virtual or leads nowhere.
     // false when the chain holds a folder of another class, which only its shell item places.
     bool chainLocation(std::optional<QRVKSFLocation>& place);
+    // chainLocation for the folder as its items' parent: none unless the place is a folder there.
+    // Within a look scope the first answer stands (a batch asks it for each of its files).
+    bool itemsLocation(std::optional<QRVKSFLocation>& place);
     // nImage and nSelectedImage: the virtual folder's own index, else the place's icon.
     HRESULT iconIndex(int32_t* pVal, bool open);
     bool isBound() const;
@@ -93,6 +97,13 @@ private:
     OLE_HANDLE m_hWnd = 0;
     Links m_links;
     QRVKSFItemIdList m_itemId;
+    struct ItemsLocation
+    {
+        uint64_t scope;
+        std::optional<QRVKSFLocation> place;
+    };
+    // The last itemsLocation answer given within a look scope; dropped whenever the binding changes.
+    std::optional<ItemsLocation> m_itemsLocation;
     // One counter per signal type 1-15 and kind 1 (raised), 2 (passed through).
     std::array<std::array<std::atomic<uint32_t>, 2>, 16> m_counters{};
 };

@@ -6,6 +6,7 @@
 #include "QRVKOXFV/QRVKSFNamespace.h"
 #include "QRVKOXFV/QRVKSFObjects.h"
 
+#include "COMDLL/MCLookScope.h"
 #include "COMDLL/MfFile.h"
 #include "platform/com/ByReference.h"
 #include "platform/com/DispatchGuard.h"
@@ -444,11 +445,15 @@ HRESULT QRVKSFFolderContents::fileOperation(QRVKSFFileOperation::Kind kind, cons
     const QRVKSFNamespace::DrivesSnapshot drives;
     std::vector<std::pair<CComPtr<IQRVKSFFolder>, CString>> elements;
     std::vector<CString> sources;
-    for (const CComPtr<IDispatch>& element : mfElements()) {
-        const CString path = pathOf(element, SFADDR_FORHDROP);
-        if (!path.IsEmpty()) {
-            elements.emplace_back(dynamic_cast<IQRVKSFFolder*>(element.get()), path);
-            sources.push_back(path);
+    {
+        // The elements of one folder ask after it each: it is looked at once for all.
+        const MCLookScope looks;
+        for (const CComPtr<IDispatch>& element : mfElements()) {
+            const CString path = pathOf(element, SFADDR_FORHDROP);
+            if (!path.IsEmpty()) {
+                elements.emplace_back(dynamic_cast<IQRVKSFFolder*>(element.get()), path);
+                sources.push_back(path);
+            }
         }
     }
     if (sources.empty() || (kind != QRVKSFFileOperation::Kind::Delete && target.IsEmpty())) {
@@ -463,11 +468,12 @@ HRESULT QRVKSFFolderContents::fileOperation(QRVKSFFileOperation::Kind kind, cons
     PathBinder binder(window);
     for (const auto& [element, path] : elements) {
         const CString result = operation.mfResultPath(path, outcome);
-        const bool there = !result.IsEmpty() && MfIsExistFile(result) != 0;
+        // A path that binds is there (binding looks at it): only one that does not is looked at again.
+        CComPtr<IQRVKSFFolder> destination = result.IsEmpty() ? CComPtr<IQRVKSFFolder>() : binder.mfBind(result);
+        const bool there = destination || (!result.IsEmpty() && MfIsExistFile(result) != 0);
         // A skipped element was the user's choice, not a failure; its junction stays unbound.
         anyDone = anyDone || (kind == QRVKSFFileOperation::Kind::Delete ? !there : there) ||
                   outcome.skipped.count(path) != 0;
-        CComPtr<IQRVKSFFolder> destination = there ? binder.mfBind(result) : CComPtr<IQRVKSFFolder>();
         if (!destination) {
             destination = MfNewQRVKSFFolder();
             if (!destination) {

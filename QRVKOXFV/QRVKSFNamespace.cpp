@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <dirent.h>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +71,18 @@ std::vector<CString> desktopRoots(std::vector<MountedDrive>* drives = nullptr)
         *drives = std::move(found);
     }
     return roots;
+}
+
+// MfPathIsSubFolder(root, path, true) for two normalised paths, without normalising them again.
+bool rootHolds(const CString& root, const CString& path)
+{
+    const std::string_view folder = root.str();
+    const std::string_view inside = path.str();
+    if (folder == inside) {
+        return true;
+    }
+    const size_t prefix = folder.ends_with('/') ? folder.size() : folder.size() + 1;
+    return inside.size() > prefix && inside.starts_with(folder) && inside[prefix - 1] == '/';
 }
 
 bool lstatOf(const CString& path, struct stat& st)
@@ -256,9 +270,11 @@ std::optional<QRVKSFItemIdList> QRVKSFNamespace::MfParse(const CString& path)
     if (!lstatOf(normal, st)) {
         return std::nullopt;
     }
+    std::optional<std::vector<CString>> own;
+    const std::vector<CString>& roots = t_roots ? *t_roots : own.emplace(desktopRoots());
     CString best;
-    for (const CString& root : desktopRoots()) {
-        if (MfPathIsSubFolder(root, normal, true) && root.GetLength() > best.GetLength()) {
+    for (const CString& root : roots) {
+        if (rootHolds(MfPathNormalize(root), normal) && root.GetLength() > best.GetLength()) {
             best = root;
         }
     }

@@ -24,6 +24,11 @@ bool MfIsFreeOfLiveStore(const CString& path)
     if (::lstat(path.GetString(), &st) != 0) {
         return true; // nothing there holds anything
     }
+    return MfIsFreeOfLiveStore(path, st);
+}
+
+bool MfIsFreeOfLiveStore(const CString& path, const struct stat& st)
+{
     if (S_ISDIR(st.st_mode)) {
         return QRVKDIDirSpace::MfIsRemoveDir(path, 0) != 0;
     }

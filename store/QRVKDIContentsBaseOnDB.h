@@ -110,6 +110,11 @@ public:
     {
         mfRecordChanges(records, kInsertedBucket);
     }
+    // The same for deletes.
+    void mfAddDeleteRecords(std::span<std::unique_ptr<QRVKDIContentsBaseOnDB>> records)
+    {
+        mfRecordChanges(records, kDeletedBucket);
+    }
     // Does job for every column, in column order. text receives what is appended; other is the
     // snapshot (MMFLD_UPDATESET) or the source (MMFLD_COPY). space may be none: the literal builder
     // formats alike for every connection.

@@ -13,6 +13,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -35,18 +39,9 @@ void readRows(QRVKDBConnection& connection, const CString& sql, const std::vecto
     connection.mfFollowAutocommit();
 }
 
-// The keys from first on, at most one batch of them, bound after the leading values.
-std::vector<QRVKDBValue> keyBatch(const std::vector<QRVKDBValue>& leading, const std::vector<double>& keys,
-                                  std::size_t first)
-{
-    const std::size_t end =
-        std::min(keys.size(), first + static_cast<std::size_t>(QRVKDIContentsBaseOnDBSimplePrime::kKeysPerLoad));
-    std::vector<QRVKDBValue> values = leading;
-    for (std::size_t i = first; i < end; ++i) {
-        values.push_back(QRVKDIField::MfBound(keys[i]));
-    }
-    return values;
-}
+// What a statement reads its keys from: "json_each(?)" over one bound array, one text of SQL for
+// any number of keys.
+constexpr const char* kKeyRows = "SELECT value FROM json_each(?)";
 
 } // namespace
 
@@ -149,13 +144,17 @@ void insertRows(const std::vector<QRVKDIContentsBaseOnDB*>& records, Record&& re
         throw CInvalidArgException("a row to insert has no columns or too many");
     }
     const CString row = "(" + QRVKDIField::MfPlaceholders(columns) + ")";
-    const std::size_t rowsPerStatement = QRVKDIRowBatch::kMaxValues / columns;
+    // A few texts, each prepared once and kept by the statement cache: a text for every number of
+    // rows would be parsed again for each batch, and a statement of hundreds of values takes about
+    // as long to parse as to run.
+    const std::size_t rowsPerStatement =
+        std::bit_floor(std::min(QRVKDIRowBatch::kMaxRows, QRVKDIRowBatch::kMaxValues / columns));
 
     QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(first->mfGetDirSpace());
     QRVKDBConnection& connection = *space->mfGetConnection();
     const CString head = "INSERT INTO " + table + "(" + fields.Mid(1) + ") VALUES" + row;
-    for (std::size_t at = 0; at < records.size(); at += rowsPerStatement) {
-        const std::size_t end = std::min(records.size(), at + rowsPerStatement);
+    for (std::size_t at = 0, end = 0; at < records.size(); at = end) {
+        end = at + std::min(rowsPerStatement, std::bit_floor(records.size() - at));
         // One gathering for the batch: each row's values follow the last one's.
         QRVKDIBoundValues bound;
         bound.values.reserve((end - at) * columns);
@@ -177,69 +176,90 @@ void insertRows(const std::vector<QRVKDIContentsBaseOnDB*>& records, Record&& re
 
 } // namespace
 
+std::string QRVKDIRowBatch::MfKeyArray(const std::vector<double>& keys)
+{
+    std::string array = "[";
+    array.reserve(keys.size() * 8 + 2);
+    for (const double key : keys) {
+        if (!std::isfinite(key)) {
+            throw CInvalidArgException("a key is no finite number");
+        }
+        if (array.size() > 1) {
+            array += ',';
+        }
+        // The shortest text that reads back as the same double.
+        char text[32];
+        const std::to_chars_result written = std::to_chars(std::begin(text), std::end(text), key);
+        array.append(text, written.ptr);
+    }
+    array += ']';
+    return array;
+}
+
 std::vector<QRVKDIRowBatch::Link> QRVKDIRowBatch::MfLinksOf(QRVKDBConnection& connection, BYTE rightKind,
                                                             const std::vector<double>& rightKeys)
 {
     std::vector<Link> links;
-    for (std::size_t first = 0; first < rightKeys.size();
-         first += QRVKDIContentsBaseOnDBSimplePrime::kKeysPerLoad) {
-        const std::vector<QRVKDBValue> values = keyBatch({QRVKDIField::MfBound(rightKind)}, rightKeys, first);
-        readRows(connection,
-                 "SELECT NUM_LKIND, DBL_LID, DBL_RID FROM T_LINK WHERE NUM_RKIND = ? AND DBL_RID in (" +
-                     QRVKDIField::MfPlaceholders(values.size() - 1) + ") ORDER BY DBL_RID, rowid",
-                 values, [&](sqlite3_stmt* row) {
-                     links.push_back({static_cast<BYTE>(sqlite3_column_int(row, 0)), sqlite3_column_double(row, 1),
-                                      sqlite3_column_double(row, 2)});
-                 });
+    if (rightKeys.empty()) {
+        return links;
     }
+    const std::string array = MfKeyArray(rightKeys);
+    readRows(connection,
+             CString("SELECT NUM_LKIND, DBL_LID, DBL_RID FROM T_LINK WHERE NUM_RKIND = ? AND DBL_RID IN (") + kKeyRows +
+                 ") ORDER BY DBL_RID, rowid",
+             {QRVKDIField::MfBound(rightKind), QRVKDBValue::MfText(array)}, [&](sqlite3_stmt* row) {
+                 links.push_back({static_cast<BYTE>(sqlite3_column_int(row, 0)), sqlite3_column_double(row, 1),
+                                  sqlite3_column_double(row, 2)});
+             });
     return links;
 }
 
 void QRVKDIRowBatch::MfLoadByKeys(QRVKDIContentsBaseOnDBSimplePrime& reader, MCObCollection& out,
                                   const std::vector<double>& keys)
 {
+    if (keys.empty()) {
+        return;
+    }
     CString column;
     reader.mfGetPrimaryKeyFieldName(column);
-    for (std::size_t first = 0; first < keys.size(); first += QRVKDIContentsBaseOnDBSimplePrime::kKeysPerLoad) {
-        const std::vector<QRVKDBValue> values = keyBatch({}, keys, first);
-        reader.mfLoadRecords(out, column + " in (" + QRVKDIField::MfPlaceholders(values.size()) + ")", column, 1,
-                             values);
-    }
+    const std::string array = MfKeyArray(keys);
+    const QRVKDBValue values[] = {QRVKDBValue::MfText(array)};
+    reader.mfLoadRecords(out, column + " IN (" + kKeyRows + ")", column, 1, values);
 }
 
 void QRVKDIRowBatch::MfDeleteByKeys(QRVKDBConnection& connection, const CString& head,
                                     const std::vector<QRVKDBValue>& leading, const std::vector<double>& keys)
 {
-    for (std::size_t first = 0; first < keys.size(); first += QRVKDIContentsBaseOnDBSimplePrime::kKeysPerLoad) {
-        const std::vector<QRVKDBValue> values = keyBatch(leading, keys, first);
-        connection.mfExecute(head + QRVKDIField::MfPlaceholders(values.size() - leading.size()) + ")", values);
+    if (keys.empty()) {
+        return;
     }
+    const std::string array = MfKeyArray(keys);
+    std::vector<QRVKDBValue> values = leading;
+    values.push_back(QRVKDBValue::MfText(array));
+    connection.mfExecute(head + kKeyRows + ")", values);
 }
 
 std::vector<double> QRVKDIRowBatch::MfDeleteReturningKeys(QRVKDBConnection& connection, const CString& table,
                                                           const CString& column, const std::vector<double>& keys)
 {
-    std::vector<double> deleted;
-    for (std::size_t first = 0; first < keys.size(); first += QRVKDIContentsBaseOnDBSimplePrime::kKeysPerLoad) {
-        const std::vector<QRVKDBValue> values = keyBatch({}, keys, first);
-        {
-            // Every row is there unless the database lost some: then the delete is undone and done
-            // again saying which were there (RETURNING costs about as much again as the delete).
-            QRVKDIRecordSavepoint attempt(&connection);
-            connection.mfExecute("DELETE FROM " + table + " WHERE " + column + " in (" +
-                                     QRVKDIField::MfPlaceholders(values.size()) + ")",
-                                 values);
-            if (static_cast<std::size_t>(sqlite3_changes(connection.mfGetHandle())) == values.size()) {
-                attempt.mfRelease();
-                deleted.insert(deleted.end(), keys.begin() + static_cast<std::ptrdiff_t>(first),
-                               keys.begin() + static_cast<std::ptrdiff_t>(first + values.size()));
-                continue;
-            }
-        }
-        readRows(connection,
-                 "DELETE FROM " + table + " WHERE " + column + " in (" + QRVKDIField::MfPlaceholders(values.size()) +
-                     ") RETURNING " + column,
-                 values, [&](sqlite3_stmt* row) { deleted.push_back(sqlite3_column_double(row, 0)); });
+    if (keys.empty()) {
+        return {};
     }
+    const std::string array = MfKeyArray(keys);
+    const std::vector<QRVKDBValue> values = {QRVKDBValue::MfText(array)};
+    const CString where = " WHERE " + column + " IN (" + kKeyRows + ")";
+    {
+        // Every row is there unless the database lost some: then the delete is undone and done
+        // again saying which were there (RETURNING costs about as much again as the delete).
+        QRVKDIRecordSavepoint attempt(&connection);
+        connection.mfExecute("DELETE FROM " + table + where, values);
+        if (static_cast<std::size_t>(sqlite3_changes(connection.mfGetHandle())) == keys.size()) {
+            attempt.mfRelease();
+            return keys;
+        }
+    }
+    std::vector<double> deleted;
+    readRows(connection, "DELETE FROM " + table + where + " RETURNING " + column, values,
+             [&](sqlite3_stmt* row) { deleted.push_back(sqlite3_column_double(row, 0)); });
     return deleted;
 }

@@ -1,7 +1,8 @@
 // Rows of the store's tables written and removed many at a time, for the operations on many documents
-// (a paste or a delete of a thousand files): multi-row INSERTs and DELETEs by lists of keys, every
-// value bound, so that a batch of each size runs one prepared statement. What each row holds and
-// which changes are recorded stay those of the records' own inserts and deletes.
+// (a paste or a delete of a thousand files): multi-row INSERTs of a few sizes, and reads and DELETEs
+// by lists of keys bound as one array, every value bound, so that batches of any size run a few
+// prepared statements. What each row holds and which changes are recorded stay those of the records' own
+// inserts and deletes.
 #pragma once
 
 #include "QRVKDB/QRVKDBValue.h"
@@ -9,6 +10,7 @@
 #include "platform/mfc/MfcTypes.h"
 
 #include <cstddef>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -25,6 +27,8 @@ class QRVKDIRowBatch
 public:
     // Bound values per statement at most: SQLite's smallest limit of parameters.
     static constexpr std::size_t kMaxValues = 999;
+    // Rows per INSERT at most; each INSERT takes a power of two of rows.
+    static constexpr std::size_t kMaxRows = 64;
 
     // A new record of a record's class holding its row's columns alone, not its caches: all a batch
     // needs of a record whose information it reads from the database.
@@ -48,17 +52,23 @@ public:
     // instead of copies, and are left empty.
     static void MfInsert(std::vector<std::unique_ptr<QRVKDIContentsBaseOnDB>>& records);
 
+    // The keys as the one bound value from which the batch's statements read any number of keys
+    // (json_each(?)): a JSON array of numbers, each the shortest text of its double. A key that is
+    // no finite number is refused (CInvalidArgException).
+    static std::string MfKeyArray(const std::vector<double>& keys);
+
     // The links of the records of kind rightKind with those keys to the records on their left, by
     // right key, each right record's links in link order (the order of the index, without a sort).
     static std::vector<Link> MfLinksOf(QRVKDBConnection& connection, BYTE rightKind,
                                        const std::vector<double>& rightKeys);
 
     // The records of reader's table with those keys, appended to out in key order (the order of the
-    // key's index, without a sort): one SELECT per batch of keys. Keys without a row give nothing.
+    // key's index, without a sort): one SELECT for all keys. Keys without a row give nothing.
     static void MfLoadByKeys(QRVKDIContentsBaseOnDBSimplePrime& reader, MCObCollection& out,
                              const std::vector<double>& keys);
 
-    // Runs "<head>?, ...)" for each batch of keys, the leading values bound before them.
+    // Runs "<head>SELECT value FROM json_each(?))" once for all keys, the leading values bound
+    // before their array.
     static void MfDeleteByKeys(QRVKDBConnection& connection, const CString& head,
                                const std::vector<QRVKDBValue>& leading, const std::vector<double>& keys);
 

@@ -361,9 +361,12 @@ void QRVKDI_T_File::MfDoDeleteAllSQL(const std::vector<QRVKDI_T_File*>& given)
     const std::vector<QRVKDIRowBatch::Link> linked = QRVKDIRowBatch::MfLinksOf(connection, kLinkKind, keys);
 
     QRVKDIRowBatch::MfDeleteByKeys(connection, "DELETE FROM T_FILE WHERE DBL_ID in (", {}, keys);
+    std::vector<std::unique_ptr<QRVKDIContentsBaseOnDB>> deleted;
+    deleted.reserve(files.size());
     for (QRVKDI_T_File* file : files) {
-        file->mfAddDeleteRecord(file);
+        deleted.push_back(QRVKDIRowBatch::MfRowCopyOf(static_cast<QRVKDIContentsBaseOnDB&>(*file)));
     }
+    files.front()->mfAddDeleteRecords(deleted);
     QRVKDIRowBatch::MfDeleteByKeys(connection, "DELETE FROM T_LINK WHERE NUM_RKIND = ? AND DBL_RID in (",
                                    {QRVKDIField::MfBound(kLinkKind)}, keys);
 
@@ -386,10 +389,14 @@ void QRVKDI_T_File::MfDoDeleteAllSQL(const std::vector<QRVKDI_T_File*>& given)
         CString column;
         record->mfGetTableName(table);
         record->mfGetPrimaryKeyFieldName(column);
+        std::vector<std::unique_ptr<QRVKDIContentsBaseOnDB>> gone;
         for (const double key : QRVKDIRowBatch::MfDeleteReturningKeys(connection, table, column, owned.first)) {
-            record->mfSetPrimaryKey(key);
-            record->mfAddDeleteRecord(record.get());
+            std::unique_ptr<QRVKDIContentsBaseOnDBSimplePrime> one =
+                QRVKDI_T_Link::MfNewRecordOfKind(kind, files.front()->m_wDirSpace);
+            one->mfSetPrimaryKey(key);
+            gone.push_back(std::move(one));
         }
+        record->mfAddDeleteRecords(gone);
     }
 }
 
@@ -584,6 +591,21 @@ struct WantedKeyword
     }
 };
 
+// The keywords to attach, each inner name once, in their order.
+std::vector<WantedKeyword> wantedKeywords(MCObCollection* keywords)
+{
+    std::vector<WantedKeyword> wanted;
+    for (MCObIterator it(keywords); keywords && !it.mfIsOver(); it.mfNext()) {
+        auto* keyword = checkedMember<QRVKDI_T_Keyword>(it.mfGetObject(), "keyword");
+        CString inner = QRVKDI_T_Keyword::MfMakeInnerName(keyword->m_strViewName);
+        if (std::none_of(wanted.begin(), wanted.end(),
+                         [&](const WantedKeyword& w) { return w.inner == inner; })) {
+            wanted.push_back({std::move(inner), keyword, nullptr});
+        }
+    }
+    return wanted;
+}
+
 void insertKeywordsLocked(const std::vector<QRVKDI_T_File*>& files, WORD dirSpace,
                           std::vector<WantedKeyword>& wanted)
 {
@@ -646,15 +668,7 @@ void QRVKDI_T_File::insertKeywords(const std::vector<QRVKDI_T_File*>& given, MCO
     if (!keywords || files.empty()) {
         return;
     }
-    std::vector<WantedKeyword> wanted;
-    for (MCObIterator it(keywords); !it.mfIsOver(); it.mfNext()) {
-        auto* keyword = checkedMember<QRVKDI_T_Keyword>(it.mfGetObject(), "keyword");
-        CString inner = QRVKDI_T_Keyword::MfMakeInnerName(keyword->m_strViewName);
-        if (std::none_of(wanted.begin(), wanted.end(),
-                         [&](const WantedKeyword& w) { return w.inner == inner; })) {
-            wanted.push_back({std::move(inner), keyword, nullptr});
-        }
-    }
+    std::vector<WantedKeyword> wanted = wantedKeywords(keywords);
     QRVKDI_T_File& first = *files.front();
     const ReleaseSpacesAtEnd release{files};
     const WORD dirSpace = first.m_wDirSpace;
@@ -704,6 +718,18 @@ void QRVKDI_T_File::insertKeywords(const std::vector<QRVKDI_T_File*>& given, MCO
             QRVKDI_T_Link::MfDoInsertLinkSQL(keyword.mfStored(dirSpace), file);
         }
     }
+}
+
+std::vector<QRVKDI_T_Keyword*>
+QRVKDI_T_File::storedKeywords(WORD dirSpace, MCObCollection* keywords,
+                              std::vector<std::unique_ptr<QRVKDIContentsBase>>& rows)
+{
+    std::vector<QRVKDI_T_Keyword*> stored;
+    for (WantedKeyword& keyword : wantedKeywords(keywords)) {
+        stored.push_back(keyword.mfStored(dirSpace));
+        rows.push_back(std::move(keyword.row));
+    }
+    return stored;
 }
 
 void QRVKDI_T_File::mfDoDeleteKeywordsSQL(MCObCollection* keywords)

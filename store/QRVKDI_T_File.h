@@ -27,6 +27,7 @@ class CDC;
 class CImageList;
 class MCArrayTOBJECT;
 class QRVKDI_T_Blob;
+class QRVKDI_T_Keyword;
 class QRVKDI_T_SearchText;
 class QRVKDI_T_Tag;
 class QRVKIMImage;
@@ -241,6 +242,12 @@ public:
 
 private:
     static void insertKeywords(const std::vector<QRVKDI_T_File*>& given, MCObCollection* keywords);
+    // The folder's keyword of each inner name among keywords, taken or inserted now in their order,
+    // each inner name once; rows owns them. Under the update lock, what rows new to the folder (which
+    // have no links yet) are linked to.
+    static std::vector<QRVKDI_T_Keyword*>
+    storedKeywords(WORD dirSpace, MCObCollection* keywords,
+                   std::vector<std::unique_ptr<QRVKDIContentsBase>>& rows);
 
 protected:
     // Lets go of the record's space when the operation ends, however it ends.

@@ -737,14 +737,6 @@ void QRVKDI_T_File::MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* targe
     for (const auto& [table, records] : byTable) {
         QRVKDIRowBatch::MfInsert(std::vector<QRVKDIContentsBaseOnDB*>(records.begin(), records.end()));
     }
-    std::vector<std::unique_ptr<QRVKDIContentsBaseOnDB>> linkRows;
-    linkRows.reserve(links.size());
-    for (const auto& [left, right] : links) {
-        auto link = std::make_unique<QRVKDI_T_Link>();
-        link->mfSetEnds(left, right);
-        linkRows.push_back(std::move(link));
-    }
-    QRVKDIRowBatch::MfInsert(linkRows);
 
     // Each set of keywords once for the documents that have it, the sets in the order of their first
     // documents: a keyword new to the folder is inserted as the first document that has it names it.
@@ -769,7 +761,32 @@ void QRVKDI_T_File::MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* targe
         }
         sets[at->second].files.push_back(clones[i].get());
     }
+    // Under the lock the new rows have no links but those made here, so their keywords' links need
+    // no look for ones already there and go in with the others.
+    std::vector<std::unique_ptr<QRVKDIContentsBase>> keywordRows;
+    const bool locked = QRVKDIDirSpace::MfGetDirSpace(dirSpace)->mfGetConnection()->mfHoldsUpdateLock();
     for (const KeywordSet& set : sets) {
+        if (!locked) {
+            break;
+        }
+        for (QRVKDI_T_Keyword* keyword : storedKeywords(dirSpace, keywords[set.first].get(), keywordRows)) {
+            for (QRVKDI_T_File* file : set.files) {
+                links.emplace_back(keyword, file);
+            }
+        }
+    }
+    std::vector<std::unique_ptr<QRVKDIContentsBaseOnDB>> linkRows;
+    linkRows.reserve(links.size());
+    for (const auto& [left, right] : links) {
+        auto link = std::make_unique<QRVKDI_T_Link>();
+        link->mfSetEnds(left, right);
+        linkRows.push_back(std::move(link));
+    }
+    QRVKDIRowBatch::MfInsert(linkRows);
+    for (const KeywordSet& set : sets) {
+        if (locked) {
+            break;
+        }
         insertKeywords(set.files, keywords[set.first].get());
     }
 

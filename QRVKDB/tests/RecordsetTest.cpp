@@ -93,6 +93,16 @@ TEST_F(RecordsetTest, FieldsByNameAndByNumberWithNullsAsZeroAndEmpty)
     EXPECT_THROW(rs.mfGetValue("NO_SUCH", value), COleDispatchException);
     EXPECT_THROW(rs.mfGetValue(1, value), COleDispatchException);
     EXPECT_THROW(rs.mfGetValue(-1, value), COleDispatchException);
+
+    // Two columns of one name but for case: the name is the first, whichever field was read before.
+    rs.mfOpenRecordset("SELECT DBL_ID, NUM_KIND, DBL_ID * 10 AS dbl_id FROM T_BLOB ORDER BY DBL_ID", 0);
+    for (const char* before : {"NUM_KIND", "dbl_id", "DBL_ID"}) {
+        int32_t kind = 0;
+        rs.mfGetValue(before, kind);
+        double id = 0;
+        rs.mfGetValue("Dbl_Id", id);
+        EXPECT_EQ(id, 1.0) << "after " << before;
+    }
 }
 
 TEST_F(RecordsetTest, BlobRoundTripKeepsEveryByteAndEmptyIsAZeroLengthBlob)

@@ -1,5 +1,6 @@
 #include "QRVKOXFV/tests/FolderFixtures.h"
 
+#include "COMDLL/MCLookScope.h"
 #include "platform/com/TaskMemory.h"
 #include "platform/mfc/CException.h"
 #include "platform/win/MountedDrives.h"
@@ -13,6 +14,7 @@
 
 #include <cstring>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -310,6 +312,46 @@ TEST(FolderObject, APathLeadsNowhereWhileAFolderOnTheWayIsGoneOrAFile)
         ASSERT_EQ(parent->get_ShellItem(&shell), S_OK);
         ASSERT_NE(shell, nullptr);
         shell->Release();
+    }
+}
+
+// Within a look scope the items of a folder ask after it once: that answer stands until the scope
+// ends or the folder is bound anew, and only on the scope's thread.
+TEST(FolderObject, ALookScopeAsksAfterTheParentOnceOnItsThreadOnly)
+{
+    TempTree tree;
+    tree.MakeFolder("a/b");
+    const QString page = tree.MakeFile("a/b/page.tif");
+    const QString parentPath = tree.Path("a/b");
+    const CComPtr<IQRVKSFFolder> folder = FolderAt(page);
+    const CComPtr<IQRVKSFFolder> parent = JunctionOf(folder, 0);
+    ASSERT_NE(parent, nullptr);
+    const auto pathOnAnotherThread = [&] {
+        CString seen;
+        std::thread([&] { seen = PathOf(folder); }).join();
+        return seen;
+    };
+    {
+        const MCLookScope looks;
+        ASSERT_EQ(PathOf(folder).ToQString(), page);
+        ASSERT_TRUE(QDir().rename(parentPath, parentPath + ".away"));
+        EXPECT_EQ(PathOf(folder).ToQString(), page);
+        EXPECT_EQ(pathOnAnotherThread().str(), "");
+    }
+    EXPECT_EQ(PathOf(folder).str(), "");
+    {
+        const MCLookScope looks;
+        EXPECT_EQ(PathOf(folder).str(), "") << "no answer of an earlier scope";
+        ASSERT_TRUE(QDir().rename(parentPath + ".away", parentPath));
+        EXPECT_EQ(pathOnAnotherThread().ToQString(), page);
+    }
+    {
+        const MCLookScope looks;
+        ASSERT_EQ(PathOf(folder).ToQString(), page);
+        ASSERT_EQ(parent->put_Name(CString("c")), S_OK);
+        EXPECT_EQ(PathOf(folder).ToQString(), tree.Path("a/c/page.tif")) << "renamed through the object";
+        ASSERT_EQ(parent->BindByPath(CString::FromQString(tree.Path("a")), 0), S_OK);
+        EXPECT_EQ(PathOf(folder).ToQString(), tree.Path("a/page.tif")) << "bound anew";
     }
 }
 

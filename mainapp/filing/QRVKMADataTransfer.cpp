@@ -229,18 +229,11 @@ BOOL MfImportShellFiles(IDispatch* destination, IQRVKSFFolderContents* contents,
     // Whatever arrived gets its record, also after a paste that failed part-way.
     Buckets buckets;
     lockedWrite(space, buckets, [&] {
-        int32_t count = 0;
-        contents->get_Count(&count);
-        for (int32_t i = 1; i <= count; ++i) {
-            IDispatch* raw = nullptr;
-            if (contents->get_Item(i, &raw) != S_OK || !raw) {
-                continue;
-            }
-            const CComPtr<IDispatch> item = CComPtr<IDispatch>::Adopt(raw);
+        forEachItem(contents, [&](IDispatch* item) {
             const CComPtr<IQRVKSFFolder> junction = lastJunctionOf(item);
             const CString name = junction ? pathOf(junction, SFADDR_NAMEONLY) : CString();
             if (name.IsEmpty()) {
-                continue;
+                return;
             }
             QRVKDI_T_File record(space);
             record.mfSetFileName(name.GetString());
@@ -251,7 +244,7 @@ BOOL MfImportShellFiles(IDispatch* destination, IQRVKSFFolderContents* contents,
                 maker.mfDoCreateT_FileThumbnailSQL(&record, errors, 1);
             }
             record.mfReleaseDirSpace();
-        }
+        });
     });
     broadcast(notifier, buckets);
     return pasted;

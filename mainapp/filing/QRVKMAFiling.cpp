@@ -2,6 +2,7 @@
 
 #include "mainapp/filing/QRVKMAFilingSupport.h"
 
+#include "COMDLL/MCLookScope.h"
 #include "COMDLL/MCProgressDlg.h"
 #include "COMDLL/MfFile.h"
 #include "COMDLL/MfPath.h"
@@ -28,6 +29,7 @@
 #include "store/QRVKDI_T_File.h"
 #include "store/QRVKDI_T_FileVC.h"
 
+#include <QElapsedTimer>
 #include <QMimeData>
 
 #include <algorithm>
@@ -43,6 +45,9 @@
 namespace {
 
 using namespace qrvkma_filing;
+
+// A name in the progress window stays at least this long before the next one is drawn.
+constexpr qint64 kProgressNameMs = 50;
 
 CString folderOf(const CString& path)
 {
@@ -119,20 +124,15 @@ BOOL applyTransfer(int kind, WORD destSpace, MCObCollection* records, IQRVKSFFol
     // Each pasted or deleted item by the path it came from: looked up once per record instead of
     // comparing every record with every item.
     std::unordered_map<std::string, CComPtr<IQRVKSFFolder>> junctions;
-    int32_t count = 0;
-    if (contents) {
-        contents->get_Count(&count);
-    }
-    for (int32_t i = 1; i <= count; ++i) {
-        IDispatch* raw = nullptr;
-        if (contents->get_Item(i, &raw) != S_OK || !raw) {
-            continue;
-        }
-        const CComPtr<IDispatch> item = CComPtr<IDispatch>::Adopt(raw);
-        const CString from = pathOf(item, SFADDR_FORFILESYS);
-        if (!from.IsEmpty()) {
-            junctions.emplace(from.str(), lastJunctionOf(item));
-        }
+    {
+        // The items of one folder ask after it each: it is looked at once for all.
+        const MCLookScope looks;
+        forEachItem(contents, [&](IDispatch* item) {
+            const CString from = pathOf(item, SFADDR_FORFILESYS);
+            if (!from.IsEmpty()) {
+                junctions.emplace(from.str(), lastJunctionOf(item));
+            }
+        });
     }
 
     MCProgressDlg* progress = MCProgressDlg::MfCreate(MfGetMainWindow(), false);
@@ -152,29 +152,32 @@ BOOL applyTransfer(int kind, WORD destSpace, MCObCollection* records, IQRVKSFFol
     std::vector<Arrived> arrived;
     std::vector<QRVKDI_T_File*> gone;
     int32_t number = 0;
-    // The dialog draws every new name it is given, which costs more than this loop's work on a file:
-    // it is given a name once per hundredth of the files and the last one.
-    int64_t shownHundredth = -1;
-    const int64_t total = std::max<int64_t>(1, static_cast<int64_t>(files.size()));
-    for (QRVKDI_T_File* file : files) {
-        ++number;
-        const CString from = file->mfGetFullPath();
-        file->mfReleaseDirSpace();
-        const auto found = junctions.find(from.str());
-        if (found != junctions.end()) {
-            const CString to = found->second ? pathOf(found->second, SFADDR_FORFILESYS) : CString();
-            if (kind == QRVKMA_TRANSFER_DELETE) {
-                if (to.IsEmpty() && isGone(from)) {
-                    gone.push_back(file);
+    // The dialog draws every new name it is given, which costs more than this loop's work on many
+    // files: it is given the first name, then one at most every kProgressNameMs, and the last one.
+    QElapsedTimer named;
+    const int32_t total = static_cast<int32_t>(files.size());
+    {
+        // As above, for the folder the junctions lie in.
+        const MCLookScope looks;
+        for (QRVKDI_T_File* file : files) {
+            ++number;
+            const CString from = file->mfGetFullPath();
+            file->mfReleaseDirSpace();
+            const auto found = junctions.find(from.str());
+            if (found != junctions.end()) {
+                const CString to = found->second ? pathOf(found->second, SFADDR_FORFILESYS) : CString();
+                if (kind == QRVKMA_TRANSFER_DELETE) {
+                    if (to.IsEmpty() && isGone(from)) {
+                        gone.push_back(file);
+                    }
+                } else if (!to.IsEmpty()) {
+                    arrived.push_back({file, from, MfPathGetFileName(to)});
                 }
-            } else if (!to.IsEmpty()) {
-                arrived.push_back({file, from, MfPathGetFileName(to)});
             }
-        }
-        const int64_t hundredth = number * int64_t{100} / total;
-        if (hundredth != shownHundredth || number == total) {
-            shownHundredth = hundredth;
-            progress->mfSetMessage(file->mfGetFileName().GetString(), number);
+            if (!named.isValid() || named.elapsed() >= kProgressNameMs || number == total) {
+                named.start();
+                progress->mfSetMessage(file->mfGetFileName().GetString(), number);
+            }
         }
     }
 

@@ -42,6 +42,22 @@ inline CComPtr<IQRVKSFFolder> lastJunctionOf(IDispatch* item)
     return CComPtr<IQRVKSFFolder>(dynamic_cast<IQRVKSFFolder*>(held.get()));
 }
 
+// Runs visit on each item of a collection of folder objects, in order, holding it meanwhile.
+template <class Visit> void forEachItem(IQRVKSFFolderContents* contents, Visit&& visit)
+{
+    int32_t count = 0;
+    if (contents) {
+        contents->get_Count(&count);
+    }
+    for (int32_t i = 1; i <= count; ++i) {
+        IDispatch* raw = nullptr;
+        if (contents->get_Item(i, &raw) == S_OK && raw) {
+            const CComPtr<IDispatch> item = CComPtr<IDispatch>::Adopt(raw);
+            visit(item.get());
+        }
+    }
+}
+
 // A copy of a file record (a combination with copies of its members).
 inline std::unique_ptr<QRVKDI_T_File> cloneOf(QRVKDI_T_File& record)
 {

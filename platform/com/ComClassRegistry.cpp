@@ -353,13 +353,12 @@ void ComClassRegistry::scanIfNeeded()
     }
 }
 
-std::optional<ComClassRegistry::Entry> ComClassRegistry::findEntry(const CString& clsidOrProgId)
+const ComClassRegistry::Entry* ComClassRegistry::findEntry(const CString& clsidOrProgId)
 {
-    const std::lock_guard lock(m_mutex);
     scanIfNeeded();
     const std::optional<CString> clsid = MfCanonicalClsid(clsidOrProgId);
     if (isClsidText(clsidOrProgId) && !clsid) {
-        return std::nullopt;
+        return nullptr;
     }
     const auto matches = [&](const Entry& entry) {
         if (clsid) {
@@ -374,21 +373,22 @@ std::optional<ComClassRegistry::Entry> ComClassRegistry::findEntry(const CString
     for (auto it = m_inProcess.rbegin(); it != m_inProcess.rend(); ++it) {
         for (const Entry& entry : it->second) {
             if (matches(entry)) {
-                return entry;
+                return &entry;
             }
         }
     }
     for (const Entry& entry : m_pluginEntries) {
         if (matches(entry)) {
-            return entry;
+            return &entry;
         }
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 std::optional<ComClassInfo> ComClassRegistry::Find(const CString& clsidOrProgId)
 {
-    if (std::optional<Entry> entry = findEntry(clsidOrProgId)) {
+    const std::lock_guard lock(m_mutex);
+    if (const Entry* entry = findEntry(clsidOrProgId)) {
         return entry->info;
     }
     return std::nullopt;
@@ -447,13 +447,20 @@ namespace {
 
 } // namespace
 
-IUnknown* ComClassRegistry::CreateObject(const CString& clsidOrProgId)
+ComClassRegistry::Maker ComClassRegistry::makerOf(const CString& clsidOrProgId, bool control)
 {
-    const std::optional<Entry> entry = findEntry(clsidOrProgId);
-    if (!entry || entry->info.kind != ComClassKind::Object) {
+    const std::lock_guard lock(m_mutex);
+    const Entry* entry = findEntry(clsidOrProgId);
+    if (!entry || (entry->info.kind == ComClassKind::Object) == control) {
         raiseNotRegistered(clsidOrProgId);
     }
-    IUnknown* object = factoryOf(*entry)->CreateObject(entry->info.clsid);
+    return Maker{entry->info.clsid, entry->factory, factoryOf(*entry)};
+}
+
+IUnknown* ComClassRegistry::CreateObject(const CString& clsidOrProgId)
+{
+    const Maker maker = makerOf(clsidOrProgId, false);
+    IUnknown* object = maker.factory->CreateObject(maker.clsid);
     if (!object) {
         raiseNotRegistered(clsidOrProgId);
     }
@@ -462,11 +469,8 @@ IUnknown* ComClassRegistry::CreateObject(const CString& clsidOrProgId)
 
 IComControl* ComClassRegistry::CreateControl(const CString& clsidOrProgId, QWidget* parent)
 {
-    const std::optional<Entry> entry = findEntry(clsidOrProgId);
-    if (!entry || entry->info.kind == ComClassKind::Object) {
-        raiseNotRegistered(clsidOrProgId);
-    }
-    IComControl* control = factoryOf(*entry)->CreateControl(entry->info.clsid, parent);
+    const Maker maker = makerOf(clsidOrProgId, true);
+    IComControl* control = maker.factory->CreateControl(maker.clsid, parent);
     if (!control) {
         raiseNotRegistered(clsidOrProgId);
     }

@@ -121,9 +121,21 @@ private:
 
     ComClassRegistry() = default;
     ~ComClassRegistry();
+    // What a creation needs of an entry, taken under the lock: an in-process factory is held while
+    // it makes the object, as a removal may come meanwhile.
+    struct Maker
+    {
+        CString clsid;
+        std::shared_ptr<IComClassFactory> held;
+        IComClassFactory* factory;
+    };
+
     void scanIfNeeded();
-    std::optional<Entry> findEntry(const CString& clsidOrProgId);
+    // The entry of a class; m_mutex must be held while it is used.
+    const Entry* findEntry(const CString& clsidOrProgId);
     IComClassFactory* factoryOf(const Entry& entry);
+    // The maker of an object (control false) or a control; raises when the class is not one.
+    Maker makerOf(const CString& clsidOrProgId, bool control);
 
     std::recursive_mutex m_mutex;
     bool m_scanned = false;
