@@ -187,10 +187,28 @@ std::string QRVKDIRowBatch::MfKeyArray(const std::vector<double>& keys)
         if (array.size() > 1) {
             array += ',';
         }
-        // The shortest text that reads back as the same double.
-        char text[32];
-        const std::to_chars_result written = std::to_chars(std::begin(text), std::end(text), key);
-        array.append(text, written.ptr);
+        // The shortest digits that read back as the same double, as an integer times a power of ten:
+        // SQLite reads a JSON number with a decimal point by the C library under the current locale,
+        // where a comma may be the decimal mark, but digits and an exponent alike everywhere.
+        char text[40];
+        const std::to_chars_result written =
+            std::to_chars(std::begin(text), std::end(text), key, std::chars_format::scientific);
+        const std::string_view shortest(text, static_cast<std::size_t>(written.ptr - text));
+        const std::size_t e = shortest.find('e');
+        const std::string_view mantissa = shortest.substr(0, e);
+        int exponent = 0;
+        std::from_chars(shortest.data() + e + (shortest[e + 1] == '+' ? 2 : 1),
+                        shortest.data() + shortest.size(), exponent);
+        const std::size_t point = mantissa.find('.');
+        if (point == std::string_view::npos) {
+            array += mantissa;
+        } else {
+            array += mantissa.substr(0, point);
+            array += mantissa.substr(point + 1);
+            exponent -= static_cast<int>(mantissa.size() - point - 1);
+        }
+        array += 'e';
+        array += std::to_string(exponent);
     }
     array += ']';
     return array;
