@@ -187,10 +187,17 @@ std::string QRVKDIRowBatch::MfKeyArray(const std::vector<double>& keys)
         if (array.size() > 1) {
             array += ',';
         }
-        // The shortest digits that read back as the same double, as an integer times a power of ten:
         // SQLite reads a JSON number with a decimal point by the C library under the current locale,
-        // where a comma may be the decimal mark, but digits and an exponent alike everywhere.
+        // where a comma may be the decimal mark, but an integer, or digits and an exponent, alike
+        // everywhere. Keys are mostly whole numbers, which SQLite reads as integers more cheaply.
         char text[40];
+        if (key == std::trunc(key) && std::fabs(key) < 0x1p63) {
+            const std::to_chars_result whole =
+                std::to_chars(std::begin(text), std::end(text), static_cast<long long>(key));
+            array.append(text, whole.ptr);
+            continue;
+        }
+        // Otherwise the shortest digits that read back as the same double, times a power of ten.
         const std::to_chars_result written =
             std::to_chars(std::begin(text), std::end(text), key, std::chars_format::scientific);
         const std::string_view shortest(text, static_cast<std::size_t>(written.ptr - text));

@@ -53,9 +53,9 @@ public:
     static void MfInsert(std::vector<std::unique_ptr<QRVKDIContentsBaseOnDB>>& records);
 
     // The keys as the one bound value from which the batch's statements read any number of keys
-    // (json_each(?)): a JSON array of numbers, each the shortest digits of its double with an
-    // exponent and no decimal point (read alike under any locale). A key that is no finite number
-    // is refused (CInvalidArgException).
+    // (json_each(?)): a JSON array of numbers, each an integer or the shortest digits of its double
+    // with an exponent, never a decimal point (read alike under any locale). A key that is no finite
+    // number is refused (CInvalidArgException).
     static std::string MfKeyArray(const std::vector<double>& keys);
 
     // The links of the records of kind rightKind with those keys to the records on their left, by

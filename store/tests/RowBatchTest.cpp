@@ -14,8 +14,10 @@
 
 namespace {
 
-// Keys a folder may hold that a text form could change: fractions, one above 2^52, large, negative.
-const std::vector<double> kAwkwardKeys = {1, 2.5, 0.1, 4503599627370497.0, 1e20, -7, 123456789.123456};
+// Keys a folder may hold that a text form could change: fractions, one above 2^52, large, negative,
+// and whole numbers on either side of the largest a 64-bit integer holds.
+const std::vector<double> kAwkwardKeys = {
+    1, 2.5, 0.1, 4503599627370497.0, 1e20, -7, 123456789.123456, 0x1p63 - 1024, 0x1p63, -0x1p63};
 constexpr double kKeyWithoutRow = 42;
 
 class RowBatchTest : public RecordTest
