@@ -8,6 +8,8 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
 #include <QTcpServer>
 
 #include <vector>
@@ -16,11 +18,26 @@ namespace {
 
 const char* const kSystem = "System of Lumi Vane Tressory";
 
-int freePort()
+// A port that is free now and that the server is to take later, unlike `other`. It lies below the
+// kernel's range for ports bound implicitly: a port-0 listener or a client connection of a test
+// running beside this one, which take ports from that range, could take one from there meanwhile.
+int freePort(int other = 0)
 {
-    QTcpServer probe;
-    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    return probe.serverPort();
+    int implicitLow = 32768;
+    QFile range("/proc/sys/net/ipv4/ip_local_port_range");
+    if (range.open(QIODevice::ReadOnly)) {
+        implicitLow = QString::fromLatin1(range.readAll()).simplified().section(' ', 0, 0).toInt();
+    }
+    const int low = 10000;
+    for (int attempt = 0; attempt < 200 && implicitLow > low + 1; ++attempt) {
+        const int port = QRandomGenerator::global()->bounded(low, implicitLow);
+        QTcpServer probe;
+        if (port != other && probe.listen(QHostAddress::Any, static_cast<quint16>(port))) {
+            return port;
+        }
+    }
+    ADD_FAILURE() << "no free port below " << implicitLow;
+    return 0;
 }
 
 class FtpPage : public SetupDialogsTest
@@ -97,10 +114,7 @@ TEST_F(FtpPage, APasswordSetHereLogsInOnTheServerAndIsStoredOnlyAsAHash)
         GTEST_SKIP() << "QRVKFTPS_PROGRAM is not set";
     }
     const int port = freePort();
-    int dataPort = freePort();
-    while (dataPort == port) {
-        dataPort = freePort();
-    }
+    const int dataPort = freePort(port);
     const QString root = m_tree.Root().ToQString() + "received";
     ASSERT_TRUE(QDir().mkpath(root));
     QFile(root + "/scan 0001.pdf").open(QIODevice::WriteOnly);
