@@ -629,9 +629,17 @@ void QRVKDI_T_File::MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* targe
     // Read from the sources' own databases, not their caches (see MfExDoPasteFileInfoSQL): one read
     // transaction per source folder, the links by the documents' keys, then each kind's records by
     // their keys, each record once however many documents it hangs on. linked holds each document's
-    // records in link order; read owns them.
-    std::vector<std::vector<QRVKDIContentsBaseOnDBSimplePrime*>> linked(plain.size());
-    std::vector<std::unique_ptr<MCObCollection>> read;
+    // records in link order, as places in read.
+    struct Read
+    {
+        // Until it becomes a new row of the target.
+        std::unique_ptr<QRVKDIContentsBaseOnDBSimplePrime> owned;
+        QRVKDIContentsBaseOnDBSimplePrime* record;
+        QRVKDI_T_Keyword* keyword;
+        std::string table;
+    };
+    std::vector<std::vector<std::size_t>> linked(plain.size());
+    std::vector<Read> read;
     std::map<WORD, std::vector<std::size_t>> bySpace;
     for (std::size_t i = 0; i < plain.size(); ++i) {
         bySpace[plain[i].source->mfGetDirSpace()].push_back(i);
@@ -659,17 +667,21 @@ void QRVKDI_T_File::MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* targe
                 keysOfKind[link.leftKind].push_back(link.left);
             }
         }
-        std::map<std::pair<BYTE, double>, QRVKDIContentsBaseOnDBSimplePrime*> found;
+        std::map<std::pair<BYTE, double>, std::size_t> found;
         for (const auto& [kind, keys] : keysOfKind) {
             const std::unique_ptr<QRVKDIContentsBaseOnDBSimplePrime> reader = QRVKDI_T_Link::MfNewRecordOfKind(kind, space);
             if (!reader) {
                 continue;
             }
-            MCObCollection& records = *read.emplace_back(std::make_unique<MCObCollection>());
+            CString table;
+            reader->mfGetTableName(table);
+            MCObCollection records;
             QRVKDIRowBatch::MfLoadByKeys(*reader, records, keys);
-            for (MCObIterator it(&records); !it.mfIsOver(); it.mfNext()) {
-                auto* record = static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(it.mfGetObject());
-                found.emplace(std::make_pair(kind, record->mfGetPrimaryKey()), record);
+            for (std::unique_ptr<CObject>& item : takeAll(records)) {
+                auto* record = static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(item.release());
+                found.emplace(std::make_pair(kind, record->mfGetPrimaryKey()), read.size());
+                read.push_back({std::unique_ptr<QRVKDIContentsBaseOnDBSimplePrime>(record), record,
+                                dynamic_cast<QRVKDI_T_Keyword*>(record), table.str()});
             }
         }
         reading.mfCommitTrans();
@@ -685,13 +697,20 @@ void QRVKDI_T_File::MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* targe
         }
     }
 
-    // The rows and their records, copies of those read; the keys of each table drawn at once, handed
-    // out in the order a paste one by one draws them; then each table's rows and all the links
-    // together, as none can be there for rows and records under new or freed keys.
+    // The rows and their records: a record read becomes the row of the first document it hangs on,
+    // a copy of it the row of any other. The keys of each table are drawn at once, handed out in the
+    // order a paste one by one draws them; then each table's rows and all the links go in together,
+    // as none can be there for rows and records under new or freed keys.
+    struct TableRows
+    {
+        std::vector<std::unique_ptr<QRVKDIContentsBaseOnDB>> owned;
+        std::vector<QRVKDIContentsBaseOnDBSimplePrime*> keyed;
+    };
     std::vector<std::unique_ptr<QRVKDI_T_File>> clones;
-    std::vector<std::unique_ptr<MCObCollection>> keywords;
+    // The keywords read, not owned: the folder's own keywords of their names are linked.
+    std::vector<std::vector<QRVKDI_T_Keyword*>> keywords(plain.size());
     std::vector<QRVKDIContentsBaseOnDBSimplePrime*> unkeyed;
-    std::map<std::string, std::vector<QRVKDIContentsBaseOnDBSimplePrime*>> byTable;
+    std::map<std::string, TableRows> byTable;
     std::vector<QRVKDI_T_Link::Ends> links;
     for (std::size_t i = 0; i < plain.size(); ++i) {
         std::unique_ptr<QRVKDI_T_File> clone = QRVKDIRowBatch::MfRowCopyOf(*plain[i].source);
@@ -703,61 +722,73 @@ void QRVKDI_T_File::MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* targe
         } else {
             unkeyed.push_back(clone.get());
         }
-        auto made = std::make_unique<MCObCollection>();
-        // The keywords read, not owned: the folder's own keywords of their names are linked.
-        keywords.push_back(std::make_unique<MCObCollection>());
-        keywords.back()->mfSetAutoDelete(false);
-        for (QRVKDIContentsBaseOnDBSimplePrime* source : linked[i]) {
-            if (dynamic_cast<QRVKDI_T_Keyword*>(source)) {
-                keywords.back()->mfAdd(source);
+        for (const std::size_t at : linked[i]) {
+            Read& source = read[at];
+            if (source.keyword) {
+                keywords[i].push_back(source.keyword);
                 continue;
             }
-            std::unique_ptr<QRVKDIContentsBaseOnDB> copy = QRVKDIRowBatch::MfRowCopyOf(*source);
-            auto* record = static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(copy.get());
-            made->mfAdd(copy.release());
+            std::unique_ptr<QRVKDIContentsBaseOnDB> row =
+                source.owned ? std::move(source.owned) : QRVKDIRowBatch::MfRowCopyOf(*source.record);
+            auto* record = static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(row.get());
             record->mfSetDirSpace(dirSpace);
-            CString table;
-            byTable[record->mfGetTableName(table).str()].push_back(record);
+            TableRows& rows = byTable[source.table];
+            rows.keyed.push_back(record);
+            rows.owned.push_back(std::move(row));
             links.emplace_back(record, clone.get());
         }
-        // The clone's cache is what is linked to it, so the keywords' links need not read it back.
-        clone->m_pLinkDatas = std::move(made);
-        clone->m_bLinkDatasDirty = false;
         clones.push_back(std::move(clone));
     }
     drawKeys(unkeyed);
-    for (auto& [table, records] : byTable) {
-        drawKeys(records);
+    for (auto& [table, tableRows] : byTable) {
+        drawKeys(tableRows.keyed);
     }
+    // The records' links are made while the records are still here: their rows go into the change
+    // buckets as they are written.
+    std::vector<std::unique_ptr<QRVKDIContentsBaseOnDB>> linkRows;
+    const auto addLinks = [&] {
+        for (const auto& [left, right] : links) {
+            auto link = std::make_unique<QRVKDI_T_Link>();
+            link->mfSetEnds(left, right);
+            linkRows.push_back(std::move(link));
+        }
+        links.clear();
+    };
+    addLinks();
     std::vector<QRVKDIContentsBaseOnDB*> rows;
     for (const auto& clone : clones) {
         rows.push_back(clone.get());
     }
     QRVKDIRowBatch::MfInsert(rows);
-    for (const auto& [table, records] : byTable) {
-        QRVKDIRowBatch::MfInsert(std::vector<QRVKDIContentsBaseOnDB*>(records.begin(), records.end()));
+    for (auto& [table, tableRows] : byTable) {
+        QRVKDIRowBatch::MfInsert(tableRows.owned);
     }
 
     // Each set of keywords once for the documents that have it, the sets in the order of their first
     // documents: a keyword new to the folder is inserted as the first document that has it names it.
     struct KeywordSet
     {
-        std::size_t first;
+        std::unique_ptr<MCObCollection> keywords;
         std::vector<QRVKDI_T_File*> files;
     };
     std::vector<KeywordSet> sets;
     std::unordered_map<std::string, std::size_t> setOf;
     for (std::size_t i = 0; i < plain.size(); ++i) {
         CString viewNames;
-        for (MCObIterator it(keywords[i].get()); !it.mfIsOver(); it.mfNext()) {
-            viewNames += static_cast<QRVKDI_T_Keyword*>(it.mfGetObject())->m_strViewName + "\n";
+        for (const QRVKDI_T_Keyword* keyword : keywords[i]) {
+            viewNames += keyword->m_strViewName + "\n";
         }
         if (viewNames.IsEmpty()) {
             continue;
         }
         const auto [at, added] = setOf.emplace(viewNames.str(), sets.size());
         if (added) {
-            sets.push_back({i, {}});
+            auto named = std::make_unique<MCObCollection>();
+            named->mfSetAutoDelete(false);
+            for (QRVKDI_T_Keyword* keyword : keywords[i]) {
+                named->mfAdd(keyword);
+            }
+            sets.push_back({std::move(named), {}});
         }
         sets[at->second].files.push_back(clones[i].get());
     }
@@ -769,25 +800,19 @@ void QRVKDI_T_File::MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* targe
         if (!locked) {
             break;
         }
-        for (QRVKDI_T_Keyword* keyword : storedKeywords(dirSpace, keywords[set.first].get(), keywordRows)) {
+        for (QRVKDI_T_Keyword* keyword : storedKeywords(dirSpace, set.keywords.get(), keywordRows)) {
             for (QRVKDI_T_File* file : set.files) {
                 links.emplace_back(keyword, file);
             }
         }
     }
-    std::vector<std::unique_ptr<QRVKDIContentsBaseOnDB>> linkRows;
-    linkRows.reserve(links.size());
-    for (const auto& [left, right] : links) {
-        auto link = std::make_unique<QRVKDI_T_Link>();
-        link->mfSetEnds(left, right);
-        linkRows.push_back(std::move(link));
-    }
+    addLinks();
     QRVKDIRowBatch::MfInsert(linkRows);
     for (const KeywordSet& set : sets) {
         if (locked) {
             break;
         }
-        insertKeywords(set.files, keywords[set.first].get());
+        insertKeywords(set.files, set.keywords.get());
     }
 
     std::unordered_set<double> replaced;
