@@ -97,7 +97,13 @@ void QRVKDIRowBatch::MfInsert(std::vector<std::unique_ptr<QRVKDIContentsBaseOnDB
     // The recorder is a record of its own: the first one is moved into the buckets with the others.
     const std::unique_ptr<QRVKDIContentsBaseOnDB> recorder = rows.empty() ? nullptr : MfRowCopyOf(*rows.front());
     insertRows(rows, [&](std::size_t at, std::size_t end) {
-        recorder->mfAddInsertRecords(std::span(records).subspan(at, end - at));
+        const std::span recorded = std::span(records).subspan(at, end - at);
+        // A record in the buckets holding its folder would keep the folder, its connection and so the
+        // buckets themselves alive for good.
+        for (const auto& record : recorded) {
+            record->mfReleaseDirSpace();
+        }
+        recorder->mfAddInsertRecords(recorded);
     });
 }
 

@@ -5,6 +5,7 @@
 #include "COMDLL/mc/MCObCollection.h"
 #include "COMDLL/mc/MCObIterator.h"
 #include "platform/mfc/CException.h"
+#include "store/QRVKDIDirSpaceLockFile.h"
 #include "store/QRVKDI_T_Blob.h"
 #include "store/QRVKDI_T_File.h"
 #include "store/QRVKDI_T_FileVC.h"
@@ -940,6 +941,23 @@ TEST_F(PasteTest, BatchPasteAndBatchDeleteLeaveWhatOneByOneLeaves)
     EXPECT_EQ(SqlScalar(batchDb, "SELECT COUNT(*) FROM T_TAG") + SqlScalar(batchDb, "SELECT COUNT(*) FROM T_BLOB"),
               "10");
     EXPECT_NE(left.find("keyword tax/TAX"), std::string::npos) << "keywords only lose their links";
+}
+
+// The records a batch paste leaves in the change buckets do not hold their folder: the folder is let
+// go with its lock file when its users let go, though its connection keeps the last buckets.
+TEST_F(PasteTest, ABatchPasteLetsGoOfItsTargetFolderWithItsUsers)
+{
+    const auto source = Filed("scan 1.tif", "for the accountant");
+    const CString folder = m_tmp.Make("Archive");
+    {
+        QRVKDIDirSpacePtr target = QRVKDIDirSpace::MfGetDirSpace(folder.GetString());
+        LockedWrite write(target->mfGetConnection());
+        QRVKDI_T_File::MfExDoPasteFilesInfoSQL(target->mfGetId(), nullptr, {{source.get(), "scan 1.tif"}});
+        EXPECT_EQ(Bucket(write.Commit(), 0).mfGetEntry(), 13)
+            << "the file, two keywords, a comment, two markers, a thumbnail and six links";
+        ASSERT_TRUE(QRVKDIDirSpaceLockFile::MfIsDirHeld(folder));
+    }
+    EXPECT_FALSE(QRVKDIDirSpaceLockFile::MfIsDirHeld(folder));
 }
 
 class ShownListTest : public FolderScanTest
