@@ -150,7 +150,8 @@ BOOL applyTransfer(int kind, WORD destSpace, MCObCollection* records, IQRVKSFFol
         CString name; // its name at the destination
     };
     std::vector<Arrived> arrived;
-    std::vector<QRVKDI_T_File*> gone;
+    // A delete's documents whose items went: their rows go if their files are gone.
+    std::vector<std::pair<QRVKDI_T_File*, CString>> removed;
     int32_t number = 0;
     // The dialog draws every new name it is given, which costs more than this loop's work on many
     // files: it is given the first name, then one at most every kProgressNameMs, and the last one.
@@ -167,8 +168,8 @@ BOOL applyTransfer(int kind, WORD destSpace, MCObCollection* records, IQRVKSFFol
             if (found != junctions.end()) {
                 const CString to = found->second ? pathOf(found->second, SFADDR_FORFILESYS) : CString();
                 if (kind == QRVKMA_TRANSFER_DELETE) {
-                    if (to.IsEmpty() && isGone(from)) {
-                        gone.push_back(file);
+                    if (to.IsEmpty()) {
+                        removed.emplace_back(file, from);
                     }
                 } else if (!to.IsEmpty()) {
                     arrived.push_back({file, from, MfPathGetFileName(to)});
@@ -182,9 +183,16 @@ BOOL applyTransfer(int kind, WORD destSpace, MCObCollection* records, IQRVKSFFol
     }
 
     if (kind == QRVKMA_TRANSFER_DELETE) {
+        std::vector<CString> paths;
+        for (const auto& [file, from] : removed) {
+            paths.push_back(from);
+        }
+        const std::set<CString> gone = gonePaths(paths);
         std::map<WORD, std::vector<QRVKDI_T_File*>> bySpace;
-        for (QRVKDI_T_File* file : gone) {
-            bySpace[file->mfGetDirSpace()].push_back(file);
+        for (const auto& [file, from] : removed) {
+            if (gone.count(from)) {
+                bySpace[file->mfGetDirSpace()].push_back(file);
+            }
         }
         for (auto& [space, inSpace] : bySpace) {
             lockedWrite(space, buckets, [&] { QRVKDI_T_File::MfDoDeleteAllSQL(inSpace); });
@@ -219,9 +227,16 @@ BOOL applyTransfer(int kind, WORD destSpace, MCObCollection* records, IQRVKSFFol
         });
         // Then the sources of a move: only the rows of files that have left their folder.
         if (kind == QRVKMA_TRANSFER_MOVE) {
+            std::vector<CString> sources;
+            for (const Arrived& one : arrived) {
+                if (one.record->mfGetDirSpace() != destSpace) {
+                    sources.push_back(one.from);
+                }
+            }
+            const std::set<CString> left = gonePaths(sources);
             std::map<WORD, std::vector<QRVKDI_T_File*>> bySpace;
             for (const Arrived& one : arrived) {
-                if (one.record->mfGetDirSpace() != destSpace && isGone(one.from)) {
+                if (one.record->mfGetDirSpace() != destSpace && left.count(one.from)) {
                     bySpace[one.record->mfGetDirSpace()].push_back(one.record);
                 }
             }
@@ -411,12 +426,20 @@ BOOL MfPasteFiles(IDispatch* destination, IQRVKSFFolderContents* contents, MCObC
         std::vector<QRVKDI_T_FileVC*> unused;
         bool complete = true;
         collectFiles(&transfer, files, unused, complete);
+        // The first dropped document of each name, if nothing of the name is in the destination.
+        std::map<CString, QRVKDI_T_File*> byName;
+        std::vector<CString> targets;
         for (QRVKDI_T_File* file : files) {
             const CString from = file->mfGetFullPath();
             file->mfReleaseDirSpace();
             const CString name = file->mfGetFileName();
-            if (file->mfGetDirSpace() != destId && dropped.count(from) && !pastedAhead.count(name) &&
-                isGone(MfPathAdd(target, name))) {
+            if (file->mfGetDirSpace() != destId && dropped.count(from) && byName.emplace(name, file).second) {
+                targets.push_back(MfPathAdd(target, name));
+            }
+        }
+        const std::set<CString> untaken = gonePaths(targets);
+        for (const auto& [name, file] : byName) {
+            if (untaken.count(MfPathAdd(target, name))) {
                 pastedAhead.emplace(name, file);
             }
         }

@@ -9,6 +9,7 @@
 #include "platform/com/CComPtr.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CString.h"
+#include "platform/win/PosixFile.h"
 #include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDIDirSpacePtr.h"
 #include "store/QRVKDIKeyedRecords.h"
@@ -16,9 +17,12 @@
 #include "store/QRVKDI_T_File.h"
 
 #include <cerrno>
+#include <map>
 #include <memory>
+#include <set>
 #include <sys/stat.h>
 #include <utility>
+#include <vector>
 
 namespace qrvkma_filing {
 
@@ -76,6 +80,36 @@ inline bool isGone(const CString& path)
 {
     struct stat info;
     return ::lstat(path.GetString(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+// The paths of which isGone holds, the paths of each folder asked together: one listing answers for
+// many files of a folder where it costs less than a look at each (MfAreNotThere).
+inline std::set<CString> gonePaths(const std::vector<CString>& paths)
+{
+    std::set<CString> gone;
+    std::map<CString, std::pair<std::vector<CString>, std::vector<std::size_t>>> byFolder;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const CString& path = paths[i];
+        const int slash = path.ReverseFind('/');
+        if (slash < 0 || slash + 1 == path.GetLength()) {
+            if (isGone(path)) {
+                gone.insert(path);
+            }
+            continue;
+        }
+        auto& [names, at] = byFolder[slash == 0 ? CString("/") : path.Left(slash)];
+        names.push_back(path.Mid(slash + 1));
+        at.push_back(i);
+    }
+    for (const auto& [folder, asked] : byFolder) {
+        const std::vector<bool> notThere = MfAreNotThere(folder, asked.first);
+        for (std::size_t n = 0; n < notThere.size(); ++n) {
+            if (notThere[n]) {
+                gone.insert(paths[asked.second[n]]);
+            }
+        }
+    }
+    return gone;
 }
 
 // The buckets of every commit of one operation, for its one broadcast.

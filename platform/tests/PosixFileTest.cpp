@@ -167,6 +167,44 @@ TEST_F(PosixFileTree, ListingIsSortedFilteredAndCarriesAttributes)
     EXPECT_TRUE(MfFindFiles(CString(path("."))).empty());
 }
 
+TEST_F(PosixFileTree, NotThereAnswersAsALookAtEachPathWouldWhetherTheFolderIsListedOrNot)
+{
+    std::vector<CString> present;
+    for (int i = 0; i < 40; ++i) {
+        present.emplace_back("scan-" + std::to_string(i) + ".tif");
+    }
+    present.insert(present.end(), {"folder.d", "link", "dangling", "Scan.TIF", "odd \xff name"});
+    for (const CString& name : present) {
+        if (name != "folder.d" && name != "link" && name != "dangling") {
+            write(path(name.str()), "x");
+        }
+    }
+    ASSERT_EQ(::mkdir(path("folder.d").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("folder.d", path("link").c_str()), 0);
+    ASSERT_EQ(::symlink("missing", path("dangling").c_str()), 0);
+    write(path("folder.d/inner"), "x");
+
+    std::vector<CString> many = present;
+    many.insert(many.end(), {"scan-40.tif", "scan.tif", "SCAN-1.TIF", "scan-1.tif ", "gone"});
+    const std::vector<CString> few(many.end() - 8, many.end());
+    std::vector<CString> odd = few;
+    odd.insert(odd.end(), {"folder.d/inner", "folder.d/none", "Scan.TIF/x", "", ".", "..", "link/inner"});
+    const CString folder(m_dir.path().toStdString());
+    // Many names of a small folder are answered by its listing, few or odd ones by a look at each.
+    const std::vector<CString>* const asked[] = {&many, &few, &odd};
+    for (const std::vector<CString>* names : asked) {
+        const std::vector<bool> gone = MfAreNotThere(folder, *names);
+        ASSERT_EQ(gone.size(), names->size());
+        for (std::size_t i = 0; i < names->size(); ++i) {
+            EXPECT_EQ(gone[i], !exists(path((*names)[i].str()))) << (*names)[i].str() << " of " << names->size();
+        }
+    }
+    // Nothing is in a folder that is not there, or in a file.
+    for (const std::string& missing : {path("nothing"), path("Scan.TIF")}) {
+        EXPECT_EQ(MfAreNotThere(CString(missing), many), std::vector<bool>(many.size(), true)) << missing;
+    }
+}
+
 TEST_F(PosixFileTree, RenameAndMoveNeverReplace)
 {
     write(path("from"), "source");

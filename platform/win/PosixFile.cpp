@@ -14,6 +14,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -385,6 +386,68 @@ std::vector<FindFileEntry> MfFindFiles(const CString& pattern)
 std::vector<FindFileEntry> MfFindFilesReporting(const CString& pattern)
 {
     return findFiles(pattern, true);
+}
+
+namespace {
+
+// Whether one listing of the open folder answers for names more cheaply than a look at each: a
+// listing reads every entry, a look one name, so it pays only for many names of a folder that holds
+// not much more. The folder's size tells roughly how many it holds (under 32 bytes a name in the
+// usual file systems); one whose file system answers 0 is not listed.
+bool worthListing(int dirFd, const std::vector<CString>& names)
+{
+    constexpr std::size_t kFewestListed = 32;
+    constexpr off_t kFolderBytesPerName = 512;
+    if (names.size() < kFewestListed) {
+        return false;
+    }
+    // A listing answers only for names of entries of the folder itself.
+    const bool plain = std::all_of(names.begin(), names.end(), [](const CString& name) {
+        return !name.IsEmpty() && name != "." && name != ".." && name.Find('/') < 0;
+    });
+    struct stat folder = {};
+    return plain && ::fstat(dirFd, &folder) == 0 && folder.st_size > 0 &&
+           folder.st_size / kFolderBytesPerName <= static_cast<off_t>(names.size());
+}
+
+} // namespace
+
+std::vector<bool> MfAreNotThere(const CString& folder, const std::vector<CString>& names)
+{
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.GetString()));
+    if (!dir && isNotThere(errno)) {
+        return std::vector<bool>(names.size(), true);
+    }
+    std::vector<bool> gone(names.size(), false);
+    // By the whole path, as a single look would: a folder that cannot be listed may still be searched.
+    const auto lookAtEach = [&] {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            struct stat st = {};
+            gone[i] = ::lstat((folder + "/" + names[i]).GetString(), &st) != 0 && isNotThere(errno);
+        }
+        return gone;
+    };
+    const int dirFd = dir ? ::dirfd(dir.get()) : -1;
+    if (!dir || !worthListing(dirFd, names)) {
+        return lookAtEach();
+    }
+    std::unordered_set<std::string> listed;
+    for (;;) {
+        errno = 0;
+        const struct dirent* item = ::readdir(dir.get());
+        if (!item) {
+            // A listing cut short says nothing of the names it did not reach.
+            if (errno != 0) {
+                return lookAtEach();
+            }
+            break;
+        }
+        listed.emplace(item->d_name);
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        gone[i] = listed.count(names[i].str()) == 0;
+    }
+    return gone;
 }
 
 std::vector<FindFileEntry> MfFindFolders(const CString& folder)

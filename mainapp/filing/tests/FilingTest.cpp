@@ -57,6 +57,44 @@ TEST_F(Filing, MovedDocumentsTakeTheirInformationAlongWithOneBroadcast)
     EXPECT_GE(m_notifier.counts[2], 3) << "the rows deleted in A";
 }
 
+// So many documents of a folder are looked for by the folders' listings: a name the destination
+// already holds keeps its document where it was, with its information, as with a few.
+TEST_F(Filing, AMoveOfManyDocumentsKeepsThoseWhoseNamesAreTakenWithTheirInformation)
+{
+    std::vector<QString> paths;
+    for (int i = 0; i < 40; ++i) {
+        const QString name = QString("page %1.tif").arg(i, 2, 10, QChar('0'));
+        Document(name);
+        paths.push_back(m_a + "/" + name);
+    }
+    const QStringList taken = {"page 03.tif", "page 17.tif", "page 39.tif"};
+    for (const QString& name : taken) {
+        QFile other(m_b + "/" + name);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("another document");
+    }
+    Offer(paths);
+    // The move is confirmed; each taken name is kept.
+    TestPrompter().PlanAnswers({IDYES, IDNO, IDNO, IDNO});
+
+    ASSERT_TRUE(Paste(m_b, DROPEFFECT_MOVE));
+
+    for (const QString& path : paths) {
+        const QString name = QFileInfo(path).fileName();
+        SCOPED_TRACE(name.toStdString());
+        const bool kept = taken.contains(name);
+        EXPECT_EQ(QFileInfo::exists(path), kept);
+        EXPECT_EQ(MfDocumentInfo(m_a, name.toStdString()), kept ? kFiled : "none");
+        EXPECT_EQ(MfDocumentInfo(m_b, name.toStdString()), kept ? "none" : kFiled);
+    }
+    EXPECT_EQ(MfFolderNames(m_b).size(), 37u);
+    for (const QString& name : taken) {
+        QFile other(m_b + "/" + name);
+        ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+        EXPECT_EQ(other.readAll(), QByteArray("another document"));
+    }
+}
+
 TEST_F(Filing, AMoveTheUserDoesNotConfirmChangesNothing)
 {
     Document("scan 1.tif");
