@@ -187,11 +187,11 @@ BOOL applyTransfer(int kind, WORD destSpace, MCObCollection* records, IQRVKSFFol
         for (const auto& [file, from] : removed) {
             paths.push_back(from);
         }
-        const std::set<CString> gone = gonePaths(paths);
+        const std::vector<bool> gone = areGone(paths);
         std::map<WORD, std::vector<QRVKDI_T_File*>> bySpace;
-        for (const auto& [file, from] : removed) {
-            if (gone.count(from)) {
-                bySpace[file->mfGetDirSpace()].push_back(file);
+        for (std::size_t i = 0; i < removed.size(); ++i) {
+            if (gone[i]) {
+                bySpace[removed[i].first->mfGetDirSpace()].push_back(removed[i].first);
             }
         }
         for (auto& [space, inSpace] : bySpace) {
@@ -227,17 +227,19 @@ BOOL applyTransfer(int kind, WORD destSpace, MCObCollection* records, IQRVKSFFol
         });
         // Then the sources of a move: only the rows of files that have left their folder.
         if (kind == QRVKMA_TRANSFER_MOVE) {
+            std::vector<const Arrived*> moved;
             std::vector<CString> sources;
             for (const Arrived& one : arrived) {
                 if (one.record->mfGetDirSpace() != destSpace) {
+                    moved.push_back(&one);
                     sources.push_back(one.from);
                 }
             }
-            const std::set<CString> left = gonePaths(sources);
+            const std::vector<bool> left = areGone(sources);
             std::map<WORD, std::vector<QRVKDI_T_File*>> bySpace;
-            for (const Arrived& one : arrived) {
-                if (one.record->mfGetDirSpace() != destSpace && left.count(one.from)) {
-                    bySpace[one.record->mfGetDirSpace()].push_back(one.record);
+            for (std::size_t i = 0; i < moved.size(); ++i) {
+                if (left[i]) {
+                    bySpace[moved[i]->record->mfGetDirSpace()].push_back(moved[i]->record);
                 }
             }
             for (auto& [space, inSpace] : bySpace) {
@@ -427,20 +429,22 @@ BOOL MfPasteFiles(IDispatch* destination, IQRVKSFFolderContents* contents, MCObC
         bool complete = true;
         collectFiles(&transfer, files, unused, complete);
         // The first dropped document of each name, if nothing of the name is in the destination.
-        std::map<CString, QRVKDI_T_File*> byName;
+        std::set<CString> names;
+        std::vector<std::pair<CString, QRVKDI_T_File*>> firsts;
         std::vector<CString> targets;
         for (QRVKDI_T_File* file : files) {
             const CString from = file->mfGetFullPath();
             file->mfReleaseDirSpace();
-            const CString name = file->mfGetFileName();
-            if (file->mfGetDirSpace() != destId && dropped.count(from) && byName.emplace(name, file).second) {
+            CString name = file->mfGetFileName();
+            if (file->mfGetDirSpace() != destId && dropped.count(from) && names.insert(name).second) {
                 targets.push_back(MfPathAdd(target, name));
+                firsts.emplace_back(std::move(name), file);
             }
         }
-        const std::set<CString> untaken = gonePaths(targets);
-        for (const auto& [name, file] : byName) {
-            if (untaken.count(MfPathAdd(target, name))) {
-                pastedAhead.emplace(name, file);
+        const std::vector<bool> untaken = areGone(targets);
+        for (std::size_t i = 0; i < firsts.size(); ++i) {
+            if (untaken[i]) {
+                pastedAhead.emplace(std::move(firsts[i]));
             }
         }
         if (!pastedAhead.empty()) {

@@ -19,7 +19,6 @@
 #include <cerrno>
 #include <map>
 #include <memory>
-#include <set>
 #include <sys/stat.h>
 #include <utility>
 #include <vector>
@@ -82,19 +81,17 @@ inline bool isGone(const CString& path)
     return ::lstat(path.GetString(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
-// The paths of which isGone holds, the paths of each folder asked together: one listing answers for
-// many files of a folder where it costs less than a look at each (MfAreNotThere).
-inline std::set<CString> gonePaths(const std::vector<CString>& paths)
+// isGone of each of paths, the paths of each folder asked together: one listing answers for many
+// files of a folder where it costs less than a look at each (MfAreNotThere).
+inline std::vector<bool> areGone(const std::vector<CString>& paths)
 {
-    std::set<CString> gone;
+    std::vector<bool> gone(paths.size(), false);
     std::map<CString, std::pair<std::vector<CString>, std::vector<std::size_t>>> byFolder;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const CString& path = paths[i];
         const int slash = path.ReverseFind('/');
         if (slash < 0 || slash + 1 == path.GetLength()) {
-            if (isGone(path)) {
-                gone.insert(path);
-            }
+            gone[i] = isGone(path);
             continue;
         }
         auto& [names, at] = byFolder[slash == 0 ? CString("/") : path.Left(slash)];
@@ -104,9 +101,7 @@ inline std::set<CString> gonePaths(const std::vector<CString>& paths)
     for (const auto& [folder, asked] : byFolder) {
         const std::vector<bool> notThere = MfAreNotThere(folder, asked.first);
         for (std::size_t n = 0; n < notThere.size(); ++n) {
-            if (notThere[n]) {
-                gone.insert(paths[asked.second[n]]);
-            }
+            gone[asked.second[n]] = notThere[n];
         }
     }
     return gone;
