@@ -9,10 +9,14 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
 #include <memory>
 #include <numeric>
 #include <set>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <unordered_set>
 #include <utility>
@@ -390,6 +394,29 @@ std::vector<FindFileEntry> MfFindFilesReporting(const CString& pattern)
 
 namespace {
 
+// Whether a name that a listing of the open folder does not show is certainly not there: only where
+// the file system compares names byte for byte. A folder that folds case (ext4's and tmpfs's
+// casefold), a share (whose server may match names its own way) or any other file system finds
+// "Scan.tif" for a look at "scan.tif" that no listing shows.
+bool namesAreExact(int dirFd)
+{
+    struct statfs fileSystem = {};
+    if (::fstatfs(dirFd, &fileSystem) != 0) {
+        return false;
+    }
+    switch (fileSystem.f_type) {
+    case BTRFS_SUPER_MAGIC:
+        return true;
+    case EXT4_SUPER_MAGIC:
+    case TMPFS_MAGIC: {
+        int flags = 0;
+        return ::ioctl(dirFd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) == 0;
+    }
+    default:
+        return false;
+    }
+}
+
 // Whether one listing of the open folder answers for names more cheaply than a look at each: a
 // listing reads every entry, a look one name, so it pays only for many names of a folder that holds
 // not much more. The folder's size tells roughly how many it holds (under 32 bytes a name in the
@@ -407,7 +434,7 @@ bool worthListing(int dirFd, const std::vector<CString>& names)
     });
     struct stat folder = {};
     return plain && ::fstat(dirFd, &folder) == 0 && folder.st_size > 0 &&
-           folder.st_size / kFolderBytesPerName <= static_cast<off_t>(names.size());
+           folder.st_size / kFolderBytesPerName <= static_cast<off_t>(names.size()) && namesAreExact(dirFd);
 }
 
 } // namespace

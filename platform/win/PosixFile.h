@@ -81,9 +81,9 @@ std::vector<FindFileEntry> MfFindFolders(const CString& folder);
 
 // For each of names, whether nothing is at folder + "/" + name: what a failed lstat of that path with
 // ENOENT or ENOTDIR says, and nothing else. Where many names of one folder are asked, one listing of
-// the folder answers for them all instead of a look at each (on a network share each look is a
-// round trip); only a listing read to its end answers, and only when the folder's size says it is
-// not much longer than the names asked.
+// the folder answers for them all instead of a look at each: only a listing read to its end, only
+// when the folder's size says it is not much longer than the names asked, and only on a local file
+// system that compares names byte for byte (ext4 and tmpfs outside case-folding folders, btrfs).
 std::vector<bool> MfAreNotThere(const CString& folder, const std::vector<CString>& names);
 
 // The attributes of what path names (following a symbolic link); INVALID_FILE_ATTRIBUTES when
