@@ -183,16 +183,9 @@ BOOL applyTransfer(int kind, WORD destSpace, MCObCollection* records, IQRVKSFFol
     }
 
     if (kind == QRVKMA_TRANSFER_DELETE) {
-        std::vector<CString> paths;
-        for (const auto& [file, from] : removed) {
-            paths.push_back(from);
-        }
-        const std::vector<bool> gone = areGone(paths);
         std::map<WORD, std::vector<QRVKDI_T_File*>> bySpace;
-        for (std::size_t i = 0; i < removed.size(); ++i) {
-            if (gone[i]) {
-                bySpace[removed[i].first->mfGetDirSpace()].push_back(removed[i].first);
-            }
+        for (const auto& [file, from] : goneOf(removed, [](const auto& one) { return one.second; })) {
+            bySpace[file->mfGetDirSpace()].push_back(file);
         }
         for (auto& [space, inSpace] : bySpace) {
             lockedWrite(space, buckets, [&] { QRVKDI_T_File::MfDoDeleteAllSQL(inSpace); });
@@ -228,19 +221,14 @@ BOOL applyTransfer(int kind, WORD destSpace, MCObCollection* records, IQRVKSFFol
         // Then the sources of a move: only the rows of files that have left their folder.
         if (kind == QRVKMA_TRANSFER_MOVE) {
             std::vector<const Arrived*> moved;
-            std::vector<CString> sources;
             for (const Arrived& one : arrived) {
                 if (one.record->mfGetDirSpace() != destSpace) {
                     moved.push_back(&one);
-                    sources.push_back(one.from);
                 }
             }
-            const std::vector<bool> left = areGone(sources);
             std::map<WORD, std::vector<QRVKDI_T_File*>> bySpace;
-            for (std::size_t i = 0; i < moved.size(); ++i) {
-                if (left[i]) {
-                    bySpace[moved[i]->record->mfGetDirSpace()].push_back(moved[i]->record);
-                }
+            for (const Arrived* one : goneOf(moved, [](const Arrived* one) { return one->from; })) {
+                bySpace[one->record->mfGetDirSpace()].push_back(one->record);
             }
             for (auto& [space, inSpace] : bySpace) {
                 lockedWrite(space, buckets, [&] { QRVKDI_T_File::MfDoDeleteAllSQL(inSpace); });
@@ -431,21 +419,16 @@ BOOL MfPasteFiles(IDispatch* destination, IQRVKSFFolderContents* contents, MCObC
         // The first dropped document of each name, if nothing of the name is in the destination.
         std::set<CString> names;
         std::vector<std::pair<CString, QRVKDI_T_File*>> firsts;
-        std::vector<CString> targets;
         for (QRVKDI_T_File* file : files) {
             const CString from = file->mfGetFullPath();
             file->mfReleaseDirSpace();
             CString name = file->mfGetFileName();
             if (file->mfGetDirSpace() != destId && dropped.count(from) && names.insert(name).second) {
-                targets.push_back(MfPathAdd(target, name));
                 firsts.emplace_back(std::move(name), file);
             }
         }
-        const std::vector<bool> untaken = areGone(targets);
-        for (std::size_t i = 0; i < firsts.size(); ++i) {
-            if (untaken[i]) {
-                pastedAhead.emplace(std::move(firsts[i]));
-            }
+        for (auto& first : goneOf(firsts, [&](const auto& one) { return MfPathAdd(target, one.first); })) {
+            pastedAhead.emplace(std::move(first));
         }
         if (!pastedAhead.empty()) {
             std::vector<QRVKDI_T_File::Pasted> pastes;

@@ -107,6 +107,24 @@ inline std::vector<bool> areGone(const std::vector<CString>& paths)
     return gone;
 }
 
+// The items whose paths (pathOf(item)) isGone holds, in their order, asked as areGone asks.
+template <class Item, class PathOf> std::vector<Item> goneOf(const std::vector<Item>& items, PathOf&& pathOf)
+{
+    std::vector<CString> paths;
+    paths.reserve(items.size());
+    for (const Item& item : items) {
+        paths.push_back(pathOf(item));
+    }
+    const std::vector<bool> gone = areGone(paths);
+    std::vector<Item> found;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (gone[i]) {
+            found.push_back(items[i]);
+        }
+    }
+    return found;
+}
+
 // The buckets of every commit of one operation, for its one broadcast.
 class Buckets
 {

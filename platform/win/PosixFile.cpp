@@ -423,11 +423,7 @@ bool namesAreExact(int dirFd)
 // usual file systems); one whose file system answers 0 is not listed.
 bool worthListing(int dirFd, const std::vector<CString>& names)
 {
-    constexpr std::size_t kFewestListed = 32;
     constexpr off_t kFolderBytesPerName = 512;
-    if (names.size() < kFewestListed) {
-        return false;
-    }
     // A listing answers only for names of entries of the folder itself.
     const bool plain = std::all_of(names.begin(), names.end(), [](const CString& name) {
         return !name.IsEmpty() && name != "." && name != ".." && name.Find('/') < 0;
@@ -441,10 +437,6 @@ bool worthListing(int dirFd, const std::vector<CString>& names)
 
 std::vector<bool> MfAreNotThere(const CString& folder, const std::vector<CString>& names)
 {
-    const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.GetString()));
-    if (!dir && isNotThere(errno)) {
-        return std::vector<bool>(names.size(), true);
-    }
     std::vector<bool> gone(names.size(), false);
     // By the whole path, as a single look would: a folder that cannot be listed may still be searched.
     const auto lookAtEach = [&] {
@@ -454,8 +446,16 @@ std::vector<bool> MfAreNotThere(const CString& folder, const std::vector<CString
         }
         return gone;
     };
-    const int dirFd = dir ? ::dirfd(dir.get()) : -1;
-    if (!dir || !worthListing(dirFd, names)) {
+    // Below this many names a look at each costs less than opening the folder to list it.
+    constexpr std::size_t kFewestListed = 32;
+    if (names.size() < kFewestListed) {
+        return lookAtEach();
+    }
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.GetString()));
+    if (!dir && isNotThere(errno)) {
+        return std::vector<bool>(names.size(), true);
+    }
+    if (!dir || !worthListing(::dirfd(dir.get()), names)) {
         return lookAtEach();
     }
     std::unordered_set<std::string> listed;
