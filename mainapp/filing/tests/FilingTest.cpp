@@ -61,12 +61,7 @@ TEST_F(Filing, MovedDocumentsTakeTheirInformationAlongWithOneBroadcast)
 // already holds keeps its document where it was, with its information, as with a few.
 TEST_F(Filing, AMoveOfManyDocumentsKeepsThoseWhoseNamesAreTakenWithTheirInformation)
 {
-    std::vector<QString> paths;
-    for (int i = 0; i < 40; ++i) {
-        const QString name = QString("page %1.tif").arg(i, 2, 10, QChar('0'));
-        Document(name);
-        paths.push_back(m_a + "/" + name);
-    }
+    const std::vector<QString> paths = Pages(40);
     const QStringList taken = {"page 03.tif", "page 17.tif", "page 39.tif"};
     for (const QString& name : taken) {
         QFile other(m_b + "/" + name);
@@ -100,12 +95,7 @@ TEST_F(Filing, AMoveOfManyDocumentsKeepsThoseWhoseNamesAreTakenWithTheirInformat
 // others.
 TEST_F(Filing, AMoveThatReplacesTakenNamesTakesEveryDocumentsInformationAlong)
 {
-    std::vector<QString> paths;
-    for (int i = 0; i < 40; ++i) {
-        const QString name = QString("page %1.tif").arg(i, 2, 10, QChar('0'));
-        Document(name);
-        paths.push_back(m_a + "/" + name);
-    }
+    const std::vector<QString> paths = Pages(40);
     Document("stays.tif");
     for (const QString& name : {"page 05.tif", "page 30.tif"}) {
         QFile other(m_b + "/" + name);
