@@ -242,6 +242,15 @@ CString QRVKDBConnection::MfGetDataSource(const char* connectString)
     return CString();
 }
 
+void QRVKDBConnection::mfSyncJournal()
+{
+    sqlite3_file* journal = nullptr;
+    if (m_db && sqlite3_file_control(m_db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &journal) == SQLITE_OK &&
+        journal && journal->pMethods) {
+        journal->pMethods->xSync(journal, SQLITE_SYNC_NORMAL);
+    }
+}
+
 void QRVKDBConnection::mfRelease()
 {
     if (--m_nRef == 0) {

@@ -97,6 +97,10 @@ public:
     BOOL mfHoldsUpdateLock() const;
     // After a failure SQLite may have ended the transaction itself; the flag follows it.
     void mfFollowAutocommit();
+    // Puts what the running transaction has written to its journal so far on the disk, so that its
+    // commit waits for less; for a writer that waits before it commits. Nothing when unopened or no
+    // journal is open; a failure is left to the commit's own sync to report.
+    void mfSyncJournal();
 
     // Runs task once no transaction runs on this connection any more (committed, rolled back, or
     // ended by SQLite after a failure), at once when none runs: for what must not happen while the

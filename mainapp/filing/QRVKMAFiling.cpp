@@ -21,6 +21,7 @@
 #include "platform/mfc/COleDataObject.h"
 #include "platform/win/PostedMessage.h"
 #include "platform/win/ShellFileDrop.h"
+#include "store/QRVKDIDeleteAhead.h"
 #include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDIDirSpacePtr.h"
 #include "store/QRVKDIKeyedRecords.h"
@@ -104,9 +105,20 @@ void collectFiles(MCObCollection* records, std::vector<QRVKDI_T_File*>& files,
 // destination under this name.
 using PastedAhead = std::map<CString, QRVKDI_T_File*>;
 
+std::set<double> keysOf(const std::vector<QRVKDI_T_File*>& files)
+{
+    std::set<double> keys;
+    for (const QRVKDI_T_File* file : files) {
+        keys.insert(file->m_dblId);
+    }
+    return keys;
+}
+
+// ahead, when given, is the delete of the rows of the documents put ahead, from their one source
+// folder, running since before their files moved.
 BOOL applyTransfer(int kind, WORD destSpace, MCObCollection* records, IQRVKSFFolderContents* contents,
                    MCObCollection* destRecords, QRVKDINotify* notifier, Buckets& buckets,
-                   const PastedAhead& pastedAhead)
+                   const PastedAhead& pastedAhead, QRVKDIDeleteAhead* ahead)
 {
     std::vector<QRVKDI_T_File*> files;
     std::vector<QRVKDI_T_FileVC*> combinations;
@@ -195,30 +207,42 @@ BOOL applyTransfer(int kind, WORD destSpace, MCObCollection* records, IQRVKSFFol
         // put it there ahead under that very name; what was put ahead for a document that did not
         // arrive under it goes again, unless a file of the name is there.
         std::set<CString> confirmed;
-        lockedWrite(destSpace, buckets, [&] {
-            std::vector<QRVKDI_T_File::Pasted> pastes;
-            for (const Arrived& one : arrived) {
-                const auto ahead = pastedAhead.find(one.name);
-                if (ahead != pastedAhead.end() && ahead->second == one.record) {
-                    confirmed.insert(one.name);
-                    continue;
-                }
-                pastes.push_back({one.record, one.name});
+        std::vector<QRVKDI_T_File::Pasted> pastes;
+        for (const Arrived& one : arrived) {
+            const auto put = pastedAhead.find(one.name);
+            if (put != pastedAhead.end() && put->second == one.record) {
+                confirmed.insert(one.name);
+                continue;
             }
-            QRVKDI_T_File::MfExDoPasteFilesInfoSQL(destSpace, destRecords, pastes);
-            QRVKDIDirSpacePtr destination = QRVKDIDirSpace::MfGetDirSpace(destSpace);
-            for (const auto& [name, record] : pastedAhead) {
-                CString path;
-                destination->mfGetFullPathName(name.GetString(), path);
-                if (!confirmed.count(name) && isGone(path)) {
-                    QRVKDI_T_File stale(destSpace);
-                    stale.mfSetFileName(name.GetString());
-                    stale.mfDoDeleteFileInfoIfExistSQL();
-                    stale.mfReleaseDirSpace();
-                }
+            pastes.push_back({one.record, one.name});
+        }
+        std::vector<CString> unconfirmed;
+        for (const auto& [name, record] : pastedAhead) {
+            if (!confirmed.count(name)) {
+                unconfirmed.push_back(name);
             }
-        });
-        // Then the sources of a move: only the rows of files that have left their folder.
+        }
+        if (!pastes.empty() || !unconfirmed.empty()) {
+            if (ahead) {
+                ahead->mfCancel(); // see QRVKDIDeleteAhead: no other writer lock while it holds one
+            }
+            lockedWrite(destSpace, buckets, [&] {
+                QRVKDI_T_File::MfExDoPasteFilesInfoSQL(destSpace, destRecords, pastes);
+                QRVKDIDirSpacePtr destination = QRVKDIDirSpace::MfGetDirSpace(destSpace);
+                for (const CString& name : unconfirmed) {
+                    CString path;
+                    destination->mfGetFullPathName(name.GetString(), path);
+                    if (isGone(path)) {
+                        QRVKDI_T_File stale(destSpace);
+                        stale.mfSetFileName(name.GetString());
+                        stale.mfDoDeleteFileInfoIfExistSQL();
+                        stale.mfReleaseDirSpace();
+                    }
+                }
+            });
+        }
+        // Then the sources of a move: only the rows of files that have left their folder. The delete
+        // ahead stands for a folder's delete when it deleted exactly those rows.
         if (kind == QRVKMA_TRANSFER_MOVE) {
             std::vector<const Arrived*> moved;
             for (const Arrived& one : arrived) {
@@ -231,8 +255,20 @@ BOOL applyTransfer(int kind, WORD destSpace, MCObCollection* records, IQRVKSFFol
                 bySpace[one->record->mfGetDirSpace()].push_back(one->record);
             }
             for (auto& [space, inSpace] : bySpace) {
+                if (ahead && space == ahead->mfGetDirSpace() && keysOf(inSpace) == ahead->mfGetKeys()) {
+                    if (const std::shared_ptr<MCObCollection> committed = ahead->mfCommit()) {
+                        buckets.mfAppend(committed.get());
+                        continue;
+                    }
+                }
+                if (ahead) {
+                    ahead->mfCancel();
+                }
                 lockedWrite(space, buckets, [&] { QRVKDI_T_File::MfDoDeleteAllSQL(inSpace); });
             }
+        }
+        if (ahead) {
+            ahead->mfCancel(); // unless committed above, its rows stay where they are
         }
         // The members now go by their names at the destination, and each combination gets a list
         // file of its own there.
@@ -248,6 +284,30 @@ BOOL applyTransfer(int kind, WORD destSpace, MCObCollection* records, IQRVKSFFol
     }
     buckets.mfBroadcast(notifier);
     return true;
+}
+
+// The delete ahead of the rows of the documents put ahead, when they all come from one folder and
+// this thread reads that folder in no transaction of its own (the delete's commit would wait for
+// it to end).
+std::unique_ptr<QRVKDIDeleteAhead> deleteAheadOf(const PastedAhead& pastedAhead)
+{
+    std::vector<QRVKDI_T_File*> files;
+    for (const auto& [name, file] : pastedAhead) {
+        if (!files.empty() && file->mfGetDirSpace() != files.front()->mfGetDirSpace()) {
+            return nullptr;
+        }
+        files.push_back(file);
+    }
+    if (files.empty()) {
+        return nullptr;
+    }
+    {
+        const QRVKDIDirSpacePtr source = QRVKDIDirSpace::MfGetDirSpace(files.front()->mfGetDirSpace());
+        if (source->mfGetConnection()->mfInTrans()) {
+            return nullptr;
+        }
+    }
+    return std::make_unique<QRVKDIDeleteAhead>(files);
 }
 
 } // namespace
@@ -332,7 +392,7 @@ BOOL MfApplyTransfer(int kind, WORD destSpace, MCObCollection* records, IQRVKSFF
                      MCObCollection* destRecords, QRVKDINotify* notifier)
 {
     Buckets buckets;
-    return applyTransfer(kind, destSpace, records, contents, destRecords, notifier, buckets, {});
+    return applyTransfer(kind, destSpace, records, contents, destRecords, notifier, buckets, {}, nullptr);
 }
 
 BOOL MfPasteFiles(IDispatch* destination, IQRVKSFFolderContents* contents, MCObCollection* records,
@@ -405,6 +465,7 @@ BOOL MfPasteFiles(IDispatch* destination, IQRVKSFFolderContents* contents, MCObC
     // destination before its file moves (see the header).
     Buckets buckets;
     PastedAhead pastedAhead;
+    std::unique_ptr<QRVKDIDeleteAhead> ahead;
     const bool move = dropEffect == DROPEFFECT_MOVE;
     if (move) {
         const QMimeData* mime = data->GetMimeData();
@@ -435,12 +496,21 @@ BOOL MfPasteFiles(IDispatch* destination, IQRVKSFFolderContents* contents, MCObC
             for (const auto& [name, file] : pastedAhead) {
                 pastes.push_back({file, name});
             }
-            lockedWrite(destId, buckets,
-                        [&] { QRVKDI_T_File::MfExDoPasteFilesInfoSQL(destId, &destRecords, pastes); });
+            lockedWrite(destId, buckets, [&] {
+                // Their rows leave the source folder's database meanwhile, on a thread of their own,
+                // to be committed once their files have left it (applyTransfer). It starts under
+                // this folder's writer lock, so that this thread waits for no writer lock while it
+                // holds one.
+                if (combinations.mfGetEntry() == 0) {
+                    ahead = deleteAheadOf(pastedAhead);
+                }
+                QRVKDI_T_File::MfExDoPasteFilesInfoSQL(destId, &destRecords, pastes);
+            });
         }
     }
 
     if (!runPaste(contents, data, *options)) {
+        ahead.reset();
         // The rows put ahead for files that did not come go again; the window's scan takes the rest.
         if (!pastedAhead.empty()) {
             lockedWrite(destId, buckets, [&] {
@@ -476,8 +546,8 @@ BOOL MfPasteFiles(IDispatch* destination, IQRVKSFFolderContents* contents, MCObC
             oldLists.push_back(list);
         }
     }
-    const BOOL done =
-        applyTransfer(kind, destId, &transfer, contents, &destRecords, notifier, buckets, pastedAhead);
+    const BOOL done = applyTransfer(kind, destId, &transfer, contents, &destRecords, notifier, buckets,
+                                    pastedAhead, ahead.get());
     for (const CString& list : oldLists) {
         MfDeleteFile(list, false);
     }

@@ -61,12 +61,7 @@ TEST_F(Filing, MovedDocumentsTakeTheirInformationAlongWithOneBroadcast)
 // already holds keeps its document where it was, with its information, as with a few.
 TEST_F(Filing, AMoveOfManyDocumentsKeepsThoseWhoseNamesAreTakenWithTheirInformation)
 {
-    std::vector<QString> paths;
-    for (int i = 0; i < 40; ++i) {
-        const QString name = QString("page %1.tif").arg(i, 2, 10, QChar('0'));
-        Document(name);
-        paths.push_back(m_a + "/" + name);
-    }
+    const std::vector<QString> paths = Pages(40);
     const QStringList taken = {"page 03.tif", "page 17.tif", "page 39.tif"};
     for (const QString& name : taken) {
         QFile other(m_b + "/" + name);
@@ -93,6 +88,36 @@ TEST_F(Filing, AMoveOfManyDocumentsKeepsThoseWhoseNamesAreTakenWithTheirInformat
         ASSERT_TRUE(other.open(QIODevice::ReadOnly));
         EXPECT_EQ(other.readAll(), QByteArray("another document"));
     }
+}
+
+// The rows of the documents whose names were free leave A while the files move; a document that
+// replaces a file of B has its information written there after the move, and leaves A with the
+// others.
+TEST_F(Filing, AMoveThatReplacesTakenNamesTakesEveryDocumentsInformationAlong)
+{
+    const std::vector<QString> paths = Pages(40);
+    Document("stays.tif");
+    for (const QString& name : {"page 05.tif", "page 30.tif"}) {
+        QFile other(m_b + "/" + name);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("another document");
+    }
+    Offer(paths);
+    TestPrompter().PlanAnswers({IDYES, IDYES, IDYES});
+
+    ASSERT_TRUE(Paste(m_b, DROPEFFECT_MOVE));
+
+    for (const QString& path : paths) {
+        const std::string name = QFileInfo(path).fileName().toStdString();
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_EQ(MfDocumentInfo(m_a, name), "none");
+        EXPECT_EQ(MfDocumentInfo(m_b, name), kFiled);
+    }
+    EXPECT_EQ(MfFolderNames(m_a), std::vector<std::string>{"stays.tif"});
+    EXPECT_EQ(MfDocumentInfo(m_a, "stays.tif"), kFiled);
+    EXPECT_EQ(MfFolderRows(m_a, "SELECT COUNT(*) FROM T_FILE")[0], "1");
+    EXPECT_EQ(m_notifier.broadcasts, 1);
 }
 
 TEST_F(Filing, AMoveTheUserDoesNotConfirmChangesNothing)

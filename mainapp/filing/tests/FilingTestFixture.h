@@ -60,6 +60,18 @@ protected:
         return *static_cast<QRVKDI_T_File*>(m_records[m_records.mfGetEntry() - 1]);
     }
     // The shell's file list of a drag of these files.
+    // Files the documents "page 00.tif" ... in A; their paths.
+    std::vector<QString> Pages(int count)
+    {
+        std::vector<QString> paths;
+        for (int i = 0; i < count; ++i) {
+            const QString name = QString("page %1.tif").arg(i, 2, 10, QChar('0'));
+            Document(name);
+            paths.push_back(m_a + "/" + name);
+        }
+        return paths;
+    }
+
     void Offer(const std::vector<QString>& paths)
     {
         std::vector<CString> files;
