@@ -35,6 +35,11 @@ struct QRVKDBConnectionRegistry
 
 namespace {
 
+// Nothing reads SQLite's memory statistics, and keeping them takes one lock of the whole process
+// for every allocation, which threads writing two folders at once wait on. Set as the library
+// loads, before SQLite starts.
+const int kMemoryStatisticsOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+
 // A number as printf's "%f" or "%d" writes it in the C locale, without a format to parse: literals
 // are made for every value of every row.
 template <class... Format> CString& charsOf(CString& out, Format... format)
