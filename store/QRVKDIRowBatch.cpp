@@ -1,5 +1,7 @@
 #include "store/QRVKDIRowBatch.h"
 
+#include "COMDLL/mc/MCObCollection.h"
+#include "COMDLL/mc/MCObIterator.h"
 #include "QRVKDB/QRVKDBConnection.h"
 #include "platform/mfc/CException.h"
 #include "store/QRVKDIContentsBaseOnDB.h"
@@ -256,6 +258,25 @@ void QRVKDIRowBatch::MfLoadByKeys(QRVKDIContentsBaseOnDBSimplePrime& reader, MCO
     const std::string array = MfKeyArray(keys);
     const QRVKDBValue values[] = {QRVKDBValue::MfText(array)};
     reader.mfLoadRecords(out, column + " IN (" + kKeyRows + ")", column, 1, values);
+}
+
+std::vector<std::unique_ptr<CObject>> QRVKDIRowBatch::MfTakeAll(MCObCollection& records)
+{
+    std::vector<CObject*> items;
+    items.reserve(static_cast<size_t>(records.mfGetEntry()));
+    for (MCObIterator it(&records); !it.mfIsOver(); it.mfNext()) {
+        items.push_back(it.mfGetObject());
+    }
+    std::vector<std::unique_ptr<CObject>> owned;
+    owned.reserve(items.size());
+    const BOOL owning = records.mfIsAutoDelete();
+    records.mfSetAutoDelete(false);
+    records.mfEmpty();
+    records.mfSetAutoDelete(owning);
+    for (CObject* item : items) {
+        owned.emplace_back(item);
+    }
+    return owned;
 }
 
 void QRVKDIRowBatch::MfDeleteByKeys(QRVKDBConnection& connection, const CString& head,

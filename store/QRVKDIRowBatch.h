@@ -17,6 +17,7 @@
 #include <memory>
 
 class QRVKDBConnection;
+class CObject;
 class MCObCollection;
 class QRVKDIContentsBaseOnDB;
 class QRVKDIContentsBaseOnDBSimplePrime;
@@ -67,6 +68,8 @@ public:
     // key's index, without a sort): one SELECT for all keys. Keys without a row give nothing.
     static void MfLoadByKeys(QRVKDIContentsBaseOnDBSimplePrime& reader, MCObCollection& out,
                              const std::vector<double>& keys);
+    // Takes every item out of the collection without deleting it; the caller owns them from then on.
+    static std::vector<std::unique_ptr<CObject>> MfTakeAll(MCObCollection& records);
 
     // Runs "<head>SELECT value FROM json_each(?))" once for all keys, the leading values bound
     // before their array.

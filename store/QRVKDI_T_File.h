@@ -205,8 +205,8 @@ public:
     };
     // The pastes of many documents into dirSpace as one action, with the result of pasting them one
     // by one in that order: the folder's rows of the names are read and deleted, the sources'
-    // information read and the links inserted by batches, the keywords attached once per set of
-    // keywords. Documents of dirSpace itself and a name given twice (where one paste changes what a
+    // information read (on a thread of its own, QRVKDIReadAhead) and the links inserted by batches,
+    // the keywords attached once per set of keywords. Documents of dirSpace itself and a name given twice (where one paste changes what a
     // later one reads) are pasted one by one.
     static void MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* target, const std::vector<Pasted>& pasted);
     // Applies a commit's buckets to shown, a list of the records of folder dirSpace (0: records of

@@ -26,6 +26,7 @@
 #include "store/QRVKDIDirSpacePtr.h"
 #include "store/QRVKDIFieldFunc.h"
 #include "store/QRVKDIModule.h"
+#include "store/QRVKDIReadAhead.h"
 #include "store/QRVKDIRowBatch.h"
 #include "store/QRVKDI_T_FileVC.h"
 #include "store/QRVKDI_T_Keyword.h"
@@ -125,26 +126,6 @@ TOBJECT changeOf(const QRVKDI_T_File& file, int32_t kind)
     change.dKey = key;
     change.setClass(file.GetRuntimeClass());
     return change;
-}
-
-// Takes every item out of the collection without deleting it; the caller owns them from then on.
-std::vector<std::unique_ptr<CObject>> takeAll(MCObCollection& records)
-{
-    std::vector<CObject*> items;
-    items.reserve(static_cast<size_t>(records.mfGetEntry()));
-    for (MCObIterator it(&records); !it.mfIsOver(); it.mfNext()) {
-        items.push_back(it.mfGetObject());
-    }
-    std::vector<std::unique_ptr<CObject>> owned;
-    owned.reserve(items.size());
-    const BOOL owning = records.mfIsAutoDelete();
-    records.mfSetAutoDelete(false);
-    records.mfEmpty();
-    records.mfSetAutoDelete(owning);
-    for (CObject* item : items) {
-        owned.emplace_back(item);
-    }
-    return owned;
 }
 
 // Takes out and frees every member for which drop is true, in one walk.
@@ -374,7 +355,7 @@ void QRVKDI_T_File::MfExDoFindFileAndCheckFileInfoSQL(WORD dirSpace, MCObCollect
     const QRVKDIDirSpace::ListedFile* const entriesEnd = entries + listing.size();
     std::vector<bool> claimed(listing.size(), false);
     OnceReporter failures(space->mfGetConnection());
-    std::vector<std::unique_ptr<CObject>> loaded = takeAll(files);
+    std::vector<std::unique_ptr<CObject>> loaded = QRVKDIRowBatch::MfTakeAll(files);
     for (std::unique_ptr<CObject>& item : loaded) {
         progress.mfStep();
         auto* file = static_cast<QRVKDI_T_File*>(item.get());
@@ -626,92 +607,34 @@ void QRVKDI_T_File::MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* targe
         MfDoDeleteAllSQL(old);
     }
 
-    // Read from the sources' own databases, not their caches (see MfExDoPasteFileInfoSQL): one read
-    // transaction per source folder, the links by the documents' keys, then each kind's records by
-    // their keys, each record once however many documents it hangs on. linked holds each document's
-    // records in link order, as places in read.
-    struct Read
-    {
-        // Until it becomes a new row of the target.
-        std::unique_ptr<QRVKDIContentsBaseOnDBSimplePrime> owned;
-        QRVKDIContentsBaseOnDBSimplePrime* record;
-        QRVKDI_T_Keyword* keyword;
-        std::string table;
-    };
-    std::vector<std::vector<std::size_t>> linked(plain.size());
-    std::vector<Read> read;
-    std::map<WORD, std::vector<std::size_t>> bySpace;
+    // Read from the sources' own databases, not their caches (see MfExDoPasteFileInfoSQL), on a
+    // thread of their own while this one writes: the links by the documents' keys, then the records
+    // kind by kind, each record once however many documents it hangs on.
+    std::vector<QRVKDIReadAhead::Source> sources;
+    std::map<WORD, std::size_t> sourceOfSpace;
+    std::vector<std::size_t> sourceOf(plain.size());
+    // Of each source, the documents of each key: a document given twice under two names gets the
+    // same records twice.
+    std::vector<std::unordered_map<double, std::vector<std::size_t>>> documentsOf;
     for (std::size_t i = 0; i < plain.size(); ++i) {
-        bySpace[plain[i].source->mfGetDirSpace()].push_back(i);
+        const auto [at, added] = sourceOfSpace.emplace(plain[i].source->mfGetDirSpace(), sources.size());
+        if (added) {
+            sources.push_back({plain[i].source->mfGetDirSpace(), {}});
+            documentsOf.emplace_back();
+        }
+        sourceOf[i] = at->second;
+        std::vector<std::size_t>& documents = documentsOf[at->second][plain[i].source->m_dblId];
+        if (documents.empty()) {
+            sources[at->second].keys.push_back(plain[i].source->m_dblId);
+        }
+        documents.push_back(i);
     }
-    for (const auto& [space, indexes] : bySpace) {
-        // A document given twice under two names gets the same records twice.
-        std::unordered_map<double, std::vector<std::size_t>> documentsOf;
-        std::vector<double> rights;
-        for (const std::size_t i : indexes) {
-            std::vector<std::size_t>& documents = documentsOf[plain[i].source->m_dblId];
-            if (documents.empty()) {
-                rights.push_back(plain[i].source->m_dblId);
-            }
-            documents.push_back(i);
-        }
-        QRVKDIDirSpacePtr sourceSpace = QRVKDIDirSpace::MfGetDirSpace(space);
-        QRVKDBTrans reading(sourceSpace->mfGetConnection());
-        reading.mfBeginTrans();
-        const std::vector<QRVKDIRowBatch::Link> links =
-            QRVKDIRowBatch::MfLinksOf(*sourceSpace->mfGetConnection(), kLinkKind, rights);
-        std::map<BYTE, std::vector<double>> keysOfKind;
-        std::set<std::pair<BYTE, double>> wanted;
-        for (const QRVKDIRowBatch::Link& link : links) {
-            if (wanted.insert({link.leftKind, link.left}).second) {
-                keysOfKind[link.leftKind].push_back(link.left);
-            }
-        }
-        std::map<std::pair<BYTE, double>, std::size_t> found;
-        for (const auto& [kind, keys] : keysOfKind) {
-            const std::unique_ptr<QRVKDIContentsBaseOnDBSimplePrime> reader = QRVKDI_T_Link::MfNewRecordOfKind(kind, space);
-            if (!reader) {
-                continue;
-            }
-            CString table;
-            reader->mfGetTableName(table);
-            MCObCollection records;
-            QRVKDIRowBatch::MfLoadByKeys(*reader, records, keys);
-            for (std::unique_ptr<CObject>& item : takeAll(records)) {
-                auto* record = static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(item.release());
-                found.emplace(std::make_pair(kind, record->mfGetPrimaryKey()), read.size());
-                read.push_back({std::unique_ptr<QRVKDIContentsBaseOnDBSimplePrime>(record), record,
-                                dynamic_cast<QRVKDI_T_Keyword*>(record), table.str()});
-            }
-        }
-        reading.mfCommitTrans();
-        for (const QRVKDIRowBatch::Link& link : links) {
-            const auto record = found.find({link.leftKind, link.left});
-            const auto documents = documentsOf.find(link.right);
-            if (record == found.end() || documents == documentsOf.end()) {
-                continue;
-            }
-            for (const std::size_t i : documents->second) {
-                linked[i].push_back(record->second);
-            }
-        }
-    }
+    QRVKDIReadAhead reads(kLinkKind, std::move(sources));
 
-    // The rows and their records: a record read becomes the row of the first document it hangs on,
-    // a copy of it the row of any other. The keys of each table are drawn at once, handed out in the
-    // order a paste one by one draws them; then each table's rows and all the links go in together,
-    // as none can be there for rows and records under new or freed keys.
-    struct TableRows
-    {
-        std::vector<std::unique_ptr<QRVKDIContentsBaseOnDB>> owned;
-        std::vector<QRVKDIContentsBaseOnDBSimplePrime*> keyed;
-    };
+    // The rows meanwhile, under keys drawn at once, handed out in the order a paste one by one draws
+    // them; then each kind's records as they come (see below).
     std::vector<std::unique_ptr<QRVKDI_T_File>> clones;
-    // The keywords read, not owned: the folder's own keywords of their names are linked.
-    std::vector<std::vector<QRVKDI_T_Keyword*>> keywords(plain.size());
     std::vector<QRVKDIContentsBaseOnDBSimplePrime*> unkeyed;
-    std::map<std::string, TableRows> byTable;
-    std::vector<QRVKDI_T_Link::Ends> links;
     for (std::size_t i = 0; i < plain.size(); ++i) {
         std::unique_ptr<QRVKDI_T_File> clone = QRVKDIRowBatch::MfRowCopyOf(*plain[i].source);
         clone->mfSetDirSpace(dirSpace);
@@ -722,46 +645,110 @@ void QRVKDI_T_File::MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* targe
         } else {
             unkeyed.push_back(clone.get());
         }
-        for (const std::size_t at : linked[i]) {
-            Read& source = read[at];
-            if (source.keyword) {
-                keywords[i].push_back(source.keyword);
-                continue;
-            }
-            std::unique_ptr<QRVKDIContentsBaseOnDB> row =
-                source.owned ? std::move(source.owned) : QRVKDIRowBatch::MfRowCopyOf(*source.record);
-            auto* record = static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(row.get());
-            record->mfSetDirSpace(dirSpace);
-            TableRows& rows = byTable[source.table];
-            rows.keyed.push_back(record);
-            rows.owned.push_back(std::move(row));
-            links.emplace_back(record, clone.get());
-        }
         clones.push_back(std::move(clone));
     }
     drawKeys(unkeyed);
-    for (auto& [table, tableRows] : byTable) {
-        drawKeys(tableRows.keyed);
-    }
-    // The records' links are made while the records are still here: their rows go into the change
-    // buckets as they are written.
-    std::vector<std::unique_ptr<QRVKDIContentsBaseOnDB>> linkRows;
-    const auto addLinks = [&] {
-        for (const auto& [left, right] : links) {
-            auto link = std::make_unique<QRVKDI_T_Link>();
-            link->mfSetEnds(left, right);
-            linkRows.push_back(std::move(link));
+    {
+        std::vector<QRVKDIContentsBaseOnDB*> rows;
+        for (const auto& clone : clones) {
+            rows.push_back(clone.get());
         }
-        links.clear();
-    };
-    addLinks();
-    std::vector<QRVKDIContentsBaseOnDB*> rows;
-    for (const auto& clone : clones) {
-        rows.push_back(clone.get());
+        QRVKDIRowBatch::MfInsert(rows);
     }
-    QRVKDIRowBatch::MfInsert(rows);
-    for (auto& [table, tableRows] : byTable) {
-        QRVKDIRowBatch::MfInsert(tableRows.owned);
+
+    // Each document's records in link order, by kind and key in its source.
+    struct Linked
+    {
+        BYTE kind;
+        double key;
+    };
+    std::vector<std::vector<Linked>> linked(plain.size());
+    const std::vector<std::vector<QRVKDIRowBatch::Link>>& links = reads.mfGetLinks();
+    for (std::size_t s = 0; s < links.size(); ++s) {
+        for (const QRVKDIRowBatch::Link& link : links[s]) {
+            const auto documents = documentsOf[s].find(link.right);
+            if (documents == documentsOf[s].end()) {
+                continue;
+            }
+            for (const std::size_t i : documents->second) {
+                linked[i].push_back({link.leftKind, link.left});
+            }
+        }
+    }
+
+    // A record read becomes the row of the first document it hangs on, a copy of it the row of any
+    // other. The keys of each table are drawn at once, in the order a paste one by one draws them;
+    // each table's rows go in as their kind comes, as none can be there under new keys. A record's
+    // link is made while the record is still here: its row goes into the change buckets as it is
+    // written. The links go in last, each document's in its link order.
+    const auto linkOf = [](QRVKDIContentsBaseOnDBSimplePrime* left, QRVKDI_T_File* right) {
+        auto link = std::make_unique<QRVKDI_T_Link>();
+        link->mfSetEnds(left, right);
+        return std::unique_ptr<QRVKDIContentsBaseOnDB>(std::move(link));
+    };
+    std::vector<std::vector<std::unique_ptr<QRVKDIContentsBaseOnDB>>> linkRowsOf(plain.size());
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        linkRowsOf[i].resize(linked[i].size());
+    }
+    // The keywords read, not owned: the folder's own keywords of their names are linked.
+    std::vector<std::vector<QRVKDI_T_Keyword*>> keywords(plain.size());
+    std::vector<QRVKDIReadAhead::Kind> kinds;
+    while (std::optional<QRVKDIReadAhead::Kind> kind = reads.mfNextKind()) {
+        // Each record read by its key in its source, with its place while it is not yet a row.
+        struct Read
+        {
+            std::unique_ptr<QRVKDIContentsBaseOnDBSimplePrime>* owned;
+            QRVKDIContentsBaseOnDBSimplePrime* record;
+        };
+        std::vector<std::unordered_map<double, Read>> found(kind->ofSource.size());
+        for (std::size_t s = 0; s < kind->ofSource.size(); ++s) {
+            for (auto& record : kind->ofSource[s]) {
+                found[s].emplace(record->mfGetPrimaryKey(), Read{&record, record.get()});
+            }
+        }
+        std::vector<std::unique_ptr<QRVKDIContentsBaseOnDB>> owned;
+        std::vector<QRVKDIContentsBaseOnDBSimplePrime*> keyed;
+        std::vector<std::pair<std::size_t, std::size_t>> placeOf;
+        for (std::size_t i = 0; i < plain.size(); ++i) {
+            for (std::size_t n = 0; n < linked[i].size(); ++n) {
+                if (linked[i][n].kind != kind->kind) {
+                    continue;
+                }
+                const auto source = found[sourceOf[i]].find(linked[i][n].key);
+                if (source == found[sourceOf[i]].end()) {
+                    continue;
+                }
+                if (auto* keyword = dynamic_cast<QRVKDI_T_Keyword*>(source->second.record)) {
+                    keywords[i].push_back(keyword);
+                    continue;
+                }
+                std::unique_ptr<QRVKDIContentsBaseOnDB> row;
+                if (*source->second.owned) {
+                    row = std::move(*source->second.owned);
+                } else {
+                    row = QRVKDIRowBatch::MfRowCopyOf(*source->second.record);
+                }
+                auto* record = static_cast<QRVKDIContentsBaseOnDBSimplePrime*>(row.get());
+                record->mfSetDirSpace(dirSpace);
+                keyed.push_back(record);
+                owned.push_back(std::move(row));
+                placeOf.emplace_back(i, n);
+            }
+        }
+        drawKeys(keyed);
+        for (std::size_t k = 0; k < keyed.size(); ++k) {
+            linkRowsOf[placeOf[k].first][placeOf[k].second] = linkOf(keyed[k], clones[placeOf[k].first].get());
+        }
+        QRVKDIRowBatch::MfInsert(owned);
+        kinds.push_back(std::move(*kind));
+    }
+    std::vector<std::unique_ptr<QRVKDIContentsBaseOnDB>> linkRows;
+    for (auto& rowsOfDocument : linkRowsOf) {
+        for (auto& row : rowsOfDocument) {
+            if (row) {
+                linkRows.push_back(std::move(row));
+            }
+        }
     }
 
     // Each set of keywords once for the documents that have it, the sets in the order of their first
@@ -802,11 +789,10 @@ void QRVKDI_T_File::MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* targe
         }
         for (QRVKDI_T_Keyword* keyword : storedKeywords(dirSpace, set.keywords.get(), keywordRows)) {
             for (QRVKDI_T_File* file : set.files) {
-                links.emplace_back(keyword, file);
+                linkRows.push_back(linkOf(keyword, file));
             }
         }
     }
-    addLinks();
     QRVKDIRowBatch::MfInsert(linkRows);
     for (const KeywordSet& set : sets) {
         if (locked) {
@@ -899,7 +885,7 @@ int QRVKDI_T_File::MfMainteT_FILECollection(WORD dirSpace, MCObCollection* shown
         if (fresh.mfGetEntry() > 0) {
             QRVKDI_T_FileVC::MfFilterVCImage(dirSpace, &fresh, 0, 0, 1);
         }
-        for (std::unique_ptr<CObject>& item : takeAll(fresh)) {
+        for (std::unique_ptr<CObject>& item : QRVKDIRowBatch::MfTakeAll(fresh)) {
             auto* file = static_cast<QRVKDI_T_File*>(item.get());
             if (!shownKeys.insert(file->mfGetPrimaryKey()).second) {
                 continue;

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -526,23 +527,25 @@ TEST_F(FolderScanTest, TheProgressWindowNamesTheFirstScanAndTheLaterOnes)
 class PasteTest : public FolderScanTest
 {
 protected:
-    // A document of the folder with a keyword, a comment, two markers on page 1 and a thumbnail.
-    std::unique_ptr<QRVKDI_T_File> Filed(const std::string& name, const char* comment)
+    // A document of the folder (or of space) with a keyword, a comment, two markers on page 1 and a
+    // thumbnail.
+    std::unique_ptr<QRVKDI_T_File> Filed(const std::string& name, const char* comment, WORD space = 0)
     {
-        auto file = NewFile(name);
+        auto file = NewFile(name, space);
+        space = file->mfGetDirSpace();
         AttachKeywords(*file, {"Tax", "2026"});
-        LockedWrite write(Connection());
-        QRVKDI_T_Tag tag(m_id);
+        LockedWrite write(QRVKDIDirSpace::MfGetDirSpace(space)->mfGetConnection());
+        QRVKDI_T_Tag tag(space);
         tag.m_strTag = comment;
         file->mfDoSetTagSQL(&tag);
         MCObCollection markers;
         for (int32_t kind : {1, 2}) {
-            auto* marker = new QRVKDI_T_Marker(m_id);
+            auto* marker = new QRVKDI_T_Marker(space);
             marker->m_numKind = kind;
             markers.mfAdd(marker);
         }
         file->mfDoUpdateMarkersSQL(&markers, 1);
-        QRVKDI_T_Blob thumbnail(m_id);
+        QRVKDI_T_Blob thumbnail(space);
         thumbnail.m_strAttr = "128,2026-12-16 10:00:00,9";
         const QByteArray jpeg = jpegBytes();
         thumbnail.m_memBlob.mfAlloc(static_cast<int32_t>(jpeg.size()));
@@ -941,6 +944,62 @@ TEST_F(PasteTest, BatchPasteAndBatchDeleteLeaveWhatOneByOneLeaves)
     EXPECT_EQ(SqlScalar(batchDb, "SELECT COUNT(*) FROM T_TAG") + SqlScalar(batchDb, "SELECT COUNT(*) FROM T_BLOB"),
               "10");
     EXPECT_NE(left.find("keyword tax/TAX"), std::string::npos) << "keywords only lose their links";
+}
+
+// Documents of two folders given in turn, one of them under two names, go as one by one: the
+// records of each folder are read on another thread, unless the caller is inside a transaction on
+// one of them; it then pastes what it sees there, its own change not yet committed included.
+TEST_F(PasteTest, ABatchPasteOfTwoFoldersLeavesWhatOneByOneLeaves)
+{
+    const WORD second = OtherSpace("Second");
+    std::vector<std::unique_ptr<QRVKDI_T_File>> sources;
+    sources.push_back(Filed("page 0.tif", "first"));
+    sources.push_back(Filed("page 1.tif", "of the second folder", second));
+    sources.push_back(Filed("page 2.tif", "first again"));
+    sources.push_back(NewFile("page 3.tif", second));
+    AttachKeywords(*sources.back(), {"Invoice", "Tax"});
+    std::vector<QRVKDI_T_File::Pasted> pastes;
+    for (const auto& source : sources) {
+        pastes.push_back({source.get(), source->mfGetFileName()});
+    }
+    pastes.push_back({sources[1].get(), "page 1 again.tif"});
+
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "inside the caller's transaction" : "alone");
+        std::optional<LockedWrite> caller;
+        if (inTransaction) {
+            caller.emplace(Connection());
+            QRVKDI_T_Tag tag(m_id);
+            tag.m_strTag = "not committed yet";
+            sources[2]->mfDoSetTagSQL(&tag);
+        }
+        const auto pasted = [&](const std::string& name, bool batch) {
+            const WORD target = OtherSpace(name + (inTransaction ? " in" : ""));
+            QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(target);
+            LockedWrite write(space->mfGetConnection());
+            if (batch) {
+                QRVKDI_T_File::MfExDoPasteFilesInfoSQL(target, nullptr, pastes);
+            } else {
+                for (const QRVKDI_T_File::Pasted& one : pastes) {
+                    QRVKDI_T_File::MfExDoPasteFileInfoSQL(target, nullptr, one.source, one.name);
+                }
+            }
+            const std::shared_ptr<MCObCollection> buckets = write.Commit();
+            CString folder;
+            space->mfGetDir(folder);
+            const CString database = folder + "/" + QRVKDIDirSpace::kDatabaseFileName;
+            return everything(database, Contents) + keysOf(database) + bucketKeys(buckets);
+        };
+        const std::string oneByOne = pasted("OneByOne", false);
+        EXPECT_EQ(pasted("Batch", true), oneByOne);
+        EXPECT_NE(oneByOne.find(inTransaction ? "page 2.tif: keywords 2026 Tax | tag not committed yet"
+                                              : "page 2.tif: keywords 2026 Tax | tag first again"),
+                  std::string::npos)
+            << oneByOne;
+        EXPECT_NE(oneByOne.find("page 1 again.tif: keywords 2026 Tax | tag of the second folder"), std::string::npos)
+            << oneByOne;
+        EXPECT_NE(oneByOne.find("page 3.tif: keywords Invoice Tax |"), std::string::npos) << oneByOne;
+    }
 }
 
 // The records a batch paste leaves in the change buckets do not hold their folder: the folder is let
