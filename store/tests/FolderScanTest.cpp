@@ -532,20 +532,20 @@ protected:
     std::unique_ptr<QRVKDI_T_File> Filed(const std::string& name, const char* comment, WORD space = 0)
     {
         auto file = NewFile(name, space);
-        space = file->mfGetDirSpace();
+        const WORD in = file->mfGetDirSpace();
         AttachKeywords(*file, {"Tax", "2026"});
-        LockedWrite write(QRVKDIDirSpace::MfGetDirSpace(space)->mfGetConnection());
-        QRVKDI_T_Tag tag(space);
+        LockedWrite write(QRVKDIDirSpace::MfGetDirSpace(in)->mfGetConnection());
+        QRVKDI_T_Tag tag(in);
         tag.m_strTag = comment;
         file->mfDoSetTagSQL(&tag);
         MCObCollection markers;
         for (int32_t kind : {1, 2}) {
-            auto* marker = new QRVKDI_T_Marker(space);
+            auto* marker = new QRVKDI_T_Marker(in);
             marker->m_numKind = kind;
             markers.mfAdd(marker);
         }
         file->mfDoUpdateMarkersSQL(&markers, 1);
-        QRVKDI_T_Blob thumbnail(space);
+        QRVKDI_T_Blob thumbnail(in);
         thumbnail.m_strAttr = "128,2026-12-16 10:00:00,9";
         const QByteArray jpeg = jpegBytes();
         thumbnail.m_memBlob.mfAlloc(static_cast<int32_t>(jpeg.size()));
