@@ -497,14 +497,15 @@ BOOL MfPasteFiles(IDispatch* destination, IQRVKSFFolderContents* contents, MCObC
                 pastes.push_back({file, name});
             }
             lockedWrite(destId, buckets, [&] {
+                QRVKDI_T_File::MfExDoPasteFilesInfoSQL(destId, &destRecords, pastes);
                 // Their rows leave the source folder's database meanwhile, on a thread of their own,
                 // to be committed once their files have left it (applyTransfer). It starts under
                 // this folder's writer lock, so that this thread waits for no writer lock while it
-                // holds one.
+                // holds one, and after the paste, so that it runs while the files move rather than
+                // taking a processor from the paste.
                 if (combinations.mfGetEntry() == 0) {
                     ahead = deleteAheadOf(pastedAhead);
                 }
-                QRVKDI_T_File::MfExDoPasteFilesInfoSQL(destId, &destRecords, pastes);
             });
         }
     }
