@@ -497,15 +497,16 @@ BOOL MfPasteFiles(IDispatch* destination, IQRVKSFFolderContents* contents, MCObC
                 pastes.push_back({file, name});
             }
             lockedWrite(destId, buckets, [&] {
-                QRVKDI_T_File::MfExDoPasteFilesInfoSQL(destId, &destRecords, pastes);
                 // Their rows leave the source folder's database meanwhile, on a thread of their own,
                 // to be committed once their files have left it (applyTransfer). It starts under
                 // this folder's writer lock, so that this thread waits for no writer lock while it
-                // holds one, and after the paste, so that it runs while the files move rather than
-                // taking a processor from the paste.
-                if (combinations.mfGetEntry() == 0) {
-                    ahead = deleteAheadOf(pastedAhead);
-                }
+                // holds one, and once the paste has read them, so that it takes no processor from
+                // the reads.
+                QRVKDI_T_File::MfExDoPasteFilesInfoSQL(destId, &destRecords, pastes, [&] {
+                    if (combinations.mfGetEntry() == 0) {
+                        ahead = deleteAheadOf(pastedAhead);
+                    }
+                });
             });
         }
     }
