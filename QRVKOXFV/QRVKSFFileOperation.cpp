@@ -11,6 +11,7 @@
 #include "store/QRVKDIDirSpaceLockFile.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QThread>
 #include <QWidget>
@@ -43,6 +44,9 @@ struct DirCloser
 };
 
 using Kind = QRVKSFFileOperation::Kind;
+
+// How often the progress dialog is given the current element.
+constexpr int kProgressMs = 50;
 
 // The lock and owner files of a managed folder mark the process that holds it; a copy of them would
 // be a mark nobody holds.
@@ -144,6 +148,7 @@ public:
     bool done = false;
     std::atomic<bool> stop{false};
     std::atomic<int> finishedElements{0};
+    bool tellEachElement = false; // wakes the calling thread as each element is over
     CString currentName;
     QRVKSFFileOperation::Outcome outcome;
 
@@ -235,7 +240,11 @@ void QRVKSFFileWorker::run(const std::vector<CString>& sources)
         } else {
             element(source);
         }
+        const std::lock_guard lock(mutex);
         ++finishedElements;
+        if (tellEachElement) {
+            changed.notify_all();
+        }
     }
     const std::lock_guard lock(mutex);
     done = true;
@@ -512,7 +521,7 @@ CString QRVKSFFileOperation::mfResultPath(const CString& source, const Outcome& 
     return MfPathAdd(target, MfPathGetFileName(source));
 }
 
-QRVKSFFileOperation::Outcome QRVKSFFileOperation::mfRun()
+QRVKSFFileOperation::Outcome QRVKSFFileOperation::mfRun(const Finished& finished)
 {
     const bool onUserInterface = qobject_cast<QApplication*>(QCoreApplication::instance()) &&
                                  QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -559,6 +568,22 @@ QRVKSFFileOperation::Outcome QRVKSFFileOperation::mfRun()
     const CString step = MfQRVKOXFVLoadString(stepId);
 
     QRVKSFFileWorker worker(m_kind, m_target, options);
+    worker.tellEachElement = static_cast<bool>(finished);
+    size_t told = 0;
+    // Tells the elements over since last time; called and returns with the lock held.
+    const auto tell = [&](std::unique_lock<std::mutex>& lock, size_t over) {
+        std::vector<std::pair<size_t, CString>> results;
+        for (; told < over; ++told) {
+            results.emplace_back(told, mfResultPath(m_sources[told], worker.outcome));
+        }
+        lock.unlock();
+        for (const auto& [index, result] : results) {
+            finished(index, result);
+        }
+        lock.lock();
+    };
+    // The dialog draws what it is given, which costs more than an element.
+    QElapsedTimer shown;
     std::thread thread([&] { worker.run(m_sources); });
     std::unique_lock lock(worker.mutex);
     while (!worker.done) {
@@ -582,7 +607,8 @@ QRVKSFFileOperation::Outcome QRVKSFFileOperation::mfRun()
             worker.changed.notify_all();
             continue;
         }
-        if (progress) {
+        if (progress && (!shown.isValid() || shown.elapsed() >= kProgressMs)) {
+            shown.start();
             const CString text = step + " " + worker.currentName;
             const int32_t position = worker.finishedElements.load();
             lock.unlock();
@@ -593,7 +619,11 @@ QRVKSFFileOperation::Outcome QRVKSFFileOperation::mfRun()
             }
             lock.lock();
         }
-        worker.changed.wait_for(lock, std::chrono::milliseconds(50));
+        if (const auto over = static_cast<size_t>(worker.finishedElements.load()); finished && told < over) {
+            tell(lock, over);
+            continue;
+        }
+        worker.changed.wait_for(lock, std::chrono::milliseconds(kProgressMs));
     }
     lock.unlock();
     thread.join();
@@ -602,6 +632,10 @@ QRVKSFFileOperation::Outcome QRVKSFFileOperation::mfRun()
     }
     if (disabled) {
         disabled->setEnabled(true);
+    }
+    if (finished) {
+        lock.lock();
+        tell(lock, m_sources.size());
     }
     return worker.outcome;
 }

@@ -15,6 +15,7 @@
 
 #include "platform/mfc/CString.h"
 
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -48,7 +49,12 @@ public:
     QRVKSFFileOperation(Kind kind, std::vector<CString> sources, CString target, uint32_t options,
                         OLE_HANDLE owner);
 
-    Outcome mfRun();
+    // Called on the calling thread for each element once it is over, in the order of the sources,
+    // while the elements after it go on: its index among the sources and mfResultPath's path for it
+    // (empty for one left out). Those not over before the operation ends are told after it ended.
+    using Finished = std::function<void(size_t index, const CString& result)>;
+
+    Outcome mfRun(const Finished& finished = {});
 
     // The path an element ends at: its own for a delete, else the target joined with its name, or the
     // new name it was given; empty for a skipped element.

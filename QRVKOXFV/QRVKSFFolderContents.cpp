@@ -461,27 +461,29 @@ HRESULT QRVKSFFolderContents::fileOperation(QRVKSFFileOperation::Kind kind, cons
         m_status = static_cast<int32_t>(SFRESULT_ERROR);
         return S_OK;
     }
-    QRVKSFFileOperation operation(kind, sources, target, options, window);
-    const QRVKSFFileOperation::Outcome outcome = operation.mfRun();
-
-    bool anyDone = false;
+    // Each element is bound where it ended as soon as it is over, while the next ones go on.
+    std::vector<char> there(elements.size(), false);
     PathBinder binder(window);
-    for (const auto& [element, path] : elements) {
-        const CString result = operation.mfResultPath(path, outcome);
+    QRVKSFFileOperation operation(kind, sources, target, options, window);
+    const QRVKSFFileOperation::Outcome outcome = operation.mfRun([&](size_t index, const CString& result) {
         // A path that binds is there (binding looks at it): only one that does not is looked at again.
         CComPtr<IQRVKSFFolder> destination = result.IsEmpty() ? CComPtr<IQRVKSFFolder>() : binder.mfBind(result);
-        const bool there = destination || (!result.IsEmpty() && MfIsExistFile(result) != 0);
-        // A skipped element was the user's choice, not a failure; its junction stays unbound.
-        anyDone = anyDone || (kind == QRVKSFFileOperation::Kind::Delete ? !there : there) ||
-                  outcome.skipped.count(path) != 0;
+        there[index] = destination || (!result.IsEmpty() && MfIsExistFile(result) != 0);
         if (!destination) {
             destination = MfNewQRVKSFFolder();
             if (!destination) {
-                continue;
+                return;
             }
             destination->Create(CString(), 0, 0, 0, window);
         }
-        element->put_Junction(-1, destination);
+        elements[index].first->put_Junction(-1, destination);
+    });
+
+    bool anyDone = false;
+    for (size_t index = 0; index < elements.size(); ++index) {
+        // A skipped element was the user's choice, not a failure; its junction stays unbound.
+        anyDone = anyDone || (kind == QRVKSFFileOperation::Kind::Delete ? !there[index] : there[index]) ||
+                  outcome.skipped.count(elements[index].second) != 0;
     }
     uint32_t status = SFRESULT_OK;
     if (outcome.aborted) {

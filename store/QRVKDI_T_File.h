@@ -20,6 +20,7 @@
 #include "store/QRVKDIContentsBaseOnDBSimplePrime.h"
 #include "store/QRVKDIKeyedRecords.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -208,7 +209,11 @@ public:
     // information read (on a thread of its own, QRVKDIReadAhead) and the links inserted by batches,
     // the keywords attached once per set of keywords. Documents of dirSpace itself and a name given twice (where one paste changes what a
     // later one reads) are pasted one by one.
-    static void MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* target, const std::vector<Pasted>& pasted);
+    // sourcesRead, when given, is called on this thread once, when nothing more is read from the
+    // sources while the paste goes on writing (at its end at the latest); not when it fails before.
+    static void MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* target,
+                                        const std::vector<Pasted>& pasted,
+                                        const std::function<void()>& sourcesRead = {});
     // Applies a commit's buckets to shown, a list of the records of folder dirSpace (0: records of
     // any folder, as a search-result window shows them, which take no inserts): deleted records
     // leave it, updated ones take the new fields, inserted ones join it (inside their combinations,

@@ -528,8 +528,14 @@ void QRVKDI_T_File::MfExDoPasteFileInfoSQL(WORD dirSpace, MCObCollection* target
 }
 
 void QRVKDI_T_File::MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* target,
-                                            const std::vector<Pasted>& pasted)
+                                            const std::vector<Pasted>& pasted,
+                                            const std::function<void()>& sourcesRead)
 {
+    const auto readAll = [&] {
+        if (sourcesRead) {
+            sourcesRead();
+        }
+    };
     // A combination goes member by member under the members' own names, as one by one; one with a
     // member that is no file record pastes nothing.
     std::vector<Pasted> plain;
@@ -567,9 +573,11 @@ void QRVKDI_T_File::MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* targe
         for (const Pasted& one : plain) {
             MfExDoPasteFileInfoSQL(dirSpace, target, one.source, one.name);
         }
+        readAll();
         return;
     }
     if (plain.empty()) {
+        readAll();
         return;
     }
 
@@ -741,6 +749,7 @@ void QRVKDI_T_File::MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* targe
         QRVKDIRowBatch::MfInsert(owned);
         kinds.push_back(std::move(*kind));
     }
+    readAll();
     std::vector<std::unique_ptr<QRVKDIContentsBaseOnDB>> linkRows;
     for (auto& rowsOfDocument : linkRowsOf) {
         for (auto& row : rowsOfDocument) {

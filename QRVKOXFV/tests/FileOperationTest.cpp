@@ -389,6 +389,33 @@ TEST(FileOperation, QuestionsDecideWhatHappens)
     }
 }
 
+// Each element is bound where it ended as soon as it is over; the one the user cancelled at and those
+// never reached end nowhere, and only what moved before leaves its folder.
+TEST(FileOperation, ACancelledMoveBindsWhatMovedBeforeAndNothingAfter)
+{
+    TempTree tree;
+    tree.MakeFile("target/page 2.txt", "already there");
+    std::vector<QString> sources;
+    for (const char* name : {"page 1.txt", "page 2.txt", "page 3.txt", "page 4.txt"}) {
+        sources.push_back(tree.MakeFile(QString("source/") + name, name));
+    }
+    TestPrompter().Clear();
+    TestPrompter().PlanAnswers({IDCANCEL});
+    CComPtr<IQRVKSFFolderContents> operation = collectionOf(sources);
+    operation->Action(SFCMDID_MOVE, SFEXECOPT_DONTPROGRESS,
+                      Variant::FromBstr(CString::FromQString(tree.Path("target"))));
+    EXPECT_EQ(statusOf(operation), static_cast<int32_t>(SFRESULT_ABORT));
+    const QString ends[] = {tree.Path("target/page 1.txt"), QString(), QString(), QString()};
+    for (int32_t index = 0; index < 4; ++index) {
+        SCOPED_TRACE(index);
+        const CComPtr<IQRVKSFFolder> destination = destinationOf(operation, index + 1);
+        ASSERT_TRUE(destination);
+        EXPECT_EQ(PathOf(destination).ToQString(), ends[index]);
+        EXPECT_EQ(QFileInfo::exists(sources[index]), index != 0);
+    }
+    EXPECT_EQ(ReadFile(tree.Path("target/page 2.txt")), "already there");
+}
+
 // The operation runs while the progress dialog shows and the owner's window waits; a question
 // arrives in the middle of it.
 TEST(FileOperation, OwnerWindowWaitsWhileTheProgressShows)

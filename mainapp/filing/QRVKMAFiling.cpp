@@ -500,11 +500,13 @@ BOOL MfPasteFiles(IDispatch* destination, IQRVKSFFolderContents* contents, MCObC
                 // Their rows leave the source folder's database meanwhile, on a thread of their own,
                 // to be committed once their files have left it (applyTransfer). It starts under
                 // this folder's writer lock, so that this thread waits for no writer lock while it
-                // holds one.
-                if (combinations.mfGetEntry() == 0) {
-                    ahead = deleteAheadOf(pastedAhead);
-                }
-                QRVKDI_T_File::MfExDoPasteFilesInfoSQL(destId, &destRecords, pastes);
+                // holds one, and once the paste has read them, so that it takes no processor from
+                // the reads.
+                QRVKDI_T_File::MfExDoPasteFilesInfoSQL(destId, &destRecords, pastes, [&] {
+                    if (combinations.mfGetEntry() == 0) {
+                        ahead = deleteAheadOf(pastedAhead);
+                    }
+                });
             });
         }
     }

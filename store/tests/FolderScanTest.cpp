@@ -29,6 +29,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <thread>
 #include <tuple>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -999,6 +1000,44 @@ TEST_F(PasteTest, ABatchPasteOfTwoFoldersLeavesWhatOneByOneLeaves)
         EXPECT_NE(oneByOne.find("page 1 again.tif: keywords 2026 Tax | tag of the second folder"), std::string::npos)
             << oneByOne;
         EXPECT_NE(oneByOne.find("page 3.tif: keywords Invoice Tax |"), std::string::npos) << oneByOne;
+    }
+}
+
+// What waits for the reads of a paste (the delete ahead of a move) is told once, on the paste's own
+// thread, however the paste goes; not when it fails first.
+TEST_F(PasteTest, ABatchPasteTellsOnceWhenItHasReadItsSources)
+{
+    const auto source = Filed("page 0.tif", "first");
+    struct Case
+    {
+        const char* name;
+        bool intoItsOwnFolder; // pasted one by one
+        std::vector<QRVKDI_T_File::Pasted> pastes;
+        int told;
+    };
+    const Case cases[] = {
+        {"Batch", false, {{source.get(), "page 0.tif"}}, 1},
+        {"Own", true, {{source.get(), "page 0 copy.tif"}}, 1},
+        {"Nothing", false, {}, 1},
+        {"Refused", false, {{source.get(), "page\t0.tif"}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WORD target = c.intoItsOwnFolder ? m_id : OtherSpace(c.name);
+        LockedWrite write(QRVKDIDirSpace::MfGetDirSpace(target)->mfGetConnection());
+        int told = 0;
+        const std::thread::id thread = std::this_thread::get_id();
+        const auto read = [&] {
+            ++told;
+            EXPECT_EQ(std::this_thread::get_id(), thread);
+        };
+        try {
+            QRVKDI_T_File::MfExDoPasteFilesInfoSQL(target, nullptr, c.pastes, read);
+        } catch (const CInvalidArgException&) {
+            EXPECT_EQ(c.told, 0);
+        }
+        EXPECT_EQ(told, c.told);
+        write.Commit();
     }
 }
 
