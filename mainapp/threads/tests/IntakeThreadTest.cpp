@@ -70,7 +70,10 @@ TEST_F(IntakeThread, TheWatchWakesTheScanLongBeforeItsIntervalAndIntervalZeroIgn
     EXPECT_EQ(Read(m_managed + "second.tif"), "second");
 
     // Off: signals come and nothing moves; on again, the waiting file goes in within a slice or two.
+    // A scan the last signals started may have read the interval before it changed: it ends first
+    // (scans never overlap), and every later one reads it anew.
     SetInterval("0");
+    EXPECT_EQ(intake.mfScanDataFolder(), QRVKMADataAriseMonitorThread::kScanDone);
     const int before = window.received;
     upload(m_intake, "third.tif", "third");
     ASSERT_TRUE(MfWaitFor([&] { return window.received > before; }, kArrives));
