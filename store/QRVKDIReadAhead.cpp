@@ -8,6 +8,7 @@
 #include "store/QRVKDIDirSpacePtr.h"
 #include "store/QRVKDI_T_Link.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <system_error>
@@ -68,6 +69,15 @@ std::optional<QRVKDIReadAhead::Kind> QRVKDIReadAhead::mfNextKind()
     Kind next = std::move(m_kinds.front());
     m_kinds.pop_front();
     return next;
+}
+
+bool QRVKDIReadAhead::mfReads(BYTE rightKind, const std::vector<Source>& sources) const
+{
+    return rightKind == m_nRightKind &&
+           std::equal(sources.begin(), sources.end(), m_sources.begin(), m_sources.end(),
+                      [](const Source& one, const Source& other) {
+                          return one.dirSpace == other.dirSpace && one.keys == other.keys;
+                      });
 }
 
 void QRVKDIReadAhead::run()

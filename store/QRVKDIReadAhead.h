@@ -54,6 +54,8 @@ public:
     // The next kind's records once they are read, the kinds in ascending order; nothing after the
     // last. Raises what the reads raised.
     std::optional<Kind> mfNextKind();
+    // Whether these are the reads of those links and sources, in that order.
+    bool mfReads(BYTE rightKind, const std::vector<Source>& sources) const;
 
 private:
     void run();

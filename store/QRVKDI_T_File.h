@@ -19,6 +19,7 @@
 #include "platform/mfc/CRect.h"
 #include "store/QRVKDIContentsBaseOnDBSimplePrime.h"
 #include "store/QRVKDIKeyedRecords.h"
+#include "store/QRVKDIReadAhead.h"
 
 #include <functional>
 #include <memory>
@@ -207,13 +208,21 @@ public:
     // The pastes of many documents into dirSpace as one action, with the result of pasting them one
     // by one in that order: the folder's rows of the names are read and deleted, the sources'
     // information read (on a thread of its own, QRVKDIReadAhead) and the links inserted by batches,
-    // the keywords attached once per set of keywords. Documents of dirSpace itself and a name given twice (where one paste changes what a
-    // later one reads) are pasted one by one.
+    // the keywords attached once per set of keywords. Documents of dirSpace itself and a name given
+    // twice (where one paste changes what a later one reads) are pasted one by one.
     // sourcesRead, when given, is called on this thread once, when nothing more is read from the
     // sources while the paste goes on writing (at its end at the latest); not when it fails before.
+    // readsAhead, when given, are the reads MfReadPasteSourcesAhead started for these very documents
+    // and names; reads of others are stopped, and the paste reads its own.
     static void MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* target,
                                         const std::vector<Pasted>& pasted,
-                                        const std::function<void()>& sourcesRead = {});
+                                        const std::function<void()>& sourcesRead = {},
+                                        std::unique_ptr<QRVKDIReadAhead> readsAhead = nullptr);
+    // The reads of that paste's sources started now, on their thread, for a caller with more to do
+    // before it pastes; none when the paste reads nothing on a thread (one by one, nothing to paste,
+    // a name it refuses).
+    static std::unique_ptr<QRVKDIReadAhead> MfReadPasteSourcesAhead(WORD dirSpace,
+                                                                    const std::vector<Pasted>& pasted);
     // Applies a commit's buckets to shown, a list of the records of folder dirSpace (0: records of
     // any folder, as a search-result window shows them, which take no inserts): deleted records
     // leave it, updated ones take the new fields, inserted ones join it (inside their combinations,

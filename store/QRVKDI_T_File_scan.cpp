@@ -527,27 +527,30 @@ void QRVKDI_T_File::MfExDoPasteFileInfoSQL(WORD dirSpace, MCObCollection* target
     }
 }
 
-void QRVKDI_T_File::MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* target,
-                                            const std::vector<Pasted>& pasted,
-                                            const std::function<void()>& sourcesRead)
+namespace {
+
+// How a paste of many documents goes: the plain documents under their names, combinations taken
+// member by member, and whether they go one by one.
+struct PastePlan
 {
-    const auto readAll = [&] {
-        if (sourcesRead) {
-            sourcesRead();
-        }
-    };
+    std::vector<QRVKDI_T_File::Pasted> plain;
+    bool oneByOne = false;
+};
+
+PastePlan planOf(WORD dirSpace, const std::vector<QRVKDI_T_File::Pasted>& pasted)
+{
+    PastePlan plan;
     // A combination goes member by member under the members' own names, as one by one; one with a
     // member that is no file record pastes nothing.
-    std::vector<Pasted> plain;
-    for (const Pasted& one : pasted) {
+    for (const QRVKDI_T_File::Pasted& one : pasted) {
         if (!one.source) {
             throw CInvalidArgException("a paste needs the record of the pasted document");
         }
         if (!isCombination(one.source)) {
-            plain.push_back({one.source, MfPathGetFileName(one.name)});
+            plan.plain.push_back({one.source, MfPathGetFileName(one.name)});
             continue;
         }
-        std::vector<Pasted> members;
+        std::vector<QRVKDI_T_File::Pasted> members;
         bool usable = true;
         for (MCObIterator it(membersOf(one.source)); membersOf(one.source) && !it.mfIsOver(); it.mfNext()) {
             auto* member = dynamic_cast<QRVKDI_T_File*>(it.mfGetObject());
@@ -557,19 +560,86 @@ void QRVKDI_T_File::MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* targe
             }
         }
         if (usable) {
-            plain.insert(plain.end(), members.begin(), members.end());
+            plan.plain.insert(plan.plain.end(), members.begin(), members.end());
         }
     }
     std::unordered_set<std::string> names;
-    bool oneByOne = false;
-    for (const Pasted& one : plain) {
+    for (const QRVKDI_T_File::Pasted& one : plan.plain) {
         if (!MfIsPlainName(one.name.GetString())) {
             throw CInvalidArgException(
                 CString::Formatted("\"%s\" is no file name of a managed folder", one.name.GetString()));
         }
-        oneByOne = oneByOne || one.source->mfGetDirSpace() == dirSpace || !names.insert(one.name.str()).second;
+        plan.oneByOne =
+            plan.oneByOne || one.source->mfGetDirSpace() == dirSpace || !names.insert(one.name.str()).second;
     }
-    if (oneByOne) {
+    return plan;
+}
+
+// What a paste reads from the sources' databases: each source folder once, with the keys of its
+// documents in their first order, and for each document its source.
+struct PasteSources
+{
+    std::vector<QRVKDIReadAhead::Source> sources;
+    std::vector<std::size_t> sourceOf;
+    // Of each source, the documents of each key: a document given twice under two names gets the
+    // same records twice.
+    std::vector<std::unordered_map<double, std::vector<std::size_t>>> documentsOf;
+};
+
+PasteSources sourcesOf(const std::vector<QRVKDI_T_File::Pasted>& plain)
+{
+    PasteSources read;
+    std::map<WORD, std::size_t> sourceOfSpace;
+    read.sourceOf.resize(plain.size());
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        const auto [at, added] = sourceOfSpace.emplace(plain[i].source->mfGetDirSpace(), read.sources.size());
+        if (added) {
+            read.sources.push_back({plain[i].source->mfGetDirSpace(), {}});
+            read.documentsOf.emplace_back();
+        }
+        read.sourceOf[i] = at->second;
+        std::vector<std::size_t>& documents = read.documentsOf[at->second][plain[i].source->m_dblId];
+        if (documents.empty()) {
+            read.sources[at->second].keys.push_back(plain[i].source->m_dblId);
+        }
+        documents.push_back(i);
+    }
+    return read;
+}
+
+} // namespace
+
+std::unique_ptr<QRVKDIReadAhead> QRVKDI_T_File::MfReadPasteSourcesAhead(WORD dirSpace,
+                                                                        const std::vector<Pasted>& pasted)
+{
+    PastePlan plan;
+    try {
+        plan = planOf(dirSpace, pasted);
+    } catch (const CInvalidArgException&) {
+        return nullptr; // the paste itself says why
+    }
+    if (plan.oneByOne || plan.plain.empty()) {
+        return nullptr;
+    }
+    return std::make_unique<QRVKDIReadAhead>(kLinkKind, sourcesOf(plan.plain).sources);
+}
+
+void QRVKDI_T_File::MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* target,
+                                            const std::vector<Pasted>& pasted,
+                                            const std::function<void()>& sourcesRead,
+                                            std::unique_ptr<QRVKDIReadAhead> readsAhead)
+{
+    const auto readAll = [&] {
+        if (sourcesRead) {
+            sourcesRead();
+        }
+    };
+    const PastePlan plan = planOf(dirSpace, pasted);
+    const std::vector<Pasted>& plain = plan.plain;
+    if (plan.oneByOne || plain.empty()) {
+        readsAhead.reset(); // of no use here
+    }
+    if (plan.oneByOne) {
         for (const Pasted& one : plain) {
             MfExDoPasteFileInfoSQL(dirSpace, target, one.source, one.name);
         }
@@ -616,27 +686,18 @@ void QRVKDI_T_File::MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* targe
 
     // Read from the sources' own databases, not their caches (see MfExDoPasteFileInfoSQL), on a
     // thread of their own while this one writes: the links by the documents' keys, then the records
-    // kind by kind, each record once however many documents it hangs on.
-    std::vector<QRVKDIReadAhead::Source> sources;
-    std::map<WORD, std::size_t> sourceOfSpace;
-    std::vector<std::size_t> sourceOf(plain.size());
-    // Of each source, the documents of each key: a document given twice under two names gets the
-    // same records twice.
-    std::vector<std::unordered_map<double, std::vector<std::size_t>>> documentsOf;
-    for (std::size_t i = 0; i < plain.size(); ++i) {
-        const auto [at, added] = sourceOfSpace.emplace(plain[i].source->mfGetDirSpace(), sources.size());
-        if (added) {
-            sources.push_back({plain[i].source->mfGetDirSpace(), {}});
-            documentsOf.emplace_back();
-        }
-        sourceOf[i] = at->second;
-        std::vector<std::size_t>& documents = documentsOf[at->second][plain[i].source->m_dblId];
-        if (documents.empty()) {
-            sources[at->second].keys.push_back(plain[i].source->m_dblId);
-        }
-        documents.push_back(i);
+    // kind by kind, each record once however many documents it hangs on. Reads started ahead for
+    // other documents are not these.
+    PasteSources read = sourcesOf(plain);
+    const std::vector<std::size_t>& sourceOf = read.sourceOf;
+    const std::vector<std::unordered_map<double, std::vector<std::size_t>>>& documentsOf = read.documentsOf;
+    if (readsAhead && !readsAhead->mfReads(kLinkKind, read.sources)) {
+        readsAhead.reset();
     }
-    QRVKDIReadAhead reads(kLinkKind, std::move(sources));
+    if (!readsAhead) {
+        readsAhead = std::make_unique<QRVKDIReadAhead>(kLinkKind, std::move(read.sources));
+    }
+    QRVKDIReadAhead& reads = *readsAhead;
 
     // The rows meanwhile, under keys drawn at once, handed out in the order a paste one by one draws
     // them; then each kind's records as they come (see below).

@@ -26,6 +26,7 @@
 #include "store/QRVKDIDirSpacePtr.h"
 #include "store/QRVKDIKeyedRecords.h"
 #include "store/QRVKDINotify.h"
+#include "store/QRVKDIReadAhead.h"
 #include "store/QRVKDIRowBatch.h"
 #include "store/QRVKDI_T_File.h"
 #include "store/QRVKDI_T_FileVC.h"
@@ -35,6 +36,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -104,6 +106,16 @@ void collectFiles(MCObCollection* records, std::vector<QRVKDI_T_File*>& files,
 // What a move already did for a document before its file moved: its information is in the
 // destination under this name.
 using PastedAhead = std::map<CString, QRVKDI_T_File*>;
+
+// The pastes of the documents put ahead, in the order of their names.
+std::vector<QRVKDI_T_File::Pasted> pastesOf(const PastedAhead& pastedAhead)
+{
+    std::vector<QRVKDI_T_File::Pasted> pastes;
+    for (const auto& [name, file] : pastedAhead) {
+        pastes.push_back({file, name});
+    }
+    return pastes;
+}
 
 std::set<double> keysOf(const std::vector<QRVKDI_T_File*>& files)
 {
@@ -315,8 +327,10 @@ std::unique_ptr<QRVKDIDeleteAhead> deleteAheadOf(const PastedAhead& pastedAhead)
 namespace {
 
 // The checks and the question of a file operation: the options of the paste, or none when it is
-// refused.
-std::optional<int32_t> confirmPaste(IDispatch* destination, COleDataObject* data, int32_t dropEffect)
+// refused. moveConfirmed, when given, is called once a move is confirmed, before the checks of its
+// paths.
+std::optional<int32_t> confirmPaste(IDispatch* destination, COleDataObject* data, int32_t dropEffect,
+                                    const std::function<void()>& moveConfirmed = {})
 {
     const QMimeData* mime = data ? data->GetMimeData() : nullptr;
     const std::vector<CString> paths = mime ? MfGetFileDropPaths(*mime) : std::vector<CString>();
@@ -338,6 +352,9 @@ std::optional<int32_t> confirmPaste(IDispatch* destination, COleDataObject* data
         CString question;
         if (MfMessageBox(QRVKMA_IDS_CONFIRMMOVE, question, MB_YESNO | MB_ICONQUESTION) != IDYES) {
             return std::nullopt;
+        }
+        if (moveConfirmed) {
+            moveConfirmed();
         }
     }
     bool sameFolder = false;
@@ -410,14 +427,6 @@ BOOL MfPasteFiles(IDispatch* destination, IQRVKSFFolderContents* contents, MCObC
         return false;
     }
     const WORD destId = destSpace->mfGetId();
-    const std::optional<int32_t> options =
-        contents ? confirmPaste(destination, data, dropEffect) : std::nullopt;
-    if (!options) {
-        if (notifier) {
-            MfPostMessage(notifier->mfGetSafeHwnd(), WM_FOLDERSIGNAL, QRVKSFFolderSignalMessage{});
-        }
-        return false;
-    }
 
     MCObCollection transfer;
     MCObCollection combinations;
@@ -454,19 +463,11 @@ BOOL MfPasteFiles(IDispatch* destination, IQRVKSFFolderContents* contents, MCObC
         combinations.mfAdd(cloneOf(*combination).release());
     }
 
-    MCObCollection destRecords;
-    {
-        QRVKDI_T_File all(destId);
-        all.mfLoadRecords(destRecords, nullptr, nullptr, 0);
-        all.mfReleaseDirSpace();
-    }
-
     // A move between folders puts the information of each document that keeps its name into the
-    // destination before its file moves (see the header).
-    Buckets buckets;
-    PastedAhead pastedAhead;
-    std::unique_ptr<QRVKDIDeleteAhead> ahead;
+    // destination before its file moves (see the header): the first dropped document of each name,
+    // if nothing of the name is in the destination.
     const bool move = dropEffect == DROPEFFECT_MOVE;
+    std::vector<std::pair<CString, QRVKDI_T_File*>> firsts;
     if (move) {
         const QMimeData* mime = data->GetMimeData();
         std::set<CString> dropped;
@@ -477,9 +478,7 @@ BOOL MfPasteFiles(IDispatch* destination, IQRVKSFFolderContents* contents, MCObC
         std::vector<QRVKDI_T_FileVC*> unused;
         bool complete = true;
         collectFiles(&transfer, files, unused, complete);
-        // The first dropped document of each name, if nothing of the name is in the destination.
         std::set<CString> names;
-        std::vector<std::pair<CString, QRVKDI_T_File*>> firsts;
         for (QRVKDI_T_File* file : files) {
             const CString from = file->mfGetFullPath();
             file->mfReleaseDirSpace();
@@ -488,25 +487,55 @@ BOOL MfPasteFiles(IDispatch* destination, IQRVKSFFolderContents* contents, MCObC
                 firsts.emplace_back(std::move(name), file);
             }
         }
+    }
+    // Their information is read from the sources from the moment the move is confirmed, while its
+    // checks go on, as if every name were free there, as it mostly is.
+    std::unique_ptr<QRVKDIReadAhead> readsAhead;
+    const auto readAhead = [&] {
+        readsAhead = QRVKDI_T_File::MfReadPasteSourcesAhead(
+            destId, pastesOf(PastedAhead(firsts.begin(), firsts.end())));
+    };
+    const std::optional<int32_t> options =
+        contents ? confirmPaste(destination, data, dropEffect, readAhead) : std::nullopt;
+    if (!options) {
+        if (notifier) {
+            MfPostMessage(notifier->mfGetSafeHwnd(), WM_FOLDERSIGNAL, QRVKSFFolderSignalMessage{});
+        }
+        return false;
+    }
+
+    MCObCollection destRecords;
+    {
+        QRVKDI_T_File all(destId);
+        all.mfLoadRecords(destRecords, nullptr, nullptr, 0);
+        all.mfReleaseDirSpace();
+    }
+
+    Buckets buckets;
+    PastedAhead pastedAhead;
+    std::unique_ptr<QRVKDIDeleteAhead> ahead;
+    if (move) {
         for (auto& first : goneOf(firsts, [&](const auto& one) { return MfPathAdd(target, one.first); })) {
             pastedAhead.emplace(std::move(first));
         }
-        if (!pastedAhead.empty()) {
-            std::vector<QRVKDI_T_File::Pasted> pastes;
-            for (const auto& [name, file] : pastedAhead) {
-                pastes.push_back({file, name});
-            }
+        if (pastedAhead.empty()) {
+            readsAhead.reset();
+        } else {
+            const std::vector<QRVKDI_T_File::Pasted> pastes = pastesOf(pastedAhead);
             lockedWrite(destId, buckets, [&] {
                 // Their rows leave the source folder's database meanwhile, on a thread of their own,
                 // to be committed once their files have left it (applyTransfer). It starts under
                 // this folder's writer lock, so that this thread waits for no writer lock while it
                 // holds one, and once the paste has read them, so that it takes no processor from
                 // the reads.
-                QRVKDI_T_File::MfExDoPasteFilesInfoSQL(destId, &destRecords, pastes, [&] {
-                    if (combinations.mfGetEntry() == 0) {
-                        ahead = deleteAheadOf(pastedAhead);
-                    }
-                });
+                QRVKDI_T_File::MfExDoPasteFilesInfoSQL(
+                    destId, &destRecords, pastes,
+                    [&] {
+                        if (combinations.mfGetEntry() == 0) {
+                            ahead = deleteAheadOf(pastedAhead);
+                        }
+                    },
+                    std::move(readsAhead));
             });
         }
     }

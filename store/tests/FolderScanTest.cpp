@@ -1041,6 +1041,72 @@ TEST_F(PasteTest, ABatchPasteTellsOnceWhenItHasReadItsSources)
     }
 }
 
+// Reads started ahead serve the paste of their very documents; a paste of others reads its own, and
+// every pasted document gets its own information, and only the pasted ones are there.
+TEST_F(PasteTest, ReadsStartedAheadServeOnlyThePasteOfTheirOwnDocuments)
+{
+    const auto first = Filed("page 0.tif", "first");
+    const auto second = Filed("page 1.tif", "second");
+    using Pastes = std::vector<QRVKDI_T_File::Pasted>;
+    const Pastes both = {{first.get(), "page 0.tif"}, {second.get(), "page 1.tif"}};
+    struct Case
+    {
+        const char* name;
+        Pastes ahead;
+        Pastes pasted;
+    };
+    const Case cases[] = {
+        {"Same", both, both},
+        {"Fewer", {both[0]}, both},
+        {"Other", {both[1]}, {both[0]}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WORD target = OtherSpace(c.name);
+        QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(target);
+        std::unique_ptr<QRVKDIReadAhead> ahead = QRVKDI_T_File::MfReadPasteSourcesAhead(target, c.ahead);
+        ASSERT_TRUE(ahead);
+        {
+            LockedWrite write(space->mfGetConnection());
+            QRVKDI_T_File::MfExDoPasteFilesInfoSQL(target, nullptr, c.pasted, {}, std::move(ahead));
+            write.Commit();
+        }
+        CString folder;
+        space->mfGetDir(folder);
+        const CString database = folder + "/" + QRVKDIDirSpace::kDatabaseFileName;
+        EXPECT_EQ(SqlScalar(database, "SELECT COUNT(*) FROM T_FILE"), std::to_string(c.pasted.size()));
+        for (const QRVKDI_T_File::Pasted& one : c.pasted) {
+            EXPECT_EQ(Contents(database, one.name.str()), Contents(Database(), one.name.str()))
+                << one.name.str();
+        }
+    }
+}
+
+// Nothing is read ahead for a paste that reads on no thread of its own.
+TEST_F(PasteTest, NoReadsStartAheadOfAPasteThatGoesOneByOneOrPastesNothing)
+{
+    const auto source = Filed("page 0.tif", "first");
+    const WORD other = OtherSpace("Archive");
+    struct Case
+    {
+        const char* name;
+        WORD target;
+        std::vector<QRVKDI_T_File::Pasted> pastes;
+        bool read;
+    };
+    const Case cases[] = {
+        {"Batch", other, {{source.get(), "page 0.tif"}}, true},
+        {"IntoItsOwnFolder", m_id, {{source.get(), "page 0 copy.tif"}}, false},
+        {"NameTwice", other, {{source.get(), "page 0.tif"}, {source.get(), "page 0.tif"}}, false},
+        {"Nothing", other, {}, false},
+        {"Refused", other, {{source.get(), "page\t0.tif"}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(QRVKDI_T_File::MfReadPasteSourcesAhead(c.target, c.pastes) != nullptr, c.read);
+    }
+}
+
 // The records a batch paste leaves in the change buckets do not hold their folder: the folder is let
 // go with its lock file when its users let go, though its connection keeps the last buckets.
 TEST_F(PasteTest, ABatchPasteLetsGoOfItsTargetFolderWithItsUsers)
