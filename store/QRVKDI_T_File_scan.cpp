@@ -638,15 +638,9 @@ void QRVKDI_T_File::MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* targe
     const std::vector<Pasted>& plain = plan.plain;
     if (plan.oneByOne || plain.empty()) {
         readsAhead.reset(); // of no use here
-    }
-    if (plan.oneByOne) {
         for (const Pasted& one : plain) {
             MfExDoPasteFileInfoSQL(dirSpace, target, one.source, one.name);
         }
-        readAll();
-        return;
-    }
-    if (plain.empty()) {
         readAll();
         return;
     }
