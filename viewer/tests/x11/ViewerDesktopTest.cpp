@@ -75,7 +75,8 @@ protected:
         for (auto& process : m_processes) {
             if (process->state() != QProcess::NotRunning) {
                 process->terminate();
-                process->waitForFinished(30000);
+                // This process may own the clipboard the program asks about while it ends.
+                MfWaitFor([&] { return process->state() == QProcess::NotRunning; }, 30000);
             }
         }
     }
@@ -334,8 +335,13 @@ TEST_F(ViewerDesktop, AKeywordCopiedInOneViewerIsPastedIntoAnotherWithTheKeys)
     MfSettleScreen(10);
     ASSERT_TRUE(MfXPressKey(kXKeyV, {kXKeyControl}));
     // This process owns the clipboard: it answers the other one while the test waits.
-    EXPECT_TRUE(MfWaitFor([&] { return keywordsOf("scan 0002.tif").size() == 1; }, 30000));
+    EXPECT_TRUE(MfWaitFor(
+        [&] {
+            return column("SELECT COUNT(*) FROM T_LINK WHERE NUM_LKIND = 1") == std::vector<std::string>{"3"};
+        },
+        30000));
     EXPECT_EQ(keywordsOf("scan 0002.tif"), std::vector<std::string>{"Bank"});
+    MfSettleScreen(25);
     MfSaveShot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "viewer-pasted-into-another.png");
     // The copy left its source as it was.
     EXPECT_EQ(keywordsOf("scan 0001.tif"), (std::vector<std::string>{"Bank", "Insurance"}));
