@@ -126,14 +126,7 @@ protected:
     // The viewer program started for the document as the main program starts it.
     QProcess& startProgram(const CString& file)
     {
-        auto process = std::make_unique<QProcess>();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QRVK_PROGRAM_DIR", m_tree.ProgramFolder().ToQString());
-        environment.insert("QT_QPA_PLATFORM", "xcb");
-        process->setProcessEnvironment(environment);
-        process->setProcessChannelMode(QProcess::ForwardedChannels);
-        process->start(QString::fromLocal8Bit(qgetenv("QRVKDW_PROGRAM")), {file.ToQString(), "1"});
-        EXPECT_TRUE(process->waitForStarted(60000));
+        auto process = MfStartProgram(m_tree, "QRVKDW_PROGRAM", {file.ToQString(), "1"}, "xcb");
         m_processes.push_back(std::move(process));
         return *m_processes.back();
     }

@@ -103,6 +103,20 @@ protected:
         EXPECT_EQ(remove.right() + 5, frame.right());
     }
 
+    // Selects the shown keyword of that name in the pane's list.
+    static void selectKeyword(CQRVKMAFPFilePropertyBase& pane, const char* name)
+    {
+        for (MCObIterator it(pane.mfGetKeywordsShown()); !it.mfIsOver(); it.mfNext()) {
+            auto* keyword = static_cast<QRVKDI_T_Keyword*>(it.mfGetObject());
+            if (keyword->m_strViewName == name) {
+                int32_t id1 = 0;
+                double id2 = 0;
+                keyword->mfGetItemId(id1, id2);
+                pane.mfGetKeywordList()->SelectItem(id1, id2, VARIANT_TRUE);
+            }
+        }
+    }
+
     static void dragBar(QWidget& pane, int dy)
     {
         MfDragMouse(pane.findChild<QWidget*>("5001"), QPointF(100, 1), QPointF(100, 1 + dy));
@@ -132,15 +146,7 @@ TEST_F(PropertyDesktopTest, ThePaneInItsHostFollowsTheSizingBar)
 
     // Removing the last selected keyword by keyboard leaves the focus on Add, not on a dead button.
     auto* remove = pane.findChild<QPushButton*>("5006");
-    for (MCObIterator it(pane.mfGetKeywordsShown()); !it.mfIsOver(); it.mfNext()) {
-        auto* keyword = static_cast<QRVKDI_T_Keyword*>(it.mfGetObject());
-        if (keyword->m_strViewName == "Car") {
-            int32_t id1 = 0;
-            double id2 = 0;
-            keyword->mfGetItemId(id1, id2);
-            pane.mfGetKeywordList()->SelectItem(id1, id2, VARIANT_TRUE);
-        }
-    }
+    selectKeyword(pane, "Car");
     pane.ChangeSelected();
     ASSERT_TRUE(remove->isEnabled());
     remove->setFocus();
@@ -238,15 +244,7 @@ TEST_F(PropertyDesktopTest, TheKeywordListsKeysAreThePanesInAHostThatBindsThemWi
         return names;
     };
     ASSERT_EQ(keywordsOfFirst(), (QStringList{"2026", "Car", "Insurance"}));
-    for (MCObIterator it(pane.mfGetKeywordsShown()); !it.mfIsOver(); it.mfNext()) {
-        auto* keyword = static_cast<QRVKDI_T_Keyword*>(it.mfGetObject());
-        if (keyword->m_strViewName == "Car") {
-            int32_t id1 = 0;
-            double id2 = 0;
-            keyword->mfGetItemId(id1, id2);
-            pane.mfGetKeywordList()->SelectItem(id1, id2, VARIANT_TRUE);
-        }
-    }
+    selectKeyword(pane, "Car");
     QWidget* list = pane.mfGetKeywordList()->GetWidget();
     list->setFocus();
     MfSettleScreen();
