@@ -48,6 +48,8 @@ public:
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (file && top->objectName() == "133" && top->isVisible()) {
                 m_bSplashSeen = true;
+                // What the X server shows of it now, without running the program's events.
+                MfSaveShot(MfScreenOf(top), "viewer-splash.png");
             }
         }
     }
