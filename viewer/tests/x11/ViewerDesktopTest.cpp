@@ -111,7 +111,8 @@ protected:
     std::vector<std::string> keywordsOf(const QString& name) const
     {
         QProcess sqlite;
-        sqlite.start("sqlite3", {database().ToQString(),
+        // A program may be writing: the command waits for the lock as the programs do.
+        sqlite.start("sqlite3", {"-cmd", ".timeout 10000", database().ToQString(),
                                  "SELECT k.STR_VIEWNAME FROM T_FILE f JOIN T_LINK l ON l.DBL_RID = f.DBL_ID "
                                  "JOIN T_KEYWORD k ON k.DBL_ID = l.DBL_LID WHERE f.STR_FILENAME = '" +
                                      name + "' ORDER BY 1"});
@@ -339,6 +340,36 @@ TEST_F(ViewerDesktop, AKeywordCopiedInOneViewerIsPastedIntoAnotherWithTheKeys)
     MfSettleScreen(25);
     MfSaveShot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "viewer-pasted-into-another.png");
     // The copy left its source as it was.
+    EXPECT_EQ(keywordsOf("scan 0001.tif"), (std::vector<std::string>{"Bank", "Insurance"}));
+
+    // In the other program, with the real keys: the keyword it has just taken, selected by a click
+    // on its row (the first, as here), is copied by Ctrl+C and removed by Del.
+    const QPoint onBank =
+        viewport->mapToGlobal(keywordPoint(pane, "Bank")) - here.topLeft() + window.place.topLeft();
+    ASSERT_TRUE(MfXClick(onBank));
+    MfSettleScreen(10);
+    QGuiApplication::clipboard()->clear();
+    ASSERT_TRUE(MfXPressKey(kXKeyC, {kXKeyControl}));
+    QStringList carried;
+    EXPECT_TRUE(MfWaitFor(
+        [&] {
+            QRVKDDDataObject clipboard;
+            if (!clipboard.mfAttachClipboard() || clipboard.mfGetHeader() != QRVKDD_KIND_KEYWORDS) {
+                return false;
+            }
+            MCObCollection records;
+            clipboard.mfGetData(records);
+            carried.clear();
+            for (MCObIterator it(&records); !it.mfIsOver(); it.mfNext()) {
+                carried << static_cast<QRVKDI_T_Keyword*>(it.mfGetObject())->m_strViewName.ToQString();
+            }
+            return true;
+        },
+        30000))
+        << "the other program's Ctrl+C put keywords on the clipboard";
+    EXPECT_EQ(carried, QStringList{"Bank"});
+    ASSERT_TRUE(MfXPressKey(kXKeyDelete));
+    EXPECT_TRUE(MfWaitFor([&] { return keywordsOf("scan 0002.tif").empty(); }, 30000));
     EXPECT_EQ(keywordsOf("scan 0001.tif"), (std::vector<std::string>{"Bank", "Insurance"}));
 }
 
