@@ -20,6 +20,7 @@
 #include "viewer/CMainFrame.h"
 #include "viewer/CQRVKDWApp.h"
 #include "viewer/CQRVKDWView.h"
+#include "viewer/QRVKDWCmdIds.h"
 #include "viewer/QRVKDWPropertyDlg.h"
 #include "viewer/tests/ViewerFixture.h"
 #include "viewer/tests/x11/XServerInput.h"
@@ -262,6 +263,27 @@ TEST_F(ViewerDesktop, ThePropertyPaneShowsTheKeywordsAndTakesTheEditKeys)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_TRUE(MfWaitFor([&] { return keywordsOf("scan 0001.tif").size() == 3; }));
     EXPECT_EQ(keywordsOf("scan 0001.tif"), (std::vector<std::string>{"Bank", "Insurance", "Taxes"}));
+    EXPECT_TRUE(TestPrompter().ShownTexts().isEmpty())
+        << TestPrompter().ShownTexts().join("; ").toStdString();
+
+    // The Edit menu's commands reach the pane while its list has the focus.
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, keywordPoint(pane, "Insurance"));
+    ASSERT_TRUE(frame.mfIsCommandEnabled(ID_EDIT_COPY));
+    EXPECT_TRUE(frame.mfRunCommand(ID_EDIT_COPY));
+    {
+        QRVKDDDataObject clipboard;
+        ASSERT_TRUE(clipboard.mfAttachClipboard());
+        MCObCollection carried;
+        clipboard.mfGetData(carried);
+        ASSERT_EQ(carried.mfGetEntry(), 1);
+        EXPECT_EQ(static_cast<QRVKDI_T_Keyword*>(carried[0])->m_strViewName, CString("Insurance"));
+    }
+    EXPECT_TRUE(frame.mfRunCommand(ID_EDIT_DELETE));
+    EXPECT_TRUE(MfWaitFor([&] { return keywordsOf("scan 0001.tif").size() == 2; }));
+    EXPECT_TRUE(frame.mfIsCommandEnabled(ID_EDIT_PASTE));
+    EXPECT_TRUE(frame.mfRunCommand(ID_EDIT_PASTE));
+    EXPECT_TRUE(MfWaitFor([&] { return keywordsOf("scan 0001.tif").size() == 3; }));
     EXPECT_TRUE(TestPrompter().ShownTexts().isEmpty())
         << TestPrompter().ShownTexts().join("; ").toStdString();
 }
