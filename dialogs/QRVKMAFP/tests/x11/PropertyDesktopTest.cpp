@@ -103,18 +103,17 @@ protected:
         EXPECT_EQ(remove.right() + 5, frame.right());
     }
 
-    // Selects the shown keyword of that name in the pane's list.
-    static void selectKeyword(CQRVKMAFPFilePropertyBase& pane, const char* name)
+    // The pane made in host, both of that size, showing file, as the X server shows them.
+    static ::testing::AssertionResult showIn(QWidget& host, CQRVKMAFPFilePropertyBase& pane,
+                                             QRVKDI_T_File* file, QSize size)
     {
-        for (MCObIterator it(pane.mfGetKeywordsShown()); !it.mfIsOver(); it.mfNext()) {
-            auto* keyword = static_cast<QRVKDI_T_Keyword*>(it.mfGetObject());
-            if (keyword->m_strViewName == name) {
-                int32_t id1 = 0;
-                double id2 = 0;
-                keyword->mfGetItemId(id1, id2);
-                pane.mfGetKeywordList()->SelectItem(id1, id2, VARIANT_TRUE);
-            }
-        }
+        host.resize(size);
+        pane.mfCreate(&host, 0, nullptr);
+        pane.setGeometry(QRect(QPoint(), size));
+        pane.mfSetT_File(file);
+        ::testing::AssertionResult shown = MfShowActive(host);
+        MfSettleScreen();
+        return shown;
     }
 
     static void dragBar(QWidget& pane, int dy)
@@ -134,20 +133,14 @@ TEST_F(PropertyDesktopTest, ThePaneInItsHostFollowsTheSizingBar)
 {
     QWidget host;
     host.setWindowTitle("scan 0012.jpg - property view");
-    host.resize(460, 340);
     QRVKDINotifyOf<CQRVKMAFPFilePropertyBase> pane;
-    pane.mfCreate(&host, 0, nullptr);
-    pane.setGeometry(0, 0, 460, 340);
-    pane.mfSetT_File(m_first.get());
-    ASSERT_TRUE(MfShowActive(host));
-    MfSettleScreen();
+    ASSERT_TRUE(showIn(host, pane, m_first.get(), QSize(460, 340)));
     expectPaneLayout(pane, 0);
     MfSaveShot(MfScreenOf(&host), "property-pane.png");
 
     // Removing the last selected keyword by keyboard leaves the focus on Add, not on a dead button.
     auto* remove = pane.findChild<QPushButton*>("5006");
-    selectKeyword(pane, "Car");
-    pane.ChangeSelected();
+    MfSelectKeyword(pane, "Car");
     ASSERT_TRUE(remove->isEnabled());
     remove->setFocus();
     MfSettleScreen();
@@ -219,7 +212,6 @@ TEST_F(PropertyDesktopTest, TheKeywordListsKeysAreThePanesInAHostThatBindsThemWi
 {
     // A host with an Edit menu of its own, as the document viewer has: the same keys, window-wide.
     QWidget host;
-    host.resize(460, 340);
     int hostRan = 0;
     for (const QKeySequence& keys : {QKeySequence(QKeySequence::Copy), QKeySequence(QKeySequence::Paste),
                                      QKeySequence(Qt::Key_Delete)}) {
@@ -230,11 +222,7 @@ TEST_F(PropertyDesktopTest, TheKeywordListsKeysAreThePanesInAHostThatBindsThemWi
         host.addAction(action);
     }
     QRVKDINotifyOf<CQRVKMAFPFilePropertyBase> pane;
-    pane.mfCreate(&host, 0, nullptr);
-    pane.setGeometry(0, 0, 460, 340);
-    pane.mfSetT_File(m_first.get());
-    ASSERT_TRUE(MfShowActive(host));
-    MfSettleScreen();
+    ASSERT_TRUE(showIn(host, pane, m_first.get(), QSize(460, 340)));
     const auto keywordsOfFirst = [&] {
         QStringList names =
             mfQuery(CString::FromQString(m_folders[0]),
@@ -244,7 +232,7 @@ TEST_F(PropertyDesktopTest, TheKeywordListsKeysAreThePanesInAHostThatBindsThemWi
         return names;
     };
     ASSERT_EQ(keywordsOfFirst(), (QStringList{"2026", "Car", "Insurance"}));
-    selectKeyword(pane, "Car");
+    MfSelectKeyword(pane, "Car");
     QWidget* list = pane.mfGetKeywordList()->GetWidget();
     list->setFocus();
     MfSettleScreen();
@@ -282,13 +270,8 @@ TEST_F(PropertyDesktopTest, InALowPaneTheCommentGivesWayAndTheKeywordListKeepsTw
     for (const auto& c : cases) {
         SCOPED_TRACE(c.height);
         QWidget host;
-        host.resize(500, c.height);
         QRVKDINotifyOf<CQRVKMAFPFilePropertyBase> pane;
-        pane.mfCreate(&host, 0, nullptr);
-        pane.setGeometry(0, 0, 500, c.height);
-        pane.mfSetT_File(m_first.get());
-        ASSERT_TRUE(MfShowActive(host));
-        MfSettleScreen();
+        ASSERT_TRUE(showIn(host, pane, m_first.get(), QSize(500, c.height)));
         expectPaneLayout(pane, 0);
         const int comment = pane.findChild<QWidget*>("5000")->height();
         EXPECT_GE(comment, c.commentAtLeast);
