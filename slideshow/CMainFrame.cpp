@@ -79,6 +79,10 @@ bool CMainFrame::mfIsMoveAllowed(int virtualKey) const
     }
     const int32_t n = m_pFiles->mfGetEntry();
     const int32_t c = m_nCurrent;
+    // A combination that names no file has no member to move to.
+    if (n == 0) {
+        return false;
+    }
     switch (virtualKey) {
     case VK_END:
         return c != n;
@@ -97,7 +101,7 @@ bool CMainFrame::mfIsMoveAllowed(int virtualKey) const
 
 void CMainFrame::mfMoveCurrent(int virtualKey)
 {
-    if (!m_pFiles) {
+    if (!m_pFiles || m_pFiles->mfGetEntry() == 0) {
         return;
     }
     switch (virtualKey) {

@@ -7,6 +7,7 @@
 #include "slideshow/QRVKSWModule.h"
 #include "slideshow/QRVKSWSlideShowDlg.h"
 #include "viewer/common/QRVKDWProcess.h"
+#include "viewer/common/QRVKDWSplashWnd.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -33,6 +34,10 @@ BOOL CQRVKSWApp::InitInstance(const QStringList& given)
         MfQRVKSWResources().Reload();
         MfSetStoreFolders();
 
+        // The splash window while the document loads.
+        const QRVKDWSplashWnd splash(QRVKDWSplashWnd::IDD_SLIDESHOW_SPLASH,
+                                     MfSWLoadString(QRVKSW_IDS_TITLE).ToQString());
+
         auto frame = std::make_unique<QRVKDINotifyOf<CMainFrame>>();
         if (!frame->mfCreate() || !frame->mfLoadDocument(path, arguments)) {
             return;
@@ -57,6 +62,13 @@ bool CQRVKSWApp::eventFilter(QObject* watched, QEvent* event)
 {
     CMainFrame* const frame = m_pMainWnd.get();
     if (!frame || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)) {
+        return QObject::eventFilter(watched, event);
+    }
+    // Only the keys of the slide show's own window: a box raised during the show (an error, a
+    // question) is answered from the keyboard as everywhere else.
+    auto* const widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != frame || QApplication::activeModalWidget() ||
+        QApplication::activePopupWidget()) {
         return QObject::eventFilter(watched, event);
     }
     if (event->type() == QEvent::KeyPress) {

@@ -8,6 +8,7 @@
 #include "viewer/CQRVKDWView.h"
 #include "viewer/QRVKDWCmdIds.h"
 #include "viewer/QRVKDWDocumentsDlg.h"
+#include "viewer/QRVKDWFramePlace.h"
 #include "viewer/QRVKDWModule.h"
 #include "viewer/QRVKDWPropertyDlg.h"
 #include "viewer/common/QRVKDWDocumentLoader.h"
@@ -68,7 +69,8 @@ bool CMainFrame::mfCreate()
         setCentralWidget(m_pSplitter);
         m_pView->mfSetTitleHandler([this](const CString& path) {
             const QString title = MfDWLoadString(QRVKDW_IDS_TITLE).ToQString();
-            setWindowTitle(path.IsEmpty() ? title : QFileInfo(path.ToQString()).fileName() + " - " + title);
+            // The whole path: documents of the same name in two folders are two windows.
+            setWindowTitle(path.IsEmpty() ? title : path.ToQString() + " - " + title);
         });
         mfCreateCommands();
     });
@@ -135,6 +137,18 @@ void CMainFrame::mfCreateCommands()
     mfAddCommand(edit, ID_TO_TOP, "To &Top");
     mfAddCommand(edit, ID_TO_BOTTOM, "To &Bottom");
     mfAddCommand(edit, ID_SHOW_MARKER, "&Show Marker")->setCheckable(true);
+    // Keys without a menu item.
+    for (const auto& [id, key] : {std::pair{ID_NEXT_PANE, QKeySequence(Qt::Key_F6)},
+                                  std::pair{ID_PREV_PANE, QKeySequence(Qt::SHIFT | Qt::Key_F6)},
+                                  std::pair{ID_CANCEL_EDIT_CNTR, QKeySequence(Qt::Key_Escape)}}) {
+        auto* action = new QAction(this);
+        action->setData(id);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this, [this, id = id] { mfRunCommand(id); });
+        m_commands[id] = action;
+    }
     QMenu* help = menuBar()->addMenu("&Help");
     mfAddCommand(help, ID_HELP_FINDER, "&Help Topics");
     mfAddCommand(help, ID_APP_ABOUT, "&About...");
@@ -154,6 +168,9 @@ bool CMainFrame::mfIsCommandEnabled(int id)
     case ID_APP_ABOUT:
     case ID_HELP_FINDER:
         return true;
+    case ID_NEXT_PANE:
+    case ID_PREV_PANE:
+        return m_pView && m_pProperty;
     default:
         break;
     }
@@ -196,6 +213,10 @@ bool CMainFrame::mfRunCommand(int id)
         QProcess::startDetached(QStringLiteral("xdg-open"), {QFileInfo(page).absoluteFilePath()});
         return true;
     }
+    case ID_NEXT_PANE:
+    case ID_PREV_PANE:
+        mfActivateNextPane(id == ID_NEXT_PANE ? 1 : -1);
+        return true;
     default:
         break;
     }
@@ -209,12 +230,57 @@ bool CMainFrame::mfRunCommand(int id)
     return m_pView->mfOnCommand(id);
 }
 
+void CMainFrame::mfActivateNextPane(int step)
+{
+    QWidget* const panes[] = {m_pView, m_pProperty};
+    const int count = int(std::size(panes));
+    QWidget* const focus = QApplication::focusWidget();
+    int current = -1;
+    for (int i = 0; i < count; ++i) {
+        if (focus && (focus == panes[i] || panes[i]->isAncestorOf(focus))) {
+            current = i;
+        }
+    }
+    // From outside both (the documents bar) the view counts as the active pane, as it is at start.
+    const int next = ((current < 0 ? 0 : current) + step + count) % count;
+    QWidget* const pane = panes[next];
+    QWidget* target = pane->focusWidget();
+    if (!target || !pane->isAncestorOf(target) || !target->isVisible() || !target->isEnabled()) {
+        target = nullptr;
+        // The window's chain holds the pane's controls in their tab order, not always next to it.
+        for (QWidget* w = pane->nextInFocusChain(); w != pane; w = w->nextInFocusChain()) {
+            if (pane->isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
+                (w->focusPolicy() & Qt::TabFocus)) {
+                target = w;
+                break;
+            }
+        }
+    }
+    (target ? target : pane)->setFocus(Qt::OtherFocusReason);
+}
+
+void CMainFrame::mfPlaceOnScreen()
+{
+    const QRVKDWFramePlace kept = MfLoadFramePlace();
+    setGeometry(MfOpeningPlace(kept, QSize(500, 500)));
+    if (kept.maximized) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     // A document whose markers cannot be stored closes only when the user gives them up.
     if (m_pView && !m_pView->mfQueryClose()) {
         event->ignore();
         return;
+    }
+    // The next viewer opens where this one was.
+    QRVKDWFramePlace place;
+    place.normal = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
+    place.maximized = isMaximized();
+    if (place.normal.isValid()) {
+        MfSaveFramePlace(place);
     }
     event->accept();
 }

@@ -45,6 +45,10 @@ public:
     QRVKDWPropertyDlg* mfGetPropertyDlg() const { return m_pProperty; }
     QSplitter* mfGetSplitter() const { return m_pSplitter; }
 
+    // Gives the window the place it opens at (the one a viewer last closed at, else its first size
+    // centred), wholly on its screen; call before it shows.
+    void mfPlaceOnScreen();
+
     // Runs a command the way its menu item or key does; false when no window handles it.
     bool mfRunCommand(int id);
     // The menu state of a command (disabled when no window handles it).
@@ -55,6 +59,9 @@ protected:
 
 private:
     void mfCreateCommands();
+    // Next and previous pane (F6, Shift+F6): the focus goes from the view to the property view and
+    // back, to the control that had it there last.
+    void mfActivateNextPane(int step);
     void mfUpdateCommands();
     QAction* mfAddCommand(QMenu* menu, int id, const QString& text, const QList<QKeySequence>& keys = {});
 

@@ -2,6 +2,7 @@
 
 #include "COMDLL/MfCatchLadder.h"
 #include "addons/dragdrop/QRVKDDDataSource.h"
+#include "addons/dragdrop/records/QRVKDDRecords.h"
 #include "platform/ipc/SingleInstance.h"
 #include "platform/win/ResourceModule.h"
 #include "settings/QRVKEVIF.h"
@@ -10,6 +11,7 @@
 #include "viewer/CMainFrame.h"
 #include "viewer/QRVKDWModule.h"
 #include "viewer/common/QRVKDWProcess.h"
+#include "viewer/common/QRVKDWSplashWnd.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -52,8 +54,14 @@ BOOL CQRVKDWApp::InitInstance(const QStringList& given)
         // 3. The resource file of the program folder, else the built-in strings.
         MfQRVKDWResources().Reload();
 
-        // 5. The store's folders.
+        // 5. The store's folders, and its records as drag and clipboard data (the property pane
+        // copies, pastes and takes drops of keywords).
         MfSetStoreFolders();
+        MfRegisterRecordDragClasses();
+
+        // 8. The splash window while the document loads.
+        const QRVKDWSplashWnd splash(QRVKDWSplashWnd::IDD_VIEWER_SPLASH,
+                                     MfDWLoadString(QRVKDW_IDS_TITLE).ToQString());
 
         // 9. The window and the document.
         auto frame = std::make_unique<QRVKDINotifyOf<CMainFrame>>();
@@ -64,7 +72,8 @@ BOOL CQRVKDWApp::InitInstance(const QStringList& given)
         CMainFrame* const window = m_pMainWnd.get();
         m_pCloseRequests = std::make_unique<QRVKDWCloseRequests>(window);
 
-        // 10. Shown, in front.
+        // 10. Shown, in front, wholly on the screen; the splash goes as the window comes.
+        window->mfPlaceOnScreen();
         window->show();
         window->raise();
         window->activateWindow();

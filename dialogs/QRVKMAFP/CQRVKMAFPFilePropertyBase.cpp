@@ -24,9 +24,11 @@
 #include "store/QRVKDI_T_Keyword.h"
 #include "store/QRVKDI_T_Tag.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QDate>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
@@ -35,6 +37,8 @@
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -45,6 +49,10 @@ constexpr int kRefreshRetryMs = 50;
 
 constexpr QSize kDialogSize(440, 380);
 constexpr int kTagHeight = 110;
+// The least the comment shrinks to when the keywords need the room: two lines.
+constexpr int kLeastTagHeight = 40;
+// The rows of keywords the list keeps while the comment can give way.
+constexpr int kLeastKeywordRows = 2;
 constexpr int kKeywordFrameWidth = 250;
 
 // The date part of an OLE date in the user's short format; empty for none.
@@ -80,6 +88,11 @@ CQRVKMAFPFilePropertyBase::~CQRVKMAFPFilePropertyBase()
 {
     mfSaveInfo();
     // The controls go after this part of the object: they must not call it meanwhile.
+    QWidget* const list = m_pKeywordList->GetWidget();
+    list->removeEventFilter(this);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(list)) {
+        area->viewport()->removeEventFilter(this);
+    }
     m_pKeywordList->SetEventSink(nullptr);
     m_pMoveTagToKey->SetEventSink(nullptr);
 }
@@ -130,32 +143,73 @@ void CQRVKMAFPFilePropertyBase::mfBuildControls(int top)
     m_pKeywordFrame->GetWidget()->setGeometry(width() - kKeywordFrameWidth, lower, kKeywordFrameWidth,
                                               std::max(height() - lower, 0));
 
-    // The edit commands of the keyword list; the comment edit keeps its own.
-    const struct
-    {
-        int id;
-        QKeySequence keys;
-    } commands[] = {{ID_QRVKMAFP_EDIT_COPY, QKeySequence::Copy},
-                    {ID_QRVKMAFP_EDIT_PASTE, QKeySequence::Paste},
-                    {ID_QRVKMAFP_EDIT_DELETE, QKeySequence(Qt::Key_Delete)}};
-    for (const auto& command : commands) {
-        auto* action = new QAction(m_pKeywordList->GetWidget());
-        action->setShortcut(command.keys);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        action->setProperty("commandId", command.id);
-        m_pKeywordList->GetWidget()->addAction(action);
-        connect(action, &QAction::triggered, this, [this, id = command.id] {
-            MfCatchLadder([this, id] {
-                if (id == ID_QRVKMAFP_EDIT_COPY && mfCanCopyOrDelete()) {
-                    OnEditCopy();
-                } else if (id == ID_QRVKMAFP_EDIT_PASTE && mfCanPaste()) {
-                    OnEditPaste();
-                } else if (id == ID_QRVKMAFP_EDIT_DELETE && mfCanCopyOrDelete()) {
-                    OnEditDelete();
-                }
-            });
-        });
+    mfSetTabOrder();
+
+    // The edit keys of the keyword list are the pane's own wherever it sits: a host that binds the
+    // same keys window-wide (the viewer's Edit menu) must not take them, nor make them ambiguous.
+    QWidget* const list = m_pKeywordList->GetWidget();
+    list->installEventFilter(this);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(list)) {
+        area->viewport()->installEventFilter(this);
     }
+}
+
+void CQRVKMAFPFilePropertyBase::mfSetTabOrder()
+{
+    // The comment first, then the keywords and their buttons: a user coming to the pane writes.
+    QWidget::setTabOrder(m_pTag, m_pKeywordList->GetWidget());
+    QWidget::setTabOrder(m_pKeywordList->GetWidget(), m_pAdd);
+    QWidget::setTabOrder(m_pAdd, m_pRemove);
+}
+
+int CQRVKMAFPFilePropertyBase::MfEditCommandOfKey(const QKeyEvent& key)
+{
+    if (key.matches(QKeySequence::Copy)) {
+        return ID_QRVKMAFP_EDIT_COPY;
+    }
+    if (key.matches(QKeySequence::Paste)) {
+        return ID_QRVKMAFP_EDIT_PASTE;
+    }
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    if (key.key() == Qt::Key_Delete && modifiers == Qt::NoModifier) {
+        return ID_QRVKMAFP_EDIT_DELETE;
+    }
+    return 0;
+}
+
+bool CQRVKMAFPFilePropertyBase::mfRunEditCommand(int id)
+{
+    bool ran = false;
+    MfCatchLadder([&] {
+        if (id == ID_QRVKMAFP_EDIT_COPY && mfCanCopyOrDelete()) {
+            OnEditCopy();
+            ran = true;
+        } else if (id == ID_QRVKMAFP_EDIT_PASTE && mfCanPaste()) {
+            OnEditPaste();
+            ran = true;
+        } else if (id == ID_QRVKMAFP_EDIT_DELETE && mfCanCopyOrDelete()) {
+            OnEditDelete();
+            ran = true;
+        }
+    });
+    return ran;
+}
+
+bool CQRVKMAFPFilePropertyBase::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) {
+        return QDialog::eventFilter(watched, event);
+    }
+    const int id = MfEditCommandOfKey(*static_cast<QKeyEvent*>(event));
+    if (id == 0) {
+        return QDialog::eventFilter(watched, event);
+    }
+    // Claimed before any shortcut is looked up; the key press that follows runs the command.
+    event->accept();
+    if (event->type() == QEvent::KeyPress) {
+        mfRunEditCommand(id);
+    }
+    return true;
 }
 
 void CQRVKMAFPFilePropertyBase::MfDoModal(QRVKDI_T_File* file, int mode, MCObCollection* folders)
@@ -188,6 +242,8 @@ void CQRVKMAFPFilePropertyBase::mfCreate(QWidget* parent, int mode, MCObCollecti
 {
     mfKeepOpener(mode, folders);
     setParent(parent, Qt::Widget);
+    // A new parent chains the controls in the order they were made.
+    mfSetTabOrder();
     m_bInitialized = true;
     MfCatchLadder([this] { mfInitialize(); });
 }
@@ -241,6 +297,19 @@ void CQRVKMAFPFilePropertyBase::mfLayout()
 void CQRVKMAFPFilePropertyBase::mfLayoutHelper(CRect rect)
 {
     QWidget* bar = m_pMoveTagToKey->GetWidget();
+    if (!m_bBarMoved) {
+        // A low pane (the viewer's property row) would leave the keyword list no height at all:
+        // until the user places the bar, the comment gives way, down to two lines.
+        const int row = std::max(QFontMetrics(m_pKeywordList->GetFont()).height(), 16) + 6;
+        const int leastFrame =
+            5 + m_pKeywordLabel->height() + 2 + kLeastKeywordRows * row + 15 + m_pRemove->height() + 5;
+        const int room = rect.bottom - m_pTag->y() - bar->height() - leastFrame;
+        const int tagHeight = std::clamp(room, kLeastTagHeight, kTagHeight);
+        m_pTag->resize(m_pTag->width(), tagHeight);
+        bar->move(bar->x(), m_pTag->y() + tagHeight);
+        QWidget* frameWidget = m_pKeywordFrame->GetWidget();
+        frameWidget->move(frameWidget->x(), bar->y() + bar->height());
+    }
     bar->setGeometry(rect.left, bar->y(), rect.right - rect.left, bar->height());
     m_pTag->setGeometry(rect.left, rect.top, rect.right - rect.left, m_pTag->height());
 

@@ -19,6 +19,7 @@
 
 class IQRVKOXFP;
 class MCObCollection;
+class QKeyEvent;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -125,8 +126,17 @@ public:
     void OnDrop(const QMimeData* data, int32_t drEffect, int32_t x, int32_t y,
                 VARIANT_BOOL& bRetval) override;
     void ShowContextMenu(int32_t screenX, int32_t screenY) override;
-    // Event of the bar.
-    void OnMove() override { mfLayout(); }
+    // Event of the bar: from now on the comment keeps the height the user gave it.
+    void OnMove() override
+    {
+        m_bBarMoved = true;
+        mfLayout();
+    }
+
+    // The pane's edit command for a key of its keyword list (Copy, Paste, Delete), else 0.
+    static int MfEditCommandOfKey(const QKeyEvent& key);
+    // Runs that command when its state allows it now; whether it ran.
+    bool mfRunEditCommand(int id);
 
     QRVKDI_T_File* mfGetHeldFile() const { return m_pT_File.get(); }
     MCObCollection* mfGetKeywordsShown() const { return m_pKeywords.get(); }
@@ -134,6 +144,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -154,6 +165,8 @@ protected:
     std::unique_ptr<QRVKDI_T_File> m_pT_File;
     std::unique_ptr<MCObCollection> m_pKeywords;
     bool m_bInitialized = false;
+    // Set once the user has moved the bar; until then the comment gives way to the keywords.
+    bool m_bBarMoved = false;
 
     QLabel* m_pKeywordLabel = nullptr;
     QPlainTextEdit* m_pTag = nullptr;
@@ -166,4 +179,5 @@ protected:
 
 private:
     void mfBuildControls(int top);
+    void mfSetTabOrder();
 };

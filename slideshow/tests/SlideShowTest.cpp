@@ -1,15 +1,23 @@
 // The slide show over a combination of one-page TIFFs, its timer driven by the test's own ticks: the
 // countdown of each slide, the stop at the last one, the position text, the moves the keys and the
 // bar allow, the keys it keeps for itself, and the interval read from and written to the settings.
+#include "COMDLL/mc/MCObCollection.h"
+#include "platform/ipc/ExitBroadcast.h"
 #include "settings/QRVKEVIF.h"
 #include "settings/QRVKEVKeys.h"
 #include "slideshow/CMainFrame.h"
 #include "slideshow/CQRVKSWView.h"
 #include "slideshow/QRVKSWSlideShowDlg.h"
 #include "slideshow/tests/SlideShowFixture.h"
+#include "store/QRVKDIDirSpace.h"
+#include "tests/support/WaitFor.h"
+#include "viewer/common/QRVKDWProcess.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QSlider>
 #include <QTest>
 #include <QWebEngineView>
@@ -205,4 +213,82 @@ TEST_F(SlideShowTest, AWebPageShowsAsAPageAndAnUnknownKindAsItsPicture)
     start({path("sheet.ods").ToQString()});
     EXPECT_EQ(frame().mfGetView()->mfGetContent(), nullptr);
     EXPECT_EQ(frame().mfGetView()->mfGetPathShown(), path("sheet.ods"));
+}
+
+TEST_F(SlideShowTest, ACombinationThatNamesNoFileAllowsNoMoveAndShowsNoPosition)
+{
+    const CString list = path(QString(".20260101120000.empty") + QRVKDIDirSpace::MMVCFILE_EXT);
+    {
+        QFile file(list.ToQString());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("gone 1.tif\ngone 2.tif\n");
+    }
+    start({list.ToQString(), "1"});
+    ASSERT_EQ(frame().mfGetFiles()->mfGetEntry(), 0);
+    for (const int key : {CMainFrame::VK_END, CMainFrame::VK_HOME, CMainFrame::VK_LEFT, CMainFrame::VK_UP,
+                          CMainFrame::VK_RIGHT, CMainFrame::VK_DOWN}) {
+        EXPECT_FALSE(frame().mfIsMoveAllowed(key)) << key;
+    }
+    for (const int id :
+         {QRVKSWSlideShowDlg::IDC_FIRST, QRVKSWSlideShowDlg::IDC_PREV, QRVKSWSlideShowDlg::IDC_NEXT,
+          QRVKSWSlideShowDlg::IDC_LAST, QRVKSWSlideShowDlg::IDC_PLAY}) {
+        EXPECT_FALSE(control(bar(), id)->isEnabled()) << id;
+    }
+    for (const Qt::Key key : {Qt::Key_Home, Qt::Key_End, Qt::Key_Right, Qt::Key_Left}) {
+        QTest::keyClick(frame().mfGetView(), key);
+    }
+    EXPECT_EQ(frame().mfGetCurrent(), 0);
+    EXPECT_EQ(bar().mfGetStatusText(), CString());
+}
+
+TEST_F(SlideShowTest, TheSplashShowsWhileTheDocumentLoads)
+{
+    struct SplashWatch : QRVKDINotify
+    {
+        void mfOnNotifyChangeCurrentFile(double, DWORD, QRVKDI_T_File* file) override
+        {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                seen = seen || (file && top->objectName() == "132" && top->isVisible());
+            }
+        }
+        bool seen = false;
+    };
+    QRVKDINotifyOf<SplashWatch> watch;
+    start({combination(3).ToQString(), "1"});
+    EXPECT_TRUE(watch.seen);
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        EXPECT_FALSE(top->objectName() == "132" && top->isVisible()) << "gone once the show shows";
+    }
+}
+
+TEST_F(SlideShowTest, TheMainProgramsExitBroadcastClosesEveryRunningSlideShow)
+{
+    std::vector<std::unique_ptr<QProcess>> shows;
+    for (const QStringList& arguments :
+         {QStringList{combination(10).ToQString(), "2"}, QStringList{path("slide05.tif").ToQString(), "1"}}) {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QRVK_PROGRAM_DIR", m_tree.ProgramFolder().ToQString());
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        process->setProcessEnvironment(environment);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(QString::fromLocal8Bit(qgetenv("QRVKSW_PROGRAM")), arguments);
+        ASSERT_TRUE(process->waitForStarted(60000));
+        shows.push_back(std::move(process));
+    }
+    // Both subscribe once their windows show; until then a broadcast reaches fewer.
+    EXPECT_TRUE(MfWaitFor(
+        [&] {
+            const CString folder = ExitBroadcast::SubscriberFolder(kQRVKDWExitBroadcast);
+            return QDir(folder.ToQString()).entryList({"*.sock"}, QDir::Files | QDir::System).size() >= 2;
+        },
+        90000));
+    EXPECT_EQ(ExitBroadcast::Send(kQRVKDWExitBroadcast, 10000), 2);
+    for (const auto& show : shows) {
+        ASSERT_TRUE(show->waitForFinished(90000));
+        EXPECT_EQ(show->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(show->exitCode(), 0);
+    }
+    // The interval a show stores at its close is there: each closed as its close button closes it.
+    EXPECT_EQ(readSetting(QRVKEVKey::SlideShowInterval, envFolder()), CString("5"));
 }

@@ -84,7 +84,8 @@ TEST_F(FrameTest, TheAskedMemberIsShownAndTheBarPicksAnother)
     EXPECT_EQ(shownName(), CString("two.tif"));
     EXPECT_TRUE(selected(2));
     EXPECT_FALSE(selected(1));
-    EXPECT_TRUE(m_frame->windowTitle().startsWith("two.tif"));
+    // The whole path: same-named documents of two folders are told apart.
+    EXPECT_EQ(m_frame->windowTitle(), path("two.tif").ToQString() + " - Dossivar Viewer");
 
     pick(3);
     EXPECT_EQ(m_frame->mfGetCurrentFile(), member(3));

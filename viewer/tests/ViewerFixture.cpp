@@ -129,6 +129,20 @@ uint32_t ViewerTest::changeCounter() const
            (uint32_t(uint8_t(header[26])) << 8) | uint32_t(uint8_t(header[27]));
 }
 
+std::unique_ptr<QProcess> MfStartProgram(const TempProgramTree& tree, const char* programVariable,
+                                         const QStringList& arguments, const char* platform)
+{
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QRVK_PROGRAM_DIR", tree.ProgramFolder().ToQString());
+    environment.insert("QT_QPA_PLATFORM", platform);
+    process->setProcessEnvironment(environment);
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(QString::fromLocal8Bit(qgetenv(programVariable)), arguments);
+    EXPECT_TRUE(process->waitForStarted(60000));
+    return process;
+}
+
 QImage MfPdftoppm(const CString& file, int page, double dpi)
 {
     QTemporaryDir out;

@@ -9,10 +9,12 @@
 #include <QImage>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,12 @@ class QRVKDWPictureDlg;
 void MfDrawLine(QRVKDWPictureDlg& dialog, QPoint from, QPoint to, int colour = 1);
 // Runs a statement on a database with SQLite itself, as another program would.
 void MfSql(const CString& database, const char* statement);
+
+class QProcess;
+// The program that the environment variable programVariable names, started on arguments as the main
+// program starts it, in the test's program tree and on the Qt platform given.
+std::unique_ptr<QProcess> MfStartProgram(const TempProgramTree& tree, const char* programVariable,
+                                         const QStringList& arguments, const char* platform);
 
 // pdftoppm's rendering of a page of a PDF at dpi; a null image when it fails.
 QImage MfPdftoppm(const CString& file, int page, double dpi);

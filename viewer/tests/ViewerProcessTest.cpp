@@ -15,15 +15,7 @@ namespace {
 
 std::unique_ptr<QProcess> startViewer(const TempProgramTree& tree, const QStringList& arguments)
 {
-    auto process = std::make_unique<QProcess>();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QRVK_PROGRAM_DIR", tree.ProgramFolder().ToQString());
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    process->setProcessEnvironment(environment);
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->start(QString::fromLocal8Bit(qgetenv("QRVKDW_PROGRAM")), arguments);
-    EXPECT_TRUE(process->waitForStarted(60000));
-    return process;
+    return MfStartProgram(tree, "QRVKDW_PROGRAM", arguments, "offscreen");
 }
 
 } // namespace

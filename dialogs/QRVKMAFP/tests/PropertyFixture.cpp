@@ -1,10 +1,12 @@
 #include "dialogs/QRVKMAFP/tests/PropertyFixture.h"
 
 #include "COMDLL/mc/MCObCollection.h"
+#include "COMDLL/mc/MCObIterator.h"
 #include "COMDLL/mc/MCStringObject.h"
 #include "QRVKDB/QRVKDBConnection.h"
 #include "QRVKDB/QRVKDBTrans.h"
 #include "addons/dragdrop/records/QRVKDDRecords.h"
+#include "dialogs/QRVKMAFP/CQRVKMAFPFilePropertyBase.h"
 #include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDIDirSpacePtr.h"
 #include "store/QRVKDI_T_File.h"
@@ -114,4 +116,18 @@ std::unique_ptr<MCObCollection> PropertyFixture::mfFolderPaths() const
         paths->mfAdd(path);
     }
     return paths;
+}
+
+void MfSelectKeyword(CQRVKMAFPFilePropertyBase& pane, const char* name)
+{
+    for (MCObIterator it(pane.mfGetKeywordsShown()); !it.mfIsOver(); it.mfNext()) {
+        auto* keyword = static_cast<QRVKDI_T_Keyword*>(it.mfGetObject());
+        if (keyword->m_strViewName == name) {
+            int32_t id1 = 0;
+            double id2 = 0;
+            keyword->mfGetItemId(id1, id2);
+            pane.mfGetKeywordList()->SelectItem(id1, id2, VARIANT_TRUE);
+        }
+    }
+    pane.ChangeSelected();
 }

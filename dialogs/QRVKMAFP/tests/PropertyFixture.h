@@ -25,6 +25,10 @@ public:
     int updates = 0;
 };
 
+class CQRVKMAFPFilePropertyBase;
+// Selects the shown keyword of that name in the pane's list, as a click does (the pane hears of it).
+void MfSelectKeyword(CQRVKMAFPFilePropertyBase& pane, const char* name);
+
 class PropertyFixture : public ::testing::Test
 {
 protected:
@@ -33,8 +37,8 @@ protected:
 
     // A new managed folder under the temporary folder; its space id.
     WORD mfMakeFolder(const char* name);
-    // A document of the folder (1234 bytes unless the file is there) with a row, its keywords linked and its comment set (none: no
-    // comment); its record, with the link cache read.
+    // A document of the folder (1234 bytes unless the file is there) with a row, its keywords linked and its
+    // comment set (none: no comment); its record, with the link cache read.
     std::unique_ptr<QRVKDI_T_File> mfMakeDocument(WORD space, const char* name,
                                                   std::initializer_list<const char*> keywords,
                                                   const char* comment);

@@ -41,20 +41,6 @@ QPlainTextEdit* commentEdit(QWidget& pane)
     return pane.findChild<QPlainTextEdit*>("5000");
 }
 
-void selectKeyword(CQRVKMAFPFilePropertyBase& pane, const char* name)
-{
-    for (MCObIterator it(pane.mfGetKeywordsShown()); !it.mfIsOver(); it.mfNext()) {
-        auto* keyword = static_cast<QRVKDI_T_Keyword*>(it.mfGetObject());
-        if (keyword->m_strViewName == name) {
-            int32_t id1 = 0;
-            double id2 = 0;
-            keyword->mfGetItemId(id1, id2);
-            pane.mfGetKeywordList()->SelectItem(id1, id2, VARIANT_TRUE);
-        }
-    }
-    pane.ChangeSelected();
-}
-
 class PropertyPaneTest : public PropertyFixture
 {
 protected:
@@ -146,7 +132,7 @@ TEST_F(PropertyPaneTest, TheCommentTypedIsWrittenWhenThePaneGoes)
 
 TEST_F(PropertyPaneTest, RemovesTheSelectedKeywordsFromTheFileOnly)
 {
-    selectKeyword(*m_pane, "Taxes");
+    MfSelectKeyword(*m_pane, "Taxes");
     EXPECT_TRUE(m_pane->findChild<QPushButton*>("5006")->isEnabled());
     m_pane->OnKeywordremove();
     EXPECT_TRUE(MfWaitFor([&] { return shownKeywords(*m_pane) == QStringList{"2026", "bank"}; }));
@@ -285,8 +271,8 @@ TEST_F(PropertyPaneTest, EnterAndEscapeStayInTheCommentAndNeverCloseTheDialog)
 
 TEST_F(PropertyPaneTest, CopiedKeywordsPasteIntoAnotherFilesPane)
 {
-    selectKeyword(*m_pane, "bank");
-    selectKeyword(*m_pane, "2026");
+    MfSelectKeyword(*m_pane, "bank");
+    MfSelectKeyword(*m_pane, "2026");
     m_pane->OnEditCopy();
 
     Pane other;

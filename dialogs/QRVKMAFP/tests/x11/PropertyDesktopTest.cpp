@@ -4,6 +4,8 @@
 #include "COMDLL/mc/MCObIterator.h"
 #include "QRVKDB/QRVKDBConnection.h"
 #include "QRVKDB/QRVKDBTrans.h"
+#include "addons/dragdrop/QRVKDDDataObject.h"
+#include "addons/dragdrop/QRVKDDFormat.h"
 #include "dialogs/QRVKMAFP/CQRVKMAFPFilePropertyBase.h"
 #include "dialogs/QRVKMAFP/CQRVKMAFPFilePropertyWithVC.h"
 #include "dialogs/QRVKMAFP/CQRVKMAFPKeywordDlg.h"
@@ -19,7 +21,9 @@
 #include "tests/support/MouseDrag.h"
 #include "tests/support/WaitFor.h"
 
+#include <QAction>
 #include <QBuffer>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -99,6 +103,19 @@ protected:
         EXPECT_EQ(remove.right() + 5, frame.right());
     }
 
+    // The pane made in host, both of that size, showing file, as the X server shows them.
+    static ::testing::AssertionResult showIn(QWidget& host, CQRVKMAFPFilePropertyBase& pane,
+                                             QRVKDI_T_File* file, QSize size)
+    {
+        host.resize(size);
+        pane.mfCreate(&host, 0, nullptr);
+        pane.setGeometry(QRect(QPoint(), size));
+        pane.mfSetT_File(file);
+        ::testing::AssertionResult shown = MfShowActive(host);
+        MfSettleScreen();
+        return shown;
+    }
+
     static void dragBar(QWidget& pane, int dy)
     {
         MfDragMouse(pane.findChild<QWidget*>("5001"), QPointF(100, 1), QPointF(100, 1 + dy));
@@ -116,28 +133,14 @@ TEST_F(PropertyDesktopTest, ThePaneInItsHostFollowsTheSizingBar)
 {
     QWidget host;
     host.setWindowTitle("scan 0012.jpg - property view");
-    host.resize(460, 340);
     QRVKDINotifyOf<CQRVKMAFPFilePropertyBase> pane;
-    pane.mfCreate(&host, 0, nullptr);
-    pane.setGeometry(0, 0, 460, 340);
-    pane.mfSetT_File(m_first.get());
-    ASSERT_TRUE(MfShowActive(host));
-    MfSettleScreen();
+    ASSERT_TRUE(showIn(host, pane, m_first.get(), QSize(460, 340)));
     expectPaneLayout(pane, 0);
     MfSaveShot(MfScreenOf(&host), "property-pane.png");
 
     // Removing the last selected keyword by keyboard leaves the focus on Add, not on a dead button.
     auto* remove = pane.findChild<QPushButton*>("5006");
-    for (MCObIterator it(pane.mfGetKeywordsShown()); !it.mfIsOver(); it.mfNext()) {
-        auto* keyword = static_cast<QRVKDI_T_Keyword*>(it.mfGetObject());
-        if (keyword->m_strViewName == "Car") {
-            int32_t id1 = 0;
-            double id2 = 0;
-            keyword->mfGetItemId(id1, id2);
-            pane.mfGetKeywordList()->SelectItem(id1, id2, VARIANT_TRUE);
-        }
-    }
-    pane.ChangeSelected();
+    MfSelectKeyword(pane, "Car");
     ASSERT_TRUE(remove->isEnabled());
     remove->setFocus();
     MfSettleScreen();
@@ -203,4 +206,83 @@ TEST_F(PropertyDesktopTest, TheKeywordDialogListsTheMasterKeywords)
     dialog.OnKeywordNew();
     MfSettleScreen();
     MfSaveShot(MfScreenOf(&dialog), "keyword-dialog-new.png");
+}
+
+TEST_F(PropertyDesktopTest, TheKeywordListsKeysAreThePanesInAHostThatBindsThemWindowWide)
+{
+    // A host with an Edit menu of its own, as the document viewer has: the same keys, window-wide.
+    QWidget host;
+    int hostRan = 0;
+    for (const QKeySequence& keys : {QKeySequence(QKeySequence::Copy), QKeySequence(QKeySequence::Paste),
+                                     QKeySequence(Qt::Key_Delete)}) {
+        auto* action = new QAction(&host);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        QObject::connect(action, &QAction::triggered, [&] { ++hostRan; });
+        host.addAction(action);
+    }
+    QRVKDINotifyOf<CQRVKMAFPFilePropertyBase> pane;
+    ASSERT_TRUE(showIn(host, pane, m_first.get(), QSize(460, 340)));
+    const auto keywordsOfFirst = [&] {
+        QStringList names =
+            mfQuery(CString::FromQString(m_folders[0]),
+                    "SELECT K.STR_VIEWNAME FROM T_FILE F, T_LINK L, T_KEYWORD K WHERE "
+                    "F.STR_FILENAME = 'scan 0012.jpg' AND L.NUM_LKIND = 1 AND L.DBL_LID = K.DBL_ID "
+                    "AND L.DBL_RID = F.DBL_ID ORDER BY 1");
+        return names;
+    };
+    ASSERT_EQ(keywordsOfFirst(), (QStringList{"2026", "Car", "Insurance"}));
+    MfSelectKeyword(pane, "Car");
+    QWidget* list = pane.mfGetKeywordList()->GetWidget();
+    list->setFocus();
+    MfSettleScreen();
+    ASSERT_TRUE(list->hasFocus());
+
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    {
+        QRVKDDDataObject clipboard;
+        ASSERT_TRUE(clipboard.mfAttachClipboard());
+        EXPECT_EQ(clipboard.mfGetHeader(), QRVKDD_KIND_KEYWORDS);
+    }
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_TRUE(MfWaitFor([&] { return keywordsOfFirst().size() == 2; }));
+    EXPECT_EQ(keywordsOfFirst(), (QStringList{"2026", "Insurance"}));
+    QTest::keyClick(list, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(MfWaitFor([&] { return keywordsOfFirst().size() == 3; }));
+    EXPECT_EQ(hostRan, 0) << "the host's own commands never ran for the list's keys";
+
+    // In the comment the keys stay the edit's own: Ctrl+C copies the text, Del deletes a letter.
+    auto* comment = pane.findChild<QPlainTextEdit*>("5000");
+    comment->setFocus();
+    comment->selectAll();
+    QTest::keyClick(comment, Qt::Key_Delete);
+    EXPECT_TRUE(comment->toPlainText().isEmpty());
+    EXPECT_EQ(keywordsOfFirst().size(), 3);
+}
+
+TEST_F(PropertyDesktopTest, InALowPaneTheCommentGivesWayAndTheKeywordListKeepsTwoRows)
+{
+    const struct
+    {
+        int height;
+        int commentAtLeast;
+    } cases[] = {{120, 40}, {165, 40}, {200, 60}, {260, 110}, {600, 110}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.height);
+        QWidget host;
+        QRVKDINotifyOf<CQRVKMAFPFilePropertyBase> pane;
+        ASSERT_TRUE(showIn(host, pane, m_first.get(), QSize(500, c.height)));
+        expectPaneLayout(pane, 0);
+        const int comment = pane.findChild<QWidget*>("5000")->height();
+        EXPECT_GE(comment, c.commentAtLeast);
+        EXPECT_LE(comment, 110);
+        const int list = pane.findChild<QWidget*>("5003")->height();
+        if (c.height >= 165) {
+            // Two rows of keywords, a row being a line of the list's font and its frame.
+            EXPECT_GE(list, 2 * QFontMetrics(pane.findChild<QWidget*>("5003")->font()).height());
+        }
+        if (c.height == 165) {
+            MfSaveShot(MfScreenOf(&host), "property-pane-low.png");
+        }
+    }
 }
