@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -124,8 +125,13 @@ bool QRVKFtpServerDlg::mfInitialize()
         showNormal();
     } else if (mfIsStandIn()) {
         // Without a tray the window is the only way to reach and end the server; it waits in the
-        // task bar instead of covering the main program's window at every start.
-        showMinimized();
+        // task bar instead of covering the main program's window at every start. It is minimised
+        // once it is on the screen: window managers take a request to minimise from a window they
+        // manage, not always from one that is not mapped yet.
+        showNormal();
+        if (QWindow* handle = windowHandle()) {
+            handle->installEventFilter(this);
+        }
     } else {
         hide();
     }
@@ -291,21 +297,45 @@ void QRVKFtpServerDlg::mfCloseOrMinimise()
     // Standing in for the icon, the window is the server's presence: OK, Escape and the close box
     // put it back into the task bar, and only Exit ends the server.
     if (mfIsStandIn()) {
-        showMinimized();
+        mfMinimise();
     } else {
         mfClose();
     }
+}
+
+void QRVKFtpServerDlg::mfMinimise()
+{
+    showMinimized();
+    // Where no window manager minimises it (a bare X server), it at least leaves the main
+    // program's window in view.
+    lower();
 }
 
 void QRVKFtpServerDlg::closeEvent(QCloseEvent* event)
 {
     if (mfIsStandIn() && !m_closing) {
         event->ignore();
-        showMinimized();
+        mfMinimise();
         return;
     }
     mfEnd();
     event->accept();
+}
+
+bool QRVKFtpServerDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        windowHandle()->removeEventFilter(this);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_ended && mfIsStandIn()) {
+                    mfMinimise();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void QRVKFtpServerDlg::changeEvent(QEvent* event)

@@ -66,6 +66,7 @@ signals:
     void mfEnded();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void accept() override;
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
@@ -76,6 +77,7 @@ private:
     void mfOnCommand(int id);
     void mfShowAbout();
     void mfCloseOrMinimise();
+    void mfMinimise();
 
     std::unique_ptr<QRVKFtpService> m_service;
     const bool m_shownMode;

@@ -279,8 +279,9 @@ TEST_F(FtpServerWindow, WithoutATrayTheWindowStandsInForTheIconAndOnlyExitEndsTh
     ASSERT_TRUE(window->mfInitialize());
     EXPECT_FALSE(window->mfHasTray());
     EXPECT_TRUE(window->mfIsStandIn());
+    // Minimised as soon as it is on the screen.
+    EXPECT_TRUE(MfWaitFor([&] { return window->isMinimized(); }));
     EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(window->isMinimized());
     EXPECT_EQ(window->windowTitle(), "Lumivane Tressory FTP Server");
     const int port = window->mfGetService().mfGetControlPort();
     bool ended = false;

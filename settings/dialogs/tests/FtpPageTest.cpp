@@ -6,6 +6,7 @@
 #include "settings/dialogs/QRVKEVPropertyPageSystem.h"
 #include "settings/dialogs/QRVKEVSetupDlg.h"
 #include "settings/dialogs/tests/SetupDialogsFixture.h"
+#include "tests/support/DesktopScreen.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -155,6 +156,9 @@ TEST_F(FtpPage, OnTheFirstRunSettingsSetupIsConfirmedWithOnlyThePasswordChanged)
         if (typePassword) {
             Type(edit(sheet, QRVKEVPropertyPageFTP::IDC_USER), "scanner");
             Type(edit(sheet, QRVKEVPropertyPageFTP::IDC_PASSWORD), "new-Pass");
+        }
+        if (typePassword) {
+            MfSaveShot(sheet.grab().toImage(), "ftp-page-first-run.png");
         }
         EXPECT_TRUE(sheet.mfPressOK());
         EXPECT_EQ(Messages(), QStringList());
