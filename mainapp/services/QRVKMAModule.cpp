@@ -48,6 +48,7 @@ ResourceModule& MfQRVKMAResources()
             {QRVKMA_IDS_ACTUALIMAGEONLY,
              "Are you sure you want to perform Actual combination (image file only) ?"},
             {QRVKMA_IDS_ALREADYEXISTS, "%s already exists. Do you still want to continue?"},
+            {QRVKMA_IDS_NOHELPFILE, "There is no help file(%s)."},
             {QRVKMA_IDS_BADFILENAME, "\"%s\" cannot be a file name."},
         },
         QRVKMA_IDS_RESOURCEFILE);
