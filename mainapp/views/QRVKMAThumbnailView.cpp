@@ -1097,7 +1097,8 @@ void QRVKMAThumbnailView::OnGetItemAttr(int32_t id1, double id2, int32_t showIma
         CString path;
         record->mfGetDirSpaceObject()->mfGetFullPathName(record->mfGetPureFileName(), path);
         name = Variant::FromBstr(path);
-        imageCount = record->mfGetImageCount();
+        // The "Num" column shows the pages of a document and the members of a combination.
+        imageCount = record->mfGetPageCount();
         date = COleDateTime(record->mfGetFileDate());
         size = record->mfGetFileSize();
         if (QRVKDI_T_Tag* comment = record->mfGetTag()) {
