@@ -14,6 +14,7 @@
 #include "store/QRVKDI_T_FileVC.h"
 #include "tests/support/DesktopScreen.h"
 #include "tests/support/ImageFixtures.h"
+#include "tests/support/QtMessages.h"
 #include "tests/support/ScriptedPrompter.h"
 
 #include <QApplication>
@@ -530,9 +531,13 @@ TEST_F(ViewItemCommands, PrintingTheThumbnailsGivesPagesWithEveryDocumentsName)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
 
+    const QtMessages messages;
     const int pages = view->mfPrintThumbnails(printer);
 
     ASSERT_GE(pages, 1);
+    // The painter's states balance: no "saved states" or "Unbalanced save/restore" warning.
+    EXPECT_TRUE(messages.Containing("QPainter").isEmpty())
+        << messages.Containing("QPainter").join('\n').toStdString();
     QProcess info;
     info.start("pdfinfo", {pdf});
     ASSERT_TRUE(info.waitForFinished(30000));
@@ -548,7 +553,7 @@ TEST_F(ViewItemCommands, PrintingTheThumbnailsGivesPagesWithEveryDocumentsName)
     // The first sheet as poppler renders it: the pages' coloured heading bands are on it.
     QProcess render;
     render.start("pdftoppm",
-                 {"-png", "-r", "50", "-f", "1", "-l", "1", "-singlefile", pdf, m_bin.path() + "/sheet"});
+                 {"-png", "-r", "150", "-f", "1", "-l", "1", "-singlefile", pdf, m_bin.path() + "/sheet"});
     ASSERT_TRUE(render.waitForFinished(30000));
     const QImage sheet(m_bin.path() + "/sheet.png");
     ASSERT_FALSE(sheet.isNull());
