@@ -959,7 +959,9 @@ void QRVKMAThumbnailView::mfUpdateStatusLine()
         }
         for (CObject* item : itemsOf(records)) {
             if (QRVKDI_T_File* record = asFile(item)) {
-                text += documentPath(*record);
+                // A stack is named by the page it shows, as its item is: its list file is the
+                // program's own and means nothing to the user.
+                record->mfGetDirSpaceObject()->mfGetFullPathName(record->mfGetPureFileName(), text);
                 break;
             }
         }

@@ -430,6 +430,23 @@ TEST_F(ViewItemCommands, TheNumColumnShowsEveryDocumentsPagesAndClickingItSortsB
     EXPECT_EQ(order[3], "page-1.jpg");
 }
 
+TEST_F(ViewItemCommands, TheStatusLineNamesTheShownPageOfAStackNotItsListFile)
+{
+    const CString folder = MakeFolder(3);
+    Combine(folder, {"page-2.jpg", "page-3.jpg"});
+    QRVKMAThumbnailView* view = Open(folder);
+    ASSERT_NE(view, nullptr);
+    for (const UINT mode : {QRVKMACmd::kViewThumbnail, QRVKMACmd::kViewList}) {
+        SCOPED_TRACE(mode);
+        Run(view, mode);
+        Select(view, {"page-2.jpg"});
+        ASSERT_EQ(view->mfGetCurrentControl().GetSelectedCount(), 1);
+        view->mfUpdateStatusLine();
+        EXPECT_EQ(view->mfGetStatusLine()->text().toStdString(),
+                  (folder.ToQString() + "page-2.jpg").toStdString());
+    }
+}
+
 TEST_F(ViewItemCommands, CreateThumbnailMakesTheSelectedThumbnailsOnlyAfterYes)
 {
     const CString folder = MakeFolder(3);
