@@ -31,7 +31,7 @@ QRect cascadedGeometry(const QMdiArea& area, const QWidget& frame)
     const QSize least = frame.minimumSizeHint().expandedTo(QSize(240, 160));
     const QSize size = QSize(room.width() * 2 / 3, room.height() * 2 / 3).expandedTo(least);
     const int step = frame.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &frame) + 4;
-    const int index = static_cast<int>(area.subWindowList().size()) - 1;
+    const int index = static_cast<int>(area.subWindowList().size());
     const int reach =
         std::max(1, std::min((room.width() - size.width()) / step, (room.height() - size.height()) / step));
     const int offset = (std::max(index, 0) % (reach + 1)) * step;
@@ -61,6 +61,8 @@ CChildFrame* QRVKMADocTemplate::OpenDocumentFile(const CString& path, QMdiArea& 
     try {
         QRVKMAView* view = m_makeView(*document, frame);
         frame->SetView(view);
+        // Before the area takes it: a window that the area maximises keeps this size to go back to.
+        frame->setGeometry(cascadedGeometry(area, *frame));
         area.addSubWindow(frame);
         view->OnInitialUpdate();
     } catch (...) {
@@ -69,7 +71,6 @@ CChildFrame* QRVKMADocTemplate::OpenDocumentFile(const CString& path, QMdiArea& 
         throw;
     }
     frame->setWindowTitle(frameTitleOf(document->GetTitle()));
-    frame->setGeometry(cascadedGeometry(area, *frame));
     frame->show();
     area.setActiveSubWindow(frame);
     if (QRVKMAView* view = frame->GetActiveView()) {

@@ -98,6 +98,12 @@ TEST(MdiWindows, RestoringAMaximisedWindowGivesEveryWindowItsSizeBack)
     ASSERT_NE(fixture.Open("/second"), nullptr);
     QCoreApplication::processEvents();
     const QSize room = area->viewport()->size();
+    // A window that opens while another is maximised fills the area as that one did.
+    QMdiSubWindow* active = area->activeSubWindow();
+    ASSERT_NE(active, nullptr);
+    if (active->isMaximized()) {
+        EXPECT_EQ(active->size(), room);
+    }
     for (QMdiSubWindow* window : area->subWindowList()) {
         window->showNormal();
     }
