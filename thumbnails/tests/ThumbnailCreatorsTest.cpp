@@ -56,7 +56,7 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 
 // A one-page PDF of width x height points whose upper half is black, with a correct
 // cross-reference table (poppler must not need to repair it).
-QByteArray onePagePdf(int width, int height)
+QByteArray onePagePdf(int width, int height, int rotate = 0)
 {
     const QByteArray content = QByteArray("0 g 0 ") + QByteArray::number(height / 2) + " " +
                                QByteArray::number(width) + " " + QByteArray::number(height - height / 2) +
@@ -65,7 +65,8 @@ QByteArray onePagePdf(int width, int height)
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(width) + " " +
-            QByteArray::number(height) + "] /Contents 4 0 R /Resources << >> >>",
+            QByteArray::number(height) + "] /Rotate " + QByteArray::number(rotate) +
+            " /Contents 4 0 R /Resources << >> >>",
         "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "endstream",
     };
     QByteArray pdf = "%PDF-1.4\n";
@@ -385,13 +386,15 @@ TEST_F(ThumbnailCreatorsTest, APdfGivesItsWholeFirstPageInItsOwnProportions)
 {
     struct Case
     {
-        int width, height, side;
+        int width, height, side, rotate;
     };
-    // A4 portrait and landscape, a wide page, a tall strip; small and large thumbnail sizes.
-    for (const Case c : {Case{595, 842, 64}, Case{595, 842, 200}, Case{842, 595, 128}, Case{200, 100, 96},
-                         Case{100, 1000, 200}}) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.side);
-        ASSERT_TRUE(writeFile(path("page.pdf"), onePagePdf(c.width, c.height)));
+    // A4 portrait and landscape, a wide page, a tall strip, a portrait page shown turned a quarter
+    // (/Rotate 90); small and large thumbnail sizes.
+    for (const Case c : {Case{595, 842, 64, 0}, Case{595, 842, 200, 0}, Case{842, 595, 128, 0},
+                         Case{200, 100, 96, 0}, Case{100, 1000, 200, 0}, Case{595, 842, 128, 90}}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.width << "x" << c.height << " at " << c.side << " turned " << c.rotate);
+        ASSERT_TRUE(writeFile(path("page.pdf"), onePagePdf(c.width, c.height, c.rotate)));
         Creators creators(c.side);
         MCBigMemory block;
         CString why;
@@ -408,8 +411,15 @@ TEST_F(ThumbnailCreatorsTest, APdfGivesItsWholeFirstPageInItsOwnProportions)
         // included.
         const QImage same = thumbnail.scaled(reference.size());
         EXPECT_LT(meanGreyDifference(same, reference), 12.0);
-        EXPECT_LT(qGray(thumbnail.pixel(thumbnail.width() / 2, 1)), 64);
-        EXPECT_GT(qGray(thumbnail.pixel(thumbnail.width() / 2, thumbnail.height() - 2)), 192);
+        if (c.rotate == 0) {
+            EXPECT_LT(qGray(thumbnail.pixel(thumbnail.width() / 2, 1)), 64);
+            EXPECT_GT(qGray(thumbnail.pixel(thumbnail.width() / 2, thumbnail.height() - 2)), 192);
+        } else {
+            // Turned right, the page's upper half is on the right.
+            EXPECT_GT(thumbnail.width(), thumbnail.height());
+            EXPECT_LT(qGray(thumbnail.pixel(thumbnail.width() - 2, thumbnail.height() / 2)), 64);
+            EXPECT_GT(qGray(thumbnail.pixel(1, thumbnail.height() / 2)), 192);
+        }
     }
 }
 
