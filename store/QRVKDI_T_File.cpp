@@ -1,5 +1,6 @@
 #include "store/QRVKDI_T_File.h"
 
+#include "COMDLL/MCException_UserError.h"
 #include "COMDLL/MfFile.h"
 #include "COMDLL/MfPath.h"
 #include "COMDLL/MfText.h"
@@ -14,6 +15,7 @@
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/COleDateTime.h"
+#include "platform/pdfkit/PdfDocument.h"
 #include "platform/win/ThreadSerial.h"
 #include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDIFieldFunc.h"
@@ -316,7 +318,8 @@ const std::vector<const CRuntimeClass*>& ownedByFile()
 bool isOwnedByFile(const CObject& record)
 {
     const auto& classes = ownedByFile();
-    return std::any_of(classes.begin(), classes.end(), [&](const CRuntimeClass* cls) { return record.IsKindOf(cls); });
+    return std::any_of(classes.begin(), classes.end(),
+                       [&](const CRuntimeClass* cls) { return record.IsKindOf(cls); });
 }
 
 } // namespace
@@ -390,7 +393,8 @@ void QRVKDI_T_File::MfDoDeleteAllSQL(const std::vector<QRVKDI_T_File*>& given)
         record->mfGetTableName(table);
         record->mfGetPrimaryKeyFieldName(column);
         std::vector<std::unique_ptr<QRVKDIContentsBaseOnDB>> gone;
-        for (const double key : QRVKDIRowBatch::MfDeleteReturningKeys(connection, table, column, owned.first)) {
+        for (const double key :
+             QRVKDIRowBatch::MfDeleteReturningKeys(connection, table, column, owned.first)) {
             std::unique_ptr<QRVKDIContentsBaseOnDBSimplePrime> one =
                 QRVKDI_T_Link::MfNewRecordOfKind(kind, files.front()->m_wDirSpace);
             one->mfSetPrimaryKey(key);
@@ -884,6 +888,29 @@ int QRVKDI_T_File::mfIsImageDataFile()
     return 0;
 }
 
+int32_t QRVKDI_T_File::mfGetPageCount()
+{
+    const double size = mfGetFileSize();
+    const double date = mfGetFileDate();
+    if (m_nPageCount < 1 || size != m_dblPageCountSize || date != m_dblPageCountDate) {
+        const CString path = mfGetFullPath();
+        int32_t pages = 1;
+        if (mfIsPDFDataFile()) {
+            pages = PdfDocument::CountPages(path.GetString());
+        } else if (QRVKIMImage::MfIsImageFile(path.GetString())) {
+            try {
+                pages = QRVKIMImage::MfGetNumOfPage(path.GetString());
+            } catch (const MCException_UserError&) {
+                // A file the image layer cannot read is one page, as the views show it.
+            }
+        }
+        m_nPageCount = std::max<int32_t>(pages, 1);
+        m_dblPageCountSize = size;
+        m_dblPageCountDate = date;
+    }
+    return m_nPageCount;
+}
+
 int QRVKDI_T_File::mfIsPDFDataFile()
 {
     return MfPathGetExt(m_strName).CompareNoCase(".PDF") == 0 ? 1 : 0;
@@ -1016,8 +1043,8 @@ void QRVKDI_T_File::MfSortByNum(MCObCollection* files, int descending)
     sortFiles(
         files, descending,
         [](QRVKDIContentsBase* const* a, QRVKDIContentsBase* const* b) {
-            return compareThenByName(mutableFileOf(a).mfGetImageCount(), mutableFileOf(b).mfGetImageCount(),
-                                     a, b);
+            return compareThenByName(mutableFileOf(a).mfGetPageCount(), mutableFileOf(b).mfGetPageCount(), a,
+                                     b);
         },
         MfSortDIDatas);
 }

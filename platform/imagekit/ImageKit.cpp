@@ -408,7 +408,8 @@ int32_t ImageKit::ReadFileHead(const char* path, QByteArray& out, qsizetype limi
         result = ERROR_NO_MEMORY;
     } else {
         try {
-            const qsizetype wanted = limit > 0 && limit < st.st_size ? limit : static_cast<qsizetype>(st.st_size);
+            const qsizetype wanted =
+                limit > 0 && limit < st.st_size ? limit : static_cast<qsizetype>(st.st_size);
             // Into out's own storage when it is large enough: a caller reading file after file into
             // one buffer touches no new memory (neither call shrinks the capacity).
             out.reserve(wanted);
@@ -501,7 +502,7 @@ int32_t ImageKit::FileInfo(const char* path, struct_file_information& info, bool
 int32_t ImageKit::CheckJpegWhole(const QByteArray& data)
 {
     return ImageKitCodecs::Sniff(data) == ImageKitCodecs::Kind::Jpeg ? ImageKitCodecs::JpegCheckWhole(data)
-                                                                       : ERROR_FILE_FORMAT;
+                                                                     : ERROR_FILE_FORMAT;
 }
 
 int32_t ImageKit::LoadMemory(const QByteArray& data, struct_LEAD_Bitmap& out, int32_t bits,
@@ -968,6 +969,23 @@ QImage ImageKit::DisplayImage(const struct_LEAD_Bitmap& bitmap, CSize size)
     return source;
 }
 
+namespace {
+
+// What a printer gets of a bitmap drawn at device pixels: the bitmap itself unless it is larger, so
+// the printer's own resolution enlarges it (a picture drawn at screen size and then enlarged would
+// print blurred); a bilevel page always as it is, so it prints as a bilevel image.
+QImage printImage(const struct_LEAD_Bitmap& bitmap, QSize device)
+{
+    const QImage& image = bitmap.image;
+    if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB ||
+        (image.width() <= device.width() && image.height() <= device.height())) {
+        return image;
+    }
+    return ImageKit::DisplayImage(bitmap, CSize(device.width(), device.height()));
+}
+
+} // namespace
+
 int32_t ImageKit::Paint(CDC* dc, const struct_LEAD_Bitmap& bitmap, const CRect& dest, const CRect& clip)
 {
     if (dc == nullptr || bitmap.IsEmpty()) {
@@ -975,7 +993,10 @@ int32_t ImageKit::Paint(CDC* dc, const struct_LEAD_Bitmap& bitmap, const CRect& 
     }
     dc->SaveDC();
     dc->IntersectClipRect(clip);
-    dc->DrawImage(dest, DisplayImage(bitmap, dest.Size()));
+    dc->DrawImage(dest,
+                  dc->IsPrinting()
+                      ? printImage(bitmap, dc->GetPainter()->worldTransform().mapRect(dest.ToQRect()).size())
+                      : DisplayImage(bitmap, dest.Size()));
     dc->RestoreDC(-1);
     return SUCCESS;
 }

@@ -73,7 +73,9 @@ public:
     // The bitmap prepared for drawing at a size: 1-bit images go to grey first when they are scaled,
     // so thin black strokes stay visible.
     static QImage DisplayImage(const struct_LEAD_Bitmap& bitmap, CSize size);
-    // Paints the whole bitmap into dest, clipped to clip (DIS 132 and 136).
+    // Paints the whole bitmap into dest, clipped to clip (DIS 132 and 136). On a printer the bitmap
+    // goes at its own resolution unless it is larger than dest on the device, and a 1-bit bitmap
+    // always as it is.
     static int32_t Paint(CDC* dc, const struct_LEAD_Bitmap& bitmap, const CRect& dest, const CRect& clip);
 
     // Writes bytes to path through a temporary file in the same folder that is synced and renamed

@@ -13,13 +13,18 @@
 #include "platform/win/ShellFileDrop.h"
 #include "store/QRVKDI_T_FileVC.h"
 #include "tests/support/DesktopScreen.h"
+#include "tests/support/ImageFixtures.h"
+#include "tests/support/QtMessages.h"
 #include "tests/support/ScriptedPrompter.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -27,6 +32,8 @@
 #include <QTimer>
 
 #include <sys/time.h>
+
+#include <map>
 
 namespace {
 
@@ -369,6 +376,78 @@ TEST_F(ViewItemCommands, ClickingADateColumnHeaderSortsByDateAndAgainTheOtherWay
     EXPECT_EQ(Names(view, view->mfGetThumbnailControl()), newestFirst);
 }
 
+TEST_F(ViewItemCommands, TheNumColumnShowsEveryDocumentsPagesAndClickingItSortsByThem)
+{
+    const CString folder = MakeFolder(3);
+    const QString at = folder.ToQString();
+    const TiffPageLayout g4{.width = 170, .height = 240, .bits = 1, .compression = 4};
+    ASSERT_TRUE(MfWriteTestTiff(at + "scan of three.tif", {g4, g4, g4}));
+    {
+        QPdfWriter writer(at + "contract.pdf");
+        QPainter painter(&writer);
+        for (int page = 1; page <= 4; ++page) {
+            ASSERT_TRUE(page == 1 || writer.newPage());
+            painter.drawText(100, 100, QString::number(page));
+        }
+    }
+    ASSERT_TRUE(
+        MfRunChecker("pdfinfo", {at + "contract.pdf"}).contains(QRegularExpression("Pages:\\s+4\\b")));
+    // A stack of two of the pages: its number is its members'.
+    Combine(folder, {"page-2.jpg", "page-3.jpg"});
+    QRVKMAThumbnailView* view = Open(folder);
+    ASSERT_NE(view, nullptr);
+    Run(view, QRVKMACmd::kViewList);
+    auto* list = view->mfGetListControl().mfGetWidget()->findChild<QAbstractItemView*>();
+    ASSERT_NE(list, nullptr);
+    const auto numbers = [&] {
+        std::map<std::string, std::string> shown;
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            shown[list->model()->index(row, 0).data().toString().toStdString()] =
+                list->model()->index(row, 1).data().toString().toStdString();
+        }
+        return shown;
+    };
+    const std::map<std::string, std::string> expected = {
+        {"page-1.jpg", "1"}, {"scan of three.tif", "3"}, {"contract.pdf", "4"}};
+    std::map<std::string, std::string> shown = numbers();
+    for (const auto& [name, number] : expected) {
+        EXPECT_EQ(shown[name], number) << name;
+    }
+    const auto stack =
+        std::find_if(shown.begin(), shown.end(), [&](const auto& row) { return !expected.count(row.first); });
+    ASSERT_NE(stack, shown.end());
+    EXPECT_EQ(stack->second, "2") << stack->first;
+
+    auto* header = view->mfGetListControl().mfGetWidget()->findChild<QHeaderView*>();
+    ASSERT_NE(header, nullptr);
+    const QPoint num(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, num);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, num);
+    const std::vector<std::string> order = Names(view, view->mfGetListControl());
+    ASSERT_EQ(order.size(), 4u);
+    // Most pages first: the PDF, the TIFF, the stack, the single page.
+    EXPECT_EQ(order[0], "contract.pdf");
+    EXPECT_EQ(order[1], "scan of three.tif");
+    EXPECT_EQ(order[3], "page-1.jpg");
+}
+
+TEST_F(ViewItemCommands, TheStatusLineNamesTheShownPageOfAStackNotItsListFile)
+{
+    const CString folder = MakeFolder(3);
+    Combine(folder, {"page-2.jpg", "page-3.jpg"});
+    QRVKMAThumbnailView* view = Open(folder);
+    ASSERT_NE(view, nullptr);
+    for (const UINT mode : {QRVKMACmd::kViewThumbnail, QRVKMACmd::kViewList}) {
+        SCOPED_TRACE(mode);
+        Run(view, mode);
+        Select(view, {"page-2.jpg"});
+        ASSERT_EQ(view->mfGetCurrentControl().GetSelectedCount(), 1);
+        view->mfUpdateStatusLine();
+        EXPECT_EQ(view->mfGetStatusLine()->text().toStdString(),
+                  (folder.ToQString() + "page-2.jpg").toStdString());
+    }
+}
+
 TEST_F(ViewItemCommands, CreateThumbnailMakesTheSelectedThumbnailsOnlyAfterYes)
 {
     const CString folder = MakeFolder(3);
@@ -470,9 +549,13 @@ TEST_F(ViewItemCommands, PrintingTheThumbnailsGivesPagesWithEveryDocumentsName)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
 
+    const QtMessages messages;
     const int pages = view->mfPrintThumbnails(printer);
 
     ASSERT_GE(pages, 1);
+    // The painter's states balance: no "saved states" or "Unbalanced save/restore" warning.
+    EXPECT_TRUE(messages.Containing("QPainter").isEmpty())
+        << messages.Containing("QPainter").join('\n').toStdString();
     QProcess info;
     info.start("pdfinfo", {pdf});
     ASSERT_TRUE(info.waitForFinished(30000));
@@ -488,7 +571,7 @@ TEST_F(ViewItemCommands, PrintingTheThumbnailsGivesPagesWithEveryDocumentsName)
     // The first sheet as poppler renders it: the pages' coloured heading bands are on it.
     QProcess render;
     render.start("pdftoppm",
-                 {"-png", "-r", "50", "-f", "1", "-l", "1", "-singlefile", pdf, m_bin.path() + "/sheet"});
+                 {"-png", "-r", "150", "-f", "1", "-l", "1", "-singlefile", pdf, m_bin.path() + "/sheet"});
     ASSERT_TRUE(render.waitForFinished(30000));
     const QImage sheet(m_bin.path() + "/sheet.png");
     ASSERT_FALSE(sheet.isNull());
