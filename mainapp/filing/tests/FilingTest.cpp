@@ -120,6 +120,78 @@ TEST_F(Filing, AMoveThatReplacesTakenNamesTakesEveryDocumentsInformationAlong)
     EXPECT_EQ(m_notifier.broadcasts, 1);
 }
 
+// Each taken name is asked about once, before anything is written: a name the user agrees to has
+// the moved document's information in the destination before its file replaces the other, a name
+// the user keeps leaves the destination's document and its information as they were, and Cancel
+// changes nothing at all.
+TEST_F(Filing, TakenNamesAreAskedAboutOnceBeforeTheirInformationGoesAhead)
+{
+    const QString question = "The destination folder already contains \"%1\".\nDo you want to replace it?";
+    struct Row
+    {
+        const char* what;
+        std::initializer_list<int> answers; // the move, then "first taken", then "second taken"
+        bool moved;                         // whether the documents of free names moved
+        bool firstReplaced;
+        bool secondReplaced;
+    };
+    const Row rows[] = {
+        {"both replaced", {IDYES, IDYES, IDYES}, true, true, true},
+        {"one kept", {IDYES, IDNO, IDYES}, true, false, true},
+        {"both kept", {IDYES, IDNO, IDNO}, true, false, false},
+        {"cancelled", {IDYES, IDYES, IDCANCEL}, false, false, false},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        m_records.mfEmpty();
+        m_a = QString("%1/intake %2").arg(m_root.path()).arg(++n);
+        m_b = QString("%1/customer %2").arg(m_root.path()).arg(n);
+        ASSERT_TRUE(QDir().mkpath(m_a) && QDir().mkpath(m_b));
+        const QRVKDIDirSpacePtr spaceA = QRVKDIDirSpace::MfGetDirSpace(CString::FromQString(m_a));
+        const QRVKDIDirSpacePtr spaceB = QRVKDIDirSpace::MfGetDirSpace(CString::FromQString(m_b));
+        spaceA->mfGetConnection();
+        spaceB->mfGetConnection();
+        const QStringList names = {"free page.tif", "taken one.tif", "taken two (ÄÖ).tif"};
+        std::vector<QString> paths;
+        for (const QString& name : names) {
+            Document(name);
+            paths.push_back(m_a + "/" + name);
+        }
+        for (int i = 1; i < 3; ++i) {
+            MfFileDocument(m_b, names[i], {"Other"}, "the target's own");
+            QFile other(m_b + "/" + names[i]);
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            other.write("another document");
+        }
+        Offer(paths);
+        TestPrompter().Clear();
+        TestPrompter().PlanAnswers(row.answers);
+
+        EXPECT_EQ(Paste(m_b, DROPEFFECT_MOVE), row.moved);
+
+        const QStringList shown = TestPrompter().ShownTexts();
+        ASSERT_EQ(shown.size(), 3) << MfTexts(shown) << ": each taken name once, no other question";
+        EXPECT_EQ(shown[1], question.arg(names[1]));
+        EXPECT_EQ(shown[2], question.arg(names[2]));
+        EXPECT_EQ(QFileInfo::exists(m_b + "/free page.tif"), row.moved);
+        EXPECT_EQ(MfDocumentInfo(row.moved ? m_b : m_a, "free page.tif"), kFiled);
+        for (const auto& [i, replaced] :
+             {std::pair{1, row.firstReplaced}, std::pair{2, row.secondReplaced}}) {
+            const std::string name = names[i].toStdString();
+            SCOPED_TRACE(name);
+            EXPECT_EQ(QFileInfo::exists(m_a + "/" + names[i]), !replaced);
+            EXPECT_EQ(MfDocumentInfo(m_a, name), replaced ? "none" : kFiled);
+            EXPECT_EQ(MfDocumentInfo(m_b, name),
+                      replaced ? kFiled
+                               : "keywords Other | tag the target's own | markers 1@1 2@1 | thumbnail 1");
+            QFile there(m_b + "/" + names[i]);
+            ASSERT_TRUE(there.open(QIODevice::ReadOnly));
+            EXPECT_EQ(there.readAll() == "another document", !replaced);
+        }
+    }
+}
+
 TEST_F(Filing, AMoveTheUserDoesNotConfirmChangesNothing)
 {
     Document("scan 1.tif");
