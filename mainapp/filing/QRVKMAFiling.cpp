@@ -475,7 +475,9 @@ BOOL MfPasteFiles(IDispatch* destination, IQRVKSFFolderContents* contents, MCObC
 
     // A move between folders puts the information of each document that keeps its name into the
     // destination before its file moves (see the header): the first dropped document of each name.
-    const bool move = dropEffect == DROPEFFECT_MOVE;
+    // As the file operation decides it (confirmPaste): other bits of the effect (a tree's scroll bit,
+    // the window system's "the target moved it") make no copy of a move.
+    const bool move = (dropEffect & DROPEFFECT_MOVE) != 0 && (dropEffect & DROPEFFECT_COPY) == 0;
     std::vector<std::pair<CString, QRVKDI_T_File*>> firsts;
     if (move) {
         const QMimeData* mime = data->GetMimeData();

@@ -280,6 +280,51 @@ TEST_F(Filing, AMovedCombinationGetsItsListInTheDestinationAndLosesTheOldOne)
     }
 }
 
+// A move is a move whatever other bits its effect carries (the managed-folder tree's scroll bit,
+// the window system's "the target moved it"): the stack's list leaves with it and its information
+// goes ahead, and nothing is left in the source that a later file of a member's name joins.
+TEST_F(Filing, AStackMovedWithAnyMoveEffectTakesItsListAlong)
+{
+    const int32_t effects[] = {DROPEFFECT_MOVE, static_cast<int32_t>(DROPEFFECT_MOVE | 0x80000000u), 0x8002};
+    int n = 0;
+    for (const int32_t effect : effects) {
+        SCOPED_TRACE(effect);
+        m_records.mfEmpty();
+        m_a = QString("%1/intake %2").arg(m_root.path()).arg(++n);
+        m_b = QString("%1/customer %2").arg(m_root.path()).arg(n);
+        ASSERT_TRUE(QDir().mkpath(m_a) && QDir().mkpath(m_b));
+        const QRVKDIDirSpacePtr spaceA = QRVKDIDirSpace::MfGetDirSpace(CString::FromQString(m_a));
+        const QRVKDIDirSpacePtr spaceB = QRVKDIDirSpace::MfGetDirSpace(CString::FromQString(m_b));
+        spaceB->mfGetConnection();
+        Document("page 1.tif");
+        Document("page 2.tif");
+        auto stack = std::make_unique<QRVKDI_T_FileVC>(spaceA->mfGetId());
+        for (int i = 1; i >= 0; --i) {
+            std::unique_ptr<QRVKDIContentsBase> member = static_cast<QRVKDI_T_File*>(m_records[i])->mfClone();
+            stack->mfAddT_File(static_cast<QRVKDI_T_File*>(member.release()));
+        }
+        stack->mfReleaseDirSpace();
+        m_records.mfEmpty();
+        m_records.mfAdd(stack.release());
+        Offer({m_a + "/page 1.tif", m_a + "/page 2.tif"});
+        TestPrompter().Clear();
+        TestPrompter().PlanAnswers({IDYES});
+
+        ASSERT_TRUE(Paste(m_b, effect));
+
+        const auto lists = [](const QString& folder) {
+            return QDir(folder).entryList({"*" + QString(QRVKDIDirSpace::MMVCFILE_EXT)},
+                                          QDir::Files | QDir::Hidden);
+        };
+        EXPECT_TRUE(lists(m_a).isEmpty()) << "the source keeps the stack's list";
+        EXPECT_EQ(lists(m_b).size(), 1);
+        for (const char* name : {"page 1.tif", "page 2.tif"}) {
+            EXPECT_EQ(MfDocumentInfo(m_b, name), kFiled);
+            EXPECT_EQ(MfDocumentInfo(m_a, name), "none");
+        }
+    }
+}
+
 TEST_F(Filing, AMoveThatFailsLeavesNoRowAheadInTheDestination)
 {
     Document("here.tif");

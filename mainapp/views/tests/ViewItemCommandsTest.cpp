@@ -273,6 +273,60 @@ TEST_F(ViewItemCommands, DocumentsDroppedFromAnotherWindowMoveWithTheirRows)
     EXPECT_EQ(shown, (std::vector<std::string>{"page-1.jpg", "page-2.jpg"}));
 }
 
+// A stack dropped onto another folder's window takes its list file along: nothing is left in the
+// source that a file arriving later under a member's name could be taken into.
+TEST_F(ViewItemCommands, AStackDroppedOnAnotherWindowTakesItsListAlong)
+{
+    const CString from = MakeFolder(3);
+    const CString into = MakeFolder(0);
+    QRVKMAThumbnailView* source = Open(from);
+    QRVKMAThumbnailView* target = Open(into);
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(target, nullptr);
+    Select(source, {"page-1.jpg", "page-2.jpg"});
+    Run(source, QRVKMACmd::kStackDocuments);
+    const auto lists = [](const CString& folder) {
+        return QDir(folder.ToQString())
+            .entryList({QString("*") + QRVKDIDirSpace::MMVCFILE_EXT}, QDir::Files | QDir::Hidden);
+    };
+    ASSERT_EQ(lists(from).size(), 1);
+    // What a drag of the stack carries: its record and its members' files.
+    QRVKMADataSource drag(1);
+    std::vector<CString> paths;
+    for (MCObIterator it(source->mfGetFileCollection()); !it.mfIsOver(); it.mfNext()) {
+        if (auto* stack = dynamic_cast<QRVKDI_T_FileVC*>(it.mfGetObject())) {
+            drag.mfAdd(stack->mfClone().release());
+            for (MCObIterator m(stack->mfGetT_Files()); !m.mfIsOver(); m.mfNext()) {
+                paths.push_back(from + static_cast<QRVKDI_T_File*>(m.mfGetObject())->mfGetFileName());
+            }
+        }
+    }
+    ASSERT_EQ(paths.size(), 2u);
+    drag.mfCacheData(1);
+    MfSetFileDropData(drag.GetMimeData(), paths, DROPEFFECT_NONE);
+    const std::unique_ptr<QMimeData> data(drag.mfCreateMimeData());
+    TestPrompter().PlanAnswers({IDYES});
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    int32_t effect = 0;
+    target->OnIsPasteData(target->mfGetThumbnailControl(), data.get(), 0, effect, 5000, 5000, ok);
+    ASSERT_EQ(effect, 2);
+    VARIANT_BOOL result = VARIANT_FALSE;
+    target->OnDrop(target->mfGetThumbnailControl(), data.get(), effect, 5000, 5000, result);
+
+    EXPECT_TRUE(lists(from).isEmpty()) << "the source keeps the stack's list";
+    ASSERT_EQ(lists(into).size(), 1);
+    EXPECT_EQ(Names(target, target->mfGetThumbnailControl()).size(), 1u) << "one stack";
+    // A new document under a member's name in the source is a document of its own.
+    MfWritePage(from.ToQString() + "page-1.jpg", Qt::red);
+    source->mfRescanFolder();
+    std::vector<std::string> shown = Names(source, source->mfGetThumbnailControl());
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::string>{"page-1.jpg", "page-3.jpg"}));
+    for (MCObIterator it(source->mfGetFileCollection()); !it.mfIsOver(); it.mfNext()) {
+        EXPECT_EQ(dynamic_cast<QRVKDI_T_FileVC*>(it.mfGetObject()), nullptr) << "taken into a stale list";
+    }
+}
+
 TEST_F(ViewItemCommands, PrintDocumentSendsEveryMemberAndEveryDocumentToLpOnce)
 {
     const CString folder = MakeFolder(3);
