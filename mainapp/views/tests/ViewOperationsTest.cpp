@@ -473,13 +473,15 @@ TEST_F(ViewOperations, AFailureMidwayLeavesTheFilesBeforeItTurnedWithThumbnailsA
         if (i < 3) {
             EXPECT_EQ(tiffPages(path), "100x300");
             // Its thumbnail is of the turned file: the stored identity ends with its size.
-            const auto attr = MfFolderRows(
-                folder.ToQString(), "SELECT STR_ATTR FROM T_BLOB WHERE NUM_KIND = 1 AND DBL_ID IN (SELECT DBL_LID "
-                                    "FROM T_LINK WHERE NUM_RKIND = 5 AND NUM_LKIND = 4 AND DBL_RID IN (SELECT "
-                                    "DBL_ID FROM T_FILE WHERE STR_FILENAME = '" +
-                                        names[i] + "'))");
+            const auto attr =
+                MfFolderRows(folder.ToQString(),
+                             "SELECT STR_ATTR FROM T_BLOB WHERE NUM_KIND = 1 AND DBL_ID IN (SELECT DBL_LID "
+                             "FROM T_LINK WHERE NUM_RKIND = 5 AND NUM_LKIND = 4 AND DBL_RID IN (SELECT "
+                             "DBL_ID FROM T_FILE WHERE STR_FILENAME = '" +
+                                 names[i] + "'))");
             ASSERT_EQ(attr.size(), 1u);
-            EXPECT_TRUE(QString::fromStdString(attr[0]).endsWith("," + QString::number(QFileInfo(path).size())))
+            EXPECT_TRUE(
+                QString::fromStdString(attr[0]).endsWith("," + QString::number(QFileInfo(path).size())))
                 << attr[0];
         } else {
             // The failed one and those after it were turned ahead in memory only.
@@ -652,6 +654,61 @@ TEST_F(ViewOperations, FormatChangeOfACombinationMakesNewDocumentsAndACombinatio
     EXPECT_EQ(MfTexts(TestPrompter().ShownTexts()), "There is no image file");
 }
 
+// Each new file of a format change is its source in another format: it takes its keywords, comment
+// and searchable text, from a stack made with Stack Documents as from a document.
+TEST_F(ViewOperations, FormatChangeGivesEachNewDocumentItsSourcesInformation)
+{
+    const CString folder = NewFolder();
+    const QString f = folder.ToQString();
+    MfWritePage(f + "invoice 1.jpg", Qt::blue);
+    MfWritePage(f + "invoice 2 ÄÖ.jpg", Qt::red);
+    MfWritePage(f + "letter.jpg", Qt::green);
+    Describe(folder, "invoice 1.jpg", "first page", "Invoice 4711", {"Tax", "2026"}, false);
+    Describe(folder, "invoice 2 ÄÖ.jpg", "second page", "Total 12,00", {"Tax", "Paid"}, false);
+    Describe(folder, "letter.jpg", std::string(300, 'c').c_str(), "Dear", {"Post"}, false);
+    QRVKMAThumbnailView* view = Open(folder);
+    ASSERT_NE(view, nullptr);
+    Select(view, {Record(view, "invoice 1.jpg"), Record(view, "invoice 2 ÄÖ.jpg")});
+    Run(view, kStackDocuments);
+    const auto toTiff = [] {
+        MfAnswerNextModal([](QWidget* dialog) {
+            selectData(control<QComboBox>(dialog, QRVKIMFormatChangeDlg::IDC_FORMAT), 10001);
+            selectData(control<QComboBox>(dialog, QRVKIMFormatChangeDlg::IDC_BITDEPTH), 14001);
+            control<QPushButton>(dialog, 1)->click();
+        });
+    };
+    struct
+    {
+        const char* what;
+        std::function<void()> select;
+        std::vector<std::pair<std::string, std::string>> made; // new file, its information
+    } cases[] = {
+        {"a stack",
+         [&] { Select(view, {Combination(view, "invoice 1.jpg")}); },
+         {{"invoice 1.tif", "keywords 2026 Tax | tag first page | markers  | thumbnail "},
+          {"invoice 2 ÄÖ.tif", "keywords Paid Tax | tag second page | markers  | thumbnail "}}},
+        {"a document",
+         [&] { Select(view, {Record(view, "letter.jpg")}); },
+         {{"letter.tif", "keywords Post | tag " + std::string(300, 'c') + " | markers  | thumbnail "}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.select();
+        toTiff();
+        Run(view, kFormatChange);
+        for (const auto& [name, info] : c.made) {
+            EXPECT_EQ(tiffPages(f + QString::fromStdString(name)), "170x220") << name;
+            EXPECT_EQ(MfDocumentInfo(f, name), info) << name;
+        }
+    }
+    EXPECT_EQ(listFiles(folder),
+              (std::vector<std::string>{"invoice 1.jpg invoice 2 ÄÖ.jpg", "invoice 1.tif invoice 2 ÄÖ.tif"}));
+    EXPECT_EQ(MfFolderRows(f, "SELECT STR_SRCHTXT FROM T_SRCHTXT ORDER BY STR_SRCHTXT"),
+              (std::vector<std::string>{"Dear", "Dear", "Invoice 4711", "Invoice 4711", "Total 12,00",
+                                        "Total 12,00"}));
+    EXPECT_EQ(MfCountInDatabase(folder, "SELECT COUNT(*) FROM T_FILE WHERE STR_FILENAME = 'letter.tif';"), 1);
+}
+
 TEST_F(ViewOperations, CancelHalfwayThroughConvertingTwentyFilesLeavesEveryFileWhole)
 {
     const CString folder = NewFolder();
@@ -802,7 +859,7 @@ TEST_F(SaveAsActual, AnExistingTargetIsKeptOnNoAndOnAFailedWriteAndReplacedWhole
     ASSERT_NE(view, nullptr);
     // The old target: a document of its own with markers and a comment.
     WriteTiff(m_folder, "old.tif", 400, 300, 24);
-    Describe(m_folder, "old.tif", "old one", nullptr, {}, true);
+    Describe(m_folder, "old.tif", "old one", "old text", {"Old", "Kept"}, true);
     ASSERT_EQ(view->mfRescanFolder(), 1);
     const QByteArray old = digestOf(m_folder.ToQString() + "old.tif");
     const std::string oldInfo = Info("old.tif");
@@ -852,8 +909,11 @@ TEST_F(SaveAsActual, AnExistingTargetIsKeptOnNoAndOnAFailedWriteAndReplacedWhole
               "Are you sure you want to perform Actual combination (image file only) ? / "
               "old.tif already exists. Do you still want to continue?");
     EXPECT_EQ(tiffPages(m_folder.ToQString() + "old.tif"), "120x90 120x90 500x400");
-    // The replaced document keeps no marker of the old file and shows the new file's thumbnail.
+    // The replaced document keeps nothing of the old one (its keywords, markers, comment and text)
+    // and shows the new file's thumbnail.
     EXPECT_EQ(Info("old.tif"), "keywords 2026 Paid Tax | tag abcdef | markers  | thumbnail 1");
+    EXPECT_EQ(SearchText("old.tif"), "first second");
+    EXPECT_EQ(MfCountInDatabase(m_folder, "SELECT COUNT(*) FROM T_FILE WHERE STR_FILENAME = 'old.tif';"), 1);
 }
 
 TEST_F(SaveAsActual, TheDialogOffersAFreeNameAndRefusesNamesThatAreNoPlainFileName)
