@@ -13,6 +13,7 @@
 #include "platform/win/ShellFileDrop.h"
 #include "store/QRVKDI_T_FileVC.h"
 #include "tests/support/DesktopScreen.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/ScriptedPrompter.h"
 
 #include <QApplication>
@@ -325,6 +326,35 @@ TEST_F(ViewItemCommands, AStackDroppedOnAnotherWindowTakesItsListAlong)
     for (MCObIterator it(source->mfGetFileCollection()); !it.mfIsOver(); it.mfNext()) {
         EXPECT_EQ(dynamic_cast<QRVKDI_T_FileVC*>(it.mfGetObject()), nullptr) << "taken into a stale list";
     }
+}
+
+// Paste Special onto a combination gives its shown member the copied document's keywords and
+// comment, as a keyword drop does; the other members keep their own.
+TEST_F(ViewItemCommands, PasteSpecialOntoACombinationReachesItsShownMemberOnly)
+{
+    const CString folder = MakeFolder(0);
+    const QString f = folder.ToQString();
+    MfFileDocument(f, "source.jpg", {"Customer X"}, "from the source");
+    MfFileDocument(f, "member 1.jpg", {}, "the first member's own");
+    MfFileDocument(f, "member 2 ÄÖ.jpg", {"Old"}, "the second member's own");
+    Combine(folder, {"member 1.jpg", "member 2 ÄÖ.jpg"});
+    QRVKMAThumbnailView* view = Open(folder);
+    ASSERT_NE(view, nullptr);
+    Select(view, {"source.jpg"});
+    Run(view, QRVKMACmd::kEditCopy);
+    Select(view, {"member 1.jpg"});
+    ASSERT_TRUE(Enabled(view, QRVKMACmd::kPasteSpecial));
+    MfAnswerNextModal([](QWidget* dialog) { dialog->findChild<QPushButton*>("1")->click(); });
+
+    Run(view, QRVKMACmd::kPasteSpecial);
+
+    const auto info = [&](const char* name) {
+        const std::string all = MfDocumentInfo(f, name);
+        return all.substr(0, all.find(" | markers"));
+    };
+    EXPECT_EQ(info("member 1.jpg"), "keywords Customer X | tag from the source");
+    EXPECT_EQ(info("member 2 ÄÖ.jpg"), "keywords Old | tag the second member's own");
+    EXPECT_EQ(info("source.jpg"), "keywords Customer X | tag from the source");
 }
 
 TEST_F(ViewItemCommands, PrintDocumentSendsEveryMemberAndEveryDocumentToLpOnce)
