@@ -5,16 +5,20 @@
 #include "COMDLL/MCProgressDlg.h"
 #include "dialogs/QRVKMASR/QRVKMASearchDialog.h"
 #include "imaging/QRVKIMFormatChangeDlg.h"
+#include "imaging/QRVKIMImage.h"
 #include "imaging/QRVKIMPdf.h"
 #include "mainapp/filing/tests/FilingFixtures.h"
 #include "mainapp/frame/QRVKMACmdIds.h"
 #include "mainapp/services/QRVKMASearchResultWindow.h"
 #include "mainapp/views/QRVKMAActualCombinationDlg.h"
 #include "mainapp/views/tests/ViewFixtures.h"
+#include "platform/win/ReplacingFile.h"
+#include "platform/win/StepPoint.h"
 #include "store/QRVKDI_T_FileVC.h"
 #include "store/QRVKDI_T_Marker.h"
 #include "store/QRVKDI_T_SearchText.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/HelperProcess.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/ScriptedPrompter.h"
@@ -30,8 +34,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <map>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -321,6 +331,15 @@ protected:
         trans.mfCommitTrans();
         record.mfReleaseDirSpace();
     }
+    // Answers the next "Actual Combination" dialog with name and type.
+    static void AnswerDialog(const QString& name, int type)
+    {
+        MfAnswerNextModal([name, type](QWidget* dialog) {
+            control<QLineEdit>(dialog, QRVKMAActualCombinationDlg::IDC_NAME)->setText(name);
+            selectData(control<QComboBox>(dialog, QRVKMAActualCombinationDlg::IDC_TYPE), type);
+            control<QPushButton>(dialog, 1)->click();
+        });
+    }
     static int Markers(const CString& folder, const std::string& name)
     {
         const std::string info = MfDocumentInfo(folder.ToQString(), name);
@@ -405,6 +424,132 @@ TEST_F(ViewOperations, ARotationThatCannotBeWrittenKeepsTheFileAndItsMarkers)
     EXPECT_EQ(folderFiles(folder), files);
 }
 
+// A folder on a file system that is full: a rotation and a save as actual (TIFF and PDF) each fail
+// with the system's own words, leave every file as it was and no temporary file behind.
+TEST_F(ViewOperations, TurningAndJoiningOnAFullDiskSayWhyAndLeaveNothingBehind)
+{
+    QTemporaryDir mountPoint;
+    ASSERT_TRUE(mountPoint.isValid());
+    if (::mount("tmpfs", mountPoint.path().toUtf8().constData(), "tmpfs", 0, "size=3m") != 0) {
+        GTEST_SKIP() << "a small tmpfs cannot be mounted here: " << std::strerror(errno);
+    }
+    struct Unmount
+    {
+        QString path;
+        ~Unmount() { ::umount2(path.toUtf8().constData(), MNT_DETACH); }
+    } unmount{mountPoint.path()};
+    const CString folder = CString::FromQString(mountPoint.path()) + "/";
+    WriteTiff(folder, "photo one.tif", 500, 400, 24);
+    WriteTiff(folder, "photo 2.tif", 500, 400, 24);
+    writeList(folder, "v", {"photo one.tif", "photo 2.tif"});
+    QRVKMAThumbnailView* view = Open(folder);
+    ASSERT_NE(view, nullptr);
+    // What is left is filled (by a file no scan takes for a document).
+    {
+        QFile filler(folder.ToQString() + ".filler");
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(64 * 1024, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    const QByteArray one = digestOf(folder.ToQString() + "photo one.tif");
+    const QStringList files = folderFiles(folder);
+    const QString full = QString::fromUtf8(std::strerror(ENOSPC));
+
+    struct
+    {
+        const char* what;
+        std::function<void()> run;
+    } cases[] = {
+        {"rotation",
+         [&] {
+             Select(view, {Combination(view, "photo one.tif")});
+             Run(view, kRotateRight);
+         }},
+        {"save as actual, TIFF",
+         [&] {
+             Select(view, {Combination(view, "photo one.tif")});
+             AnswerDialog("joined", QRVKMAActualCombinationDlg::kTypeMultiTiff);
+             Run(view, kSaveAsActual);
+         }},
+        {"save as actual, PDF",
+         [&] {
+             Select(view, {Combination(view, "photo one.tif")});
+             AnswerDialog("joined", QRVKMAActualCombinationDlg::kTypePdf);
+             Run(view, kSaveAsActual);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestPrompter().Clear();
+        c.run();
+        const QStringList shown = TestPrompter().ShownTexts();
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_TRUE(shown.last().contains(full)) << MfTexts(shown);
+        EXPECT_EQ(digestOf(folder.ToQString() + "photo one.tif"), one);
+        EXPECT_EQ(folderFiles(folder), files);
+    }
+}
+
+// Joins the pages named into a multi-page TIFF as Save As Actual does, and kills itself once the
+// joined file is written beside its target, before it takes the target's name.
+// Arguments: the target, then the pages.
+const HelperRegistration joinAndStop("join-and-stop", [](const QStringList& args) {
+    MfSetStepObserver([](std::string_view step) {
+        if (step == "replacing.written") {
+            ::kill(::getpid(), SIGKILL);
+        }
+    });
+    MCObCollection pages;
+    for (const QString& page : args.mid(1)) {
+        auto path = std::make_unique<MCStringObject>();
+        path->m_str = CString::FromQString(page);
+        pages.mfAdd(path.release());
+    }
+    std::printf("joining\n");
+    std::fflush(stdout);
+    QRVKIMImage::MfCreateMultipageTiff(CString::FromQString(args.value(0)).GetString(), &pages);
+    return 0;
+});
+
+// A join killed before its file took its name leaves the whole joined file under a hidden name
+// beside it: the folder's next scan removes it once it is clearly abandoned, and never a temporary
+// file that a writer still holds.
+TEST_F(ViewOperations, TheScanRemovesWhatAKilledJoinLeftAndNothingAWriterHolds)
+{
+    const CString folder = NewFolder();
+    const QString f = folder.ToQString();
+    WriteTiff(folder, "page one.tif", 300, 200, 24);
+    WriteTiff(folder, "page 2.tif", 300, 200, 24);
+    HelperProcess joiner(QStringLiteral("join-and-stop"),
+                         {f + "joined.tif", f + "page one.tif", f + "page 2.tif"});
+    ASSERT_EQ(joiner.ReadLine().toStdString(), "joining");
+    EXPECT_NE(joiner.Wait(), 0) << "not killed";
+    QStringList left = QDir(f).entryList({".~joined.tif.*"}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(left.size(), 1) << "the killed join left its file";
+    EXPECT_GT(QFileInfo(f + left[0]).size(), 300 * 200 * 3) << "of the joined size";
+    // One still being written by this program, and a file of the user's of a like name.
+    ReplacingFile held(folder + "held.tif");
+    QFile mine(f + ".~notes.txt");
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.close();
+    // Both left over a while ago.
+    for (const QString& name :
+         {left[0], QFileInfo(held.TempPath().ToQString()).fileName(), QString(".~notes.txt")}) {
+        struct timeval times[2] = {{::time(nullptr) - 600, 0}, {::time(nullptr) - 600, 0}};
+        ASSERT_EQ(::utimes((f + name).toUtf8().constData(), times), 0) << name.toStdString();
+    }
+
+    QRVKMAThumbnailView* view = Open(folder);
+    ASSERT_NE(view, nullptr);
+
+    EXPECT_FALSE(QFileInfo::exists(f + left[0])) << "the scan left the killed join's file";
+    EXPECT_TRUE(QFileInfo::exists(held.TempPath().ToQString())) << "a file being written went";
+    EXPECT_TRUE(QFileInfo::exists(f + ".~notes.txt"));
+    EXPECT_FALSE(QFileInfo::exists(f + "joined.tif"));
+    EXPECT_EQ(MfFolderNames(f), (std::vector<std::string>{"page 2.tif", "page one.tif"}));
+}
+
 TEST_F(ViewOperations, CancelInTheMiddleOfTurningManyLeavesEachFileTurnedOrAsItWas)
 {
     const CString folder = NewFolder();
@@ -473,15 +618,13 @@ TEST_F(ViewOperations, AFailureMidwayLeavesTheFilesBeforeItTurnedWithThumbnailsA
         if (i < 3) {
             EXPECT_EQ(tiffPages(path), "100x300");
             // Its thumbnail is of the turned file: the stored identity ends with its size.
-            const auto attr =
-                MfFolderRows(folder.ToQString(),
-                             "SELECT STR_ATTR FROM T_BLOB WHERE NUM_KIND = 1 AND DBL_ID IN (SELECT DBL_LID "
-                             "FROM T_LINK WHERE NUM_RKIND = 5 AND NUM_LKIND = 4 AND DBL_RID IN (SELECT "
-                             "DBL_ID FROM T_FILE WHERE STR_FILENAME = '" +
-                                 names[i] + "'))");
+            const auto attr = MfFolderRows(
+                folder.ToQString(), "SELECT STR_ATTR FROM T_BLOB WHERE NUM_KIND = 1 AND DBL_ID IN (SELECT DBL_LID "
+                                    "FROM T_LINK WHERE NUM_RKIND = 5 AND NUM_LKIND = 4 AND DBL_RID IN (SELECT "
+                                    "DBL_ID FROM T_FILE WHERE STR_FILENAME = '" +
+                                        names[i] + "'))");
             ASSERT_EQ(attr.size(), 1u);
-            EXPECT_TRUE(
-                QString::fromStdString(attr[0]).endsWith("," + QString::number(QFileInfo(path).size())))
+            EXPECT_TRUE(QString::fromStdString(attr[0]).endsWith("," + QString::number(QFileInfo(path).size())))
                 << attr[0];
         } else {
             // The failed one and those after it were turned ahead in memory only.
@@ -804,14 +947,6 @@ protected:
             Select(view, {Combination(view, "t1.tif")});
         }
         return view;
-    }
-    static void AnswerDialog(const QString& name, int type)
-    {
-        MfAnswerNextModal([name, type](QWidget* dialog) {
-            control<QLineEdit>(dialog, QRVKMAActualCombinationDlg::IDC_NAME)->setText(name);
-            selectData(control<QComboBox>(dialog, QRVKMAActualCombinationDlg::IDC_TYPE), type);
-            control<QPushButton>(dialog, 1)->click();
-        });
     }
     std::string Info(const char* name) const { return MfDocumentInfo(m_folder.ToQString(), name); }
     std::string SearchText(const char* name) const
