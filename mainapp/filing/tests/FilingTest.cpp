@@ -144,14 +144,7 @@ TEST_F(Filing, TakenNamesAreAskedAboutOnceBeforeTheirInformationGoesAhead)
     int n = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        m_records.mfEmpty();
-        m_a = QString("%1/intake %2").arg(m_root.path()).arg(++n);
-        m_b = QString("%1/customer %2").arg(m_root.path()).arg(n);
-        ASSERT_TRUE(QDir().mkpath(m_a) && QDir().mkpath(m_b));
-        const QRVKDIDirSpacePtr spaceA = QRVKDIDirSpace::MfGetDirSpace(CString::FromQString(m_a));
-        const QRVKDIDirSpacePtr spaceB = QRVKDIDirSpace::MfGetDirSpace(CString::FromQString(m_b));
-        spaceA->mfGetConnection();
-        spaceB->mfGetConnection();
+        NewFolders(++n);
         const QStringList names = {"free page.tif", "taken one.tif", "taken two (ÄÖ).tif"};
         std::vector<QString> paths;
         for (const QString& name : names) {
@@ -289,16 +282,10 @@ TEST_F(Filing, AStackMovedWithAnyMoveEffectTakesItsListAlong)
     int n = 0;
     for (const int32_t effect : effects) {
         SCOPED_TRACE(effect);
-        m_records.mfEmpty();
-        m_a = QString("%1/intake %2").arg(m_root.path()).arg(++n);
-        m_b = QString("%1/customer %2").arg(m_root.path()).arg(n);
-        ASSERT_TRUE(QDir().mkpath(m_a) && QDir().mkpath(m_b));
-        const QRVKDIDirSpacePtr spaceA = QRVKDIDirSpace::MfGetDirSpace(CString::FromQString(m_a));
-        const QRVKDIDirSpacePtr spaceB = QRVKDIDirSpace::MfGetDirSpace(CString::FromQString(m_b));
-        spaceB->mfGetConnection();
+        NewFolders(++n);
         Document("page 1.tif");
         Document("page 2.tif");
-        auto stack = std::make_unique<QRVKDI_T_FileVC>(spaceA->mfGetId());
+        auto stack = std::make_unique<QRVKDI_T_FileVC>(m_spaceA->mfGetId());
         for (int i = 1; i >= 0; --i) {
             std::unique_ptr<QRVKDIContentsBase> member = static_cast<QRVKDI_T_File*>(m_records[i])->mfClone();
             stack->mfAddT_File(static_cast<QRVKDI_T_File*>(member.release()));

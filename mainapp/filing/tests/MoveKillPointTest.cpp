@@ -3,17 +3,9 @@
 // afterwards both folders are scanned as a folder window scans them, and their databases are read
 // with the sqlite3 command and SQLite itself. Every document then lies in exactly one folder with its
 // information there, and the members of a combination stay in combinations.
-#include "mainapp/filing/QRVKMAFiling.h"
-#include "mainapp/filing/tests/FilingFixtures.h"
+#include "mainapp/filing/tests/MoveFixtures.h"
 
-#include "platform/com/OleInput.h"
-#include "platform/mfc/COleDataObject.h"
-#include "platform/mfc/COleDataSource.h"
-#include "platform/win/ProgramFolder.h"
-#include "platform/win/Prompter.h"
-#include "platform/win/ShellFileDrop.h"
 #include "platform/win/StepPoint.h"
-#include "store/QRVKDI_T_FileVC.h"
 #include "tests/support/ComPlugins.h"
 #include "tests/support/HelperProcess.h"
 #include "tests/support/TempProgramTree.h"
@@ -37,37 +29,12 @@ namespace {
 
 const std::string kFiledPage = "keywords 2026 Tax | tag for the accountant | markers 1@1 2@1 | thumbnail 1";
 
-// The user who says Yes to the move and to each replacement.
-class AgreeingUser : public Prompter
-{
-public:
-    int MessageBox(const PromptRequest&) override { return IDYES; }
-    QString ChooseFolder(const QString&, const QString&) override { return {}; }
-    QString ChooseFile(const QString&, const QString&, const QStringList&, bool) override { return {}; }
-};
-
-// The store's scan as a folder window runs it when it opens the folder.
-void scanAsAWindow(const QString& folder, MCObCollection& files)
-{
-    const QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(CString::FromQString(folder));
-    QRVKDBTrans trans(space->mfGetConnection());
-    trans.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, true);
-    QRVKDI_T_File::MfExDoFindFileAndCheckFileInfoSQL(space->mfGetId(), files, 1, 1, 0);
-    trans.mfCommitTrans();
-}
-
 // Moves every document of folder A (combinations whole) into folder B as a drop of all of them does,
 // passing each step of the move to the observer: with a step and a number it kills itself when it
 // passes that step that many times; without, it prints each step it passes.
 // Arguments: program folder, A, B, step, number.
 const HelperRegistration moveAndStop("move-and-stop", [](const QStringList& args) {
-    MfSetProgramFolder(CString::FromQString(args.value(0)));
-    ComClassRegistry::Instance().Rescan();
-    QRVKDIDirSpace::MfSetTemplatePath(CString::FromQString(args.value(0) + "../Template/"));
-    QRVKDIDirSpace::MfSetMasterPath(CString::FromQString(args.value(0) + "../Env/"));
-    Prompter::Install(std::make_shared<AgreeingUser>());
-    const QString a = args.value(1);
-    const QString b = args.value(2);
+    MfStartMovingHelper(args.value(0));
     const std::string stopAt = args.value(3).toStdString();
     const int times = args.value(4).toInt();
     auto passed = std::make_shared<std::map<std::string, int>>();
@@ -79,34 +46,7 @@ const HelperRegistration moveAndStop("move-and-stop", [](const QStringList& args
             ::kill(::getpid(), SIGKILL);
         }
     });
-    const QRVKDIDirSpacePtr spaceA = QRVKDIDirSpace::MfGetDirSpace(CString::FromQString(a));
-    const QRVKDIDirSpacePtr spaceB = QRVKDIDirSpace::MfGetDirSpace(CString::FromQString(b));
-    MCObCollection records;
-    {
-        QRVKDBTrans trans(spaceA->mfGetConnection());
-        trans.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, true);
-        QRVKDI_T_File::MfExDoFindFileAndCheckFileInfoSQL(spaceA->mfGetId(), records, 0, 0, 0);
-        trans.mfCommitTrans();
-    }
-    // A combination carries the files of all its members, as a drag of it does.
-    std::vector<CString> paths;
-    for (MCObIterator it(&records); !it.mfIsOver(); it.mfNext()) {
-        if (auto* combination = dynamic_cast<QRVKDI_T_FileVC*>(it.mfGetObject())) {
-            for (MCObIterator m(combination->mfGetT_Files()); !m.mfIsOver(); m.mfNext()) {
-                paths.push_back(static_cast<QRVKDI_T_File*>(m.mfGetObject())->mfGetFullPath());
-            }
-        } else {
-            paths.push_back(static_cast<QRVKDI_T_File*>(it.mfGetObject())->mfGetFullPath());
-        }
-    }
-    COleDataSource source;
-    MfSetFileDropData(source.GetMimeData(), paths, DROPEFFECT_NONE);
-    COleDataObject data;
-    data.Attach(&source.GetMimeData());
-    const CComPtr<IQRVKSFFolder> folder = MfFolderObjectAt(b);
-    const CComPtr<IQRVKSFFolderContents> contents = MfContentsOf(folder);
-    QRVKDINotifyOf<BroadcastCounter> notifier;
-    const BOOL moved = MfPasteFiles(folder, contents, &records, &data, &notifier, DROPEFFECT_MOVE);
+    const BOOL moved = MfMoveEverything(args.value(1), args.value(2), [](size_t) {});
     std::printf("%s\n", moved ? "moved" : "refused");
     std::fflush(stdout);
     return moved ? 0 : 1;
@@ -231,8 +171,8 @@ protected:
     {
         MCObCollection inA;
         MCObCollection inB;
-        scanAsAWindow(m_b, inB);
-        scanAsAWindow(m_a, inA);
+        MfScanAsAWindow(m_b, inB);
+        MfScanAsAWindow(m_a, inA);
         int filesA = 0;
         int filesB = 0;
         for (const QString& name : m_documents) {

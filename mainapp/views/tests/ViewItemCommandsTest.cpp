@@ -71,6 +71,21 @@ protected:
             ASSERT_EQ(::utimes(path.toUtf8().constData(), times), 0);
         }
     }
+    // What a window does with data dragged over its thumbnails and dropped there.
+    struct Dropped
+    {
+        VARIANT_BOOL taken = VARIANT_FALSE;
+        int32_t effect = 0;
+        VARIANT_BOOL result = VARIANT_FALSE;
+    };
+    static Dropped Drop(QRVKMAThumbnailView* target, const QMimeData* data)
+    {
+        Dropped dropped;
+        target->OnIsPasteData(target->mfGetThumbnailControl(), data, 0, dropped.effect, 5000, 5000,
+                              dropped.taken);
+        target->OnDrop(target->mfGetThumbnailControl(), data, dropped.effect, 5000, 5000, dropped.result);
+        return dropped;
+    }
     static bool Enabled(QRVKMAThumbnailView* view, UINT id)
     {
         QRVKMACmdUI ui(id);
@@ -254,15 +269,11 @@ TEST_F(ViewItemCommands, DocumentsDroppedFromAnotherWindowMoveWithTheirRows)
     const std::unique_ptr<QMimeData> data(drag.mfCreateMimeData());
     TestPrompter().PlanAnswers({IDYES});
 
-    VARIANT_BOOL ok = VARIANT_FALSE;
-    int32_t effect = 0;
-    target->OnIsPasteData(target->mfGetThumbnailControl(), data.get(), 0, effect, 5000, 5000, ok);
-    EXPECT_EQ(ok, VARIANT_TRUE);
-    EXPECT_EQ(effect, 2) << "the same file system moves";
-    VARIANT_BOOL result = VARIANT_FALSE;
-    target->OnDrop(target->mfGetThumbnailControl(), data.get(), effect, 5000, 5000, result);
+    const Dropped dropped = Drop(target, data.get());
 
-    EXPECT_EQ(result, VARIANT_TRUE);
+    EXPECT_EQ(dropped.taken, VARIANT_TRUE);
+    EXPECT_EQ(dropped.effect, 2) << "the same file system moves";
+    EXPECT_EQ(dropped.result, VARIANT_TRUE);
     EXPECT_EQ(MfFolderNames(into.ToQString()), (std::vector<std::string>{"page-1.jpg", "page-2.jpg"}));
     EXPECT_EQ(MfFolderNames(from.ToQString()), std::vector<std::string>{"page-3.jpg"});
     EXPECT_TRUE(QFileInfo::exists(into.ToQString() + "page-2.jpg"));
@@ -307,12 +318,7 @@ TEST_F(ViewItemCommands, AStackDroppedOnAnotherWindowTakesItsListAlong)
     MfSetFileDropData(drag.GetMimeData(), paths, DROPEFFECT_NONE);
     const std::unique_ptr<QMimeData> data(drag.mfCreateMimeData());
     TestPrompter().PlanAnswers({IDYES});
-    VARIANT_BOOL ok = VARIANT_FALSE;
-    int32_t effect = 0;
-    target->OnIsPasteData(target->mfGetThumbnailControl(), data.get(), 0, effect, 5000, 5000, ok);
-    ASSERT_EQ(effect, 2);
-    VARIANT_BOOL result = VARIANT_FALSE;
-    target->OnDrop(target->mfGetThumbnailControl(), data.get(), effect, 5000, 5000, result);
+    EXPECT_EQ(Drop(target, data.get()).effect, 2);
 
     EXPECT_TRUE(lists(from).isEmpty()) << "the source keeps the stack's list";
     ASSERT_EQ(lists(into).size(), 1);
