@@ -528,6 +528,7 @@ BOOL MfPasteFiles(IDispatch* destination, IQRVKSFFolderContents* contents, MCObC
     COleDataObject keptData;
     COleDataObject* pasted = data;
     PastedAhead pastedAhead;
+    std::vector<CString> freeNames;
     if (move) {
         const std::vector<std::pair<CString, QRVKDI_T_File*>> free =
             goneOf(firsts, [&](const auto& one) { return MfPathAdd(target, one.first); });
@@ -571,6 +572,12 @@ BOOL MfPasteFiles(IDispatch* destination, IQRVKSFFolderContents* contents, MCObC
         }
         if (replacing) {
             pasteOptions |= SFEXECOPT_DONTPROMPTUSER;
+        }
+        // Only the names the user agreed to may be replaced unasked: should a free one be taken
+        // meanwhile (another program filed a file of that name), the file operation asks again.
+        freeNames.reserve(free.size());
+        for (const auto& [name, file] : free) {
+            freeNames.push_back(name);
         }
     }
 
@@ -636,6 +643,11 @@ BOOL MfPasteFiles(IDispatch* destination, IQRVKSFFolderContents* contents, MCObC
         }
     }
 
+    if ((pasteOptions & SFEXECOPT_DONTPROMPTUSER) && goneOf(freeNames, [&](const CString& name) {
+                                                         return MfPathAdd(target, name);
+                                                     }).size() != freeNames.size()) {
+        pasteOptions &= ~static_cast<int32_t>(SFEXECOPT_DONTPROMPTUSER);
+    }
     const bool pastedAll = runPaste(contents, pasted, pasteOptions);
     MfPassStep("filing.files-moved");
 

@@ -8,6 +8,7 @@
 #include "platform/mfc/COleDataObject.h"
 #include "platform/mfc/COleDataSource.h"
 #include "platform/win/ShellFileDrop.h"
+#include "platform/win/StepPoint.h"
 #include "store/QRVKDI_T_FileVC.h"
 #include "tests/support/ComPlugins.h"
 #include "tests/support/ScriptedPrompter.h"
@@ -183,6 +184,42 @@ TEST_F(Filing, TakenNamesAreAskedAboutOnceBeforeTheirInformationGoesAhead)
             EXPECT_EQ(there.readAll() == "another document", !replaced);
         }
     }
+}
+
+// The file operation replaces unasked only the names the user agreed to: a file another program
+// puts under a free name while the move writes ahead is asked about, and kept on No.
+TEST_F(Filing, AFileThatTakesAFreeNameDuringTheMoveIsAskedAbout)
+{
+    Document("free page.tif");
+    Document("taken page.tif");
+    MfFileDocument(m_b, "taken page.tif", {"Other"}, "the target's own");
+    Offer({m_a + "/free page.tif", m_a + "/taken page.tif"});
+    MfSetStepObserver([&](std::string_view step) {
+        if (step == "filing.information-ahead") {
+            QFile other(m_b + "/free page.tif");
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+            other.write("another program's");
+        }
+    });
+    struct NoObserver
+    {
+        ~NoObserver() { MfSetStepObserver({}); }
+    } noObserver;
+    // The move, the taken name, then the file operation's own questions: the raced name, the taken one.
+    TestPrompter().PlanAnswers({IDYES, IDYES, IDNO, IDYES});
+
+    Paste(m_b, DROPEFFECT_MOVE);
+
+    const QStringList shown = TestPrompter().ShownTexts();
+    ASSERT_EQ(shown.size(), 4) << MfTexts(shown);
+    EXPECT_TRUE(shown[2].contains("\"free page.tif\"")) << MfTexts(shown);
+    QFile raced(m_b + "/free page.tif");
+    ASSERT_TRUE(raced.open(QIODevice::ReadOnly));
+    EXPECT_EQ(raced.readAll(), QByteArray("another program's"));
+    EXPECT_TRUE(QFileInfo::exists(m_a + "/free page.tif"));
+    EXPECT_EQ(MfDocumentInfo(m_a, "free page.tif"), kFiled);
+    EXPECT_FALSE(QFileInfo::exists(m_a + "/taken page.tif"));
+    EXPECT_EQ(MfDocumentInfo(m_b, "taken page.tif"), kFiled);
 }
 
 TEST_F(Filing, AMoveTheUserDoesNotConfirmChangesNothing)
