@@ -717,7 +717,9 @@ int QRVKDI_T_FileVC::mfLoadMembers(const ListText& list, MemberIndex& index, int
     }
 
     const int32_t count = mfGetImageCount();
-    if (count == 0 || (bDissolveSingle && count == 1)) {
+    // Only a list that names one member dissolves: one of which other members are gone (a move
+    // stopped part-way, a member deleted elsewhere) stays a combination of those that are there.
+    if (count == 0 || (bDissolveSingle && count == 1 && list.lines.size() == 1)) {
         if (count == 1) {
             auto* single = static_cast<QRVKDI_T_File*>((*m_pT_Files)[0]);
             m_pT_Files->mfRemove(single, false);

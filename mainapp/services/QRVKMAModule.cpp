@@ -50,6 +50,8 @@ ResourceModule& MfQRVKMAResources()
             {QRVKMA_IDS_ALREADYEXISTS, "%s already exists. Do you still want to continue?"},
             {QRVKMA_IDS_NOHELPFILE, "There is no help file(%s)."},
             {QRVKMA_IDS_BADFILENAME, "\"%s\" cannot be a file name."},
+            {QRVKMA_IDS_CONFIRMREPLACE,
+             "The destination folder already contains \"%s\".\nDo you want to replace it?"},
         },
         QRVKMA_IDS_RESOURCEFILE);
     return module;

@@ -21,6 +21,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -85,7 +86,24 @@ int32_t encode(QByteArray& out, const struct_LEAD_Bitmap& bitmap, int32_t format
     return ERROR_FILE_FORMAT;
 }
 
+// The last file error of this thread and the code it gave.
+struct FileError
+{
+    int32_t code = 0;
+    int error = 0;
+};
+thread_local FileError lastFileError;
+
+int32_t codeOfErrno(int error);
+
 int32_t errnoCode(int error)
+{
+    const int32_t code = codeOfErrno(error);
+    lastFileError = {code, error};
+    return code;
+}
+
+int32_t codeOfErrno(int error)
 {
     switch (error) {
     case ENOENT:
@@ -452,6 +470,12 @@ int32_t ImageKit::WriteFileReplacing(const char* path, const QByteArray& bytes)
 int32_t ImageKit::FileErrorCode(int error)
 {
     return errnoCode(error);
+}
+
+int ImageKit::TakeFileError(int32_t code)
+{
+    const FileError last = std::exchange(lastFileError, FileError{});
+    return last.code == code && code != SUCCESS ? last.error : 0;
 }
 
 int32_t ImageKit::FileInfoMemory(const QByteArray& data, struct_file_information& info, bool countPages)

@@ -83,6 +83,10 @@ public:
     static int32_t WriteFileReplacing(const char* path, const QByteArray& bytes);
     // The failure code of a file error (an errno value), as WriteFileReplacing gives it.
     static int32_t FileErrorCode(int error);
+    // The errno behind code when it is the last failure code this thread got from a file error, so
+    // that the system's own words ("No space left on device") can go with the code's text; 0
+    // otherwise. Taken once.
+    static int TakeFileError(int32_t code);
     // The whole file, or a failure code (-10 missing, -14 not readable, -7 read error). out's
     // storage is reused when it is large enough; after a failure out is empty.
     static int32_t ReadWholeFile(const char* path, QByteArray& out);

@@ -1257,6 +1257,7 @@ TEST_F(CombinationScanTest, MembersAreListedInsideTheirCombinationAndListsOfVani
     const CString three = WriteList("20261216100000", "p1.tif\np2.tif\np3.tif\n");
     const CString oneLeft = WriteList("20261216100001", "lone.tif\ngone.tif\n");
     const CString noneLeft = WriteList("20261216100002", "gone-1.tif\r\ngone-2.tif\r\n");
+    const CString ofOne = WriteList("20261216100003", "single.tif\n");
 
     MCObCollection files;
     Scan(files);
@@ -1268,11 +1269,14 @@ TEST_F(CombinationScanTest, MembersAreListedInsideTheirCombinationAndListsOfVani
     double id = 0;
     combination->mfGetItemId(space, id);
     EXPECT_LT(id, 0) << "a combination is shown under its own id";
-    EXPECT_EQ(dynamic_cast<QRVKDI_T_FileVC*>(named(files, "lone.tif")), nullptr)
-        << "one member left: dissolved";
+    EXPECT_EQ(MembersOf(named(files, "lone.tif")), std::vector<std::string>{"lone.tif"})
+        << "one member of two left (a move stopped part-way): still a combination";
+    EXPECT_EQ(dynamic_cast<QRVKDI_T_FileVC*>(named(files, "single.tif")), nullptr)
+        << "a list of one member: dissolved";
     EXPECT_TRUE(Exists(three));
-    EXPECT_FALSE(Exists(oneLeft));
+    EXPECT_TRUE(Exists(oneLeft));
     EXPECT_FALSE(Exists(noneLeft));
+    EXPECT_FALSE(Exists(ofOne));
     EXPECT_EQ(SqlScalar(Database(), "SELECT COUNT(*) FROM T_FILE"), "5")
         << "every member keeps a row of its own";
 }

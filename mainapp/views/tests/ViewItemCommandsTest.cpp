@@ -14,6 +14,7 @@
 #include "store/QRVKDI_T_FileVC.h"
 #include "tests/support/DesktopScreen.h"
 #include "tests/support/ImageFixtures.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/QtMessages.h"
 #include "tests/support/ScriptedPrompter.h"
 
@@ -76,6 +77,21 @@ protected:
             struct timeval times[2] = {{1700000000 - i * 3600, 0}, {1700000000 - i * 3600, 0}};
             ASSERT_EQ(::utimes(path.toUtf8().constData(), times), 0);
         }
+    }
+    // What a window does with data dragged over its thumbnails and dropped there.
+    struct Dropped
+    {
+        VARIANT_BOOL taken = VARIANT_FALSE;
+        int32_t effect = 0;
+        VARIANT_BOOL result = VARIANT_FALSE;
+    };
+    static Dropped Drop(QRVKMAThumbnailView* target, const QMimeData* data)
+    {
+        Dropped dropped;
+        target->OnIsPasteData(target->mfGetThumbnailControl(), data, 0, dropped.effect, 5000, 5000,
+                              dropped.taken);
+        target->OnDrop(target->mfGetThumbnailControl(), data, dropped.effect, 5000, 5000, dropped.result);
+        return dropped;
     }
     static bool Enabled(QRVKMAThumbnailView* view, UINT id)
     {
@@ -260,15 +276,11 @@ TEST_F(ViewItemCommands, DocumentsDroppedFromAnotherWindowMoveWithTheirRows)
     const std::unique_ptr<QMimeData> data(drag.mfCreateMimeData());
     TestPrompter().PlanAnswers({IDYES});
 
-    VARIANT_BOOL ok = VARIANT_FALSE;
-    int32_t effect = 0;
-    target->OnIsPasteData(target->mfGetThumbnailControl(), data.get(), 0, effect, 5000, 5000, ok);
-    EXPECT_EQ(ok, VARIANT_TRUE);
-    EXPECT_EQ(effect, 2) << "the same file system moves";
-    VARIANT_BOOL result = VARIANT_FALSE;
-    target->OnDrop(target->mfGetThumbnailControl(), data.get(), effect, 5000, 5000, result);
+    const Dropped dropped = Drop(target, data.get());
 
-    EXPECT_EQ(result, VARIANT_TRUE);
+    EXPECT_EQ(dropped.taken, VARIANT_TRUE);
+    EXPECT_EQ(dropped.effect, 2) << "the same file system moves";
+    EXPECT_EQ(dropped.result, VARIANT_TRUE);
     EXPECT_EQ(MfFolderNames(into.ToQString()), (std::vector<std::string>{"page-1.jpg", "page-2.jpg"}));
     EXPECT_EQ(MfFolderNames(from.ToQString()), std::vector<std::string>{"page-3.jpg"});
     EXPECT_TRUE(QFileInfo::exists(into.ToQString() + "page-2.jpg"));
@@ -278,6 +290,84 @@ TEST_F(ViewItemCommands, DocumentsDroppedFromAnotherWindowMoveWithTheirRows)
     std::vector<std::string> shown = Names(target, target->mfGetThumbnailControl());
     std::sort(shown.begin(), shown.end());
     EXPECT_EQ(shown, (std::vector<std::string>{"page-1.jpg", "page-2.jpg"}));
+}
+
+// A stack dropped onto another folder's window takes its list file along: nothing is left in the
+// source that a file arriving later under a member's name could be taken into.
+TEST_F(ViewItemCommands, AStackDroppedOnAnotherWindowTakesItsListAlong)
+{
+    const CString from = MakeFolder(3);
+    const CString into = MakeFolder(0);
+    QRVKMAThumbnailView* source = Open(from);
+    QRVKMAThumbnailView* target = Open(into);
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(target, nullptr);
+    Select(source, {"page-1.jpg", "page-2.jpg"});
+    Run(source, QRVKMACmd::kStackDocuments);
+    const auto lists = [](const CString& folder) {
+        return QDir(folder.ToQString())
+            .entryList({QString("*") + QRVKDIDirSpace::MMVCFILE_EXT}, QDir::Files | QDir::Hidden);
+    };
+    ASSERT_EQ(lists(from).size(), 1);
+    // What a drag of the stack carries: its record and its members' files.
+    QRVKMADataSource drag(1);
+    std::vector<CString> paths;
+    for (MCObIterator it(source->mfGetFileCollection()); !it.mfIsOver(); it.mfNext()) {
+        if (auto* stack = dynamic_cast<QRVKDI_T_FileVC*>(it.mfGetObject())) {
+            drag.mfAdd(stack->mfClone().release());
+            for (MCObIterator m(stack->mfGetT_Files()); !m.mfIsOver(); m.mfNext()) {
+                paths.push_back(from + static_cast<QRVKDI_T_File*>(m.mfGetObject())->mfGetFileName());
+            }
+        }
+    }
+    ASSERT_EQ(paths.size(), 2u);
+    drag.mfCacheData(1);
+    MfSetFileDropData(drag.GetMimeData(), paths, DROPEFFECT_NONE);
+    const std::unique_ptr<QMimeData> data(drag.mfCreateMimeData());
+    TestPrompter().PlanAnswers({IDYES});
+    EXPECT_EQ(Drop(target, data.get()).effect, 2);
+
+    EXPECT_TRUE(lists(from).isEmpty()) << "the source keeps the stack's list";
+    ASSERT_EQ(lists(into).size(), 1);
+    EXPECT_EQ(Names(target, target->mfGetThumbnailControl()).size(), 1u) << "one stack";
+    // A new document under a member's name in the source is a document of its own.
+    MfWritePage(from.ToQString() + "page-1.jpg", Qt::red);
+    source->mfRescanFolder();
+    std::vector<std::string> shown = Names(source, source->mfGetThumbnailControl());
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::string>{"page-1.jpg", "page-3.jpg"}));
+    for (MCObIterator it(source->mfGetFileCollection()); !it.mfIsOver(); it.mfNext()) {
+        EXPECT_EQ(dynamic_cast<QRVKDI_T_FileVC*>(it.mfGetObject()), nullptr) << "taken into a stale list";
+    }
+}
+
+// Paste Special onto a combination gives its shown member the copied document's keywords and
+// comment, as a keyword drop does; the other members keep their own.
+TEST_F(ViewItemCommands, PasteSpecialOntoACombinationReachesItsShownMemberOnly)
+{
+    const CString folder = MakeFolder(0);
+    const QString f = folder.ToQString();
+    MfFileDocument(f, "source.jpg", {"Customer X"}, "from the source");
+    MfFileDocument(f, "member 1.jpg", {}, "the first member's own");
+    MfFileDocument(f, "member 2 ÄÖ.jpg", {"Old"}, "the second member's own");
+    Combine(folder, {"member 1.jpg", "member 2 ÄÖ.jpg"});
+    QRVKMAThumbnailView* view = Open(folder);
+    ASSERT_NE(view, nullptr);
+    Select(view, {"source.jpg"});
+    Run(view, QRVKMACmd::kEditCopy);
+    Select(view, {"member 1.jpg"});
+    ASSERT_TRUE(Enabled(view, QRVKMACmd::kPasteSpecial));
+    MfAnswerNextModal([](QWidget* dialog) { dialog->findChild<QPushButton*>("1")->click(); });
+
+    Run(view, QRVKMACmd::kPasteSpecial);
+
+    const auto info = [&](const char* name) {
+        const std::string all = MfDocumentInfo(f, name);
+        return all.substr(0, all.find(" | markers"));
+    };
+    EXPECT_EQ(info("member 1.jpg"), "keywords Customer X | tag from the source");
+    EXPECT_EQ(info("member 2 ÄÖ.jpg"), "keywords Old | tag the second member's own");
+    EXPECT_EQ(info("source.jpg"), "keywords Customer X | tag from the source");
 }
 
 TEST_F(ViewItemCommands, PrintDocumentSendsEveryMemberAndEveryDocumentToLpOnce)
