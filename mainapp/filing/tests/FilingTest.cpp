@@ -98,7 +98,7 @@ TEST_F(Filing, AMoveThatReplacesTakenNamesTakesEveryDocumentsInformationAlong)
 {
     const std::vector<QString> paths = Pages(40);
     Document("stays.tif");
-    for (const QString& name : {"page 05.tif", "page 30.tif"}) {
+    for (const QString name : {"page 05.tif", "page 30.tif"}) {
         QFile other(m_b + "/" + name);
         ASSERT_TRUE(other.open(QIODevice::WriteOnly));
         other.write("another document");

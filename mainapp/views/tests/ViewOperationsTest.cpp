@@ -3,6 +3,7 @@
 // files), format change and save as actual (checked with tiffinfo, pdfinfo and sqlite3), with the
 // failures and Cancels that must leave every file whole.
 #include "COMDLL/MCProgressDlg.h"
+#include "COMDLL/mc/MCStringObject.h"
 #include "dialogs/QRVKMASR/QRVKMASearchDialog.h"
 #include "imaging/QRVKIMFormatChangeDlg.h"
 #include "imaging/QRVKIMImage.h"
