@@ -21,8 +21,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -199,7 +199,8 @@ CString QRVKDIDirSpace::mfWriteRefusal() const
     }
     const CString lockFile = m_pLockFile->mfGetLockFile();
     const std::string folder = std::filesystem::path(lockFile.str()).parent_path().string();
-    const std::string reason = std::error_code(m_pLockFile->mfGetLockError(), std::generic_category()).message();
+    const std::string reason =
+        std::error_code(m_pLockFile->mfGetLockError(), std::generic_category()).message();
     return CString::Formatted("The folder \"%s\" is not written: its lock file cannot be taken (%s).",
                               folder.c_str(), reason.c_str());
 }

@@ -397,9 +397,8 @@ void QRVKDI_T_File::MfExDoFindFileAndCheckFileInfoSQL(WORD dirSpace, MCObCollect
         // would stay for good: nothing else reaches it.
         // Looked for first, so that a folder that did not change gets no write.
         failures.mfRun([&] {
-            constexpr const char* kGone =
-                " FROM T_LINK WHERE NUM_RKIND = 5 AND NOT EXISTS "
-                "(SELECT 1 FROM T_FILE WHERE T_FILE.DBL_ID = T_LINK.DBL_RID)";
+            constexpr const char* kGone = " FROM T_LINK WHERE NUM_RKIND = 5 AND NOT EXISTS "
+                                          "(SELECT 1 FROM T_FILE WHERE T_FILE.DBL_ID = T_LINK.DBL_RID)";
             QRVKDBConnection* const connection = space->mfGetConnection();
             QRVKDBRecordset gone(connection);
             gone.mfOpenRecordset(CString("SELECT 1") + kGone + " LIMIT 1", 0);

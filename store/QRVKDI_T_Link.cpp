@@ -1,9 +1,9 @@
 #include "store/QRVKDI_T_Link.h"
 
+#include "COMDLL/MCException_UserError.h"
 #include "COMDLL/mc/MCArrayDOUBLE.h"
 #include "COMDLL/mc/MCObCollection.h"
 #include "COMDLL/mc/MCObIterator.h"
-#include "COMDLL/MCException_UserError.h"
 #include "QRVKDB/QRVKDBConnection.h"
 #include "QRVKDB/QRVKDBRecordset.h"
 #include "platform/mfc/CException.h"
@@ -18,8 +18,8 @@
 #include <algorithm>
 #include <array>
 #include <map>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 IMPLEMENT_SERIAL(QRVKDI_T_Link, QRVKDIContentsBaseOnDB, 1)
@@ -416,7 +416,8 @@ void QRVKDI_T_Link::MfDoInsertNewLinksSQL(const std::vector<Ends>& links)
             right.mfGetPrimaryKeyFieldName(key);
             return CString("INSERT INTO ") + kTable + "(" + kLeft.kindColumn + ", " + kLeft.otherKindColumn +
                    ", " + kLeft.keyColumn + ", " + kLeft.otherKeyColumn +
-                   ") SELECT ?1, ?2, ?3, ?4 WHERE EXISTS (SELECT 1 FROM " + table + " WHERE " + key + " = ?4)";
+                   ") SELECT ?1, ?2, ?3, ?4 WHERE EXISTS (SELECT 1 FROM " + table + " WHERE " + key +
+                   " = ?4)";
         };
         CString text = insertFor(*checked(links.front().second));
         std::optional<QRVKDBStatementCache::Lease> insert(connection->mfPrepare(text));

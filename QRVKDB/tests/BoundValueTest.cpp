@@ -112,10 +112,14 @@ TEST_F(BoundValueTest, ACountThatDoesNotMatchIsRefusedBeforeItRuns)
 
 // A view outlives its statement only when its owner does: a string that dies with the call is
 // refused when compiling, a named one or a view of one is taken.
-template <class T>
-constexpr bool kTakesText = requires(T&& text) { QRVKDBValue::MfText(std::forward<T>(text)); };
-template <class T>
-constexpr bool kTakesBytes = requires(T&& text) { QRVKDBValue::MfBytes(std::forward<T>(text)); };
+template <class T> constexpr bool kTakesText = requires(T&& text)
+{
+    QRVKDBValue::MfText(std::forward<T>(text));
+};
+template <class T> constexpr bool kTakesBytes = requires(T&& text)
+{
+    QRVKDBValue::MfBytes(std::forward<T>(text));
+};
 static_assert(!kTakesText<std::string> && !kTakesText<CString> && !kTakesBytes<std::string> &&
               !kTakesBytes<CString>);
 static_assert(kTakesText<std::string&> && kTakesText<const std::string&> && kTakesText<const CString&> &&

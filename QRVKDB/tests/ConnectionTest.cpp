@@ -141,9 +141,10 @@ TEST(ConnectionOpen, MissingFileIsAnErrorAndCreatesNothing)
     } catch (const CComError& e) {
         EXPECT_EQ(sqliteCodeOf(e) & 0xFF, SQLITE_CANTOPEN);
         // The folder and the system's reason, not SQLite's "unable to open database file".
-        EXPECT_EQ(e.Description(), CString::Formatted("The database of the folder \"%s\" cannot be opened (No such "
-                                                      "file or directory). Nothing is read from it or written to it.",
-                                                      std::filesystem::path(missing.str()).parent_path().c_str()));
+        EXPECT_EQ(e.Description(),
+                  CString::Formatted("The database of the folder \"%s\" cannot be opened (No such "
+                                     "file or directory). Nothing is read from it or written to it.",
+                                     std::filesystem::path(missing.str()).parent_path().c_str()));
     }
     EXPECT_FALSE(connection->mfIsOpened());
     // Still findable by its connect string after the failed open.
@@ -271,7 +272,8 @@ TEST(ConnectionExecute, ARefusedConnectionReadsButWritesNothing)
     TestDatabase db;
     const CString path = db.Create(kConnectionSchema);
     ConnectionRef c(QRVKDBConnection::MfOpenAndAttachDB(db.ConnectString(), "Admin", "", 0));
-    const CString reason("The folder \"/x\" is not written: its lock file cannot be taken (Permission denied).");
+    const CString reason(
+        "The folder \"/x\" is not written: its lock file cannot be taken (Permission denied).");
     c->mfRefuseWrites(reason);
     EXPECT_TRUE(c->mfRefusesWrites());
     const auto refused = [&](const std::function<void()>& write, const char* what) {
@@ -283,8 +285,8 @@ TEST(ConnectionExecute, ARefusedConnectionReadsButWritesNothing)
             EXPECT_EQ(e.Description(), reason) << what;
         }
     };
-    for (const char* write : {"INSERT INTO t VALUES (2.0, 'two')", "UPDATE t SET STR_NAME = 'x'", "DELETE FROM t",
-                              "CREATE TABLE u (a)", "DROP TABLE t"}) {
+    for (const char* write : {"INSERT INTO t VALUES (2.0, 'two')", "UPDATE t SET STR_NAME = 'x'",
+                              "DELETE FROM t", "CREATE TABLE u (a)", "DROP TABLE t"}) {
         refused([&] { c->mfExecute(write); }, write);
     }
     refused([&] { c->mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever); }, "the writer lock");

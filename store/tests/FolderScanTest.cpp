@@ -195,10 +195,10 @@ TEST_F(FolderScanTest, FirstScanMakesRowsAndARescanOfTheUnchangedFolderOnlyReads
     MCObCollection again;
     StatementLog log(Connection());
     const std::shared_ptr<MCObCollection> buckets = Scan(again);
-    EXPECT_EQ(log.Statements(),
-              (std::vector<std::string>{"SELECT  * FROM T_FILE ORDER BY rowid",
-                                        "SELECT 1 FROM T_LINK WHERE NUM_RKIND = 5 AND NOT EXISTS (SELECT 1 FROM "
-                                        "T_FILE WHERE T_FILE.DBL_ID = T_LINK.DBL_RID) LIMIT 1"}))
+    EXPECT_EQ(log.Statements(), (std::vector<std::string>{
+                                    "SELECT  * FROM T_FILE ORDER BY rowid",
+                                    "SELECT 1 FROM T_LINK WHERE NUM_RKIND = 5 AND NOT EXISTS (SELECT 1 FROM "
+                                    "T_FILE WHERE T_FILE.DBL_ID = T_LINK.DBL_RID) LIMIT 1"}))
         << "the rows and the look for links to rows that are gone, and no write, for a folder that did not "
            "change";
     EXPECT_EQ(rowsOf(Database()), rows);

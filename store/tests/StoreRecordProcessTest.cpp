@@ -1,8 +1,8 @@
 // File and keyword records written by several processes at once: nothing is lost, nothing doubled.
+#include "COMDLL/MCException_UserError.h"
 #include "COMDLL/mc/MCObCollection.h"
 #include "QRVKDB/QRVKDBTrans.h"
 #include "platform/mfc/CException.h"
-#include "COMDLL/MCException_UserError.h"
 #include "store/QRVKDI_T_Blob.h"
 #include "store/QRVKDI_T_File.h"
 #include "store/QRVKDI_T_Keyword.h"
@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -275,8 +275,8 @@ TEST_F(StoreProcessTest, WhatIsAttachedToADocumentAnotherProcessDeletedIsRefused
     const auto gone = NewFile("gone meanwhile.tif");
     const auto kept = NewFile("kept.tif");
     {
-        HelperProcess deleter("delete-documents", {m_tree.Location("Template").ToQString(), m_folder.ToQString(),
-                                                   "0", "gone meanwhile.tif"});
+        HelperProcess deleter("delete-documents", {m_tree.Location("Template").ToQString(),
+                                                   m_folder.ToQString(), "0", "gone meanwhile.tif"});
         ASSERT_EQ(deleter.ReadLine().toStdString(), "ready");
         deleter.Process().write("go\n");
         ASSERT_EQ(deleter.ReadLine().toStdString(), "first deleted");
@@ -291,7 +291,8 @@ TEST_F(StoreProcessTest, WhatIsAttachedToADocumentAnotherProcessDeletedIsRefused
         std::function<void()> attach;
     };
     const Case cases[] = {
-        {"a keyword", [&] { gone->mfDoInsertKeywordsSQL(KeywordsNamed(m_id, {"Invoices from 2026"}).get()); }},
+        {"a keyword",
+         [&] { gone->mfDoInsertKeywordsSQL(KeywordsNamed(m_id, {"Invoices from 2026"}).get()); }},
         {"a keyword to it and another document at once",
          [&] {
              MCObCollection both;
