@@ -21,7 +21,6 @@
 #include "store/tests/StoreRecordFixtures.h"
 
 #include <QByteArray>
-#include <QProcess>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -32,7 +31,11 @@
 #include <string>
 #include <vector>
 
+#include <spawn.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -123,19 +126,63 @@ std::string hexOf(const std::string& bytes)
     return QByteArray::fromStdString(bytes).toHex().toUpper().toStdString();
 }
 
+// The contents of an open file from its start.
+std::string contentsOf(const int fd)
+{
+    std::string contents;
+    lseek(fd, 0, SEEK_SET);
+    char buffer[65536];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+        contents.append(buffer, static_cast<size_t>(n));
+    }
+    return contents;
+}
+
 // The rows the sqlite3 command prints for sql on database, each row's columns split at "|". The
 // statement goes in on standard input: one of a long text is longer than an argument may be.
+// Started by posix_spawn, not QProcess: once Qt has started a process from this thread,
+// ThreadSanitizer no longer sees this thread's locks and reports the batch paste's hand-overs as races.
 std::vector<std::vector<std::string>> sqliteCommand(const CString& database, const std::string& sql)
 {
-    QProcess process;
-    process.start("sqlite3", {"-readonly", "-batch", "-list", "-separator", "|", database.ToQString()});
-    EXPECT_TRUE(process.waitForStarted(60000));
-    process.write(QByteArray::fromStdString(sql + ";\n"));
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString() << " for " << sql;
+    const auto temporary = [] {
+        char name[] = "/tmp/qrvk-sqlite3-XXXXXX";
+        const int fd = mkstemp(name);
+        unlink(name);
+        return fd;
+    };
+    const int input = temporary();
+    const int output = temporary();
+    const int errors = temporary();
+    const std::string statement = sql + ";\n";
+    EXPECT_EQ(write(input, statement.data(), statement.size()), static_cast<ssize_t>(statement.size()));
+    lseek(input, 0, SEEK_SET);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input, 0);
+    posix_spawn_file_actions_adddup2(&actions, output, 1);
+    posix_spawn_file_actions_adddup2(&actions, errors, 2);
+    std::string path = database.str();
+    std::vector<std::string> args = {"sqlite3", "-readonly", "-batch", "-list", "-separator", "|", path};
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int started = posix_spawnp(&pid, "sqlite3", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = -1;
+    EXPECT_EQ(started, 0) << "sqlite3 not started";
+    if (started == 0) {
+        EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << contentsOf(errors) << " for " << sql;
+    const QByteArray printed = QByteArray::fromStdString(contentsOf(output));
+    close(input);
+    close(output);
+    close(errors);
     std::vector<std::vector<std::string>> rows;
-    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+    for (const QByteArray& line : printed.split('\n')) {
         if (line.isEmpty()) {
             continue;
         }
