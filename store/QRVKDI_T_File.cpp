@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -60,6 +61,29 @@ struct ReleaseSpacesAtEnd
             file->mfReleaseDirSpace();
         }
     }
+};
+
+// An action on a document that is undone as a whole when it fails, so that a comment, marker or
+// keyword made for a document another program has just deleted does not stay behind. Inside the
+// caller's transaction only: outside one every statement stands alone, as the caller chose.
+class WholeAction
+{
+public:
+    explicit WholeAction(QRVKDBConnection* connection)
+    {
+        if (connection->mfInTrans()) {
+            m_savepoint.emplace(connection);
+        }
+    }
+    void mfDone()
+    {
+        if (m_savepoint) {
+            m_savepoint->mfRelease();
+        }
+    }
+
+private:
+    std::optional<QRVKDIRecordSavepoint> m_savepoint;
 };
 
 template <class R> R* checkedMember(CObject* item, const char* what)
@@ -689,8 +713,10 @@ void QRVKDI_T_File::insertKeywords(const std::vector<QRVKDI_T_File*>& given, MCO
             file->mfUnloadLinkDatas();
         }
     }
+    WholeAction whole(space->mfGetConnection());
     if (locked) {
         insertKeywordsLocked(files, dirSpace, wanted);
+        whole.mfDone();
         return;
     }
     std::vector<QRVKDIContentsBaseOnDBSimplePrime*> unloaded;
@@ -722,6 +748,7 @@ void QRVKDI_T_File::insertKeywords(const std::vector<QRVKDI_T_File*>& given, MCO
             QRVKDI_T_Link::MfDoInsertLinkSQL(keyword.mfStored(dirSpace), file);
         }
     }
+    whole.mfDone();
 }
 
 std::vector<QRVKDI_T_Keyword*>
@@ -759,6 +786,8 @@ void QRVKDI_T_File::mfDoDeleteKeywordsSQL(MCObCollection* keywords)
 void QRVKDI_T_File::mfDoUpdateMarkersSQL(MCObCollection* markers, int32_t page)
 {
     const ReleaseSpaceAtEnd release(*this);
+    QRVKDIDirSpacePtr space = mfGetDirSpaceObject();
+    WholeAction whole(space->mfGetConnection());
     mfLoadLinkDatas(0);
     for (MCObIterator it(markers); markers && !it.mfIsOver(); it.mfNext()) {
         checkedMember<QRVKDI_T_Marker>(it.mfGetObject(), "marker");
@@ -778,6 +807,7 @@ void QRVKDI_T_File::mfDoUpdateMarkersSQL(MCObCollection* markers, int32_t page)
         marker->mfDoInsertSQL();
         QRVKDI_T_Link::MfDoInsertLinkSQL(marker, this);
     }
+    whole.mfDone();
 }
 
 void QRVKDI_T_File::_mfDoSetXXXSQL(QRVKDIContentsBaseOnDBSimplePrime* existing,
@@ -797,9 +827,12 @@ void QRVKDI_T_File::_mfDoSetXXXSQL(QRVKDIContentsBaseOnDBSimplePrime* existing,
             throw CMemoryException();
         }
         clone->mfSetDirSpace(m_wDirSpace);
+        QRVKDIDirSpacePtr space = mfGetDirSpaceObject();
+        WholeAction whole(space->mfGetConnection());
         clone->mfSetAutoPrimaryKey();
         clone->mfDoInsertSQL();
         QRVKDI_T_Link::MfDoInsertLinkSQL(clone, this);
+        whole.mfDone();
         mfLoadLinkDatas(0);
         m_pLinkDatas->mfAdd(copy.release());
     } else if (existing) {
