@@ -533,3 +533,47 @@ TEST_F(IntakeNothingLost, AFullManagedDiskIsSaidInOneBoxNamingHowManyWait)
     EXPECT_TRUE(boxes[1].contains("late.tif")) << boxes[1].toStdString();
     EXPECT_EQ(Read(m_intake + "late.tif"), pagePattern(8192, 99));
 }
+
+// The FTP server starts, serves and is found running whatever the length of the runtime folder:
+// the path of its local socket stays short.
+TEST_F(IntakeNothingLost, TheServerStartsWhateverTheRuntimeFolder)
+{
+    if (MfFtpServerProgram().isEmpty()) {
+        GTEST_SKIP() << "QRVKFTPS_PROGRAM is not set";
+    }
+    MfSetFtpControlPort(m_tree, 0);
+    ASSERT_EQ(MfSetFtpUser(m_tree, "scanner", "page-pass"), 0);
+    QTemporaryDir base("/tmp/r-XXXXXX");
+    ASSERT_TRUE(base.isValid());
+    for (const int length : {40, 120}) {
+        SCOPED_TRACE(length);
+        const QString runtime = base.path() + "/" + QString(length - base.path().size() - 1, 'r');
+        ASSERT_EQ(runtime.size(), length);
+        ASSERT_TRUE(QDir().mkdir(runtime));
+        ASSERT_EQ(::chmod(runtime.toLocal8Bit().constData(), 0700), 0);
+        QProcessEnvironment env;
+        env.insert("XDG_RUNTIME_DIR", runtime);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        m_processes.push_back(MfStartFtpServer(m_tree, {}, env));
+        QProcess& server = *m_processes.back();
+        const int port = MfWaitListening(server);
+        ASSERT_GT(port, 0);
+        // A second start finds the first and ends.
+        const auto second = MfStartFtpServer(m_tree, {}, env);
+        ASSERT_TRUE(second->waitForFinished(30000));
+        EXPECT_EQ(second->exitCode(), 0);
+        EXPECT_EQ(server.state(), QProcess::Running);
+
+        const QString local = m_tree.Root().ToQString() + "page.tif";
+        Write(local, pagePattern(5000, static_cast<unsigned>(length)));
+        QProcess curl;
+        curl.setProcessChannelMode(QProcess::MergedChannels);
+        curl.start("curl", {"-sS", "--max-time", "60", "--user", "scanner:page-pass", "-T", local,
+                            QString("ftp://127.0.0.1:%1/long-%2.tif").arg(port).arg(length)});
+        ASSERT_TRUE(curl.waitForFinished(70000));
+        EXPECT_EQ(curl.exitCode(), 0) << curl.readAll().toStdString();
+        EXPECT_TRUE(MfWaitFor([&] { return QFile::exists(m_intake + QString("long-%1.tif").arg(length)); }));
+        server.terminate();
+        ASSERT_TRUE(server.waitForFinished(15000));
+    }
+}
