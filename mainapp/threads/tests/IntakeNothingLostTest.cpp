@@ -7,6 +7,7 @@
 #include "mainapp/threads/tests/IntakeFixture.h"
 #include "platform/win/ProgramFolder.h"
 #include "tests/support/HelperProcess.h"
+#include "tests/support/SmallDisk.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -21,7 +22,6 @@
 #include <linux/capability.h>
 #include <map>
 #include <set>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -46,35 +46,6 @@ QByteArray checksum(const QByteArray& bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
-
-// A small tmpfs of its own: the second file system, or the disk that fills up.
-class SmallDisk
-{
-public:
-    explicit SmallDisk(const char* size)
-    {
-        if (m_dir.isValid() && ::mount("tmpfs", m_dir.path().toLocal8Bit().constData(), "tmpfs", 0,
-                                       (QByteArray("size=") + size + ",mode=0777").constData()) == 0) {
-            m_mounted = true;
-        } else {
-            m_why = QString("mounting a tmpfs is refused here: %1").arg(std::strerror(errno));
-        }
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted) {
-            ::umount2(m_dir.path().toLocal8Bit().constData(), MNT_DETACH);
-        }
-    }
-    bool Mounted() const { return m_mounted; }
-    const QString& Why() const { return m_why; }
-    QString Folder() const { return m_dir.path() + "/"; }
-
-private:
-    QTemporaryDir m_dir;
-    bool m_mounted = false;
-    QString m_why;
-};
 
 // While it lives, the calling thread lacks CAP_LEASE, as a program of an ordinary user does: then
 // no lease can be asked of another user's file. The tests run as root, which may lease any file.
@@ -492,14 +463,7 @@ TEST_F(IntakeNothingLost, AFullManagedDiskIsSaidInOneBoxNamingHowManyWait)
     }
     const QString managed = disk.Folder();
     ASSERT_TRUE(MfWriteEnvSetting(QRVKEVKey::DefaultManageFolderName, CString::FromQString(managed)));
-    const auto fill = [&] {
-        QFile filler(managed + "filler.bin");
-        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(4096, 'f');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-    };
-    fill();
+    ASSERT_TRUE(disk.Fill());
     for (int page = 0; page < 40; ++page) {
         Write(m_intake + QString::asprintf("scan-%02d.tif", page),
               pagePattern(8192, static_cast<unsigned>(page)));
@@ -514,9 +478,9 @@ TEST_F(IntakeNothingLost, AFullManagedDiskIsSaidInOneBoxNamingHowManyWait)
     EXPECT_TRUE(boxes[0].startsWith("40 received files wait")) << boxes[0].toStdString();
     EXPECT_TRUE(boxes[0].contains("No space left on device")) << boxes[0].toStdString();
     EXPECT_EQ(Names(m_intake).size(), 40);
-    EXPECT_EQ(Names(managed), QStringList({"filler.bin"}));
+    EXPECT_EQ(Names(managed), QStringList({"filler-2.bin", "filler.bin"}));
 
-    ASSERT_TRUE(QFile::remove(managed + "filler.bin"));
+    disk.Empty();
     EXPECT_EQ(intake.mfScanDataFolder(), kScanned);
     EXPECT_TRUE(Names(m_intake).isEmpty());
     EXPECT_EQ(Names(managed).size(), 40);
@@ -524,7 +488,7 @@ TEST_F(IntakeNothingLost, AFullManagedDiskIsSaidInOneBoxNamingHowManyWait)
         EXPECT_TRUE(Read(managed + QString::asprintf("scan-%02d.tif", page)) ==
                     pagePattern(8192, static_cast<unsigned>(page)));
     }
-    fill();
+    ASSERT_TRUE(disk.Fill());
     Write(m_intake + "late.tif", pagePattern(8192, 99));
     // Written in the intake folder since the watch began: tried once it has settled.
     ASSERT_TRUE(MfWaitFor([&] { return intake.mfScanDataFolder() == kScanned && Boxes().size() == 2; }))
