@@ -24,8 +24,11 @@
 #include "store/QRVKDINotify.h"
 
 #include <QPoint>
+#include <QTimer>
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -107,9 +110,15 @@ public:
 
     // ---- the view's operations; the search-result view overrides several ----
     // Lists the folder and brings the database and the file collection in line (deleted files'
-    // records go, new files get records), committed and broadcast from this view; 1 when done, 0
-    // when the folder may not be changed now.
+    // records go, new files get records, files changed since they were recorded get their record's
+    // facts and thumbnail made again), committed and broadcast from this view; 1 when done, 0 when
+    // the folder may not be changed now.
     virtual int mfRescanFolder();
+    // mfRescanFolder for the folder's signal: a rescan that fails (a full disk under the folder's
+    // database) is tried again every kRescanRetryMs until it succeeds, and its error is shown once
+    // while it stays the same.
+    void mfRescanFolderRetrying();
+    static constexpr int kRescanRetryMs = 2000;
     // The current control's selection into ids.
     virtual void mfGetSelectedsList(MCArrayTOBJECT& ids);
     // The pixel size of "Small", "Medium" or "Large"; null or "" takes the folder's own size name,
@@ -351,6 +360,19 @@ protected:
     std::vector<ThumbnailWork> m_threads;
     CString m_strFolderPath;
     bool m_bInitialized = false;
+    // By name, the size and date of each recorded document as the last listing gave them: a
+    // document written again is told by them.
+    struct ListedFacts
+    {
+        double size = 0;
+        double date = 0;
+        bool operator==(const ListedFacts&) const = default;
+    };
+    std::unordered_map<std::string, ListedFacts> m_listedFacts;
+    void mfRememberListedFacts();
+    // The error of the failing rescan, shown once; the retry of that rescan.
+    CString m_strRescanError;
+    QTimer* m_pRescanRetry = nullptr;
     // Taken at construction, so the thumbnail threads read a value that never changes.
     HWND m_hWnd = 0;
 
