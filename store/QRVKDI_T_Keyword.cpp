@@ -29,6 +29,7 @@
 #include <charconv>
 #include <cmath>
 #include <string_view>
+#include <utility>
 
 IMPLEMENT_SERIAL(QRVKDI_T_Keyword, QRVKDIContentsBaseOnDBSearch, 1)
 
@@ -113,7 +114,11 @@ std::unique_ptr<QRVKDIContentsBaseOnDB> QRVKDI_T_Keyword::mfNewEmptyRecord() con
 void QRVKDI_T_Keyword::__mfExecFieldFunc(MMFLD_FUNC_ENUM job, CArchive* ar, QRVKDBRecordset* recordset,
                                          CString* text, CObject* other, QRVKDIDirSpace*)
 {
-    m_strInnerName = MfMakeInnerName(m_strViewName);
+    // Kept when unchanged: an insert binds a view of it, then asks for its field list through here
+    // again before the statement runs, and a new text would free the bytes the view points into.
+    if (CString inner = MfMakeInnerName(m_strViewName); inner != m_strInnerName) {
+        m_strInnerName = std::move(inner);
+    }
     QRVKDIFieldFunc<QRVKDI_T_Keyword> f(*this, job, ar, recordset, text, other);
     f.mfColumn("DBL_ID", &QRVKDI_T_Keyword::m_dblId);
     f.mfColumn("STR_VIEWNAME", &QRVKDI_T_Keyword::m_strViewName);
