@@ -37,6 +37,7 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMimeData>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -45,6 +46,8 @@ namespace {
 
 constexpr int32_t kDocumentData = 1;
 constexpr int32_t kKeywordData = 3;
+// How long a search window gives a drop's side to finish before it looks for the dragged files.
+constexpr unsigned long kDragEndWaitMs = 1000;
 
 CComPtr<IQRVKSFFolder> newFolderObject()
 {
@@ -380,11 +383,18 @@ void QRVKMAThumbnailView::OnBeginDrag(QRVKMAILVControlBase& control, int32_t eff
         source->mfCacheData(kDocumentData);
     }
     contents->Action(SFCMDID_COPY, 1, Variant::FromByRef(static_cast<CObject*>(source)));
-    const int32_t done = source->mfDoDragDrop(control.mfGetWidget(), effect);
-    // A search window shows documents of other folders: those a move took away are forgotten.
-    if (!dynamic_cast<QRVKDINotifyOf<QRVKMAThumbnailView>*>(this) && (done & 1)) {
-        MfForgetGoneDocuments(&collected, this);
+    mfEndDrag(source->mfDoDragDrop(control.mfGetWidget(), effect), collected);
+}
+
+void QRVKMAThumbnailView::mfEndDrag(int32_t effect, MCObCollection& dragged)
+{
+    if (dynamic_cast<QRVKDINotifyOf<QRVKMAThumbnailView>*>(this) || !(effect & 1)) {
+        return;
     }
+    // The thread only sleeps: a sleeping thread takes nothing from the drop's side at any priority,
+    // and an unprivileged thread lowered to idle could never be raised again.
+    QThread::msleep(kDragEndWaitMs);
+    MfForgetGoneDocuments(&dragged, this);
 }
 
 void QRVKMAThumbnailView::OnIsCopyData(QRVKMAILVControlBase&, VARIANT_BOOL& ok)
