@@ -18,11 +18,14 @@
 #include "mainapp/frame/QRVKMACmdIds.h"
 #include "mainapp/services/QRVKMADataSource.h"
 #include "mainapp/services/QRVKMALauncher.h"
+#include "mainapp/services/QRVKMAOcrEngine.h"
 #include "mainapp/services/QRVKMASearchResultWindow.h"
 #include "mainapp/services/QRVKMAShell.h"
 #include "mainapp/views/QRVKMASearchView.h"
 #include "mainapp/views/QRVKMAThumbnailView.h"
+#include "mainapp/views/QRVKMAWatchSuspension.h"
 #include "mainapp/views/tests/ViewFixtures.h"
+#include "platform/mfc/CObList.h"
 #include "settings/QRVKEVIF.h"
 #include "settings/QRVKEVKeys.h"
 #include "store/QRVKDIDirSpace.h"
@@ -272,10 +275,11 @@ protected:
     {
         TestPrompter().Clear();
         for (const char* plugin :
-             {"QRVKOXFV.so", "QRVKOXMF.so", "QRVKOXIL.so", "QRVKOXIV.so", "QRVKOXLV.so"}) {
+             {"QRVKOXFV.so", "QRVKOXMF.so", "QRVKOXIL.so", "QRVKOXIV.so", "QRVKOXLV.so", "libQRVKIOCR.so"}) {
             MfInstallPlugin(m_tree, plugin);
         }
         MfRegisterRecordDragClasses();
+        QRVKMAOcrEngine::MfResetFailures();
         QRVKMALauncher::Install(m_launcher);
         MfSetProgramPrinter("Office-Laser");
         CQRVKMAApp::Options options;
@@ -543,6 +547,96 @@ protected:
         }
     }
 
+    // What the commands that change documents are checked by, for one selected record.
+    struct Outcome
+    {
+        QStringList files; // every file of it, a combination's members and its list file too
+        QString shown;     // the file of the page shown (a combination's current member)
+        QString size;      // that page's size
+        CString folder;
+        QString name;
+    };
+    static std::vector<Outcome> Outcomes(const std::vector<QRVKDI_T_File*>& records)
+    {
+        std::vector<Outcome> outcomes;
+        for (QRVKDI_T_File* record : records) {
+            Outcome outcome;
+            record->mfGetDirSpaceObject()->mfGetDir(outcome.folder);
+            if (auto* combination = dynamic_cast<QRVKDI_T_FileVC*>(record)) {
+                for (MCObIterator it(combination->mfGetT_Files()); !it.mfIsOver(); it.mfNext()) {
+                    auto* member = static_cast<QRVKDI_T_File*>(it.mfGetObject());
+                    outcome.files << member->mfGetFullPath().ToQString();
+                    member->mfReleaseDirSpace();
+                }
+                outcome.files << outcome.folder.ToQString() +
+                                     QFileInfo(combination->mfVCGetFileName()).fileName();
+            }
+            QRVKDI_T_File* page = record->mfGetT_File();
+            outcome.shown = page->mfGetFullPath().ToQString();
+            page->mfReleaseDirSpace();
+            if (outcome.files.isEmpty()) {
+                outcome.files << outcome.shown;
+            }
+            outcome.size = imageSize(outcome.shown);
+            outcome.name = QFileInfo(outcome.shown).fileName();
+            outcomes.push_back(outcome);
+        }
+        return outcomes;
+    }
+    static QString Sql(const CString& folder, const QString& sql)
+    {
+        QProcess sqlite;
+        sqlite.start("sqlite3",
+                     {"-cmd", ".timeout 30000", folder.ToQString() + QRVKDIDirSpace::kDatabaseFileName, sql});
+        sqlite.waitForFinished(30000);
+        return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
+    }
+    // Delete takes every file of the selection with its rows, a combination's list file too; Paste
+    // links the clipboard's keyword to every selected document (a combination's shown page); a
+    // quarter turn swaps the shown page's sides.
+    static void CheckOutcomes(UINT id, const std::vector<Outcome>& outcomes, const QString& cell,
+                              QStringList& failures)
+    {
+        for (const Outcome& outcome : outcomes) {
+            if (id == kEditDelete) {
+                for (const QString& file : outcome.files) {
+                    // The folder objects refuse a list file of a folder in use, and say so; the
+                    // folder's next listing takes a list without members away.
+                    const bool refused =
+                        TestPrompter().ShownTexts().join('\n').contains("Cannot remove " + file);
+                    if (QFileInfo::exists(file) &&
+                        !(refused && file == outcome.files.last() && outcome.files.size() > 1)) {
+                        failures << cell + file + " is still there";
+                    }
+                    const QString rows =
+                        Sql(outcome.folder, QString("select count(*) from T_FILE where STR_FILENAME = '%1'")
+                                                .arg(QFileInfo(file).fileName()));
+                    if (rows != "0") {
+                        failures << cell + QFileInfo(file).fileName() + " keeps its row";
+                    }
+                }
+            }
+            if (id == kEditPaste) {
+                // The documents carry no links before: no keyword, comment or marker.
+                const QString linked =
+                    Sql(outcome.folder, QString("select count(*) from T_LINK l, T_FILE f where "
+                                                "f.STR_FILENAME = '%1' and (l.DBL_LID = f.DBL_ID or "
+                                                "l.DBL_RID = f.DBL_ID)")
+                                            .arg(outcome.name));
+                if (linked.toInt() < 1) {
+                    failures << cell + outcome.name + " has no link to the pasted keyword: " + linked;
+                }
+            }
+            if (id == kRotateRight || id == kRotateLeft) {
+                const QStringList sides = outcome.size.split('x');
+                if (imageSize(outcome.shown) != sides.value(1) + "x" + sides.value(0)) {
+                    failures << cell + outcome.name + " is " + imageSize(outcome.shown) + ", was " +
+                                    outcome.size;
+                }
+            }
+        }
+    }
+
     TempProgramTree m_tree;
     std::shared_ptr<CommandTableLauncher> m_launcher = std::make_shared<CommandTableLauncher>();
     std::unique_ptr<CQRVKMAApp> m_app;
@@ -578,7 +672,7 @@ TEST_F(ProgramCommands, EveryCommandInBothWindowsOnEveryKindOfSelection)
                 }
                 fresh = !changesFolders(id);
                 QRVKMAThumbnailView* view = Activate(window);
-                Select(window, selection);
+                const std::vector<QRVKDI_T_File*> selected = Select(window, selection);
                 KeywordsOnTheClipboard();
                 const QString cell =
                     QString("%1, %2, %3: ").arg(nameOf(window)).arg(nameOf(selection)).arg(id);
@@ -590,9 +684,11 @@ TEST_F(ProgramCommands, EveryCommandInBothWindowsOnEveryKindOfSelection)
                     continue;
                 }
                 Prepare(view, id);
+                const std::vector<Outcome> outcomes = Outcomes(selected);
                 const QString before = Trace(view);
                 EXPECT_TRUE(m_frame->mfExecuteCommand(id));
                 QCoreApplication::processEvents();
+                CheckOutcomes(id, outcomes, cell, failures);
                 if (Trace(view) == before) {
                     failures << cell + "no trace";
                 }
@@ -609,4 +705,82 @@ TEST_F(ProgramCommands, EveryCommandInBothWindowsOnEveryKindOfSelection)
         }
     }
     EXPECT_TRUE(failures.isEmpty()) << failures.join("\n").toStdString();
+}
+
+TEST_F(ProgramCommands, RefreshInASearchWindowRefreshesEveryWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeWorld());
+    const auto shows = [this](const char* name) {
+        for (MCObIterator it(m_folderWindow->mfGetFileCollection()); !it.mfIsOver(); it.mfNext()) {
+            if (static_cast<QRVKDI_T_File*>(it.mfGetObject())->mfGetFileName() == CString(name)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    {
+        // Only a refresh shows the folder window what its watch was told to overlook.
+        const QRVKMAWatchSuspension overlooked(m_folderWindow->mfGetSignal());
+        MfWritePage(m_first.ToQString() + "late arrival.jpg", Qt::yellow);
+        Activate(Window::Search);
+        ASSERT_TRUE(m_frame->mfQueryCommand(kWindowRefresh).m_bEnabled);
+        EXPECT_TRUE(m_frame->mfExecuteCommand(kWindowRefresh));
+        EXPECT_TRUE(shows("late arrival.jpg")) << "the folder window was refreshed too";
+    }
+    EXPECT_EQ(m_searchWindow->mfGetFileCollection()->mfGetEntry(), 4) << "no rescan in the search window";
+}
+
+TEST_F(ProgramCommands, AfterADragOutOfASearchWindowTheMovedDocumentsAreForgottenASecondLater)
+{
+    QTemporaryDir elsewhere;
+    const struct
+    {
+        Window window;
+        bool waits;
+    } cases[] = {{Window::Search, true}, {Window::Folder, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(nameOf(c.window));
+        ASSERT_NO_FATAL_FAILURE(MakeWorld());
+        QRVKMAThumbnailView* view = c.window == Window::Folder ? m_folderWindow : m_searchWindow;
+        // What a drag of two documents carried, one of which the drop's side (a file manager) moved.
+        MCObCollection dragged(std::make_unique<CObList>(), 0, nullptr, false);
+        dragged.mfAdd(Record(view, m_first, "single.jpg"));
+        dragged.mfAdd(Record(view, m_first, "multi.tif"));
+        ASSERT_TRUE(QFile::rename(m_first.ToQString() + "multi.tif", elsewhere.filePath("multi.tif")));
+        QElapsedTimer timer;
+        timer.start();
+        view->mfEndDrag(1, dragged);
+        EXPECT_EQ(timer.elapsed() >= 1000, c.waits) << timer.elapsed();
+        EXPECT_EQ(Sql(m_first, "select count(*) from T_FILE where STR_FILENAME = 'multi.tif'"),
+                  c.waits ? "0" : "1");
+        EXPECT_EQ(Sql(m_first, "select count(*) from T_FILE where STR_FILENAME = 'single.jpg'"), "1");
+        ASSERT_TRUE(QFile::rename(elsewhere.filePath("multi.tif"), m_first.ToQString() + "multi.tif"));
+    }
+}
+
+TEST_F(ProgramCommands, KeywordsDroppedOnADocumentOfASearchWindowAreStoredInItsFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeWorld());
+    KeywordsOnTheClipboard();
+    const QMimeData* keywords = QGuiApplication::clipboard()->mimeData();
+    for (const auto& [folder, name] :
+         {std::pair{m_second, "other.jpg"}, std::pair{m_first, "member-1.jpg"}}) {
+        SCOPED_TRACE(name);
+        QRVKDI_T_File* target = Record(m_searchWindow, folder, name);
+        ASSERT_NE(target, nullptr);
+        VARIANT_BOOL ok = VARIANT_FALSE;
+        int32_t effect = 0;
+        m_searchWindow->OnIsPasteData(m_searchWindow->mfGetThumbnailControl(), keywords, 0, effect, 5, 5, ok);
+        ASSERT_EQ(ok, VARIANT_TRUE);
+        // The drop's end with the document under the point.
+        MCObCollection under(std::make_unique<CObList>(), 0, nullptr, false);
+        under.mfAdd(target);
+        m_searchWindow->mfImportFiles(&under, keywords, 1, effect);
+        const std::vector<Outcome> outcome = Outcomes({target});
+        EXPECT_EQ(
+            Sql(folder, QString("select count(*) from T_LINK l, T_FILE f where f.STR_FILENAME = '%1' and "
+                                "(l.DBL_LID = f.DBL_ID or l.DBL_RID = f.DBL_ID)")
+                            .arg(outcome[0].name)),
+            "1");
+    }
 }
