@@ -12,7 +12,9 @@
 #include "mainapp/frame/CMainFrame.h"
 #include "mainapp/frame/QRVKMACmdIds.h"
 #include "mainapp/frame/QRVKMADocTemplate.h"
+#include "mainapp/frame/QRVKMAFrameBars.h"
 #include "mainapp/frame/QRVKMAFtpServer.h"
+#include "mainapp/frame/QRVKMAResizeFrameBar.h"
 #include "mainapp/services/QRVKMABoxes.h"
 #include "mainapp/services/QRVKMAMainWindow.h"
 #include "mainapp/services/QRVKMAModule.h"
@@ -161,7 +163,9 @@ BOOL CQRVKMAApp::InitInstance(const QStringList& arguments)
         MfInstallDetectThread();
         MfInstallFolderBarPanes();
         MfGetBarHooks().openFolder = [this](const CString& folder) { OpenDocumentFile(folder); };
-        MfGetBarHooks().openSearchResults = [](MCObCollection* results) { MfOpenSearchResultWindow(results); };
+        MfGetBarHooks().openSearchResults = [](MCObCollection* results) {
+            MfOpenSearchResultWindow(results);
+        };
         MfInstallViewBarHooks();
         auto frame = std::make_unique<CMainFrame>();
         if (!frame->mfCreate()) {
@@ -174,9 +178,22 @@ BOOL CQRVKMAApp::InitInstance(const QStringList& arguments)
         QObject::connect(m_pMainWnd.get(), &CMainFrame::mfClosed, QCoreApplication::instance(),
                          &QCoreApplication::quit, Qt::QueuedConnection);
 
-        // 14. Shown, with the default managed folder's window.
+        // 14. Shown, with the default managed folder's window. The managed-folder bar and then the
+        // keyword bar are brought up to date, and the one shown last of them has the focus.
         m_pMainWnd->resize(1024, 720);
         m_pMainWnd->show();
+        for (const auto which : {QRVKMAFrameBars::ManagedFolders, QRVKMAFrameBars::Keywords}) {
+            QRVKMAFrameBars* bars = m_pMainWnd->mfGetFrameBars();
+            QRVKMAResizeFrameBar* bar = bars ? bars->mfGetBar(which) : nullptr;
+            QWidget* pane = bar ? bar->mfGetHostedDialog() : nullptr;
+            if (!pane) {
+                continue;
+            }
+            pane->update();
+            if (bar->isVisible()) {
+                pane->setFocus(Qt::OtherFocusReason);
+            }
+        }
         if (m_options.openDefaultFolder) {
             OpenDocumentFile(m_strDefaultFolder);
         }
