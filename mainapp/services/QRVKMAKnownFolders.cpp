@@ -6,6 +6,7 @@
 #include "settings/QRVKEVKeys.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 CString MfGetSpecialFolderPath(QWidget*, int folderId)
@@ -30,11 +31,15 @@ CString MfGetSpecialFolderPath(QWidget*, int folderId)
 
 CString MfGetSearchRuleFolder()
 {
+    // Only a whole path is used: a relative one would name a folder under whatever the working
+    // folder happens to be.
     CString folder = MfReadEnvSetting(QRVKEVKey::SearchRuleFolder, "");
-    if (!folder.IsEmpty() && (MfIsDirectory(folder) || QDir().mkpath(folder.ToQString()))) {
+    if (!folder.IsEmpty() && QDir::isAbsolutePath(folder.ToQString()) &&
+        (QFileInfo(folder.ToQString()).isDir() || QDir().mkpath(folder.ToQString()))) {
         return folder;
     }
     folder = QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_DEFAULTSEARCH);
     MfWriteEnvSetting(QRVKEVKey::SearchRuleFolder, folder);
-    return MfIsDirectory(folder) ? folder : CString();
+    // The location folder is made again when it has gone.
+    return QFileInfo(folder.ToQString()).isDir() || QDir().mkpath(folder.ToQString()) ? folder : CString();
 }

@@ -1,8 +1,8 @@
 #include "COMDLL/mc/MCObCollection.h"
 #include "COMDLL/mc/MCStringObject.h"
 #include "mainapp/services/QRVKMADataSource.h"
-#include "mainapp/services/QRVKMASettings.h"
 #include "mainapp/services/QRVKMAKnownFolders.h"
+#include "mainapp/services/QRVKMASettings.h"
 #include "mainapp/services/QRVKMATempFile.h"
 #include "settings/QRVKEVIF.h"
 #include "settings/QRVKEVKeys.h"
@@ -61,6 +61,34 @@ TEST(SearchRuleFolder, FolderThatCannotBeMadeFallsBackAndTheFallbackIsStored)
     ASSERT_TRUE(MfWriteEnvSetting(QRVKEVKey::SearchRuleFolder, tree.Root() + "gone-share/Rules"));
     EXPECT_EQ(MfGetSearchRuleFolder(), defaultSearch());
     EXPECT_EQ(MfReadEnvSetting(QRVKEVKey::SearchRuleFolder, ""), defaultSearch());
+}
+
+TEST(SearchRuleFolder, AGoneDefaultSearchFolderIsMadeAgainAndARelativeSettingIsNotUsed)
+{
+    const TempProgramTree tree;
+    QTemporaryDir working;
+    struct Back
+    {
+        QString folder;
+        ~Back() { QDir::setCurrent(folder); }
+    } const back{QDir::currentPath()};
+    ASSERT_TRUE(QDir::setCurrent(working.path()));
+    const struct
+    {
+        const char* setting;
+        bool removeDefault;
+    } cases[] = {{"", true}, {"Rules", false}, {"Rules", true}, {"./Rules/Office", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.setting) + (c.removeDefault ? ", DefaultSearch gone" : ""));
+        if (c.removeDefault) {
+            ASSERT_TRUE(QDir(defaultSearch().ToQString()).removeRecursively());
+        }
+        ASSERT_TRUE(MfWriteEnvSetting(QRVKEVKey::SearchRuleFolder, c.setting));
+        EXPECT_EQ(MfGetSearchRuleFolder(), defaultSearch());
+        EXPECT_TRUE(QFileInfo(defaultSearch().ToQString()).isDir());
+        EXPECT_EQ(MfReadEnvSetting(QRVKEVKey::SearchRuleFolder, ""), defaultSearch());
+        EXPECT_TRUE(QDir(working.path()).isEmpty()) << "nothing is made in the working folder";
+    }
 }
 
 TEST(KnownFolders, DocumentsComeFromTheDesktopsOwnFolders)
