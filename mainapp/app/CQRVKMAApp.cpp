@@ -16,6 +16,7 @@
 #include "mainapp/frame/QRVKMAFtpServer.h"
 #include "mainapp/frame/QRVKMAResizeFrameBar.h"
 #include "mainapp/services/QRVKMABoxes.h"
+#include "mainapp/services/QRVKMAKnownFolders.h"
 #include "mainapp/services/QRVKMAMainWindow.h"
 #include "mainapp/services/QRVKMAModule.h"
 #include "mainapp/services/QRVKMAOcrEngine.h"
@@ -26,7 +27,6 @@
 #include "platform/ipc/ExitBroadcast.h"
 #include "platform/ipc/SingleInstance.h"
 #include "platform/win/ProgramFolder.h"
-#include "platform/win/Prompter.h"
 #include "platform/win/ResourceModule.h"
 #include "settings/QRVKEVIF.h"
 #include "settings/QRVKEVKeys.h"
@@ -229,8 +229,7 @@ BOOL CQRVKMAApp::mfCheckDefaultManageFolder()
             }
         }
     } else if (!isFolder(folder)) {
-        folder = CString::FromQString(Prompter::Current().ChooseFolder(
-            MfMALoadString(QRVKMA_IDS_NODEFAULTFOLDER).ToQString(), QString()));
+        folder = MfBrowseForFolder(MfMALoadString(QRVKMA_IDS_NODEFAULTFOLDER));
     }
     if (!isFolder(folder)) {
         return 0;

@@ -1,7 +1,11 @@
 #include "mainapp/services/QRVKMAKnownFolders.h"
 
+#include "QRVKOXFV/QRVKOXFVLib.h"
+
 #include "mainapp/services/QRVKMAPaths.h"
 #include "mainapp/services/QRVKMASettings.h"
+#include "platform/com/ComClassRegistry.h"
+#include "platform/win/Prompter.h"
 #include "settings/QRVKEVIF.h"
 #include "settings/QRVKEVKeys.h"
 
@@ -42,4 +46,23 @@ CString MfGetSearchRuleFolder()
     MfWriteEnvSetting(QRVKEVKey::SearchRuleFolder, folder);
     // The location folder is made again when it has gone.
     return QFileInfo(folder.ToQString()).isDir() || QDir().mkpath(folder.ToQString()) ? folder : CString();
+}
+
+bool MfIsFolderForDocuments(const QString& folder)
+{
+    if (!QFileInfo(folder).isDir()) {
+        return false;
+    }
+    const auto object =
+        CComPtr<IQRVKSFFolder>::Adopt(MfCreateInstance<IQRVKSFFolder>(CString(CLSID_QRVKSFFolder)));
+    int32_t attributes = 0;
+    return object && object->BindByPath(CString::FromQString(folder), 0) == S_OK &&
+           object->get_Attributes(SFATTR_CANCOPY | SFATTR_CANMOVE, &attributes) == S_OK &&
+           (attributes & (SFATTR_CANCOPY | SFATTR_CANMOVE)) != 0;
+}
+
+CString MfBrowseForFolder(const CString& title, const CString& start)
+{
+    return CString::FromQString(
+        Prompter::Current().ChooseUsableFolder(title.ToQString(), start.ToQString(), MfIsFolderForDocuments));
 }
