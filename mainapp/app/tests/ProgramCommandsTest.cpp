@@ -348,24 +348,7 @@ protected:
             file.setFileTime(QDateTime::fromSecsSinceEpoch(1700000000 - 3600 * ++hour),
                              QFileDevice::FileModificationTime);
         }
-        {
-            QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(m_first);
-            std::vector<std::unique_ptr<QRVKDI_T_File>> members;
-            QRVKDBTrans trans(space->mfGetConnection());
-            trans.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, true);
-            for (const char* name : {"member-1.jpg", "member-2.jpg"}) {
-                auto member = std::make_unique<QRVKDI_T_File>(space->mfGetId());
-                member->mfSetFileName(name);
-                member->mfDoCreateOrLoadFileInfoSQL();
-                members.push_back(std::move(member));
-            }
-            trans.mfCommitTrans();
-            auto combination = std::make_unique<QRVKDI_T_FileVC>(space->mfGetId());
-            for (auto it = members.rbegin(); it != members.rend(); ++it) {
-                combination->mfAddT_File(it->release());
-            }
-            combination->mfReleaseDirSpace();
-        }
+        MfCombine(m_first, {"member-1.jpg", "member-2.jpg"});
         CChildFrame* folderFrame = m_app->OpenDocumentFile(m_first);
         ASSERT_NE(folderFrame, nullptr);
         m_folderWindow = dynamic_cast<QRVKMAThumbnailView*>(folderFrame->GetActiveView());

@@ -2,6 +2,7 @@
 #include "mainapp/services/QRVKMALauncher.h"
 #include "mainapp/services/QRVKMAShell.h"
 #include "tests/support/ImageFixtures.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <QDir>
 #include <QFile>
@@ -139,21 +140,17 @@ protected:
     void SetUp() override
     {
         Shell::SetUp();
-        for (const char* name :
-             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CURRENT_DESKTOP"}) {
-            m_saved.emplace_back(name, qgetenv(name));
-        }
         const QString config = m_dir.filePath("config");
         const QString data = m_dir.filePath("data");
         ASSERT_TRUE(QDir().mkpath(config) && QDir().mkpath(data + "/applications"));
-        qputenv("XDG_CONFIG_HOME", config.toUtf8());
-        qputenv("XDG_DATA_HOME", data.toUtf8());
         // The system's kinds, but none of its applications.
         const QString system = m_dir.filePath("share");
         ASSERT_TRUE(QDir().mkpath(system));
         ASSERT_TRUE(QFile::link("/usr/share/mime", system + "/mime"));
-        qputenv("XDG_DATA_DIRS", system.toUtf8());
-        qunsetenv("XDG_CURRENT_DESKTOP");
+        m_env.push_back(std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", config));
+        m_env.push_back(std::make_unique<ScopedEnv>("XDG_DATA_HOME", data));
+        m_env.push_back(std::make_unique<ScopedEnv>("XDG_DATA_DIRS", system));
+        m_env.push_back(std::make_unique<ScopedEnv>("XDG_CURRENT_DESKTOP", QString()));
         m_viewer = Write("viewer", "#!/bin/sh\nexit 0\n", 0755);
         m_pictures = Write("pictures", "#!/bin/sh\nexit 0\n", 0755);
         Write("data/applications/test-viewer.desktop",
@@ -169,15 +166,13 @@ protected:
     }
     void TearDown() override
     {
-        for (const auto& [name, value] : m_saved) {
-            value.isNull() ? qunsetenv(name) : qputenv(name, value);
-        }
+        m_env.clear();
         Shell::TearDown();
     }
 
     QString m_viewer;
     QString m_pictures;
-    std::vector<std::pair<const char*, QByteArray>> m_saved;
+    std::vector<std::unique_ptr<ScopedEnv>> m_env;
 };
 
 TEST_F(ShellOpen, OpenHandsADocumentToTheApplicationOfItsKindAndNeverRunsAFile)
