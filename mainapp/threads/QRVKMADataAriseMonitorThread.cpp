@@ -164,7 +164,15 @@ int QRVKMADataAriseMonitorThread::mfScanDataFolder()
         }
         const CString destination =
             settingOrLocation(QRVKEVKey::DefaultManageFolderName, QRVKEVIF::QRVK_LOCATION_DEFAULT);
-        if (MfPathIsEqual(destination, folder)) {
+        // One folder reached by two paths (a link) is still one: taking from it would only rename
+        // its documents, scan after scan.
+        struct stat intakeInfo = {};
+        struct stat destinationInfo = {};
+        const bool oneFolder =
+            ::stat(folder, &intakeInfo) == 0 && ::stat(destination, &destinationInfo) == 0
+                ? intakeInfo.st_dev == destinationInfo.st_dev && intakeInfo.st_ino == destinationInfo.st_ino
+                : MfPathIsEqual(destination, folder);
+        if (oneFolder) {
             return kScanDone;
         }
         // What a move cut short by the program's end left: looked for by the first scans into a

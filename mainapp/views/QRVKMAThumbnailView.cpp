@@ -1089,7 +1089,8 @@ BOOL QRVKMAThumbnailView::mfIsIncludeImageFile(MCObCollection& files)
 {
     for (CObject* item : itemsOf(files)) {
         QRVKDI_T_File* record = asFile(item);
-        if (record && !asCombination(record) && QRVKEVIF::MfIsImageFile(record->mfGetFileName())) {
+        // A combination's name is its current member's, the page a rotation turns.
+        if (record && QRVKEVIF::MfIsImageFile(record->mfGetFileName())) {
             return 1;
         }
     }

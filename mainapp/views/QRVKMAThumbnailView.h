@@ -239,6 +239,11 @@ public:
     virtual void OnShowContextMenu(QRVKMAILVControlBase& control, int32_t screenX, int32_t screenY);
     virtual void OnDblClick(QRVKMAILVControlBase& control);
     virtual void OnBeginDrag(QRVKMAILVControlBase& control, int32_t effect);
+    // The end of a drag out of this window with the effect the drop gave: a search window whose
+    // documents were copied or moved away waits a second for the drop's side (another program's
+    // move may still be under way), then forgets the dragged records whose files have gone. A folder
+    // window's own watch sees what left its folder.
+    void mfEndDrag(int32_t effect, MCObCollection& dragged);
     virtual void OnIsCopyData(QRVKMAILVControlBase& control, VARIANT_BOOL& ok);
     virtual void OnIsDeleteData(QRVKMAILVControlBase& control, VARIANT_BOOL& ok);
     virtual void OnIsPasteData(QRVKMAILVControlBase& control, const QMimeData* data, int32_t keyState,
