@@ -4,6 +4,7 @@
 // still queued, and the viewer starts with an argument vector in the document's folder.
 #include "COMDLL/mc/MCObCollection.h"
 #include "COMDLL/mc/MCObIterator.h"
+#include "QRVKOXFV/QRVKOXFVLib.h"
 #include "mainapp/services/QRVKMALauncher.h"
 #include "mainapp/views/tests/ViewFixtures.h"
 #include "store/QRVKDI_T_File.h"
