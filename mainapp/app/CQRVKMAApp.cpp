@@ -374,7 +374,7 @@ void CQRVKMAApp::OnHelpFinder()
         MfMessageBox(0, text, MB_OK | MB_ICONINFORMATION);
         return;
     }
-    if (!MfShellExecute(m_pMainWnd.get(), "open", help, CString())) {
+    if (!MfOpenOwnPage(help)) {
         MfShowLastErrorBox();
     }
 }

@@ -296,6 +296,27 @@ BOOL MfShellExecute(QWidget*, const CString& verb, const CString& file, const CS
     return openDocument(file.ToQString());
 }
 
+BOOL MfOpenOwnPage(const CString& page)
+{
+    const QString path = page.ToQString();
+    if (!QFileInfo(path).isFile()) {
+        return failed(ENOENT, path);
+    }
+    const QRVKMALauncher::Result run =
+        QRVKMALauncher::Current().Run(QStringLiteral("xdg-open"), {path}, kProgramWaitMs);
+    if (!run.started) {
+        return failed(0, run.errorText);
+    }
+    if (run.finished && run.exitCode != 0) {
+        return failed(0, QStringLiteral("xdg-open could not open %1 (exit status %2). %3")
+                             .arg(path)
+                             .arg(run.exitCode)
+                             .arg(run.errorText)
+                             .trimmed());
+    }
+    return true;
+}
+
 BOOL MfStartProgram(const CString& program, const QStringList& arguments)
 {
     bool refused = false;

@@ -33,5 +33,9 @@ BOOL MfShellExecute(QWidget* owner, const CString& verb, const CString& file, co
 // each, never through a shell or a command line. FALSE when that fails, with the reason for
 // MfShowLastErrorBox.
 BOOL MfStartProgram(const CString& program, const QStringList& arguments);
+// Opens one of the program's own pages (the staged help) in the desktop's browser with xdg-open,
+// its exit status checked. Only for pages the program ships: a user's file goes through
+// MfShellExecute. FALSE when that fails, with the reason for MfShowLastErrorBox.
+BOOL MfOpenOwnPage(const CString& page);
 // MfShellExecute with a print verb sent as "printto".
 BOOL MfShellExecuteVerb(QWidget* owner, const CString& verb, const CString& file, const CString& parameters);
