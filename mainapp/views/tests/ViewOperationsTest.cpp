@@ -445,14 +445,18 @@ TEST_F(ViewOperations, TurningAndJoiningOnAFullDiskSayWhyAndLeaveNothingBehind)
     writeList(folder, "v", {"photo one.tif", "photo 2.tif"});
     QRVKMAThumbnailView* view = Open(folder);
     ASSERT_NE(view, nullptr);
-    // What is left is filled (by a file no scan takes for a document).
-    {
+    // What is left is filled (by a file no scan takes for a document), and filled again before each
+    // case: a failed write of the folder's database gives back the pages its journal held.
+    const auto fill = [&] {
         QFile filler(folder.ToQString() + ".filler");
-        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(64 * 1024, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {
+        ASSERT_TRUE(filler.open(QIODevice::Append | QIODevice::Unbuffered));
+        for (const int size : {64 * 1024, 4096, 512, 1}) {
+            const QByteArray block(size, 'x');
+            while (filler.write(block) == block.size()) {
+            }
         }
-    }
+    };
+    fill();
     const QByteArray one = digestOf(folder.ToQString() + "photo one.tif");
     const QStringList files = folderFiles(folder);
     const QString full = QString::fromUtf8(std::strerror(ENOSPC));
@@ -482,6 +486,7 @@ TEST_F(ViewOperations, TurningAndJoiningOnAFullDiskSayWhyAndLeaveNothingBehind)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        fill();
         TestPrompter().Clear();
         c.run();
         const QStringList shown = TestPrompter().ShownTexts();
