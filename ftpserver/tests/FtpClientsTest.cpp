@@ -162,6 +162,31 @@ TEST_P(FtpClients, FilesArriveAndReturnByteExact)
     }
 }
 
+// Each client sends the password as the user typed it, blanks and all.
+TEST_P(FtpClients, APasswordWithBlanksLogsInAndUploads)
+{
+    FtpTestServer server;
+    const ClientMode mode = GetParam();
+    const QString local = server.Outside() + "/page.bin";
+    writePattern(local, 4096, 3);
+    const QString name = "page 0001.tif";
+    QString output;
+    if (mode.client == Client::Curl) {
+        QStringList args = curlArgs(mode.passive);
+        args[args.indexOf("--user") + 1] =
+            QString::fromUtf8(kBlankUser) + ":" + QString::fromUtf8(kBlankPass);
+        ASSERT_EQ(run("curl", args << "-T" << local << url(server.Port(), name), &output), 0)
+            << output.toStdString();
+    } else {
+        QString script =
+            lftpScript(server.Port(), mode.passive, QString("put \"%1\" -o \"%2\"").arg(local, name));
+        script.replace(QString("-u %1,%2 ").arg(kFtpUser, kFtpPass),
+                       QString("-u \"%1,%2\" ").arg(kBlankUser, QString::fromUtf8(kBlankPass)));
+        ASSERT_EQ(run("lftp", {"-c", script}, &output), 0) << output.toStdString();
+    }
+    EXPECT_TRUE(sameFiles(local, server.Root() + "/" + name));
+}
+
 TEST_P(FtpClients, HundredMegabytesArriveByteExact)
 {
     FtpTestServer server;

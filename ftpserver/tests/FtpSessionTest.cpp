@@ -124,6 +124,9 @@ TEST(FtpSession, LoginNeedsTheCheckedPassword)
         {kSecondUser, "other-pass", 331, 530},
         {kCommaUser, kCommaPass, 331, 230},
         {kCommaUser, "with", 331, 530},
+        {kBlankUser, kBlankPass, 331, 230},
+        {kBlankUser, "Büro", 331, 530},
+        {kBlankUser, "Büro Scanner 2026", 331, 530},
         {"emptypass", "anything", 331, 530},
         {"nopass", "anything", 331, 530},
         // A value that is no hash never logs in, not even with its own text.

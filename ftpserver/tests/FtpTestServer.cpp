@@ -36,8 +36,11 @@ FtpTestServer::FtpTestServer(const std::function<void(QRVKFtpSettings&)>& adjust
     m_settings.m_user = kFtpUser;
     m_settings.m_pass = Hash(kFtpPass);
     m_settings.m_userLines = {CString(kSecondUser) + "," + Hash(kSecondPass),
-                              CString(" ") + kCommaUser + " , " + Hash(kCommaPass), "nopass", "emptypass,",
-                              "plain,plaintext"};
+                              CString(" ") + kCommaUser + " , " + Hash(kCommaPass),
+                              "nopass",
+                              "emptypass,",
+                              "plain,plaintext",
+                              CString(kBlankUser) + "," + Hash(kBlankPass)};
     m_settings.m_loginDelayMs = 20;
     if (adjust) {
         adjust(m_settings);

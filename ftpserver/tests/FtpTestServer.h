@@ -23,6 +23,9 @@ inline constexpr const char* kSecondUser = "second";
 inline constexpr const char* kSecondPass = "Other-Pass";
 inline constexpr const char* kCommaUser = "comma";
 inline constexpr const char* kCommaPass = "with,comma";
+// A password as people type them: blanks inside, two of them in a row, letters beyond ASCII.
+inline constexpr const char* kBlankUser = "blanks";
+inline constexpr const char* kBlankPass = "Büro  Scanner 2026";
 
 class FtpTestServer
 {

@@ -106,6 +106,7 @@ bool SingleInstance::tryLock()
         CFileException::ThrowOsError(error, path);
     }
     m_lockFd = fd;
+    m_lockPath = path;
     return true;
 }
 
@@ -174,8 +175,19 @@ void SingleInstance::release()
 {
     m_endpoint.reset();
     if (m_lockFd >= 0) {
-        // Unlinked before the lock goes, so a starter waiting on this file sees it replaced.
-        ::unlink(LockPath(m_name));
+        // Unlinked before the lock goes, so a starter waiting on this file sees it replaced; by the
+        // path it was taken under, which needs no runtime folder, and only while that path still
+        // names our file: a cleared folder may hold a later instance's lock by now.
+        struct stat held
+        {
+        };
+        struct stat named
+        {
+        };
+        if (::fstat(m_lockFd, &held) == 0 && ::stat(m_lockPath, &named) == 0 && held.st_ino == named.st_ino &&
+            held.st_dev == named.st_dev) {
+            ::unlink(m_lockPath);
+        }
         ::close(m_lockFd);
         m_lockFd = -1;
     }

@@ -54,6 +54,7 @@ private:
 
     CString m_name;
     int m_lockFd = -1;
+    CString m_lockPath;
     std::function<void(const CString&)> m_handler;
     std::unique_ptr<LocalEndpoint> m_endpoint;
 };

@@ -341,6 +341,43 @@ TEST(SingleInstance, EndpointsFitWhateverTheRuntimeFolder)
     }
 }
 
+// A user's session may clear the runtime folder while the programs run (a logout elsewhere, a
+// cleaner): ending must neither abort the program nor take the lock file of an instance started since.
+TEST(SingleInstance, EndingAfterTheRuntimeFolderWentLeavesALaterInstancesLockAlone)
+{
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    const QString runtime = base.path() + "/run";
+    auto makeRuntime = [&] {
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        ASSERT_EQ(::chmod(runtime.toLocal8Bit().constData(), 0700), 0);
+    };
+    makeRuntime();
+    const EnvOverride env("XDG_RUNTIME_DIR", runtime.toLocal8Bit().constData());
+
+    {
+        SingleInstance alone(kInstance);
+        ASSERT_EQ(alone.TryClaim(), SingleInstance::Claim::First);
+        ASSERT_TRUE(QDir(runtime).removeRecursively());
+        // Its end must not raise: a destructor that throws ends the program.
+    }
+
+    makeRuntime();
+    auto earlier = std::make_unique<SingleInstance>(kInstance);
+    ASSERT_EQ(earlier->TryClaim(), SingleInstance::Claim::First);
+    ASSERT_TRUE(QDir(runtime).removeRecursively());
+    makeRuntime();
+    SingleInstance later(kInstance);
+    ASSERT_EQ(later.TryClaim(), SingleInstance::Claim::First);
+    const QString lock = SingleInstance::LockPath(kInstance).ToQString();
+    ASSERT_TRUE(QFileInfo::exists(lock));
+    earlier.reset();
+    EXPECT_TRUE(QFileInfo::exists(lock)) << "the earlier instance removed the later one's lock file";
+    HelperProcess second("ipc-instance", {kInstance.ToQString()});
+    EXPECT_EQ(second.ReadLine(), "running");
+    EXPECT_EQ(second.Wait(10000), 0);
+}
+
 TEST(SingleInstance, ClientsOfAnotherUserAreRefused)
 {
     if (const QString unavailable = MfOtherUserUnavailable(); !unavailable.isEmpty()) {
