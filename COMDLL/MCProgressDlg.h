@@ -33,9 +33,9 @@ public:
 
     void mfSetMinMax(int32_t minimum, int32_t maximum);
     // Sets the bar to position and shows the text "%s(%d/%d)" (null text: "%d/%d"), drawing both
-    // at once for the first step, a new step text, a new hundredth of the range, the maximum, and
-    // after kDrawSlowRunMs without a drawing; other steps only move the bar's value. When
-    // cancellable, lets a click on Cancel through.
+    // at once for the first step, a new step text, the maximum, every step of a range of up to a
+    // hundred steps, and after kDrawSlowRunMs without a drawing; other steps only move the bar's
+    // value. When cancellable, lets a click on Cancel through.
     void mfSetMessage(const char* text, int32_t position);
     static constexpr qint64 kDrawSlowRunMs = 100;
     BOOL mfIsCancel() const { return m_bCancel; }
