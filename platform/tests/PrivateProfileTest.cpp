@@ -18,6 +18,7 @@
 #include <numeric>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -278,6 +279,19 @@ TEST(PrivateProfileFiles, AWriteOfThisProcessIsSeenByItsNextRead)
     }
     ASSERT_TRUE(WritePrivateProfileSection("S", {CString("K=section")}, file));
     EXPECT_EQ(GetPrivateProfileString("S", "K", "def", 256, file).str(), "section");
+
+    // Writing what the file already says leaves the file itself alone; anything else replaces it.
+    const auto inode = [&] {
+        struct stat st = {};
+        return ::stat(file.GetString(), &st) == 0 ? st.st_ino : 0;
+    };
+    const ino_t before = inode();
+    ASSERT_TRUE(WritePrivateProfileString("S", "K", "section", file));
+    ASSERT_TRUE(WritePrivateProfileSection("S", {CString("K=section")}, file));
+    EXPECT_EQ(inode(), before);
+    ASSERT_TRUE(WritePrivateProfileString("S", "K", "Section", file));
+    EXPECT_NE(inode(), before);
+    EXPECT_EQ(GetPrivateProfileString("S", "K", "def", 256, file).str(), "Section");
 }
 
 // Writes a value too large for the file-size limit it sets itself: the disk is "full".

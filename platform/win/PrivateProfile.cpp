@@ -388,7 +388,13 @@ bool modifyProfile(const CString& file, const std::function<bool(ProfileText&)>&
         ok = bytes.has_value();
         if (ok) {
             ProfileText text = parseProfile(*bytes);
-            ok = edit(text) && MfWriteFileReplacing(path.c_str(), serialise(text)) == 0;
+            ok = edit(text);
+            // A write of what the file already says leaves it as it is: a program's start writes back
+            // many settings unchanged, and each replacement is synced to the disk.
+            if (ok) {
+                const std::string changed = serialise(text);
+                ok = changed == *bytes || MfWriteFileReplacing(path.c_str(), changed) == 0;
+            }
         }
         ::close(fd);
         return ok;
