@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -262,6 +263,14 @@ TEST(PrivateProfileFiles, ARepeatedReadSeesEveryChangeAnotherProcessMakes)
         ASSERT_EQ(shell(QString("F='%1'; %2").arg(path, QString::fromUtf8(c.change))), 0);
         EXPECT_EQ(GetPrivateProfileString("S", "K", "def", 256, file).str(), c.after);
         EXPECT_EQ(GetPrivateProfileSection("S", 4096, file).lines.empty(), std::string(c.after) == "def");
+        // Writing back the value read before the change is a change again, not a write of what the
+        // file already says.
+        if (QFileInfo(path).isDir()) {
+            EXPECT_FALSE(WritePrivateProfileString("S", "K", "1", file));
+        } else {
+            ASSERT_TRUE(WritePrivateProfileString("S", "K", "1", file));
+            EXPECT_EQ(readBytes(path), "[S]\nK=1\n");
+        }
     }
 }
 

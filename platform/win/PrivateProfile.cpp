@@ -350,7 +350,19 @@ Publish publishFile(const std::string& path, std::string_view bytes)
 bool modifyProfile(const CString& file, const std::function<bool(ProfileText&)>& edit)
 {
     const std::string path = file.str();
-    // The new version has an inode of its own; the old text goes anyway, whatever becomes of this.
+    // A write of what the version read before already says needs not even open the file: it is as
+    // if it had come just before any later write of another process.
+    struct stat current = {};
+    if (::stat(path.c_str(), &current) == 0 && S_ISREG(current.st_mode)) {
+        if (const std::shared_ptr<const ProfileText> kept =
+                ProfileCache::Instance().Find(path, FileVersion(current))) {
+            ProfileText text = *kept;
+            if (edit(text) && serialise(text) == serialise(*kept)) {
+                return true;
+            }
+        }
+    }
+    // The new version will have an inode of its own; the old text goes anyway.
     ProfileCache::Instance().Forget(path);
     for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
         const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
