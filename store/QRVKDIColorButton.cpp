@@ -10,8 +10,7 @@ QRVKDIColorButton::QRVKDIColorButton(QWidget* parent) : QRVKDIColorButton(192, 1
 {
 }
 
-QRVKDIColorButton::QRVKDIColorButton(unsigned char red, unsigned char green, unsigned char blue,
-                                     QWidget* parent)
+QRVKDIColorButton::QRVKDIColorButton(unsigned char red, unsigned char green, unsigned char blue, QWidget* parent)
     : QPushButton(parent), m_color(RGB(red, green, blue))
 {
 }
@@ -33,8 +32,7 @@ void QRVKDIColorButton::paintEvent(QPaintEvent*)
     CDC dc(&painter, false, CRect::FromQRect(rect()));
     DRAWITEMSTRUCT item;
     item.itemID = 0;
-    item.itemState =
-        (isEnabled() ? 0 : ODS_DISABLED) | (hasFocus() ? ODS_FOCUS : 0) | (isDown() ? ODS_SELECTED : 0);
+    item.itemState = (isEnabled() ? 0 : ODS_DISABLED) | (hasFocus() ? ODS_FOCUS : 0) | (isDown() ? ODS_SELECTED : 0);
     item.hwndItem = this;
     item.hDC = &dc;
     item.rcItem = CRect::FromQRect(rect());

@@ -35,10 +35,9 @@ void QRVKDIContentsBaseOnDBSearch::mfSearchLinkedFilesLike(MCArrayDOUBLE& keys, 
     mfGetTableName(table);
     mfGetPrimaryKeyFieldName(key);
     // One statement for every matching row's links: a common word matches thousands of comments.
-    const CString sql =
-        "SELECT DBL_RID FROM T_LINK WHERE NUM_LKIND = " + QRVKDIField::MfLiteral(mfGetLinkKind()) +
-        " AND DBL_LID IN (SELECT " + key + " FROM " + table + " WHERE " + searchColumn + " LIKE " +
-        QRVKDBConnection::mfGetSQLStrVal(searchText, literal) + ") ORDER BY rowid";
+    const CString sql = "SELECT DBL_RID FROM T_LINK WHERE NUM_LKIND = " + QRVKDIField::MfLiteral(mfGetLinkKind()) +
+                        " AND DBL_LID IN (SELECT " + key + " FROM " + table + " WHERE " + searchColumn + " LIKE " +
+                        QRVKDBConnection::mfGetSQLStrVal(searchText, literal) + ") ORDER BY rowid";
     QRVKDIDirSpacePtr space = mfGetDirSpaceObject();
     QRVKDBRecordset recordset(space->mfGetConnection());
     recordset.mfOpenRecordset(sql, 0);

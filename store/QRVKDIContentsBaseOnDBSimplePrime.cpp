@@ -51,8 +51,8 @@ int QRVKDIContentsBaseOnDBSimplePrime::mfDoDeleteSQL()
 {
     CString table;
     CString column;
-    const CString sql =
-        "DELETE FROM " + mfGetTableName(table) + " WHERE " + mfGetPrimaryKeyFieldName(column) + " = ?";
+    const CString sql = "DELETE FROM " + mfGetTableName(table) + " WHERE " + mfGetPrimaryKeyFieldName(column) +
+                        " = ?";
     const QRVKDBValue key[] = {QRVKDIField::MfBound(mfGetPrimaryKey())};
     QRVKDIDirSpacePtr space;
     mfConnectionOf(space)->mfExecute(sql, key);
@@ -124,8 +124,8 @@ int QRVKDIContentsBaseOnDBSimplePrime::mfLoad()
     CString table;
     CString column;
     // The key is bound: one prepared SELECT serves every record of the table.
-    const CString sql =
-        "SELECT  * FROM " + mfGetTableName(table) + " WHERE " + mfGetPrimaryKeyFieldName(column) + " = ?";
+    const CString sql = "SELECT  * FROM " + mfGetTableName(table) + " WHERE " +
+                        mfGetPrimaryKeyFieldName(column) + " = ?";
     const QRVKDBValue key[] = {QRVKDIField::MfBound(mfGetPrimaryKey())};
     QRVKDIDirSpacePtr space;
     QRVKDBRecordset recordset(mfConnectionOf(space));

@@ -20,7 +20,8 @@ constexpr DWORD kLockTryMs = 100;
 
 } // namespace
 
-QRVKDIDeleteAhead::QRVKDIDeleteAhead(const std::vector<QRVKDI_T_File*>& files, int holdMs) : m_nHoldMs(holdMs)
+QRVKDIDeleteAhead::QRVKDIDeleteAhead(const std::vector<QRVKDI_T_File*>& files, int holdMs)
+    : m_nHoldMs(holdMs)
 {
     for (QRVKDI_T_File* file : files) {
         if (!file || dynamic_cast<QRVKDI_T_FileVC*>(file)) {

@@ -95,9 +95,8 @@ public:
 
     template <class T> void mfColumn(const char* name, T R::*member)
     {
-        static_assert(std::is_same_v<T, double> || std::is_same_v<T, int32_t> ||
-                          std::is_same_v<T, uint32_t> || std::is_same_v<T, BYTE> ||
-                          std::is_same_v<T, CString>,
+        static_assert(std::is_same_v<T, double> || std::is_same_v<T, int32_t> || std::is_same_v<T, uint32_t> ||
+                          std::is_same_v<T, BYTE> || std::is_same_v<T, CString>,
                       "a column is a double, a long, a 32-bit word, a byte or a text");
         T& value = m_record.*member;
         switch (m_job) {

@@ -12,8 +12,8 @@
 
 #include <condition_variable>
 #include <deque>
-#include <exception>
 #include <functional>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>

@@ -26,8 +26,7 @@ namespace {
 
 // The rows a statement of keys reads, the statement given back to the cache however the read ends.
 template <class Row>
-void readRows(QRVKDBConnection& connection, const CString& sql, const std::vector<QRVKDBValue>& values,
-              Row&& row)
+void readRows(QRVKDBConnection& connection, const CString& sql, const std::vector<QRVKDBValue>& values, Row&& row)
 {
     try {
         const QRVKDBStatementCache::Lease statement = connection.mfPrepare(sql.str());
@@ -73,7 +72,8 @@ namespace {
 
 // The rows of records inserted as QRVKDIRowBatch::MfInsert says; record(first, end) records the
 // inserts of each statement's records once it ran.
-template <class Record> void insertRows(const std::vector<QRVKDIContentsBaseOnDB*>& records, Record&& record);
+template <class Record>
+void insertRows(const std::vector<QRVKDIContentsBaseOnDB*>& records, Record&& record);
 
 } // namespace
 
@@ -97,8 +97,7 @@ void QRVKDIRowBatch::MfInsert(std::vector<std::unique_ptr<QRVKDIContentsBaseOnDB
         rows.push_back(record.get());
     }
     // The recorder is a record of its own: the first one is moved into the buckets with the others.
-    const std::unique_ptr<QRVKDIContentsBaseOnDB> recorder =
-        rows.empty() ? nullptr : MfRowCopyOf(*rows.front());
+    const std::unique_ptr<QRVKDIContentsBaseOnDB> recorder = rows.empty() ? nullptr : MfRowCopyOf(*rows.front());
     insertRows(rows, [&](std::size_t at, std::size_t end) {
         const std::span recorded = std::span(records).subspan(at, end - at);
         // A record in the buckets holding its folder would keep the folder, its connection and so the
@@ -112,7 +111,8 @@ void QRVKDIRowBatch::MfInsert(std::vector<std::unique_ptr<QRVKDIContentsBaseOnDB
 
 namespace {
 
-template <class Record> void insertRows(const std::vector<QRVKDIContentsBaseOnDB*>& records, Record&& record)
+template <class Record>
+void insertRows(const std::vector<QRVKDIContentsBaseOnDB*>& records, Record&& record)
 {
     if (records.empty()) {
         return;
@@ -238,11 +238,11 @@ std::vector<QRVKDIRowBatch::Link> QRVKDIRowBatch::MfLinksOf(QRVKDBConnection& co
     }
     const std::string array = MfKeyArray(rightKeys);
     readRows(connection,
-             CString("SELECT NUM_LKIND, DBL_LID, DBL_RID FROM T_LINK WHERE NUM_RKIND = ? AND DBL_RID IN (") +
-                 kKeyRows + ") ORDER BY DBL_RID, rowid",
+             CString("SELECT NUM_LKIND, DBL_LID, DBL_RID FROM T_LINK WHERE NUM_RKIND = ? AND DBL_RID IN (") + kKeyRows +
+                 ") ORDER BY DBL_RID, rowid",
              {QRVKDIField::MfBound(rightKind), QRVKDBValue::MfText(array)}, [&](sqlite3_stmt* row) {
-                 links.push_back({static_cast<BYTE>(sqlite3_column_int(row, 0)),
-                                  sqlite3_column_double(row, 1), sqlite3_column_double(row, 2)});
+                 links.push_back({static_cast<BYTE>(sqlite3_column_int(row, 0)), sqlite3_column_double(row, 1),
+                                  sqlite3_column_double(row, 2)});
              });
     return links;
 }
@@ -292,8 +292,7 @@ void QRVKDIRowBatch::MfDeleteByKeys(QRVKDBConnection& connection, const CString&
 }
 
 std::vector<double> QRVKDIRowBatch::MfDeleteReturningKeys(QRVKDBConnection& connection, const CString& table,
-                                                          const CString& column,
-                                                          const std::vector<double>& keys)
+                                                          const CString& column, const std::vector<double>& keys)
 {
     if (keys.empty()) {
         return {};

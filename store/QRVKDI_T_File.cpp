@@ -316,8 +316,7 @@ const std::vector<const CRuntimeClass*>& ownedByFile()
 bool isOwnedByFile(const CObject& record)
 {
     const auto& classes = ownedByFile();
-    return std::any_of(classes.begin(), classes.end(),
-                       [&](const CRuntimeClass* cls) { return record.IsKindOf(cls); });
+    return std::any_of(classes.begin(), classes.end(), [&](const CRuntimeClass* cls) { return record.IsKindOf(cls); });
 }
 
 } // namespace
@@ -391,8 +390,7 @@ void QRVKDI_T_File::MfDoDeleteAllSQL(const std::vector<QRVKDI_T_File*>& given)
         record->mfGetTableName(table);
         record->mfGetPrimaryKeyFieldName(column);
         std::vector<std::unique_ptr<QRVKDIContentsBaseOnDB>> gone;
-        for (const double key :
-             QRVKDIRowBatch::MfDeleteReturningKeys(connection, table, column, owned.first)) {
+        for (const double key : QRVKDIRowBatch::MfDeleteReturningKeys(connection, table, column, owned.first)) {
             std::unique_ptr<QRVKDIContentsBaseOnDBSimplePrime> one =
                 QRVKDI_T_Link::MfNewRecordOfKind(kind, files.front()->m_wDirSpace);
             one->mfSetPrimaryKey(key);

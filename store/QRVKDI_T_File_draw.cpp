@@ -32,11 +32,8 @@ QImage fallbackIcon(int side)
     image.fill(Qt::transparent);
     QPainter painter(&image);
     const int fold = side / 4;
-    const QPoint sheet[] = {{side / 8, 0},
-                            {side - side / 8 - fold, 0},
-                            {side - side / 8 - 1, fold},
-                            {side - side / 8 - 1, side - 1},
-                            {side / 8, side - 1}};
+    const QPoint sheet[] = {{side / 8, 0}, {side - side / 8 - fold, 0}, {side - side / 8 - 1, fold},
+                            {side - side / 8 - 1, side - 1}, {side / 8, side - 1}};
     painter.setPen(Qt::black);
     painter.setBrush(Qt::white);
     painter.drawPolygon(sheet, 5);

@@ -655,9 +655,8 @@ void QRVKDI_T_File::MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* targe
         std::vector<QRVKDBValue> batch;
         std::deque<CString> stored;
         const auto load = [&] {
-            reader.mfLoadRecords(
-                rows, CString("STR_FILENAME in (") + QRVKDIField::MfPlaceholders(batch.size()) + ")", nullptr,
-                1, batch);
+            reader.mfLoadRecords(rows, CString("STR_FILENAME in (") + QRVKDIField::MfPlaceholders(batch.size()) + ")",
+                                 nullptr, 1, batch);
             batch.clear();
         };
         for (const Pasted& one : plain) {
@@ -800,8 +799,7 @@ void QRVKDI_T_File::MfExDoPasteFilesInfoSQL(WORD dirSpace, MCObCollection* targe
         }
         drawKeys(keyed);
         for (std::size_t k = 0; k < keyed.size(); ++k) {
-            linkRowsOf[placeOf[k].first][placeOf[k].second] =
-                linkOf(keyed[k], clones[placeOf[k].first].get());
+            linkRowsOf[placeOf[k].first][placeOf[k].second] = linkOf(keyed[k], clones[placeOf[k].first].get());
         }
         QRVKDIRowBatch::MfInsert(owned);
         kinds.push_back(std::move(*kind));

@@ -57,9 +57,9 @@ struct SideCondition
 
 SideCondition sideCondition(const Side& side, QRVKDIContentsBaseOnDBSimplePrime* record, int otherKindFilter)
 {
-    SideCondition condition{
-        CString(side.kindColumn) + " = ? AND " + side.keyColumn + " = ?",
-        {QRVKDIField::MfBound(record->mfGetLinkKind()), QRVKDIField::MfBound(record->mfGetPrimaryKey())}};
+    SideCondition condition{CString(side.kindColumn) + " = ? AND " + side.keyColumn + " = ?",
+                            {QRVKDIField::MfBound(record->mfGetLinkKind()),
+                             QRVKDIField::MfBound(record->mfGetPrimaryKey())}};
     if (otherKindFilter != 0) {
         condition.text += CString(" AND ") + side.otherKindColumn + " = ?";
         condition.values.push_back(QRVKDIField::MfBound(static_cast<int32_t>(otherKindFilter)));
@@ -220,8 +220,8 @@ CString& QRVKDI_T_Link::mfGetDeleteSQL(CString& out)
 
 std::array<QRVKDBValue, 4> QRVKDI_T_Link::mfLinkValues() const
 {
-    return {QRVKDIField::MfBound(m_numLKind), QRVKDIField::MfBound(m_numRKind),
-            QRVKDIField::MfBound(m_dblLId), QRVKDIField::MfBound(m_dblRId)};
+    return {QRVKDIField::MfBound(m_numLKind), QRVKDIField::MfBound(m_numRKind), QRVKDIField::MfBound(m_dblLId),
+            QRVKDIField::MfBound(m_dblRId)};
 }
 
 int QRVKDI_T_Link::mfDoDeleteSQL()

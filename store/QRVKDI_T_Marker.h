@@ -8,8 +8,8 @@
 // 0x00BBGGRR).
 #pragma once
 
-#include "platform/mfc/CRect.h"
 #include "platform/mfc/ColorRef.h"
+#include "platform/mfc/CRect.h"
 #include "store/QRVKDIContentsBaseOnDBSearch.h"
 
 class QRVKIDDrawfigure;
