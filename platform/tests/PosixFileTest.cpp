@@ -274,8 +274,7 @@ TEST_F(PosixFileTree, NotThereAnswersAsALookAtEachPathWouldWhetherTheFolderIsLis
         const std::vector<bool> gone = MfAreNotThere(folder, *names);
         ASSERT_EQ(gone.size(), names->size());
         for (std::size_t i = 0; i < names->size(); ++i) {
-            EXPECT_EQ(gone[i], !exists(path((*names)[i].str())))
-                << (*names)[i].str() << " of " << names->size();
+            EXPECT_EQ(gone[i], !exists(path((*names)[i].str()))) << (*names)[i].str() << " of " << names->size();
         }
     }
     // Nothing is in a folder that is not there, or in a file.

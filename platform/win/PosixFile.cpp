@@ -335,8 +335,7 @@ std::vector<FindFileEntry> findFiles(const CString& pattern, bool reporting)
     if (!MfHasWildcard(namePattern.str())) {
         FindFileEntry entry;
         entry.name = namePattern;
-        if (reporting ? statAt(AT_FDCWD, pattern.GetString(), entry, true)
-                      : MfStatEntry(pattern.GetString(), entry)) {
+        if (reporting ? statAt(AT_FDCWD, pattern.GetString(), entry, true) : MfStatEntry(pattern.GetString(), entry)) {
             found.push_back(std::move(entry));
         }
         return found;
