@@ -94,7 +94,7 @@ void MCProgressDlg::mfSetMessage(const char* text, int32_t position)
     // Drawing a step costs far more than a quick step of the work (ten thousand search results
     // are ten thousand steps), and nobody reads a count that fast: a step is drawn when it brings
     // a new step text or the maximum, or when the run has not been drawn for kDrawSlowRunMs. Runs
-    // of up to a hundred steps show every step. Cancel is seen at every step.
+    // of up to a hundred steps show every step.
     std::optional<std::string> step;
     if (text) {
         step = text;
@@ -114,8 +114,10 @@ void MCProgressDlg::mfSetMessage(const char* text, int32_t position)
         m_shown.start();
         repaint();
     }
-    if (m_bCancelable) {
+    // Handing events through costs more than a quick step too; a click waits a few milliseconds.
+    if (m_bCancelable && (draw || !m_polled.isValid() || m_polled.elapsed() >= kPollCancelMs)) {
         ProgressEventGate::Instance().mfPoll(this);
+        m_polled.start();
     }
 }
 

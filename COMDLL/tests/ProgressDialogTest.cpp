@@ -163,6 +163,26 @@ TEST(ProgressDialog, OnlyACancellableDialogTakesInputAndCancelLeavesItOpen)
     EXPECT_TRUE(p.dialog->isVisible());
 }
 
+TEST(ProgressDialog, ACancelInTheMiddleOfALongQuickRunIsSeenWithinAFewSteps)
+{
+    ProgressDialog p(1);
+    constexpr int kSteps = 1000000;
+    p.dialog->mfSetMinMax(1, kSteps);
+    for (int i = 1; i <= 1000; ++i) {
+        p.dialog->mfSetMessage("Recording", i);
+    }
+    ASSERT_EQ(p.dialog->mfIsCancel(), 0);
+    postClick(p.Cancel());
+    QElapsedTimer took;
+    took.start();
+    int step = 1001;
+    // Only a limit for a broken dialog: a step is far quicker than this.
+    while (!p.dialog->mfIsCancel() && step < kSteps && took.elapsed() < 10000) {
+        p.dialog->mfSetMessage("Recording", step++);
+    }
+    EXPECT_EQ(p.dialog->mfIsCancel(), 1) << "after " << step - 1001 << " steps";
+}
+
 TEST(ProgressDialog, DuringAnOperationOnlyCancelIsHandledAndPostedEventsWait)
 {
     Recorder recorder;
