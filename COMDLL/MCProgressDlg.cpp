@@ -93,17 +93,17 @@ void MCProgressDlg::mfSetMessage(const char* text, int32_t position)
 {
     // Drawing a step costs far more than a quick step of the work (ten thousand search results
     // are ten thousand steps), and nobody reads a count that fast: a step is drawn when it brings
-    // a new step text, a new hundredth of the range or the maximum, or when a slow run has not
-    // been drawn for a while. Runs of up to a hundred steps show every step. Cancel is seen at
-    // every step.
+    // a new step text or the maximum, or when the run has not been drawn for kDrawSlowRunMs. Runs
+    // of up to a hundred steps show every step.
     std::optional<std::string> step;
     if (text) {
         step = text;
     }
     const int64_t range = std::max<int64_t>(1, static_cast<int64_t>(m_nMax) - m_nMin);
     const int64_t hundredth = (static_cast<int64_t>(position) - m_nMin) * 100 / range;
-    const bool draw = !m_shown.isValid() || step != m_shownStep || hundredth != m_nShownHundredth ||
-                      position >= m_nMax || m_shown.elapsed() >= kDrawSlowRunMs;
+    const bool everyStep = range <= 100;
+    const bool draw = !m_shown.isValid() || step != m_shownStep || position >= m_nMax ||
+                      (everyStep && hundredth != m_nShownHundredth) || m_shown.elapsed() >= kDrawSlowRunMs;
     m_pProgress->setUpdatesEnabled(draw);
     m_pProgress->setValue(position);
     if (draw) {
@@ -114,8 +114,10 @@ void MCProgressDlg::mfSetMessage(const char* text, int32_t position)
         m_shown.start();
         repaint();
     }
-    if (m_bCancelable) {
+    // Handing events through costs more than a quick step too; a click waits a few milliseconds.
+    if (m_bCancelable && (draw || !m_polled.isValid() || m_polled.elapsed() >= kPollCancelMs)) {
         ProgressEventGate::Instance().mfPoll(this);
+        m_polled.start();
     }
 }
 

@@ -33,11 +33,13 @@ public:
 
     void mfSetMinMax(int32_t minimum, int32_t maximum);
     // Sets the bar to position and shows the text "%s(%d/%d)" (null text: "%d/%d"), drawing both
-    // at once for the first step, a new step text, a new hundredth of the range, the maximum, and
-    // after kDrawSlowRunMs without a drawing; other steps only move the bar's value. When
-    // cancellable, lets a click on Cancel through.
+    // at once for the first step, a new step text, the maximum, every step of a range of up to a
+    // hundred steps, and after kDrawSlowRunMs without a drawing; other steps only move the bar's
+    // value. When cancellable, lets a click on Cancel through at every drawn step and at least every
+    // kPollCancelMs between them.
     void mfSetMessage(const char* text, int32_t position);
     static constexpr qint64 kDrawSlowRunMs = 100;
+    static constexpr qint64 kPollCancelMs = 10;
     BOOL mfIsCancel() const { return m_bCancel; }
     // Ends the dialog and deletes the object: it must not be used afterwards.
     void DestroyWindow();
@@ -65,6 +67,7 @@ private:
     // When a step last drew the dialog, its step text (none for a null text) and its hundredth
     // of the range.
     QElapsedTimer m_shown;
+    QElapsedTimer m_polled;
     std::optional<std::string> m_shownStep;
     int64_t m_nShownHundredth = 0;
 };

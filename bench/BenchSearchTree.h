@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <map>
 #include <string>
@@ -133,6 +134,43 @@ inline size_t rawQueryOnWorkers(const Tree& t)
     }
     return found;
 }
+
+// The processor time of the whole process so far, every thread counted, in seconds: what a loaded
+// machine takes from neither side.
+inline double processorSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The least processor time one repetition of each benchmark took, by its name.
+inline std::map<std::string, double>& leastProcessorSeconds()
+{
+    static std::map<std::string, double> least;
+    return least;
+}
+
+// Measures the processor time of one benchmark's loop body for leastProcessorSeconds().
+class ProcessorClock
+{
+public:
+    explicit ProcessorClock(std::string name) : m_name(std::move(name)), m_start(processorSeconds()) {}
+    ~ProcessorClock()
+    {
+        const double spent = processorSeconds() - m_start;
+        const auto [at, added] = leastProcessorSeconds().emplace(m_name, spent);
+        if (!added && spent < at->second) {
+            at->second = spent;
+        }
+    }
+    ProcessorClock(const ProcessorClock&) = delete;
+    ProcessorClock& operator=(const ProcessorClock&) = delete;
+
+private:
+    std::string m_name;
+    double m_start;
+};
 
 inline double fastest(const std::vector<double>& times)
 {

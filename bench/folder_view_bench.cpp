@@ -39,6 +39,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -119,8 +120,16 @@ public:
             firstPaintNs = clock->nsecsElapsed();
         }
     }
+    // On the thumbnail thread: counts the thumbnails the thread announced.
+    void mfOnNotifyCreateBackgroundThumbnail(double senderId, DWORD threadId, WORD dirSpace,
+                                             double fileKey) override
+    {
+        QRVKMAThumbnailView::mfOnNotifyCreateBackgroundThumbnail(senderId, threadId, dirSpace, fileKey);
+        ++thumbnailsMade;
+    }
     static inline qint64 firstPaintNs = -1;
     static inline const QElapsedTimer* clock = nullptr;
+    static inline std::atomic<int> thumbnailsMade = 0;
 };
 
 void closeWindow(CChildFrame* window)
@@ -239,19 +248,21 @@ int main(int argc, char** argv)
     for (int i = 2; i <= 300; ++i) {
         QFile::copy(busy + "page-001.jpg", busy + QString::asprintf("page-%03d.jpg", i));
     }
-    // A round opens the folder without thumbnails, lets the thread work, then either asks the view
-    // to stop its threads and times their end, or closes the window as a user does (the frame asks
-    // again each second while the view is busy) and times its going.
+    // A round opens the folder without thumbnails, lets the thread make its first one, then either
+    // asks the view to stop its threads and times their end, or closes the window as a user does
+    // (the frame asks again each second while the view is busy) and times its going.
     const auto busyWindow = [&]() -> CChildFrame* {
         QFile::remove(busy + QRVKDIDirSpace::kDatabaseFileName);
+        TimedView::thumbnailsMade = 0;
         CChildFrame* window = folders.OpenDocumentFile(CString::FromQString(busy), area);
         if (!window) {
             fail("the busy window did not open");
         }
+        // At work: the thread has announced its first thumbnail, and 299 pages are still to come.
         QElapsedTimer settle;
         settle.start();
-        while (settle.elapsed() < 1500) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        while (TimedView::thumbnailsMade == 0 && settle.elapsed() < 120000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         }
         return window;
     };

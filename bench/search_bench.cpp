@@ -47,6 +47,7 @@ void BM_RawSQLite(benchmark::State& state)
     Tree& t = tree();
     size_t found = 0;
     for (auto _ : state) {
+        const bench_search::ProcessorClock clock("BM_RawSQLite");
         found = bench_search::rawQueryOnWorkers(t);
     }
     if (found != static_cast<size_t>(kFolders * kHitsPerFolder)) {
@@ -87,6 +88,7 @@ void BM_SearchCondition(benchmark::State& state)
         ids.mfAdd(id);
     }
     for (auto _ : state) {
+        const bench_search::ProcessorClock clock("BM_SearchCondition");
         search.mfSearch(&ids, 0);
     }
     if (search.mfGetResults()->mfGetEntry() != kFolders * kHitsPerFolder ||
@@ -162,6 +164,13 @@ int main(int argc, char** argv)
     const double search = reporter.m_seconds["BM_SearchCondition"];
     if (raw > 0 && search > 0) {
         std::printf("search condition / raw SQLite: %.3f (goal: at most 2)\n", search / raw);
+    }
+    const double rawCpu = bench_search::leastProcessorSeconds()["BM_RawSQLite"];
+    const double searchCpu = bench_search::leastProcessorSeconds()["BM_SearchCondition"];
+    if (rawCpu > 0 && searchCpu > 0) {
+        std::printf("processor time of every thread, least of the repetitions: search condition %.1f ms, "
+                    "raw SQLite %.1f ms, ratio %.3f\n",
+                    searchCpu * 1e3, rawCpu * 1e3, searchCpu / rawCpu);
     }
     const double here = reporter.m_seconds["BM_SearchEachFolderHere"];
     const double rawHere = reporter.m_seconds["BM_RawSQLiteEachFolderHere"];

@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -36,6 +37,7 @@ void BM_RawSQLite(benchmark::State& state)
 {
     size_t found = 0;
     for (auto _ : state) {
+        const bench_search::ProcessorClock clock("BM_RawSQLite");
         found = bench_search::rawQueryOnWorkers(tree());
     }
     if (found != static_cast<size_t>(kFolders * kHitsPerFolder)) {
@@ -70,6 +72,7 @@ void BM_DialogToResultWindow(benchmark::State& state)
 
         QElapsedTimer timer;
         timer.start();
+        std::optional<bench_search::ProcessorClock> clock(std::in_place, "BM_DialogToResultWindow");
         control<QAbstractButton>(&dialog, QRVKMASearchDialog::IDC_SEARCH)->click();
         if (dialog.result() != QDialog::Accepted || !MfOpenSearchResultWindow(dialog.mfGetSearchResults())) {
             state.SkipWithError("the search opened no window");
@@ -79,6 +82,7 @@ void BM_DialogToResultWindow(benchmark::State& state)
         auto* view = frame ? dynamic_cast<QRVKMASearchView*>(frame->GetActiveView()) : nullptr;
         shown = view && view->mfGetFileCollection() ? view->mfGetFileCollection()->mfGetEntry() : 0;
         state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        clock.reset();
 
         if (view) {
             view->mfEndCreateThumbnailThreads();
@@ -125,6 +129,14 @@ int main(int argc, char** argv)
     if (raw > 0 && window > 0) {
         std::printf("dialog's Search to result window filled / raw SQLite: %.3f (goal: at most 2)\n",
                     window / raw);
+    }
+    const double rawCpu = bench_search::leastProcessorSeconds()["BM_RawSQLite"];
+    const double windowCpu = bench_search::leastProcessorSeconds()["BM_DialogToResultWindow"];
+    if (rawCpu > 0 && windowCpu > 0) {
+        std::printf(
+            "processor time of every thread, least of the repetitions: dialog to result window %.1f ms, "
+            "raw SQLite %.1f ms, ratio %.3f\n",
+            windowCpu * 1e3, rawCpu * 1e3, windowCpu / rawCpu);
     }
     return 0;
 }

@@ -1,8 +1,9 @@
 // The folder window's "90° (Right)" on 100 selected A4 pages at 300 dots per inch, each a one-page G4
 // TIFF as scanners leave them, 10 of them with markers (the question is answered Yes): from the
 // command to the last page turned, its markers gone and every thumbnail made again. Beside it, in
-// the same run, the image layer's bare decode and G4 encode of the same pages, the floor of any
-// rotation that writes the page again. Rounds alternate between the two after one warm-up of each;
+// the same run, the image layer's bare decode and G4 encode of the same pages on as many threads as
+// the command turns pages on (one per core, at least 2), the floor of any rotation that writes the
+// page again. Rounds alternate between the two after one warm-up of each;
 // prints the best and the median of each, the ratio of the medians (goal: at most 1.5), the same
 // for the processor time of the whole process (every thread) and the load average before and
 // after; then checks with tiffinfo and sqlite3 that every page turned, that every thumbnail is of
@@ -52,6 +53,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -149,25 +151,42 @@ double processorMs()
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
-// The floor: every page decoded and G4-encoded again in memory, in milliseconds.
-double decodeEncode(const QString& folder)
+// The threads the command turns pages on: one per core it may run on, at least 2.
+int turnThreads()
 {
+    return std::max(2, QThread::idealThreadCount());
+}
+
+// The floor: every page decoded and G4-encoded again in memory on as many threads as the command
+// turns pages on, each taking the next page; in milliseconds.
+double decodeEncode(const QString& folder, int threads)
+{
+    const QStringList names = pageNames();
     QElapsedTimer clock;
     clock.start();
-    qint64 bytes = 0;
-    for (const QString& name : pageNames()) {
-        struct_LEAD_Bitmap bitmap;
-        if (ImageKit::Load((folder + name).toUtf8().constData(), bitmap, 0, nullptr) < 1) {
-            fail("cannot decode " + name);
-        }
-        QByteArray out;
-        if (ImageKit::SaveMemory(out, bitmap, FILE_TIF_G4, 1, 0) < 1) {
-            fail("cannot encode " + name);
-        }
-        bytes += out.size();
+    std::atomic<qint64> bytes = 0;
+    std::atomic<int> next = 0;
+    std::atomic<bool> failed = false;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&] {
+            for (int i = next++; i < names.size(); i = next++) {
+                struct_LEAD_Bitmap bitmap;
+                QByteArray out;
+                if (ImageKit::Load((folder + names[i]).toUtf8().constData(), bitmap, 0, nullptr) < 1 ||
+                    ImageKit::SaveMemory(out, bitmap, FILE_TIF_G4, 1, 0) < 1) {
+                    failed = true;
+                    return;
+                }
+                bytes += out.size();
+            }
+        });
     }
-    if (bytes == 0) {
-        fail("nothing encoded");
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    if (failed || bytes == 0) {
+        fail("a page could not be decoded or encoded");
     }
     return clock.nsecsElapsed() / 1e6;
 }
@@ -252,26 +271,31 @@ int main(int argc, char** argv)
     };
 
     const QString loadBefore = loadAverage();
-    decodeEncode(folder);
+    decodeEncode(folder, turnThreads());
     rotate();
     Series floor, command, floorCpu, commandCpu;
     for (int round = 0; round < rounds; ++round) {
         const double cpu = processorMs();
-        floor.ms.push_back(decodeEncode(folder));
+        floor.ms.push_back(decodeEncode(folder, turnThreads()));
         floorCpu.ms.push_back(processorMs() - cpu);
         const auto [wall, processor] = rotate();
         command.ms.push_back(wall);
         commandCpu.ms.push_back(processor);
     }
     std::printf("%-64s %10s %10s\n", "100 A4 300-dpi G4 pages, 10 with markers", "best ms", "median ms");
-    std::printf("%-64s %10.1f %10.1f\n", "image layer: decode + G4 encode of every page (floor)",
+    std::printf("%-64s %10.1f %10.1f\n",
+                QString("image layer: decode + G4 encode of every page on %1 threads (floor)")
+                    .arg(turnThreads())
+                    .toUtf8()
+                    .constData(),
                 floor.best(), floor.median());
     std::printf("%-64s %10.1f %10.1f\n", "folder window: 90 (Right) on all, thumbnails made again",
                 command.best(), command.median());
     std::printf("ratio of the medians: %.2f (goal: at most 1.5)\n", command.median() / floor.median());
-    std::printf("processor time of every thread, median ms: floor %.1f, command %.1f, ratio %.2f (%d cores)\n",
-                floorCpu.median(), commandCpu.median(), commandCpu.median() / floorCpu.median(),
-                QThread::idealThreadCount());
+    std::printf(
+        "processor time of every thread, median ms: floor %.1f, command %.1f, ratio %.2f (%d cores)\n",
+        floorCpu.median(), commandCpu.median(), commandCpu.median() / floorCpu.median(),
+        QThread::idealThreadCount());
     std::printf("%d rounds; load average %s before, %s after\n", rounds, loadBefore.toLocal8Bit().constData(),
                 loadAverage().toLocal8Bit().constData());
 
@@ -286,14 +310,16 @@ int main(int argc, char** argv)
     }
     // Every thumbnail is of the turned file: its stored identity ends with the file's size.
     const QStringList thumbnails =
-        run("sqlite3", {folder + QRVKDIDirSpace::kDatabaseFileName,
-                        "SELECT F.STR_FILENAME || ' ' || B.STR_ATTR FROM T_FILE F JOIN T_LINK L ON L.DBL_RID = "
-                        "F.DBL_ID AND L.NUM_RKIND = 5 AND L.NUM_LKIND = 4 JOIN T_BLOB B ON B.DBL_ID = L.DBL_LID "
-                        "AND B.NUM_KIND = 1"})
+        run("sqlite3",
+            {folder + QRVKDIDirSpace::kDatabaseFileName,
+             "SELECT F.STR_FILENAME || ' ' || B.STR_ATTR FROM T_FILE F JOIN T_LINK L ON L.DBL_RID = "
+             "F.DBL_ID AND L.NUM_RKIND = 5 AND L.NUM_LKIND = 4 JOIN T_BLOB B ON B.DBL_ID = L.DBL_LID "
+             "AND B.NUM_KIND = 1"})
             .split('\n', Qt::SkipEmptyParts);
     for (const QString& name : pageNames()) {
         const QString size = QString::number(QFileInfo(folder + name).size());
-        if (thumbnails.filter(QRegularExpression("^" + QRegularExpression::escape(name) + " .*," + size + "$"))
+        if (thumbnails
+                .filter(QRegularExpression("^" + QRegularExpression::escape(name) + " .*," + size + "$"))
                 .size() != 1) {
             fail(name + " has no thumbnail of its turned file");
         }
@@ -307,9 +333,10 @@ int main(int argc, char** argv)
     if (prompter->asked != turns * kMarked) {
         fail(QString("%1 questions for %2 rounds").arg(prompter->asked.load()).arg(turns));
     }
-    std::printf("checked: every page turned %d times (tiffinfo) with a thumbnail of its turned file, no marker "
-                "left (sqlite3), %d questions\n",
-                turns, prompter->asked.load());
+    std::printf(
+        "checked: every page turned %d times (tiffinfo) with a thumbnail of its turned file, no marker "
+        "left (sqlite3), %d questions\n",
+        turns, prompter->asked.load());
     window->close();
     return 0;
 }

@@ -1,7 +1,9 @@
 // The document viewer showing page 1 of a 100-page PDF and of a 30-page G4 TIFF (A4, 300 dpi) in a
-// window of 800 x 1000, offscreen, beside what does the same work bare in the same run: pdftoppm
-// rendering that page at the resolution the viewer chose, and the image layer decoding that page and
-// resampling it to the size the viewer shows. Prints a table with the ratios; goal <= 1.5.
+// window of 800 x 1000, offscreen, beside what does the same work bare in the same run: Poppler's Qt
+// library in this process opening the document and rendering that page at the resolution the viewer
+// chose (with the viewer's render hints), and the image layer decoding that page and resampling it
+// to the size the viewer shows. Prints a table with the ratios; goal <= 1.5. The pdftoppm command on
+// the same page is printed beside them: its process start and PNG writing are most of its time.
 //
 //   viewer_bench [--benchmark_min_time=...]
 #include "COMDLL/mc/MCObCollection.h"
@@ -25,6 +27,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <poppler-qt6.h>
 
 #include <clocale>
 #include <cstdio>
@@ -93,6 +96,22 @@ void BM_ViewerShowsPdfPage1(benchmark::State& state)
         // grab() paints the page as the screen would get it, exposed or not.
         benchmark::DoNotOptimize(view.viewport()->grab());
         g_pdfDpi = view.mfGetDpi();
+    }
+}
+
+// The bare peer: open the document and render its first page, as the viewer must to show it.
+void BM_PopplerQtPage1(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(g_pdf);
+        if (!document) {
+            state.SkipWithError("Poppler does not open the PDF");
+            return;
+        }
+        document->setRenderHint(Poppler::Document::Antialiasing, true);
+        document->setRenderHint(Poppler::Document::TextAntialiasing, true);
+        const std::unique_ptr<Poppler::Page> page = document->page(0);
+        benchmark::DoNotOptimize(page->renderToImage(g_pdfDpi, g_pdfDpi));
     }
 }
 
@@ -168,11 +187,12 @@ public:
     }
 };
 
-BENCHMARK(BM_ViewerShowsPdfPage1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
-BENCHMARK(BM_PdftoppmPage1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
-BENCHMARK(BM_PdftoppmBlankPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
-BENCHMARK(BM_ViewerShowsTiffPage1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
-BENCHMARK(BM_BareDecodeTiffPage1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+BENCHMARK(BM_ViewerShowsPdfPage1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_PopplerQtPage1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_PdftoppmPage1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_PdftoppmBlankPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_ViewerShowsTiffPage1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_BareDecodeTiffPage1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 
 } // namespace
 
@@ -219,21 +239,25 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     const double pdf = g_best["BM_ViewerShowsPdfPage1"] * 1000;
+    const double popplerQt = g_best["BM_PopplerQtPage1"] * 1000;
     const double poppler = g_best["BM_PdftoppmPage1"] * 1000;
     const double blank = g_best["BM_PdftoppmBlankPage"] * 1000;
     const double tiff = g_best["BM_ViewerShowsTiffPage1"] * 1000;
     const double decode = g_best["BM_BareDecodeTiffPage1"] * 1000;
     std::printf("\n%-28s %12s %-34s %12s %8s\n", "page 1 shown by the viewer", "ms", "beside", "ms", "ratio");
     std::printf("%-28s %12.1f %-34s %12.1f %8.2f\n", "100-page PDF", pdf,
-                QString("pdftoppm at %1 dpi").arg(g_pdfDpi, 0, 'f', 1).toUtf8().constData(), poppler,
-                poppler > 0 ? pdf / poppler : 0.0);
+                QString("Poppler-Qt6 in-process at %1 dpi").arg(g_pdfDpi, 0, 'f', 1).toUtf8().constData(),
+                popplerQt, popplerQt > 0 ? pdf / popplerQt : 0.0);
+    std::printf("%-28s %12s %-34s %12.1f %8.2f\n", "", "",
+                QString("pdftoppm at %1 dpi (start, PNG)").arg(g_pdfDpi, 0, 'f', 1).toUtf8().constData(),
+                poppler, poppler > 0 ? pdf / poppler : 0.0);
     std::printf("%-28s %12s %-34s %12.1f %8.2f\n", "", "", "pdftoppm less its blank-page run",
                 poppler - blank, poppler - blank > 0 ? pdf / (poppler - blank) : 0.0);
     std::printf(
         "%-28s %12.1f %-34s %12.1f %8.2f\n", "30-page G4 TIFF", tiff,
         QString("bare decode to %1 x %2").arg(g_tiffShown.cx).arg(g_tiffShown.cy).toUtf8().constData(),
         decode, decode > 0 ? tiff / decode : 0.0);
-    std::printf("(best of 3 repetitions; window %d x %d, offscreen; goal: ratio <= 1.50)\n", kWidth, kHeight);
+    std::printf("(best of 5 repetitions; window %d x %d, offscreen; goal: ratio <= 1.50)\n", kWidth, kHeight);
     g_tiffRecords.reset();
     g_space.reset();
     return 0;

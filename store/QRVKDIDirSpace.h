@@ -19,6 +19,8 @@
 #include <vector>
 
 class COleDateTime;
+class MfFolderReading;
+struct FindFileEntry;
 class MCArrayDWORD;
 class MCArrayTCHARPATH;
 class MCObCollection;
@@ -132,9 +134,20 @@ public:
     // none (no such document, a name that is no plain file name, one mfIsNoTargetExt refuses): a
     // search that found a few rows need not list a big folder to see which are on disk.
     std::optional<ListedFile> mfStatFile(const CString& name);
+    // The same, looked at from a reading of this space's folder (by its path, as above, when the
+    // reading holds no such name or the look from it finds nothing).
+    std::optional<ListedFile> mfStatFile(const CString& name, const MfFolderReading& reading);
+    // Whether a regular file of that name is one of the folder's documents, as mfFindFile lists
+    // them: its name alone decides.
+    static bool MfIsDocumentName(const CString& name);
     // out = the ids of the folder's sub-folders, hidden ones included, symbolic links left out, in
     // name order; empty for the master space.
     void mfFindDir(MCArrayDWORD& out);
+    // The same from a reading of this space's folder.
+    void mfFindDir(MCArrayDWORD& out, const MfFolderReading& reading);
+    // The same for the folder of id, without making a space of it on the calling thread (and so
+    // without touching its control files); empty for an id that names no folder.
+    static void MfFindDir(WORD id, MCArrayDWORD& out);
     // 1 for the master space; else 1 when the folder database file exists.
     int mfIsDBExist();
     // The owner-file path of the lock files, empty when the space keeps none.
@@ -155,6 +168,9 @@ protected:
     ~QRVKDIDirSpace() override;
 
 private:
+    // The one entry as mfStatFile gives it: a document, or none.
+    static std::optional<ListedFile> MfListedDocument(const CString& name,
+                                                      std::vector<FindFileEntry>& entries);
     struct Registry;
     static Registry& MfRegistry();
     // Guards the registry, the making and deleting of spaces with their lock files, and the making

@@ -6,6 +6,7 @@
 #include "COMDLL/mc/MCArrayDWORD.h"
 #include "COMDLL/mc/MCArrayTCHARPATH.h"
 #include "platform/mfc/COleDateTime.h"
+#include "platform/win/AtomTable.h"
 #include "platform/win/PosixFile.h"
 #include "platform/win/ReplacingFile.h"
 
@@ -124,6 +125,27 @@ std::optional<QRVKDIDirSpace::ListedFile> QRVKDIDirSpace::mfStatFile(const CStri
     if (!MfStatEntry(MfPathAdd(mfGetDir(folder), name).GetString(), entries.front())) {
         return std::nullopt;
     }
+    return MfListedDocument(name, entries);
+}
+
+std::optional<QRVKDIDirSpace::ListedFile> QRVKDIDirSpace::mfStatFile(const CString& name,
+                                                                     const MfFolderReading& reading)
+{
+    std::vector<FindFileEntry> entries(1);
+    if (reading.KindOf(name.str()) < 0 || !reading.StatEntry(name, entries.front())) {
+        return mfStatFile(name);
+    }
+    return MfListedDocument(name, entries);
+}
+
+bool QRVKDIDirSpace::MfIsDocumentName(const CString& name)
+{
+    return !name.IsEmpty() && name.str().size() < TCHARPATH::kPathField && !mfIsNoTargetExt(name, 0);
+}
+
+std::optional<QRVKDIDirSpace::ListedFile>
+QRVKDIDirSpace::MfListedDocument(const CString& name, std::vector<FindFileEntry>& entries)
+{
     std::optional<ListedFile> found;
     takeDocuments(entries, nullptr, nullptr, nullptr, [&](FindFileEntry& entry, double date) {
         found = ListedFile{name, static_cast<double>(entry.size), date, entry.attributes};
@@ -179,6 +201,21 @@ void QRVKDIDirSpace::mfFindFile(const char* pattern, MCArrayTCHARPATH& out, int 
     flush();
 }
 
+namespace {
+
+void addFolderIds(const CString& folder, const std::vector<FindFileEntry>& found, MCArrayDWORD& out)
+{
+    for (const FindFileEntry& entry : found) {
+        // A link to a folder is not descended: searches and scans walk sub-folders by these ids,
+        // and a link could lead them in circles or out of the tree.
+        if (entry.IsDirectory() && !entry.symlink) {
+            out.mfAdd(QRVKDIDirSpace::MfGetDirSpaceId(MfPathAdd(folder, entry.name)));
+        }
+    }
+}
+
+} // namespace
+
 void QRVKDIDirSpace::mfFindDir(MCArrayDWORD& out)
 {
     out.mfEmpty();
@@ -187,11 +224,22 @@ void QRVKDIDirSpace::mfFindDir(MCArrayDWORD& out)
     }
     CString folder;
     mfGetDir(folder);
-    for (const FindFileEntry& entry : MfFindFolders(folder)) {
-        // A link to a folder is not descended: searches and scans walk sub-folders by these ids,
-        // and a link could lead them in circles or out of the tree.
-        if (entry.IsDirectory() && !entry.symlink) {
-            out.mfAdd(MfGetDirSpaceId(MfPathAdd(folder, entry.name)));
-        }
+    addFolderIds(folder, MfFindFolders(folder), out);
+}
+
+void QRVKDIDirSpace::mfFindDir(MCArrayDWORD& out, const MfFolderReading& reading)
+{
+    out.mfEmpty();
+    if (!mfIsMasterDirSpace()) {
+        addFolderIds(reading.Folder(), reading.FindFolders(), out);
+    }
+}
+
+void QRVKDIDirSpace::MfFindDir(WORD id, MCArrayDWORD& out)
+{
+    out.mfEmpty();
+    CString folder;
+    if (id != kMasterDirSpaceId && MfGetAtomName(id, folder)) {
+        addFolderIds(folder, MfFindFolders(folder), out);
     }
 }

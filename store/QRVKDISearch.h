@@ -18,8 +18,8 @@
 // only the classes a condition is made of and checks what each collection holds.
 #pragma once
 
-#include "platform/mfc/COleDateTime.h"
 #include "platform/mfc/CObject.h"
+#include "platform/mfc/COleDateTime.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/MfcTypes.h"
 
@@ -29,6 +29,7 @@ class CArchive;
 class MCArrayDWORD;
 class MCArrayTCHARPATH;
 class MCObCollection;
+class MfFolderReading;
 class QWidget;
 
 class QRVKDISearch : public CObject
@@ -77,6 +78,9 @@ public:
     // one read transaction, so a run sees each commit of another writer whole or not at all.
     // Database and listing errors are raised; the results then hold what was found before.
     void mfSearch(WORD dirSpace);
+    // The same with a reading of the folder taken by the caller: the run reads the folder no more
+    // for its multi-file lists, nor looks at the documents it found by their whole paths.
+    void mfSearch(WORD dirSpace, const MfFolderReading& reading);
     // Runs the condition on every folder of dirSpaces and every folder below them, one worker per
     // folder (QRVKDISearchThread): the folders of the array at once, then folder by folder the
     // sub-folders of each, depth first. The results of every folder that could be searched are
@@ -126,4 +130,8 @@ public:
     CString m_strFileText;
     // The joined error text of the last run over several folders.
     CString m_strErrorMessage;
+
+private:
+    // mfSearch on one folder, with the caller's reading of it or none.
+    void mfSearchFolder(WORD dirSpace, const MfFolderReading* reading);
 };

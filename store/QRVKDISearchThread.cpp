@@ -1,7 +1,10 @@
 #include "store/QRVKDISearchThread.h"
 
+#include "COMDLL/MCMemory.h"
 #include "COMDLL/MfCatchLadder.h"
+#include "COMDLL/mc/MCArrayDWORD.h"
 #include "COMDLL/mc/MCObCollection.h"
+#include "platform/win/PosixFile.h"
 #include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDIDirSpacePtr.h"
 #include "store/QRVKDIModule.h"
@@ -45,9 +48,18 @@ int QRVKDISearchThread::mfThreadMain()
         QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(m_wDirSpace);
         CString dir;
         space->mfGetDir(dir);
-        QRVKDIThreadProgress::MfNotifyMessage(CString::Formatted(MfLoadDIString(QRVKDI_IDS_SEARCHSTART).str(), dir));
-        m_pClone->mfSearch(m_wDirSpace);
-        QRVKDIThreadProgress::MfNotifyMessage(CString::Formatted(MfLoadDIString(QRVKDI_IDS_SEARCHEND).str(), dir));
+        QRVKDIThreadProgress::MfNotifyMessage(
+            CString::Formatted(MfLoadDIString(QRVKDI_IDS_SEARCHSTART).str(), dir));
+        // One reading of the folder for the run and for the sub-folders the owner goes on with.
+        const MfFolderReading reading(dir);
+        m_pClone->mfSearch(m_wDirSpace, reading);
+        if (mfIsListingSubFolders()) {
+            MCArrayDWORD below(std::make_unique<MCBigMemory>(0), 100, 100);
+            space->mfFindDir(below, reading);
+            mfSetSubFolders(below);
+        }
+        QRVKDIThreadProgress::MfNotifyMessage(
+            CString::Formatted(MfLoadDIString(QRVKDI_IDS_SEARCHEND).str(), dir));
     });
     // What this thread's spaces and connections hold goes on this thread: the criteria, and the
     // results' cached spaces and links.

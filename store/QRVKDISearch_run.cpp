@@ -11,6 +11,7 @@
 #include "COMDLL/mc/MCObIterator.h"
 #include "QRVKDB/QRVKDBTrans.h"
 #include "platform/mfc/CObArray.h"
+#include "platform/win/PosixFile.h"
 #include "store/QRVKDIContentsBaseOnDBSearch.h"
 #include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDIDirSpacePtr.h"
@@ -19,6 +20,8 @@
 #include "store/QRVKDI_T_FileVC.h"
 
 #include <cstring>
+#include <dirent.h>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -94,6 +97,16 @@ std::unordered_map<std::string_view, int32_t> indexByName(const MCArrayTCHARPATH
 
 void QRVKDISearch::mfSearch(WORD dirSpace)
 {
+    mfSearchFolder(dirSpace, nullptr);
+}
+
+void QRVKDISearch::mfSearch(WORD dirSpace, const MfFolderReading& reading)
+{
+    mfSearchFolder(dirSpace, &reading);
+}
+
+void QRVKDISearch::mfSearchFolder(WORD dirSpace, const MfFolderReading* reading)
+{
     m_pResults->mfEmpty();
     QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(dirSpace);
     const bool haveDatabase = space->mfIsDBExist() != 0;
@@ -120,8 +133,7 @@ void QRVKDISearch::mfSearch(WORD dirSpace)
         to = isUnset(m_dtTo) ? nullptr : &m_dtTo;
     }
     const bool patterns = m_bFilesEnable && m_pFiles->mfGetEntry() > 0;
-    MCArrayTCHARPATH listing(std::make_unique<MCBigMemory>(0), 1000, 100);
-    const auto list = [&] {
+    const auto list = [&](MCArrayTCHARPATH& listing) {
         if (patterns) {
             for (int32_t i = 0; i < m_pFiles->mfGetEntry(); ++i) {
                 space->mfFindFile(patternOf((*m_pFiles)[i]).GetString(), listing, 1, from, to);
@@ -179,19 +191,33 @@ void QRVKDISearch::mfSearch(WORD dirSpace)
     loaded.mfEmpty();
     // When only what the criteria found is wanted, with neither patterns nor days to list by, the
     // rows' documents are looked up by their names: a few found need no listing of a big folder.
+    // One reading of the folder then serves for the multi-file lists too. A document it names as a
+    // regular file is on disk: its record, its size and date read when first asked for, suffices.
+    // Any other is looked at from the open folder.
     if (haveKeys && !patterns && !from && !to) {
+        std::optional<MfFolderReading> own;
+        if (!reading) {
+            CString folder;
+            reading = &own.emplace(space->mfGetDir(folder));
+        }
         for (std::unique_ptr<QRVKDI_T_File>& file : records) {
-            if (const std::optional<QRVKDIDirSpace::ListedFile> entry =
-                    space->mfStatFile(file->mfGetFileName())) {
+            const CString name = file->mfGetFileName();
+            if (reading->KindOf(name.str()) == DT_REG) {
+                if (QRVKDIDirSpace::MfIsDocumentName(name)) {
+                    m_pResults->mfAdd(file.release());
+                }
+            } else if (const std::optional<QRVKDIDirSpace::ListedFile> entry =
+                           space->mfStatFile(name, *reading)) {
                 file->mfSetFileAttr(entry->size, entry->date, entry->attributes);
                 m_pResults->mfAdd(file.release());
             }
         }
-        QRVKDI_T_FileVC::MfFilterVCImage(dirSpace, m_pResults.get(), 1, 0, 1);
+        QRVKDI_T_FileVC::MfFilterVCImage(dirSpace, m_pResults.get(), 1, 0, 1, *reading);
         read.mfCommitTrans();
         return;
     }
-    list();
+    MCArrayTCHARPATH listing(std::make_unique<MCBigMemory>(0), 1000, 100);
+    list(listing);
     const std::unordered_map<std::string_view, int32_t> byName = indexByName(listing);
     const auto* entries = reinterpret_cast<const TCHARPATH*>(listing.mfGetMemory()->mfGetPtr());
     std::vector<bool> matched(static_cast<size_t>(listing.mfGetEntry()), false);
@@ -223,7 +249,11 @@ void QRVKDISearch::mfSearch(WORD dirSpace)
     }
     // A member found stands in its multi-file document, which then holds all its members. Without
     // a database there are no rows to gather the other members from: the ones found make it.
-    QRVKDI_T_FileVC::MfFilterVCImage(dirSpace, m_pResults.get(), haveDatabase ? 1 : 0, 0, 1);
+    if (reading) {
+        QRVKDI_T_FileVC::MfFilterVCImage(dirSpace, m_pResults.get(), haveDatabase ? 1 : 0, 0, 1, *reading);
+    } else {
+        QRVKDI_T_FileVC::MfFilterVCImage(dirSpace, m_pResults.get(), haveDatabase ? 1 : 0, 0, 1);
+    }
     read.mfCommitTrans();
 }
 

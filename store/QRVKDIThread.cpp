@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 IMPLEMENT_DYNAMIC(QRVKDIThread, CWinThread)
 
@@ -62,6 +63,15 @@ int QRVKDIThread::Run()
         mfAddErrorMessage(failure);
         result = -1;
     }
+    if (m_bListSubFolders && !m_subFolders) {
+        try {
+            MCArrayDWORD found(std::make_unique<MCBigMemory>(0), 100, 100);
+            QRVKDIDirSpace::MfFindDir(m_wDirSpace, found);
+            mfSetSubFolders(found);
+        } catch (...) {
+            m_subFoldersFailure = std::current_exception();
+        }
+    }
     ExitInstance();
     if (m_pBatch) {
         const std::lock_guard lock(m_pBatch->m_lock);
@@ -91,10 +101,37 @@ void QRVKDIThread::mfRunThread(MCArrayDWORD* ids, int recursive)
     mfRunLevel(level, recursive);
 }
 
+void QRVKDIThread::mfSetSubFolders(const MCArrayDWORD& ids)
+{
+    std::vector<WORD> below;
+    for (int32_t i = 0; i < ids.mfGetEntry(); ++i) {
+        below.push_back(static_cast<WORD>(ids[i]));
+    }
+    m_subFolders = std::move(below);
+}
+
+std::vector<WORD> QRVKDIThread::mfTakeSubFolders()
+{
+    if (m_subFoldersFailure) {
+        std::rethrow_exception(std::exchange(m_subFoldersFailure, nullptr));
+    }
+    if (!m_subFolders) {
+        // Not listed on its thread (it never started): here, as the worker would have.
+        MCArrayDWORD found(std::make_unique<MCBigMemory>(0), 100, 100);
+        QRVKDIDirSpace::MfFindDir(m_wDirSpace, found);
+        mfSetSubFolders(found);
+    }
+    return std::exchange(m_subFolders, std::nullopt).value();
+}
+
 void QRVKDIThread::mfRunLevel(const std::vector<WORD>& ids, int recursive)
 {
+    // The sub-folders of each id in turn, as its worker listed them (or here, for an id without one).
+    std::vector<std::vector<WORD>> belowEach;
     {
         std::vector<std::unique_ptr<QRVKDIThread>> workers;
+        // The worker of each id, or none.
+        std::vector<QRVKDIThread*> workerOf;
         // Whatever throws below, no worker object goes while its thread runs.
         struct AwaitAll
         {
@@ -107,7 +144,10 @@ void QRVKDIThread::mfRunLevel(const std::vector<WORD>& ids, int recursive)
             }
         } awaitAll{workers};
         for (const WORD id : ids) {
-            if (std::unique_ptr<QRVKDIThread> worker = mfNewThread(id)) {
+            std::unique_ptr<QRVKDIThread> worker = mfNewThread(id);
+            workerOf.push_back(worker.get());
+            if (worker) {
+                worker->m_bListSubFolders = recursive != 0;
                 workers.push_back(std::move(worker));
             }
         }
@@ -117,20 +157,23 @@ void QRVKDIThread::mfRunLevel(const std::vector<WORD>& ids, int recursive)
             mfSetTransUserCollection(worker->m_pTransUserCollection.get());
             mfMergeThreadResult(worker.get());
         }
-    }
-    if (!recursive) {
-        return;
-    }
-    for (const WORD id : ids) {
-        std::vector<WORD> below;
-        {
-            QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(id);
-            MCArrayDWORD found(std::make_unique<MCBigMemory>(0), 100, 100);
-            space->mfFindDir(found);
-            for (int32_t i = 0; i < found.mfGetEntry(); ++i) {
-                below.push_back(static_cast<WORD>(found[i]));
+        if (!recursive) {
+            return;
+        }
+        for (size_t i = 0; i < ids.size(); ++i) {
+            if (workerOf[i]) {
+                belowEach.push_back(workerOf[i]->mfTakeSubFolders());
+            } else {
+                MCArrayDWORD found(std::make_unique<MCBigMemory>(0), 100, 100);
+                QRVKDIDirSpace::MfFindDir(ids[i], found);
+                std::vector<WORD>& below = belowEach.emplace_back();
+                for (int32_t n = 0; n < found.mfGetEntry(); ++n) {
+                    below.push_back(static_cast<WORD>(found[n]));
+                }
             }
         }
+    }
+    for (const std::vector<WORD>& below : belowEach) {
         if (!below.empty()) {
             mfRunLevel(below, recursive);
         }

@@ -3,7 +3,8 @@
 // starts, runs the workers of a set of folders with at most MfGetMaxWorkers() at a time, waits for
 // all of them while it repaints the progress window, and then takes their error texts (joined in
 // the order the workers were started) and their change buckets; optionally it goes on, folder by
-// folder and depth first, with one batch for the sub-folders of each folder.
+// folder and depth first, with one batch for the sub-folders of each folder, which each worker
+// lists on its own thread while the others work.
 // The owner must not run inside a broadcast handler: it would hold the notifier lock while it
 // waits for workers that may broadcast.
 #pragma once
@@ -12,7 +13,9 @@
 #include "platform/mfc/MfcTypes.h"
 #include "platform/win/CWinThread.h"
 
+#include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class MCArrayDWORD;
@@ -56,6 +59,13 @@ public:
     static int MfGetMaxWorkers();
 
 protected:
+    // Whether the owner runs the sub-folders after this worker: a job that reads its folder anyway
+    // then hands their ids over with mfSetSubFolders, on its thread.
+    bool mfIsListingSubFolders() const { return m_bListSubFolders; }
+    // The ids of the folder's sub-folders as QRVKDIDirSpace::mfFindDir gives them; a worker whose
+    // job gave none lists them itself after its job, on its thread.
+    void mfSetSubFolders(const MCArrayDWORD& ids);
+
     // Moves the entries of each bucket to the end of the same bucket of this object's merged
     // buckets, which are made (empty, one per given bucket) first when there are none. Nothing for
     // none or no buckets; the given buckets are left empty. No coalescing by key.
@@ -76,7 +86,14 @@ private:
     // Joins a failure text to m_strErrorMessage: "\n" between texts.
     void mfAddErrorMessage(const CString& text);
 
+    // The ids of this worker's folder's sub-folders, taken on its thread, for the owner; or what
+    // listing them raised there, raised again on the owner where it would have listed them.
+    std::vector<WORD> mfTakeSubFolders();
+
     // The batch a worker tells when it ends; set by the owner before the worker starts.
     std::shared_ptr<Batch> m_pBatch;
     bool m_bEnded = false;
+    bool m_bListSubFolders = false;
+    std::optional<std::vector<WORD>> m_subFolders;
+    std::exception_ptr m_subFoldersFailure;
 };

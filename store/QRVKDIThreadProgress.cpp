@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QWindow>
 
+#include <chrono>
 #include <mutex>
 
 namespace {
@@ -22,7 +23,13 @@ struct ProgressState
     HWND m_hWnd = 0;
     CString m_strText;
     bool m_bPending = false;
+    // When the user-interface thread last painted a text (a paint takes longer than a worker's
+    // whole job over a small folder).
+    std::chrono::steady_clock::time_point m_lastPaint;
 };
+
+// The least time between two paints of new texts: ten a second are as many as anyone reads.
+constexpr auto kRepaintInterval = std::chrono::milliseconds(100);
 
 ProgressState& state()
 {
@@ -141,10 +148,13 @@ void QRVKDIThreadProgress::MfRepaintPending()
     HWND window = 0;
     {
         const std::lock_guard lock(s.m_lock);
-        if (!s.m_bPending) {
+        const auto now = std::chrono::steady_clock::now();
+        // A text that came too soon after the last paint waits for a later call.
+        if (!s.m_bPending || now - s.m_lastPaint < kRepaintInterval) {
             return;
         }
         s.m_bPending = false;
+        s.m_lastPaint = now;
         window = s.m_hWnd;
     }
     if (auto* progress = dynamic_cast<QRVKDIThreadProgress*>(MfGetWindowFromHandle(window))) {

@@ -28,7 +28,8 @@ public:
     // From any thread: the window shows text from the top left, one line per line of the text, each
     // cut with an ellipsis where it does not fit. Nothing when no progress window lives.
     static void MfNotifyMessage(const char* text);
-    // On the user-interface thread: paints the window now when a text came since its last paint;
+    // On the user-interface thread: paints the window now when a text came since its last paint
+    // and that paint is at least 100 ms ago (a text that came sooner waits for a later call);
     // elsewhere nothing.
     static void MfRepaintPending();
     // The text the window shows (empty when none lives), for its owner and tests.

@@ -902,9 +902,27 @@ void QRVKDI_T_FileVC::MfFilterVCImage(WORD dirSpace, MCObCollection* files, int 
     QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(dirSpace);
     CString folder;
     space->mfGetDir(folder);
+    MfFilterVCImageOf(dirSpace, files, bAllMembers, bDissolveSingle, bKeepListFile, folder,
+                      MfFindFiles(MfPathAdd(folder, CString("*") + QRVKDIDirSpace::MMVCFILE_EXT)));
+}
+
+void QRVKDI_T_FileVC::MfFilterVCImage(WORD dirSpace, MCObCollection* files, int bAllMembers,
+                                      int bDissolveSingle, int bKeepListFile, const MfFolderReading& reading)
+{
+    if (!files) {
+        return;
+    }
+    QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(dirSpace);
+    MfFilterVCImageOf(dirSpace, files, bAllMembers, bDissolveSingle, bKeepListFile, reading.Folder(),
+                      reading.FindFiles(std::string("*") + QRVKDIDirSpace::MMVCFILE_EXT));
+}
+
+void QRVKDI_T_FileVC::MfFilterVCImageOf(WORD dirSpace, MCObCollection* files, int bAllMembers,
+                                        int bDissolveSingle, int bKeepListFile, const CString& folder,
+                                        const std::vector<FindFileEntry>& found)
+{
     std::vector<CString> lists;
-    for (const FindFileEntry& entry :
-         MfFindFiles(MfPathAdd(folder, CString("*") + QRVKDIDirSpace::MMVCFILE_EXT))) {
+    for (const FindFileEntry& entry : found) {
         // Regular files only: a folder or a link that leads nowhere is no list.
         if ((entry.attributes & FILE_ATTRIBUTE_ARCHIVE) != 0) {
             lists.push_back(entry.name);

@@ -16,7 +16,10 @@
 #include "store/QRVKDI_T_File.h"
 
 #include <memory>
+#include <vector>
 
+class MfFolderReading;
+struct FindFileEntry;
 class QRVKDI_T_FileVC : public QRVKDI_T_File
 {
     DECLARE_SERIAL(QRVKDI_T_FileVC)
@@ -141,6 +144,9 @@ public:
     // rebuilt from all the folder's rows, so it holds every member even when files held some.
     static void MfFilterVCImage(WORD dirSpace, MCObCollection* files, int bAllMembers, int bDissolveSingle,
                                 int bKeepListFile);
+    // The same with the folder's list files found in a reading of it taken by the caller.
+    static void MfFilterVCImage(WORD dirSpace, MCObCollection* files, int bAllMembers, int bDissolveSingle,
+                                int bKeepListFile, const MfFolderReading& reading);
 
     // The members in list order (owning), or none.
     std::unique_ptr<MCObCollection> m_pT_Files;
@@ -157,6 +163,10 @@ protected:
     CString mfListPath();
 
 private:
+    // MfFilterVCImage with the list files found in folder (the space's).
+    static void MfFilterVCImageOf(WORD dirSpace, MCObCollection* files, int bAllMembers, int bDissolveSingle,
+                                  int bKeepListFile, const CString& folder,
+                                  const std::vector<FindFileEntry>& found);
     struct ListText;
     class MemberIndex;
     // mfLoadSetting's work on a list read before, finding members through index, which takes them out

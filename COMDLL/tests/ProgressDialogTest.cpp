@@ -6,6 +6,7 @@
 #include "tests/support/ScriptedPrompter.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -104,7 +105,7 @@ TEST(ProgressDialog, ShowsStepPositionAndMaximum)
     EXPECT_TRUE(p.dialog->findChild<QLineEdit*>("5001")->isReadOnly());
 }
 
-TEST(ProgressDialog, AShortRunShowsEveryStepAndALongOneItsHundredthsAndItsEnd)
+TEST(ProgressDialog, AShortRunShowsEveryStepAndALongOneTenDrawingsASecondAndItsEnd)
 {
     struct Case
     {
@@ -118,6 +119,8 @@ TEST(ProgressDialog, AShortRunShowsEveryStepAndALongOneItsHundredthsAndItsEnd)
         QObject::connect(p.dialog->findChild<QLineEdit*>("5001"), &QLineEdit::textChanged,
                          [&](const QString& text) { shown << text; });
         p.dialog->mfSetMinMax(1, c.steps);
+        QElapsedTimer took;
+        took.start();
         for (int i = 1; i <= c.steps; ++i) {
             p.dialog->mfSetMessage("Copying", i);
             ASSERT_EQ(p.dialog->findChild<QProgressBar*>("5000")->value(), i);
@@ -128,8 +131,9 @@ TEST(ProgressDialog, AShortRunShowsEveryStepAndALongOneItsHundredthsAndItsEnd)
         if (c.everyStep) {
             EXPECT_EQ(shown.size(), c.steps);
         } else {
-            // A hundred hundredths, and the odd drawing of a run slowed down by the machine.
-            EXPECT_LT(shown.size(), c.steps / 10);
+            // The first step, one every kDrawSlowRunMs, and the last.
+            EXPECT_LE(shown.size(), took.elapsed() / MCProgressDlg::kDrawSlowRunMs + 2)
+                << took.elapsed() << " ms";
         }
     }
 }
@@ -157,6 +161,26 @@ TEST(ProgressDialog, OnlyACancellableDialogTakesInputAndCancelLeavesItOpen)
     EXPECT_FALSE(p.dialog->close());
     EXPECT_EQ(p.dialog->m_bCancel, 1);
     EXPECT_TRUE(p.dialog->isVisible());
+}
+
+TEST(ProgressDialog, ACancelInTheMiddleOfALongQuickRunIsSeenWithinAFewSteps)
+{
+    ProgressDialog p(1);
+    constexpr int kSteps = 1000000;
+    p.dialog->mfSetMinMax(1, kSteps);
+    for (int i = 1; i <= 1000; ++i) {
+        p.dialog->mfSetMessage("Recording", i);
+    }
+    ASSERT_EQ(p.dialog->mfIsCancel(), 0);
+    postClick(p.Cancel());
+    QElapsedTimer took;
+    took.start();
+    int step = 1001;
+    // Only a limit for a broken dialog: a step is far quicker than this.
+    while (!p.dialog->mfIsCancel() && step < kSteps && took.elapsed() < 10000) {
+        p.dialog->mfSetMessage("Recording", step++);
+    }
+    EXPECT_EQ(p.dialog->mfIsCancel(), 1) << "after " << step - 1001 << " steps";
 }
 
 TEST(ProgressDialog, DuringAnOperationOnlyCancelIsHandledAndPostedEventsWait)

@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 
 IMPLEMENT_DYNAMIC(QRVKMAMonitorThread, CWinThread)
 
@@ -46,14 +45,10 @@ void QRVKMAMonitorThread::mfWake()
 
 bool QRVKMAMonitorThread::mfIsStopRequested()
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        if (m_bStop) {
-            return true;
-        }
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return false;
+    // A look at the flag only: the threads run at their own low priority, and a pause before each
+    // file made a scan of a thousand uploads take a second longer than its moves.
+    const std::lock_guard lock(m_mutex);
+    return m_bStop;
 }
 
 QRVKMAMonitorThread::SliceEnd QRVKMAMonitorThread::mfWaitSlice()

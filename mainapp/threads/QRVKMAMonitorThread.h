@@ -37,8 +37,7 @@ protected:
 
     virtual int mfMonitorLoop() = 0;
 
-    // Whether the stop was asked for. When it was not, the caller is held for 1 ms, which paces the
-    // loops that ask before each item.
+    // Whether the stop was asked for; returns at once.
     bool mfIsStopRequested();
     // Waits one slice for a stop or a wake-up, whichever comes first.
     SliceEnd mfWaitSlice();

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -199,6 +200,83 @@ TEST_F(PosixFileTree, ListingIsSortedFilteredAndCarriesAttributes)
     EXPECT_EQ(MfGetFileAttributes(path("nothing").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(MfFindFiles(CString(path("nothing/*.*"))).empty());
     EXPECT_TRUE(MfFindFiles(CString(path("."))).empty());
+}
+
+TEST_F(PosixFileTree, AReadingOfAFolderAnswersAsItsListingsAndLooksByPathDo)
+{
+    const std::string longName = std::string(200, 'n') + " scan.tif";
+    for (const std::string& name :
+         {std::string("b.TXT"), std::string("a.txt"), std::string(".hidden"), std::string("c.pdf"),
+          std::string("noext"), std::string("Ärger über.tif"), std::string("list one.mmvc"), longName}) {
+        write(path(name), "x");
+    }
+    ASSERT_EQ(::mkdir(path("folder.d").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(path(".hidden folder").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(path("list two.mmvc").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(path("c.pdf").c_str(), 0444), 0);
+    ASSERT_EQ(::symlink("folder.d", path("link").c_str()), 0);
+    ASSERT_EQ(::symlink("a.txt", path("file link").c_str()), 0);
+    ASSERT_EQ(::symlink("missing", path("dangling").c_str()), 0);
+
+    const MfFolderReading reading(CString(m_dir.path().toStdString()));
+    const auto same = [](const std::vector<FindFileEntry>& a, const std::vector<FindFileEntry>& b) {
+        if (a.size() != b.size()) {
+            return false;
+        }
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (a[i].name != b[i].name || a[i].attributes != b[i].attributes ||
+                a[i].symlink != b[i].symlink || a[i].size != b[i].size || a[i].inode != b[i].inode) {
+                return false;
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(same(reading.FindFolders(), MfFindFolders(CString(m_dir.path().toStdString()))));
+    for (const char* pattern : {"*", "*.*", "*.txt", "*.mmvc", "?.txt", "*ber*"}) {
+        EXPECT_TRUE(same(reading.FindFiles(pattern), MfFindFiles(CString(path(pattern))))) << pattern;
+    }
+
+    struct Case
+    {
+        std::string name;
+        int kind;
+    };
+    const Case cases[] = {
+        {"a.txt", DT_REG},  {"Ärger über.tif", DT_REG},
+        {longName, DT_REG}, {"folder.d", DT_DIR},
+        {"link", DT_LNK},   {"dangling", DT_LNK},
+        {"A.TXT", -1},      {"nothing", -1},
+        {"folder.d/x", -1}, {"", -1},
+    };
+    for (const Case& c : cases) {
+        const int kind = reading.KindOf(c.name);
+        // A file system that does not say gives DT_UNKNOWN for everything it holds.
+        EXPECT_TRUE(kind == c.kind || (c.kind >= 0 && kind == DT_UNKNOWN)) << c.name << ": " << kind;
+        FindFileEntry fromReading;
+        FindFileEntry byPath;
+        const bool there = reading.StatEntry(CString(c.name), fromReading);
+        EXPECT_EQ(there, c.name.find('/') == std::string::npos && !c.name.empty() &&
+                             MfStatEntry(path(c.name).c_str(), byPath))
+            << c.name;
+        if (there) {
+            EXPECT_EQ(fromReading.attributes, byPath.attributes) << c.name;
+            EXPECT_EQ(fromReading.size, byPath.size) << c.name;
+            EXPECT_EQ(fromReading.mtime.tv_sec, byPath.mtime.tv_sec) << c.name;
+            EXPECT_EQ(fromReading.symlink, byPath.symlink) << c.name;
+        }
+    }
+
+    // A reading is of its moment; a look from it sees the folder as it is now.
+    ::unlink(path("a.txt").c_str());
+    FindFileEntry gone;
+    EXPECT_FALSE(reading.StatEntry(CString("a.txt"), gone));
+    EXPECT_GE(reading.KindOf("a.txt"), 0);
+
+    const MfFolderReading missing(CString(path("nothing")));
+    EXPECT_TRUE(missing.FindFolders().empty());
+    EXPECT_TRUE(missing.FindFiles("*").empty());
+    EXPECT_EQ(missing.KindOf("a.txt"), -1);
+    EXPECT_FALSE(missing.StatEntry(CString("a.txt"), gone));
 }
 
 TEST_F(PosixFileTree, NotThereAnswersAsALookAtEachPathWouldWhetherTheFolderIsListedOrNot)

@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include <numeric>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -212,6 +215,92 @@ TEST(PrivateProfileFiles, AMissingFileIsMadeAndAnUnwritableOneIsLeftAlone)
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.ini")));
     EXPECT_FALSE(WritePrivateProfileString("S", "K", "V", CString::FromQString(dir.filePath("folder.ini"))));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"new.ini"});
+}
+
+// Runs a shell command line as another process would change a settings file; its exit code.
+int shell(const QString& command)
+{
+    QProcess sh;
+    sh.start("sh", {"-c", command});
+    return sh.waitForFinished(30000) && sh.exitStatus() == QProcess::NormalExit ? sh.exitCode() : -1;
+}
+
+TEST(PrivateProfileFiles, ARepeatedReadSeesEveryChangeAnotherProcessMakes)
+{
+    // A file read before is given again without reading it while its version stands: each change
+    // below, made by another process right after a read, must show in the next read.
+    struct Case
+    {
+        const char* what;
+        // Run with $F the file; the value of [S] K after it.
+        const char* change;
+        const char* after;
+        // Whether the read before the change comes long after the file was last written.
+        bool settledFirst;
+    };
+    const Case cases[] = {
+        {"rewritten in place, same size, at once", "printf '[S]\nK=2\n' > \"$F\"", "2", false},
+        {"rewritten in place, same size, later", "printf '[S]\nK=2\n' > \"$F\"", "2", true},
+        {"in place with its old times put back",
+         "M=$(stat -c %y \"$F\"); printf '[S]\nK=3\n' > \"$F\"; touch -d \"$M\" \"$F\"", "3", true},
+        {"replaced by a rename", "printf '[S]\nK=4\n' > \"$F.new\" && mv \"$F.new\" \"$F\"", "4", true},
+        {"grown", "printf '[S]\nK=longer\n' > \"$F\"", "longer", true},
+        {"emptied", ": > \"$F\"", "def", true},
+        {"removed", "rm \"$F\"", "def", true},
+        {"made a folder", "rm \"$F\" && mkdir \"$F\"", "def", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("QRVKMA.ini"));
+        const CString file = CString::FromQString(path);
+        ASSERT_TRUE(WritePrivateProfileString("S", "K", "1", file));
+        if (c.settledFirst) {
+            QThread::msleep(250);
+        }
+        EXPECT_EQ(GetPrivateProfileString("S", "K", "def", 256, file).str(), "1");
+        EXPECT_EQ(GetPrivateProfileString("S", "K", "def", 256, file).str(), "1");
+        ASSERT_EQ(shell(QString("F='%1'; %2").arg(path, QString::fromUtf8(c.change))), 0);
+        EXPECT_EQ(GetPrivateProfileString("S", "K", "def", 256, file).str(), c.after);
+        EXPECT_EQ(GetPrivateProfileSection("S", 4096, file).lines.empty(), std::string(c.after) == "def");
+        // Writing back the value read before the change is a change again, not a write of what the
+        // file already says.
+        if (QFileInfo(path).isDir()) {
+            EXPECT_FALSE(WritePrivateProfileString("S", "K", "1", file));
+        } else {
+            ASSERT_TRUE(WritePrivateProfileString("S", "K", "1", file));
+            EXPECT_EQ(readBytes(path), "[S]\nK=1\n");
+        }
+    }
+}
+
+TEST(PrivateProfileFiles, AWriteOfThisProcessIsSeenByItsNextRead)
+{
+    QTemporaryDir dir;
+    const CString file = CString::FromQString(dir.filePath(QStringLiteral("system.ini")));
+    ASSERT_TRUE(WritePrivateProfileString("S", "K", "1", file));
+    QThread::msleep(250);
+    for (const char* value : {"2", "3", "", "a value of another size", "4"}) {
+        EXPECT_EQ(GetPrivateProfileString("S", "K", "def", 256, file).str(),
+                  GetPrivateProfileString("S", "K", "def", 256, file).str());
+        ASSERT_TRUE(WritePrivateProfileString("S", "K", value, file));
+        EXPECT_EQ(GetPrivateProfileString("S", "K", "def", 256, file).str(), value);
+    }
+    ASSERT_TRUE(WritePrivateProfileSection("S", {CString("K=section")}, file));
+    EXPECT_EQ(GetPrivateProfileString("S", "K", "def", 256, file).str(), "section");
+
+    // Writing what the file already says leaves the file itself alone; anything else replaces it.
+    const auto inode = [&] {
+        struct stat st = {};
+        return ::stat(file.GetString(), &st) == 0 ? st.st_ino : 0;
+    };
+    const ino_t before = inode();
+    ASSERT_TRUE(WritePrivateProfileString("S", "K", "section", file));
+    ASSERT_TRUE(WritePrivateProfileSection("S", {CString("K=section")}, file));
+    EXPECT_EQ(inode(), before);
+    ASSERT_TRUE(WritePrivateProfileString("S", "K", "Section", file));
+    EXPECT_NE(inode(), before);
+    EXPECT_EQ(GetPrivateProfileString("S", "K", "def", 256, file).str(), "Section");
 }
 
 // Writes a value too large for the file-size limit it sets itself: the disk is "full".

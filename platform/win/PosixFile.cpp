@@ -575,6 +575,94 @@ std::vector<FindFileEntry> MfFindFolders(const CString& folder)
     return found;
 }
 
+MfFolderReading::MfFolderReading(const CString& folder) : m_folder(folder)
+{
+    m_fd = ::open(folder.GetString(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd < 0) {
+        return;
+    }
+    // A second descriptor for reading, so that the looks keep theirs after the listing is closed.
+    const int listed = ::dup(m_fd);
+    DIR* const opened = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!opened) {
+        if (listed >= 0) {
+            ::close(listed);
+        }
+        return;
+    }
+    const std::unique_ptr<DIR, DirCloser> dir(opened);
+    while (const struct dirent* item = ::readdir(dir.get())) {
+        const std::string_view name(item->d_name);
+        if (name != "." && name != "..") {
+            m_names.push_back({std::string(name), item->d_type});
+        }
+    }
+    m_byName.resize(m_names.size());
+    std::iota(m_byName.begin(), m_byName.end(), size_t{0});
+    std::sort(m_byName.begin(), m_byName.end(),
+              [&](size_t a, size_t b) { return m_names[a].name < m_names[b].name; });
+}
+
+MfFolderReading::~MfFolderReading()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+int MfFolderReading::KindOf(std::string_view name) const
+{
+    const auto at =
+        std::lower_bound(m_byName.begin(), m_byName.end(), name,
+                         [&](size_t i, std::string_view wanted) { return m_names[i].name < wanted; });
+    return at != m_byName.end() && m_names[*at].name == name ? m_names[*at].kind : -1;
+}
+
+bool MfFolderReading::StatEntry(const CString& name, FindFileEntry& entry) const
+{
+    entry = FindFileEntry{};
+    entry.name = name;
+    // A name with a folder part would look past this folder.
+    if (m_fd < 0 || name.IsEmpty() || name.Find('/') >= 0) {
+        return false;
+    }
+    return statAt(m_fd, name.GetString(), entry);
+}
+
+std::vector<FindFileEntry> MfFolderReading::FindFiles(std::string_view namePattern) const
+{
+    std::vector<FindFileEntry> found;
+    for (const Name& item : m_names) {
+        if (!MfMatchWildcard(namePattern, item.name)) {
+            continue;
+        }
+        FindFileEntry entry;
+        entry.name = CString(item.name);
+        if (statAt(m_fd, item.name.c_str(), entry)) {
+            found.push_back(std::move(entry));
+        }
+    }
+    sortByName(found);
+    return found;
+}
+
+std::vector<FindFileEntry> MfFolderReading::FindFolders() const
+{
+    std::vector<FindFileEntry> found;
+    for (const Name& item : m_names) {
+        if (item.kind != DT_DIR && item.kind != DT_LNK && item.kind != DT_UNKNOWN) {
+            continue;
+        }
+        FindFileEntry entry;
+        entry.name = CString(item.name);
+        if (statAt(m_fd, item.name.c_str(), entry) && entry.IsDirectory()) {
+            found.push_back(std::move(entry));
+        }
+    }
+    sortByName(found);
+    return found;
+}
+
 bool MfStatEntry(const char* path, FindFileEntry& entry)
 {
     const CString text(path);

@@ -90,6 +90,45 @@ std::vector<FindFileEntry> MfFindFilesReporting(const CString& pattern);
 // gives them, without asking the disk about the entries it already names as other files.
 std::vector<FindFileEntry> MfFindFolders(const CString& folder);
 
+// One reading of a folder, kept open for looks at its entries: a job that needs the folder's
+// sub-folders, a few files of a pattern and many files it knows by name reads the folder once, and
+// each look at an entry resolves that one name instead of the whole path. Names are as the folder
+// gives them, byte for byte; the reading is of one moment, so a name it does not hold may be there
+// by now (or, on a file system that folds case, be found under another spelling).
+class MfFolderReading
+{
+public:
+    // Opens and reads folder to its end; a folder that cannot be opened gives an empty reading.
+    explicit MfFolderReading(const CString& folder);
+    ~MfFolderReading();
+    MfFolderReading(const MfFolderReading&) = delete;
+    MfFolderReading& operator=(const MfFolderReading&) = delete;
+
+    const CString& Folder() const { return m_folder; }
+    // The kind the folder gave for the entry of exactly that name (DT_REG, DT_DIR, DT_LNK,
+    // DT_UNKNOWN, ... of <dirent.h>), or -1 when the reading holds no such entry.
+    int KindOf(std::string_view name) const;
+    // As MfStatEntry(folder + "/" + name), looked at from the open folder; false when nothing is
+    // there (or the folder could not be opened).
+    bool StatEntry(const CString& name, FindFileEntry& entry) const;
+    // As MfFindFiles(folder + "/" + namePattern) for a pattern with wildcards, from this reading.
+    std::vector<FindFileEntry> FindFiles(std::string_view namePattern) const;
+    // As MfFindFolders(folder), from this reading.
+    std::vector<FindFileEntry> FindFolders() const;
+
+private:
+    struct Name
+    {
+        std::string name;
+        unsigned char kind;
+    };
+    CString m_folder;
+    int m_fd = -1;
+    std::vector<Name> m_names;
+    // Indices of m_names, in byte order of their names.
+    std::vector<size_t> m_byName;
+};
+
 // For each of names, whether nothing is at folder + "/" + name: what a failed lstat of that path with
 // ENOENT or ENOTDIR says, and nothing else. Where many names of one folder are asked, one listing of
 // the folder answers for them all instead of a look at each: only a listing read to its end, only

@@ -8,14 +8,19 @@
 #include "platform/win/PosixFile.h"
 #include "platform/win/ReplacingFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace {
 
@@ -195,22 +200,129 @@ bool lockFile(int fd, int operation)
     return true;
 }
 
-// The file's text under a shared lock; nullopt when it cannot be read (a missing file included).
-std::optional<ProfileText> readProfile(const CString& file)
+// What tells one version of a file from another: a write through this engine puts a new file (a new
+// inode) in place, an editor that writes in place changes the size or the change time.
+struct FileVersion
 {
-    const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified = {};
+    struct timespec changed = {};
+
+    explicit FileVersion(const struct stat& st)
+        : device(st.st_dev), inode(st.st_ino), size(st.st_size), modified(st.st_mtim), changed(st.st_ctim)
+    {
+    }
+    bool operator==(const FileVersion& other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+// The texts of the settings files read last, by path: a program's start asks the same few files
+// for many keys, and each of those reads would otherwise open, lock and parse the whole file. A
+// cached text stands only while a look at the path finds the very version it was read from.
+class ProfileCache
+{
+public:
+    static ProfileCache& Instance()
+    {
+        static ProfileCache* cache = new ProfileCache; // readers may still ask while statics go
+        return *cache;
+    }
+
+    std::shared_ptr<const ProfileText> Find(const std::string& path, const FileVersion& version)
+    {
+        const std::lock_guard lock(m_lock);
+        const auto at = m_texts.find(path);
+        return at != m_texts.end() && at->second.version == version ? at->second.text : nullptr;
+    }
+    void Keep(const std::string& path, const FileVersion& version, std::shared_ptr<const ProfileText> text)
+    {
+        const std::lock_guard lock(m_lock);
+        if (m_texts.size() >= kMostFiles && m_texts.find(path) == m_texts.end()) {
+            m_texts.clear();
+        }
+        m_texts.insert_or_assign(path, Entry{version, std::move(text)});
+    }
+    void Forget(const std::string& path)
+    {
+        const std::lock_guard lock(m_lock);
+        m_texts.erase(path);
+    }
+
+private:
+    // The settings files of a program and of the folders it shows; more are read anew.
+    static constexpr size_t kMostFiles = 64;
+    struct Entry
+    {
+        FileVersion version;
+        std::shared_ptr<const ProfileText> text;
+    };
+    std::mutex m_lock;
+    std::unordered_map<std::string, Entry> m_texts;
+};
+
+// Whether a version may be told from the next by its times: a file changed within the clock's last
+// ticks may be written again in place within the same tick, keeping size and times. Such a read is
+// not kept.
+bool settled(const FileVersion& version, const struct timespec& readAt)
+{
+    constexpr int64_t kClockTicksNs = 100'000'000;
+    const auto ns = [](const struct timespec& t) {
+        return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    };
+    return ns(readAt) - std::max(ns(version.modified), ns(version.changed)) > kClockTicksNs;
+}
+
+// Larger files are read anew each time: settings files are small.
+constexpr off_t kMostCachedBytes = 1 << 20;
+
+// The file's text under a shared lock; none when it cannot be read (a missing file included). A text
+// read before is given again while the file is the same version.
+std::shared_ptr<const ProfileText> readProfile(const CString& file)
+{
+    const std::string path = file.str();
+    struct stat named = {};
+    if (::stat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode)) {
+        if (std::shared_ptr<const ProfileText> kept =
+                ProfileCache::Instance().Find(path, FileVersion(named))) {
+            return kept;
+        }
+    }
+    struct timespec readAt = {};
+    ::clock_gettime(CLOCK_REALTIME, &readAt);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        return std::nullopt;
+        return nullptr;
     }
     std::optional<std::string> bytes;
+    struct stat opened = {};
+    bool known = false;
     if (lockFile(fd, LOCK_SH)) {
+        // The version of the bytes read: taken under the lock, before reading, so a change after it
+        // shows as another version.
+        known = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
         bytes = readAll(fd);
     }
     ::close(fd);
     if (!bytes) {
-        return std::nullopt;
+        return nullptr;
     }
-    return parseProfile(*bytes);
+    auto text = std::make_shared<const ProfileText>(parseProfile(*bytes));
+    if (known) {
+        const FileVersion version(opened);
+        if (settled(version, readAt) && version.size == static_cast<off_t>(bytes->size()) &&
+            version.size <= kMostCachedBytes) {
+            ProfileCache::Instance().Keep(path, version, text);
+        } else {
+            ProfileCache::Instance().Forget(path);
+        }
+    }
+    return text;
 }
 
 // Makes the file at path holding bytes, complete at once, unless a file of that name exists by then.
@@ -238,6 +350,20 @@ Publish publishFile(const std::string& path, std::string_view bytes)
 bool modifyProfile(const CString& file, const std::function<bool(ProfileText&)>& edit)
 {
     const std::string path = file.str();
+    // A write of what the version read before already says needs not even open the file: it is as
+    // if it had come just before any later write of another process.
+    struct stat current = {};
+    if (::stat(path.c_str(), &current) == 0 && S_ISREG(current.st_mode)) {
+        if (const std::shared_ptr<const ProfileText> kept =
+                ProfileCache::Instance().Find(path, FileVersion(current))) {
+            ProfileText text = *kept;
+            if (edit(text) && serialise(text) == serialise(*kept)) {
+                return true;
+            }
+        }
+    }
+    // The new version will have an inode of its own; the old text goes anyway.
+    ProfileCache::Instance().Forget(path);
     for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
         const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
         if (fd < 0) {
@@ -274,7 +400,13 @@ bool modifyProfile(const CString& file, const std::function<bool(ProfileText&)>&
         ok = bytes.has_value();
         if (ok) {
             ProfileText text = parseProfile(*bytes);
-            ok = edit(text) && MfWriteFileReplacing(path.c_str(), serialise(text)) == 0;
+            ok = edit(text);
+            // A write of what the file already says leaves it as it is: a program's start writes back
+            // many settings unchanged, and each replacement is synced to the disk.
+            if (ok) {
+                const std::string changed = serialise(text);
+                ok = changed == *bytes || MfWriteFileReplacing(path.c_str(), changed) == 0;
+            }
         }
         ::close(fd);
         return ok;
@@ -291,7 +423,7 @@ CString GetPrivateProfileString(std::string_view section, std::string_view key, 
         return CString();
     }
     std::string_view found = def;
-    const std::optional<ProfileText> text = readProfile(file);
+    const std::shared_ptr<const ProfileText> text = readProfile(file);
     if (text) {
         if (const auto range = findSection(*text, section)) {
             for (size_t i = range->begin; i < range->end; ++i) {
@@ -336,7 +468,7 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key, s
 PrivateProfileSection GetPrivateProfileSection(std::string_view section, uint32_t size, const CString& file)
 {
     PrivateProfileSection result;
-    const std::optional<ProfileText> text = readProfile(file);
+    const std::shared_ptr<const ProfileText> text = readProfile(file);
     const auto range = text ? findSection(*text, section) : std::nullopt;
     if (!range) {
         return result;

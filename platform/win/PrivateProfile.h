@@ -2,7 +2,11 @@
 // read with CRLF or LF line ends and written with LF. Section and key names match ignoring ASCII case
 // and the first match wins; values are trimmed and lose one pair of enclosing quotes.
 //
-// Every call locks the file (flock) for its whole read or read-modify-write. A write never changes the
+// A read gives the text of the version of the file it finds: a file read before is not opened again
+// while one look at its path finds the same inode, size and times (a version written within the
+// last tenth of a second, which a writer in place could change again within the same tick of the
+// clock, is read anew each time).
+// Every call that opens the file locks it (flock) for its whole read or read-modify-write. A write never changes the
 // file in place: the new text goes to a temporary file in the same folder, is synced and renamed over
 // the old one, so a reader sees the old file or the new one, never a part of either. Names and texts
 // that come in are checked here: nothing a caller passes can add a line, a key or a section of its own.

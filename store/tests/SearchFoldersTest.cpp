@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -83,7 +84,8 @@ TEST_F(SearchFoldersTest, TwoTreesAreSearchedLevelByLevelIntoOneListOfResults)
     std::unique_ptr<QRVKDISearch> search = TaxSearch();
     std::unique_ptr<MCArrayDWORD> ids = Ids({first, second});
     search->mfSearch(ids.get(), 1);
-    EXPECT_EQ(namesOf(search->mfGetResults()), (std::vector<std::string>{"f1.tif", "x1.tif", "s1.tif", "d1.tif"}));
+    EXPECT_EQ(namesOf(search->mfGetResults()),
+              (std::vector<std::string>{"f1.tif", "x1.tif", "s1.tif", "d1.tif"}));
     EXPECT_TRUE(search->m_strErrorMessage.IsEmpty()) << search->m_strErrorMessage.GetString();
 
     // The results belong to this thread: their links load here.
@@ -95,6 +97,12 @@ TEST_F(SearchFoldersTest, TwoTreesAreSearchedLevelByLevelIntoOneListOfResults)
         file->mfGetKeywords(keywords);
         ASSERT_EQ(keywords.mfGetEntry(), 1) << file->mfGetFileName().GetString();
         EXPECT_EQ(static_cast<QRVKDI_T_Keyword*>(keywords[0])->m_strViewName, "Tax");
+        // Size and date are the file's, read here when asked for.
+        struct stat info = {};
+        ASSERT_EQ(::stat(file->mfGetFullPath().GetString(), &info), 0);
+        EXPECT_EQ(file->mfGetFileSize(), static_cast<double>(info.st_size))
+            << file->mfGetFileName().GetString();
+        EXPECT_NEAR(file->mfGetFileDate(), COleDateTime::FromTime(info.st_mtime).m_dt, 1.0 / 86400);
     }
     // The condition that started it keeps its criteria, and runs again from empty results.
     MCObCollection criteria;

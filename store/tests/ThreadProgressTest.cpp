@@ -6,6 +6,7 @@
 #include "store/QRVKDIThreadProgress.h"
 #include "store/tests/RecordFixtures.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QImage>
 #include <QPointer>
@@ -138,6 +139,32 @@ TEST_F(ThreadProgressTest, WorkersTextsArePaintedWhileTheOwnerWaits)
                texts.end();
     };
     EXPECT_TRUE(shows(a) || shows(b));
+    window->removeEventFilter(&log);
+    window->DestroyWindow();
+}
+
+TEST_F(ThreadProgressTest, TextsThatComeInAQuickRunArePaintedAtMostTenTimesASecondTheLastOneLater)
+{
+    QRVKDIThreadProgress* window = QRVKDIThreadProgress::MfCreate(nullptr);
+    PaintLog log;
+    window->installEventFilter(&log);
+    // Each text given on this thread asks for its paint at once, as the owner of many quick workers
+    // does when one ends after the other.
+    QElapsedTimer took;
+    took.start();
+    constexpr int kTexts = 300;
+    for (int i = 1; i <= kTexts; ++i) {
+        QRVKDIThreadProgress::MfNotifyMessage(CString::Formatted("Search End folder-%d", i));
+    }
+    const qint64 ms = took.elapsed();
+    EXPECT_LE(static_cast<qint64>(log.m_texts.size()), ms / 100 + 1) << "over " << ms << " ms";
+    EXPECT_EQ(QRVKDIThreadProgress::MfGetMessage().str(), "Search End folder-300");
+    // The last text is shown by the first call after the interval, and only once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(110));
+    log.m_texts.clear();
+    QRVKDIThreadProgress::MfRepaintPending();
+    QRVKDIThreadProgress::MfRepaintPending();
+    EXPECT_EQ(log.m_texts, (std::vector<std::string>{"Search End folder-300"}));
     window->removeEventFilter(&log);
     window->DestroyWindow();
 }

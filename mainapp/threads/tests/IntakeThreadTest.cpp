@@ -89,7 +89,8 @@ TEST_F(IntakeThread, TheWatchWakesTheScanLongBeforeItsIntervalAndIntervalZeroIgn
 
 TEST_F(IntakeThread, AStopInTheMiddleOfALongScanEndsItAtTheNextFile)
 {
-    constexpr int kFiles = 2000;
+    // Enough that the scan, which does not pause between files, is still at work at the stop.
+    constexpr int kFiles = 10000;
     for (int i = 0; i < kFiles; ++i) {
         Write(m_intake + QString::asprintf("page-%04d.tif", i), QByteArray::number(i));
     }

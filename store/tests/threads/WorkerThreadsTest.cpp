@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
@@ -40,6 +41,7 @@ struct Plan
     std::set<std::string> fail;   // the job fails with a user error it catches itself
     std::set<std::string> escape; // the job lets its failure escape
     std::set<std::string> skip;   // no worker for the folder
+    std::set<std::string> handNone; // the job hands the owner no sub-folders of its own folder
     std::map<std::string, std::chrono::milliseconds> work;
     // Folders whose jobs each wait (up to a limit) until all of them have started.
     std::set<std::string> together;
@@ -80,6 +82,9 @@ public:
             --m_plan.running;
             m_plan.log.push_back("end " + name);
         };
+        if (m_plan.handNone.count(name) && mfIsListingSubFolders()) {
+            mfSetSubFolders(MCArrayDWORD(std::make_unique<MCBigMemory>(0), 0, 10));
+        }
         if (m_plan.escape.count(name)) {
             finish();
             throw MCException_UserError(CString((name + " escaped").c_str()));
@@ -241,6 +246,41 @@ TEST_F(WorkerThreadsTest, ATreeOfThreeLevelsRunsInThreeBatches)
     plan.together.clear();
     owner.mfRunThread(idsOf({top}).get(), 0);
     EXPECT_EQ(batchesOf(plan.log), (std::vector<std::set<std::string>>{{"A"}}));
+}
+
+TEST_F(WorkerThreadsTest, TheFoldersBelowAreRunDepthFirstWhateverBecameOfTheirParentsJob)
+{
+    // Each worker lists its folder's sub-folders on its own thread; a folder without a worker has
+    // them listed by the owner. Links to folders are never descended.
+    const WORD top = Folder("A");
+    Folder("A/B/D");
+    Folder("A/C/E");
+    Folder("A/F");
+    std::filesystem::create_directory_symlink(m_tmp.Make("A/C").str(), m_tmp.Path("A/L").str());
+    struct Case
+    {
+        const char* what;
+        std::set<std::string> escape;
+        std::set<std::string> skip;
+        std::set<std::string> handNone;
+        std::vector<std::set<std::string>> batches;
+    } cases[] = {
+        {"all run", {}, {}, {}, {{"A"}, {"B", "C", "F"}, {"D"}, {"E"}}},
+        {"B's job escapes", {"B"}, {}, {}, {{"A"}, {"B", "C", "F"}, {"D"}, {"E"}}},
+        {"C has no worker", {}, {"C"}, {}, {{"A"}, {"B", "F"}, {"D"}, {"E"}}},
+        {"B hands none", {}, {}, {"B"}, {{"A"}, {"B", "C", "F"}, {"E"}}},
+        {"A hands none", {}, {}, {"A"}, {{"A"}}},
+    };
+    for (const Case& c : cases) {
+        Plan plan;
+        plan.escape = c.escape;
+        plan.skip = c.skip;
+        plan.handNone = c.handNone;
+        ProbeJob owner(0, plan);
+        owner.mfRunThread(idsOf({top}).get(), 1);
+        EXPECT_EQ(batchesOf(plan.log), c.batches) << c.what;
+        EXPECT_EQ(owner.mfGetErrorMessage(), c.escape.empty() ? "" : "B escaped") << c.what;
+    }
 }
 
 TEST_F(WorkerThreadsTest, TheWorkersCommitsComeBackAsOneSetOfBuckets)
