@@ -25,7 +25,7 @@ constexpr QRVKMACommandInfo kCommands[] = {
     {kPrintDocument, "Print &Document", "Print the selected documents", "printer", false},
     {kEditCopy, "&Copy", "Copy the selection to the clipboard", "edit-copy", false},
     {kEditPaste, "&Paste", "Paste from the clipboard", "edit-paste", false},
-    {kPasteSpecial, "Paste &Special", "Paste the clipboard's data as a new document", "qrvk-paste-special",
+    {kPasteSpecial, "Paste &Special", "Paste the clipboard's data as a new document", "qrvk-paste-as-document",
      false},
     {kEditDelete, "&Delete", "Delete the selection", "edit-delete", false},
     {kEditRename, "&Rename", "Rename the selection", "edit-rename", false},
