@@ -107,6 +107,9 @@ sqlite3* openDatabase(const CString& path)
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE, nullptr);
     try {
+        if ((rc & 0xFF) == SQLITE_CANTOPEN && db && sqlite3_system_errno(db) != 0) {
+            MfThrowUnopenedDatabase(path.str(), rc, sqlite3_system_errno(db));
+        }
         if (rc != SQLITE_OK) {
             MfThrowSQLiteError(db, rc);
         }
@@ -312,7 +315,11 @@ QRVKDBStatementCache::Lease QRVKDBConnection::mfPrepare(std::string_view sql)
     if (!m_db) {
         MfThrowSQLiteRefusal(SQLITE_MISUSE, "The database is not open.");
     }
-    return m_statements.mfAcquire(m_db, sql);
+    QRVKDBStatementCache::Lease statement = m_statements.mfAcquire(m_db, sql);
+    if (!m_strWriteRefusal.IsEmpty() && !sqlite3_stmt_readonly(statement->mfHandle())) {
+        MfThrowSQLiteRefusal(SQLITE_READONLY, m_strWriteRefusal);
+    }
+    return statement;
 }
 
 void QRVKDBConnection::mfExecute(const char* sql)

@@ -66,6 +66,10 @@ public:
     // The one statement of sql, prepared once per connection and lent out for one use (see
     // QRVKDBStatementCache.h). Raises when unopened.
     QRVKDBStatementCache::Lease mfPrepare(std::string_view sql);
+    // From now on every statement that would write is refused before it runs, with reason as the
+    // text of the COM error (SQLITE_READONLY); reads go on. An empty reason lifts the refusal.
+    void mfRefuseWrites(const CString& reason) { m_strWriteRefusal = reason; }
+    BOOL mfRefusesWrites() const { return !m_strWriteRefusal.IsEmpty(); }
     // How many statements this connection has prepared since it was made.
     uint64_t mfGetPreparedCount() const { return m_statements.mfPrepared(); }
 
@@ -158,4 +162,5 @@ private:
     StatementHook m_statementHook;
     std::vector<std::function<void()>> m_afterTrans;
     QRVKDBStatementCache m_statements;
+    CString m_strWriteRefusal;
 };

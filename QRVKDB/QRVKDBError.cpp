@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <system_error>
 
 HRESULT MfSQLiteHResult(int code)
 {
@@ -105,6 +106,16 @@ void MfThrowDamagedDatabase(sqlite3* db)
         CString::Formatted("The database of the folder \"%s\" is damaged (%s). Nothing is written to "
                            "it; restore it from a backup.",
                            folder.c_str(), damage.reason.c_str()));
+}
+
+void MfThrowUnopenedDatabase(const std::string& path, int code, int systemError)
+{
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const std::string reason = std::error_code(systemError, std::generic_category()).message();
+    throw CComError(MfSQLiteHResult(code),
+                    CString::Formatted("The database of the folder \"%s\" cannot be opened (%s). Nothing is "
+                                       "read from it or written to it.",
+                                       folder.c_str(), reason.c_str()));
 }
 
 void MfThrowSQLiteRefusal(int code, const char* description)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <source_location>
+#include <string>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -31,6 +32,9 @@ bool MfRefusesWrite(sqlite3* db, sqlite3_stmt* stmt);
 // Raises the damage text: it names the database's folder and says the database is damaged (COM
 // error with the code of the damage first seen).
 [[noreturn]] void MfThrowDamagedDatabase(sqlite3* db);
+// Raises the text that the database at path cannot be opened: it names the database's folder and
+// the system's reason (COM error with the SQLite code).
+[[noreturn]] void MfThrowUnopenedDatabase(const std::string& path, int code, int systemError);
 // Raises the COM error of a refusal found before SQLite ran anything, with the given text.
 [[noreturn]] void MfThrowSQLiteRefusal(int code, const char* description);
 

@@ -8,6 +8,7 @@
 #include "COMDLL/MfPath.h"
 #include "platform/win/PosixFile.h"
 #include "platform/win/ShellTrash.h"
+#include "platform/win/StepPoint.h"
 #include "store/QRVKDIDirSpaceLockFile.h"
 
 #include <QApplication>
@@ -240,6 +241,7 @@ void QRVKSFFileWorker::run(const std::vector<CString>& sources)
         } else {
             element(source);
         }
+        MfPassStep("files.element");
         const std::lock_guard lock(mutex);
         ++finishedElements;
         if (tellEachElement) {
@@ -378,6 +380,24 @@ void QRVKSFFileWorker::element(const CString& source)
             fail(failId, source, CString(std::strerror(errno)));
         }
         return;
+    }
+    // A file that replaces another on its own file system does so in one step: at no moment are
+    // both names there, nor neither, whatever stops the program meanwhile. A read-only target is
+    // left to the copy below, which refuses it.
+    if (m_kind == Kind::Move && replace && !folder) {
+        struct stat there
+        {
+        };
+        if (::lstat(destination.GetString(), &there) == 0 && (there.st_mode & S_IWUSR) != 0) {
+            const int error = ::rename(source.GetString(), destination.GetString()) == 0 ? 0 : errno;
+            if (error == 0) {
+                return;
+            }
+            if (error != EXDEV) {
+                fail(failId, source, CString(std::strerror(error)));
+                return;
+            }
+        }
     }
     if (m_kind == Kind::Move && !replace) {
         const int error = MfRenameNoReplace(source, destination);

@@ -198,7 +198,7 @@ void QRVKIMFormatChangeDlg::mfSaveSingleFile()
         struct_file_information info;
         const int32_t r = ImageKit::FileInfo(source.GetString(), info, true);
         if (r < 1) {
-            throw MCException_UserError(QRVKIMImage::MfGetErrorMessage(r) + "(" + source + ")");
+            throw MCException_UserError(QRVKIMImage::MfGetFailureText(r) + "(" + source + ")");
         }
         info.BitsPerPixel = QRVKIMImage::MfGetIDSBitDepth(depth);
 

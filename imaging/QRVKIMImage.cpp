@@ -100,10 +100,21 @@ CString QRVKIMImage::MfGetErrorMessage(int32_t code)
     return CString::Formatted("No Message(%d)", 7000 - code);
 }
 
+CString QRVKIMImage::MfGetFailureText(int32_t code)
+{
+    CString text = MfGetErrorMessage(code);
+    if (const int error = ImageKit::TakeFileError(code)) {
+        text.TrimRight();
+        text += ": ";
+        text += std::strerror(error);
+    }
+    return text;
+}
+
 MCRes QRVKIMImage::mfFail(int32_t code, int bThrow, bool withName) const
 {
     if (bThrow) {
-        CString text = MfGetErrorMessage(code);
+        CString text = MfGetFailureText(code);
         if (withName && !m_strFileName.IsEmpty()) {
             text += "(" + m_strFileName + ")";
         }
@@ -416,7 +427,7 @@ MCRes QRVKIMImage::mfSave(const char* path, int format, int32_t quality, int bTh
     const int32_t r = ImageKit::Save(path, m_Bitmap, MfFilterTiffPackbits(&m_Bitmap, format), 0, quality);
     if (r < 1) {
         if (bThrow) {
-            throw MCException_UserError(MfGetErrorMessage(r) + "(" + (path ? path : "") + ")");
+            throw MCException_UserError(MfGetFailureText(r) + "(" + (path ? path : "") + ")");
         }
         return MCRes(1, r);
     }

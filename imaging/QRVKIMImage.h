@@ -99,6 +99,9 @@ public:
 
     // The toolkit's text of a failure code: string 7000 - code, else "No Message(7000 - code)".
     static CString MfGetErrorMessage(int32_t code);
+    // The text of a failure raised to the user: MfGetErrorMessage's, and for a file error the
+    // system's own words with it.
+    static CString MfGetFailureText(int32_t code);
     static int32_t MfGetNumOfPage(const char* path);
     static int MfIsImageFile(const char* path);
     static void MfRealizePalette(CDC* dc);

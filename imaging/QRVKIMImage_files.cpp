@@ -30,7 +30,7 @@ namespace {
 
 [[noreturn]] void throwToolkit(int32_t code)
 {
-    throw MCException_UserError(QRVKIMImage::MfGetErrorMessage(code));
+    throw MCException_UserError(QRVKIMImage::MfGetFailureText(code));
 }
 
 // The TIFF format of a page appended to a multi-page file: G4 for 1-bit pages, else PackBits (none

@@ -65,15 +65,17 @@ int QRVKDIContentsBaseOnDB::mfDoUpdateSQL()
 
 int QRVKDIContentsBaseOnDB::mfDoInsertSQL()
 {
-    // The values are bound, so every row of the table runs the one prepared INSERT.
+    // The values are bound, so every row of the table runs the one prepared INSERT. They are
+    // gathered last, right before the run: nothing may call the field function between the two.
+    CString table;
+    const CString fields = mfFieldText(MMFLD_INSERTFIELDS, nullptr);
+    QRVKDIDirSpacePtr space;
+    QRVKDBConnection* const connection = mfConnectionOf(space);
     QRVKDIBoundValues bound;
     __mfExecFieldFunc(MMFLD_BINDVALUES, nullptr, nullptr, nullptr, &bound, nullptr);
-    CString table;
-    const CString sql = "INSERT INTO " + mfGetTableName(table) + "(" +
-                        mfFieldText(MMFLD_INSERTFIELDS, nullptr) + ") VALUES(" +
+    const CString sql = "INSERT INTO " + mfGetTableName(table) + "(" + fields + ") VALUES(" +
                         QRVKDIField::MfPlaceholders(bound.values.size()) + ")";
-    QRVKDIDirSpacePtr space;
-    mfConnectionOf(space)->mfExecute(sql, bound.values);
+    connection->mfExecute(sql, bound.values);
     mfAddInsertRecord(this);
     return 1;
 }

@@ -49,7 +49,9 @@ enum MMFLD_FUNC_ENUM
     // As MMFLD_VALUELIST.
     MMFLD_INSERTVALUES = 7,
     // The values of the columns of MMFLD_INSERTFIELDS, in that order, appended to the
-    // QRVKDIBoundValues given as the other record.
+    // QRVKDIBoundValues given as the other record. A text value views the record's member, or a copy
+    // kept in the QRVKDIBoundValues where the column is derived or encoded: the record must live,
+    // and its field function must not run again, until the statement has run (QRVKDBValue.h).
     MMFLD_BINDVALUES = 8,
 };
 

@@ -91,7 +91,9 @@ public:
     WORD mfGetId() const { return m_wId; }
     DWORD mfGetThreadId() const { return m_dwThreadId; }
     // The database connection of this space's thread, opened on first use: the folder database is
-    // made from its template when missing and brought up to date.
+    // made from its template when missing and brought up to date. When the space could not take the
+    // folder's lock file, the connection reads but refuses every write with a text naming the folder
+    // and the reason.
     QRVKDBConnection* mfGetConnection();
     operator QRVKDBConnection*() { return mfGetConnection(); }
     QRVKDBConnection* operator->() { return mfGetConnection(); }
@@ -160,6 +162,8 @@ private:
     static std::recursive_mutex& MfRegistryLock();
     // Makes the database at path from the template when no database is there.
     void mfMakeDatabase(const CString& path) const;
+    // Why the folder may not be written (its lock file could not be taken), or empty.
+    CString mfWriteRefusal() const;
 
     int m_nRef = 0;
     DWORD m_dwThreadId;

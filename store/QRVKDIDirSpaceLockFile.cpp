@@ -62,7 +62,8 @@ int openForLocking(const CString& path)
     }
 }
 
-// Opens path with a shared lock, creating it when missing; -1 when that cannot be done.
+// Opens path with a shared lock, creating it when missing; -1 with errno set when that cannot be
+// done.
 int openShared(const CString& path)
 {
     const auto deadline = std::chrono::steady_clock::now() + kShareWait;
@@ -82,6 +83,7 @@ int openShared(const CString& path)
         const int error = errno;
         ::close(fd);
         if ((error != EAGAIN && error != EACCES) || std::chrono::steady_clock::now() >= deadline) {
+            errno = error;
             return -1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -104,6 +106,9 @@ QRVKDIDirSpaceLockFile::QRVKDIDirSpaceLockFile(const char* folder)
       m_strOwnerFile(MfPathAdd(CString(folder), kOwnerFileName))
 {
     m_hLockFile = openShared(m_strLockFile);
+    if (m_hLockFile < 0) {
+        m_nLockError = errno;
+    }
     if (!mfIsNetworkPath(folder)) {
         m_hOwnerFile = openShared(m_strOwnerFile);
     }

@@ -31,8 +31,10 @@ public:
     CString mfGetLockFile() const { return m_strLockFile; }
     // The owner-file path, also for a network folder, where no owner file is made.
     CString mfGetOwnerFile() const { return m_strOwnerFile; }
-    // Whether this object holds the shared lock of its lock file.
+    // Whether this object holds the shared lock of its lock file; when not, the system's error of
+    // the attempt.
     BOOL mfIsLocked() const { return m_hLockFile >= 0; }
+    int mfGetLockError() const { return m_nLockError; }
     BOOL mfHasOwnerFile() const { return m_hOwnerFile >= 0; }
 
     // True when the trimmed path lies on a network file system (by its file-system type).
@@ -52,6 +54,7 @@ public:
 private:
     CString m_strLockFile;
     int m_hLockFile = -1;
+    int m_nLockError = 0;
     CString m_strOwnerFile;
     int m_hOwnerFile = -1;
 };

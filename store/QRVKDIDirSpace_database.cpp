@@ -12,13 +12,17 @@
 #include "platform/mfc/CException.h"
 #include "platform/win/PosixFile.h"
 #include "platform/win/ReplacingFile.h"
+#include "store/QRVKDIDirSpaceLockFile.h"
 
 #include <sqlite3.h>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -174,12 +178,31 @@ QRVKDBConnection* QRVKDIDirSpace::mfGetConnection()
         QRVKDBConnection::MfOpenAndAttachDB(connectString, "Admin", "", m_dwThreadId);
     }
     requireStoreSchema(connection);
+    // A folder whose lock file could not be taken is not written: no other process could see that
+    // this one holds it, and one that removes the folder's control files would not wait for it.
+    // Reading goes on. The upgrade is a write too, so it waits for a space that holds the folder.
+    connection->mfRefuseWrites(mfWriteRefusal());
     // Outside the registry lock: waiting for another thread's update lock while holding it could
     // keep that thread from ever finishing.
-    upgradeSchema(connection);
+    if (!connection->mfRefusesWrites()) {
+        upgradeSchema(connection);
+    }
     connection->mfAddRef();
     m_pConnection = connection;
     return m_pConnection;
+}
+
+CString QRVKDIDirSpace::mfWriteRefusal() const
+{
+    if (!m_pLockFile || m_pLockFile->mfIsLocked()) {
+        return CString();
+    }
+    const CString lockFile = m_pLockFile->mfGetLockFile();
+    const std::string folder = std::filesystem::path(lockFile.str()).parent_path().string();
+    const std::string reason =
+        std::error_code(m_pLockFile->mfGetLockError(), std::generic_category()).message();
+    return CString::Formatted("The folder \"%s\" is not written: its lock file cannot be taken (%s).",
+                              folder.c_str(), reason.c_str());
 }
 
 int QRVKDIDirSpace::mfIsDBExist()

@@ -7,6 +7,7 @@
 #include "COMDLL/mc/MCArrayTCHARPATH.h"
 #include "platform/mfc/COleDateTime.h"
 #include "platform/win/PosixFile.h"
+#include "platform/win/ReplacingFile.h"
 
 #include <algorithm>
 #include <climits>
@@ -97,6 +98,12 @@ std::vector<QRVKDIDirSpace::ListedFile> QRVKDIDirSpace::mfListFiles(std::vector<
     CString folder;
     const CString path = MfPathAdd(mfGetDir(folder), CString("*"));
     std::vector<FindFileEntry> entries = unreadable ? MfFindFilesReporting(path) : MfFindFiles(path);
+    // What a write of a document in place left when its program was stopped goes with the scan.
+    for (const FindFileEntry& entry : entries) {
+        if (ReplacingFile::IsTemporaryName(entry.name.str())) {
+            ReplacingFile::RemoveIfAbandoned(MfPathAdd(folder, entry.name));
+        }
+    }
     std::vector<ListedFile> listed;
     listed.reserve(entries.size());
     takeDocuments(entries, nullptr, nullptr, unreadable, [&](FindFileEntry& entry, double date) {

@@ -6,7 +6,8 @@
 //     f.mfColumn("STR_TAG", &QRVKDI_T_Tag::m_strTag);
 //
 // Column types: double, BYTE, long (int32_t), a 32-bit word such as a colour (uint32_t, stored as the
-// long of the same bits), text; one binary column through mfBlobColumn, which
+// long of the same bits), text; a text derived from another column through mfDerivedColumn; one
+// binary column through mfBlobColumn, which
 // takes part in the archive, the field list, reading a row and copying only (its class writes it).
 // Every literal comes from the database layer's literal builder.
 #pragma once
@@ -29,12 +30,14 @@ CString MfLiteral(BYTE value);
 CString MfLiteral(uint32_t value);
 CString MfLiteral(const CString& value);
 // The value its literal stands for, to be bound in its place: a real as "%f" rounds it, an empty
-// text null. A text value views value, which must outlive it.
+// text null. A text value views value, which must outlive the statement's run unchanged
+// (QRVKDBValue.h).
 QRVKDBValue MfBound(double value);
 QRVKDBValue MfBound(int32_t value);
 QRVKDBValue MfBound(BYTE value);
 QRVKDBValue MfBound(uint32_t value);
 QRVKDBValue MfBound(const CString& value);
+QRVKDBValue MfBound(CString&& value) = delete;
 // "?,?,...": count parameters.
 CString MfPlaceholders(size_t count);
 // ",name"
@@ -131,6 +134,19 @@ public:
             value = m_other->*member;
             break;
         }
+    }
+
+    // A text column that the field function derives anew from another column on every call (an
+    // inner name, a search copy). As mfColumn, except that it is bound as a copy kept with the bound
+    // values: the member is assigned again by the next call of the field function, which frees the
+    // text a view of it would read.
+    void mfDerivedColumn(const char* name, CString R::*member)
+    {
+        if (m_job == MMFLD_BINDVALUES) {
+            m_bound->values.push_back(QRVKDIField::MfBound(m_bound->texts.emplace_back(m_record.*member)));
+            return;
+        }
+        mfColumn(name, member);
     }
 
     template <class M> void mfBlobColumn(const char* name, M R::*member)

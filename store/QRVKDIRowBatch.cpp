@@ -167,6 +167,8 @@ void insertRows(const std::vector<QRVKDIContentsBaseOnDB*>& records, Record&& re
         QRVKDIBoundValues bound;
         bound.values.reserve((end - at) * columns);
         std::string sql = head.str();
+        // Each record's values view its members or copies in bound, all alive until the run below;
+        // no field function runs in between.
         for (std::size_t i = at; i < end; ++i) {
             valuesOf(records[i], bound);
             if (bound.values.size() != (i - at + 1) * columns) {

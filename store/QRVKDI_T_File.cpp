@@ -1,5 +1,6 @@
 #include "store/QRVKDI_T_File.h"
 
+#include "COMDLL/MCException_UserError.h"
 #include "COMDLL/MfFile.h"
 #include "COMDLL/MfPath.h"
 #include "COMDLL/MfText.h"
@@ -14,6 +15,7 @@
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/COleDateTime.h"
+#include "platform/pdfkit/PdfDocument.h"
 #include "platform/win/ThreadSerial.h"
 #include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDIFieldFunc.h"
@@ -29,6 +31,7 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -58,6 +61,29 @@ struct ReleaseSpacesAtEnd
             file->mfReleaseDirSpace();
         }
     }
+};
+
+// An action on a document that is undone as a whole when it fails, so that a comment, marker or
+// keyword made for a document another program has just deleted does not stay behind. Inside the
+// caller's transaction only: outside one every statement stands alone, as the caller chose.
+class WholeAction
+{
+public:
+    explicit WholeAction(QRVKDBConnection* connection)
+    {
+        if (connection->mfInTrans()) {
+            m_savepoint.emplace(connection);
+        }
+    }
+    void mfDone()
+    {
+        if (m_savepoint) {
+            m_savepoint->mfRelease();
+        }
+    }
+
+private:
+    std::optional<QRVKDIRecordSavepoint> m_savepoint;
 };
 
 template <class R> R* checkedMember(CObject* item, const char* what)
@@ -316,7 +342,8 @@ const std::vector<const CRuntimeClass*>& ownedByFile()
 bool isOwnedByFile(const CObject& record)
 {
     const auto& classes = ownedByFile();
-    return std::any_of(classes.begin(), classes.end(), [&](const CRuntimeClass* cls) { return record.IsKindOf(cls); });
+    return std::any_of(classes.begin(), classes.end(),
+                       [&](const CRuntimeClass* cls) { return record.IsKindOf(cls); });
 }
 
 } // namespace
@@ -390,7 +417,8 @@ void QRVKDI_T_File::MfDoDeleteAllSQL(const std::vector<QRVKDI_T_File*>& given)
         record->mfGetTableName(table);
         record->mfGetPrimaryKeyFieldName(column);
         std::vector<std::unique_ptr<QRVKDIContentsBaseOnDB>> gone;
-        for (const double key : QRVKDIRowBatch::MfDeleteReturningKeys(connection, table, column, owned.first)) {
+        for (const double key :
+             QRVKDIRowBatch::MfDeleteReturningKeys(connection, table, column, owned.first)) {
             std::unique_ptr<QRVKDIContentsBaseOnDBSimplePrime> one =
                 QRVKDI_T_Link::MfNewRecordOfKind(kind, files.front()->m_wDirSpace);
             one->mfSetPrimaryKey(key);
@@ -685,8 +713,10 @@ void QRVKDI_T_File::insertKeywords(const std::vector<QRVKDI_T_File*>& given, MCO
             file->mfUnloadLinkDatas();
         }
     }
+    WholeAction whole(space->mfGetConnection());
     if (locked) {
         insertKeywordsLocked(files, dirSpace, wanted);
+        whole.mfDone();
         return;
     }
     std::vector<QRVKDIContentsBaseOnDBSimplePrime*> unloaded;
@@ -718,6 +748,7 @@ void QRVKDI_T_File::insertKeywords(const std::vector<QRVKDI_T_File*>& given, MCO
             QRVKDI_T_Link::MfDoInsertLinkSQL(keyword.mfStored(dirSpace), file);
         }
     }
+    whole.mfDone();
 }
 
 std::vector<QRVKDI_T_Keyword*>
@@ -755,6 +786,8 @@ void QRVKDI_T_File::mfDoDeleteKeywordsSQL(MCObCollection* keywords)
 void QRVKDI_T_File::mfDoUpdateMarkersSQL(MCObCollection* markers, int32_t page)
 {
     const ReleaseSpaceAtEnd release(*this);
+    QRVKDIDirSpacePtr space = mfGetDirSpaceObject();
+    WholeAction whole(space->mfGetConnection());
     mfLoadLinkDatas(0);
     for (MCObIterator it(markers); markers && !it.mfIsOver(); it.mfNext()) {
         checkedMember<QRVKDI_T_Marker>(it.mfGetObject(), "marker");
@@ -774,6 +807,7 @@ void QRVKDI_T_File::mfDoUpdateMarkersSQL(MCObCollection* markers, int32_t page)
         marker->mfDoInsertSQL();
         QRVKDI_T_Link::MfDoInsertLinkSQL(marker, this);
     }
+    whole.mfDone();
 }
 
 void QRVKDI_T_File::_mfDoSetXXXSQL(QRVKDIContentsBaseOnDBSimplePrime* existing,
@@ -793,9 +827,12 @@ void QRVKDI_T_File::_mfDoSetXXXSQL(QRVKDIContentsBaseOnDBSimplePrime* existing,
             throw CMemoryException();
         }
         clone->mfSetDirSpace(m_wDirSpace);
+        QRVKDIDirSpacePtr space = mfGetDirSpaceObject();
+        WholeAction whole(space->mfGetConnection());
         clone->mfSetAutoPrimaryKey();
         clone->mfDoInsertSQL();
         QRVKDI_T_Link::MfDoInsertLinkSQL(clone, this);
+        whole.mfDone();
         mfLoadLinkDatas(0);
         m_pLinkDatas->mfAdd(copy.release());
     } else if (existing) {
@@ -882,6 +919,29 @@ int QRVKDI_T_File::mfIsImageDataFile()
     }
     m_nImagePages = -1;
     return 0;
+}
+
+int32_t QRVKDI_T_File::mfGetPageCount()
+{
+    const double size = mfGetFileSize();
+    const double date = mfGetFileDate();
+    if (m_nPageCount < 1 || size != m_dblPageCountSize || date != m_dblPageCountDate) {
+        const CString path = mfGetFullPath();
+        int32_t pages = 1;
+        if (mfIsPDFDataFile()) {
+            pages = PdfDocument::CountPages(path.GetString());
+        } else if (QRVKIMImage::MfIsImageFile(path.GetString())) {
+            try {
+                pages = QRVKIMImage::MfGetNumOfPage(path.GetString());
+            } catch (const MCException_UserError&) {
+                // A file the image layer cannot read is one page, as the views show it.
+            }
+        }
+        m_nPageCount = std::max<int32_t>(pages, 1);
+        m_dblPageCountSize = size;
+        m_dblPageCountDate = date;
+    }
+    return m_nPageCount;
 }
 
 int QRVKDI_T_File::mfIsPDFDataFile()
@@ -1016,8 +1076,8 @@ void QRVKDI_T_File::MfSortByNum(MCObCollection* files, int descending)
     sortFiles(
         files, descending,
         [](QRVKDIContentsBase* const* a, QRVKDIContentsBase* const* b) {
-            return compareThenByName(mutableFileOf(a).mfGetImageCount(), mutableFileOf(b).mfGetImageCount(),
-                                     a, b);
+            return compareThenByName(mutableFileOf(a).mfGetPageCount(), mutableFileOf(b).mfGetPageCount(), a,
+                                     b);
         },
         MfSortDIDatas);
 }

@@ -131,6 +131,9 @@ public:
     // The blob becomes a thumbnail (kind 1); it needs a blob.
     virtual void mfDoSetThumbnailSQL(QRVKDI_T_Blob* blob);
     virtual int32_t mfGetImageCount() { return 1; }
+    // The pages of the file (a multi-page TIFF's, a PDF's; 1 for other kinds and for a file that
+    // cannot be read), counted again when the file's size or date changes.
+    virtual int32_t mfGetPageCount();
     virtual void mfSetCurrentImage(int32_t) {}
     virtual int32_t mfGetCurrentImage() { return 1; }
     virtual QRVKDI_T_File* mfGetT_File() { return this; }
@@ -253,6 +256,9 @@ public:
     int m_nLargeIconIndex = -1;
     int m_nSmallIconIndex = -1;
     int32_t m_nImagePages = 0;
+    int32_t m_nPageCount = 0;
+    double m_dblPageCountSize = 0;
+    double m_dblPageCountDate = 0;
 
 private:
     static void insertKeywords(const std::vector<QRVKDI_T_File*>& given, MCObCollection* keywords);

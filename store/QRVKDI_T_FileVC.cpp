@@ -717,7 +717,9 @@ int QRVKDI_T_FileVC::mfLoadMembers(const ListText& list, MemberIndex& index, int
     }
 
     const int32_t count = mfGetImageCount();
-    if (count == 0 || (bDissolveSingle && count == 1)) {
+    // Only a list that names one member dissolves: one of which other members are gone (a move
+    // stopped part-way, a member deleted elsewhere) stays a combination of those that are there.
+    if (count == 0 || (bDissolveSingle && count == 1 && list.lines.size() == 1)) {
         if (count == 1) {
             auto* single = static_cast<QRVKDI_T_File*>((*m_pT_Files)[0]);
             m_pT_Files->mfRemove(single, false);
@@ -911,11 +913,16 @@ void QRVKDI_T_FileVC::MfFilterVCImage(WORD dirSpace, MCObCollection* files, int 
     if (lists.empty()) {
         return;
     }
-    // Every list is read before any record moves: one that cannot be read raises and changes nothing.
+    // Every list is read before any record moves. One that cannot be read (another user's, a read
+    // error) leaves its combination as it is, its members shown alone, and the others go on.
     std::vector<std::unique_ptr<ListText>> texts;
     std::vector<std::string_view> allLines;
     for (const CString& list : lists) {
-        texts.push_back(std::make_unique<ListText>(MfPathAdd(folder, list)));
+        try {
+            texts.push_back(std::make_unique<ListText>(MfPathAdd(folder, list)));
+        } catch (const CFileException&) {
+            continue;
+        }
         allLines.insert(allLines.end(), texts.back()->lines.begin(), texts.back()->lines.end());
     }
     struct Kept

@@ -43,6 +43,8 @@ public:
     using QRVKDI_T_File::mfMainteCollection;
     int mfMainteCollection(const ChangedRecords& changed, MCArrayTOBJECT& changes) override;
     int32_t mfGetImageCount() override;
+    // A combination's pages are its members.
+    int32_t mfGetPageCount() override { return mfGetImageCount(); }
     // Any number but -1 becomes the current member, unchecked.
     void mfSetCurrentImage(int32_t n) override;
     int32_t mfGetCurrentImage() override { return m_nCurrentImage; }

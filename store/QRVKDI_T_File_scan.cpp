@@ -19,6 +19,7 @@
 #include "COMDLL/mc/MCObCollection.h"
 #include "COMDLL/mc/MCObIterator.h"
 #include "QRVKDB/QRVKDBConnection.h"
+#include "QRVKDB/QRVKDBRecordset.h"
 #include "QRVKDB/QRVKDBTrans.h"
 #include "platform/mfc/CException.h"
 #include "platform/win/PosixFile.h"
@@ -391,6 +392,21 @@ void QRVKDI_T_File::MfExDoFindFileAndCheckFileInfoSQL(WORD dirSpace, MCObCollect
         item.reset();
     }
     loaded.clear();
+    if (bDeleteMissing) {
+        // A link to a document whose row is gone (left by a writer that lost a race with a delete)
+        // would stay for good: nothing else reaches it.
+        // Looked for first, so that a folder that did not change gets no write.
+        failures.mfRun([&] {
+            constexpr const char* kGone = " FROM T_LINK WHERE NUM_RKIND = 5 AND NOT EXISTS "
+                                          "(SELECT 1 FROM T_FILE WHERE T_FILE.DBL_ID = T_LINK.DBL_RID)";
+            QRVKDBConnection* const connection = space->mfGetConnection();
+            QRVKDBRecordset gone(connection);
+            gone.mfOpenRecordset(CString("SELECT 1") + kGone + " LIMIT 1", 0);
+            if (!gone.mfEOF()) {
+                connection->mfExecute(CString("DELETE") + kGone);
+            }
+        });
+    }
 
     if (bAddNew) {
         // The new documents' keys drawn at once: the same keys one draw each would give, a failed

@@ -117,7 +117,7 @@ void QRVKDI_T_Keyword::__mfExecFieldFunc(MMFLD_FUNC_ENUM job, CArchive* ar, QRVK
     QRVKDIFieldFunc<QRVKDI_T_Keyword> f(*this, job, ar, recordset, text, other);
     f.mfColumn("DBL_ID", &QRVKDI_T_Keyword::m_dblId);
     f.mfColumn("STR_VIEWNAME", &QRVKDI_T_Keyword::m_strViewName);
-    f.mfColumn("STR_INNERNAME", &QRVKDI_T_Keyword::m_strInnerName);
+    f.mfDerivedColumn("STR_INNERNAME", &QRVKDI_T_Keyword::m_strInnerName);
 }
 
 CString& QRVKDI_T_Keyword::mfGetPrimaryKeyFieldName(CString& out) const

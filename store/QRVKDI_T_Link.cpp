@@ -1,5 +1,6 @@
 #include "store/QRVKDI_T_Link.h"
 
+#include "COMDLL/MCException_UserError.h"
 #include "COMDLL/mc/MCArrayDOUBLE.h"
 #include "COMDLL/mc/MCObCollection.h"
 #include "COMDLL/mc/MCObIterator.h"
@@ -18,6 +19,7 @@
 #include <array>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 IMPLEMENT_SERIAL(QRVKDI_T_Link, QRVKDIContentsBaseOnDB, 1)
@@ -375,7 +377,8 @@ int QRVKDI_T_Link::MfDoInsertLinkSQL(QRVKDIContentsBaseOnDBSimplePrime* left,
     if (link.mfLoad()) {
         return 0;
     }
-    return link.mfDoInsertSQL();
+    MfDoInsertNewLinksSQL({{left, right}});
+    return 1;
 }
 
 void QRVKDI_T_Link::MfDoInsertNewLinksSQL(QRVKDIContentsBaseOnDBSimplePrime* left,
@@ -403,11 +406,21 @@ void QRVKDI_T_Link::MfDoInsertNewLinksSQL(const std::vector<Ends>& links)
     QRVKDIDirSpacePtr space;
     QRVKDBConnection* const connection = connectionOf(first, space);
     try {
-        // Values bound, not written into the text: one parse for all of them.
-        const QRVKDBStatementCache::Lease insert = connection->mfPrepare(
-            CString("INSERT INTO ") + kTable + "(" + kLeft.kindColumn + ", " + kLeft.otherKindColumn + ", " +
-            kLeft.keyColumn + ", " + kLeft.otherKeyColumn + ") VALUES(?, ?, ?, ?)");
-        sqlite3_stmt* const handle = insert->mfHandle();
+        // Values bound, not written into the text: one parse for all of them. The link goes in only
+        // with its document's row, found by the same statement, so that no other writer can delete
+        // the row between the look and the insert: a link to no row would stay for good.
+        const auto insertFor = [&](QRVKDIContentsBaseOnDBSimplePrime& right) {
+            CString table;
+            CString key;
+            right.mfGetTableName(table);
+            right.mfGetPrimaryKeyFieldName(key);
+            return CString("INSERT INTO ") + kTable + "(" + kLeft.kindColumn + ", " + kLeft.otherKindColumn +
+                   ", " + kLeft.keyColumn + ", " + kLeft.otherKeyColumn +
+                   ") SELECT ?1, ?2, ?3, ?4 WHERE EXISTS (SELECT 1 FROM " + table + " WHERE " + key +
+                   " = ?4)";
+        };
+        CString text = insertFor(*checked(links.front().second));
+        std::optional<QRVKDBStatementCache::Lease> insert(connection->mfPrepare(text));
         // Each inserted link is itself the record its change leaves in the buckets, recorded with
         // the others at the end (or at a failure, for those inserted before it).
         std::vector<std::unique_ptr<QRVKDIContentsBaseOnDB>> inserted;
@@ -418,12 +431,22 @@ void QRVKDI_T_Link::MfDoInsertNewLinksSQL(const std::vector<Ends>& links)
             for (const auto& [left, right] : links) {
                 auto link = std::make_unique<QRVKDI_T_Link>();
                 link->mfSetEnds(left, right);
+                if (CString wanted = insertFor(*right); !(wanted == text)) {
+                    insert.reset();
+                    text = std::move(wanted);
+                    insert.emplace(connection->mfPrepare(text));
+                }
+                sqlite3_stmt* const handle = (*insert)->mfHandle();
                 sqlite3_bind_int(handle, 1, link->m_numLKind);
                 sqlite3_bind_int(handle, 2, link->m_numRKind);
                 sqlite3_bind_double(handle, 3, link->m_dblLId);
                 sqlite3_bind_double(handle, 4, link->m_dblRId);
-                insert->mfStep();
-                insert->mfReset();
+                (*insert)->mfStep();
+                const bool written = sqlite3_changes(connection->mfGetHandle()) > 0;
+                (*insert)->mfReset();
+                if (!written) {
+                    MfThrowRecordGone(*right);
+                }
                 inserted.push_back(std::move(link));
             }
         } catch (...) {
@@ -436,6 +459,18 @@ void QRVKDI_T_Link::MfDoInsertNewLinksSQL(const std::vector<Ends>& links)
         throw;
     }
     connection->mfFollowAutocommit();
+}
+
+void QRVKDI_T_Link::MfThrowRecordGone(QRVKDIContentsBaseOnDBSimplePrime& right)
+{
+    CString name;
+    CString folder;
+    right.mfGetCompareName(name);
+    right.mfGetDirSpaceObject()->mfGetDir(folder);
+    throw MCException_UserError(CString::Formatted(
+        "The document \"%s\" is no longer in the folder %s: another program has deleted it meanwhile. "
+        "Nothing was attached to it.",
+        name.GetString(), folder.GetString()));
 }
 
 void QRVKDI_T_Link::MfDoDeleteLinkSQL(QRVKDIContentsBaseOnDBSimplePrime* left,

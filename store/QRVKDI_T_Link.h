@@ -52,17 +52,22 @@ public:
                                       int append, int rightKindFilter);
     static void MfLoadLeftRecordKeys(MCArrayDOUBLE& keys, QRVKDIContentsBaseOnDBSimplePrime* right,
                                      int append, int leftKindFilter);
-    // Inserts the link unless it is there (recorded as inserted): 1 when inserted, 0 when it was.
+    // Inserts the link unless it is there (recorded as inserted): 1 when inserted, 0 when it was. A
+    // link is written only together with the right record's row: when another writer has deleted
+    // that row, MfThrowRecordGone raises and nothing is written.
     static int MfDoInsertLinkSQL(QRVKDIContentsBaseOnDBSimplePrime* left,
                                  QRVKDIContentsBaseOnDBSimplePrime* right);
     // Inserts the links of left to each of rights, which the caller knows are not there (each
-    // recorded as inserted), through one prepared statement.
+    // recorded as inserted), through one prepared statement; a right record whose row is gone raises
+    // as MfDoInsertLinkSQL does, after the links before it (the caller's transaction undoes them).
     static void MfDoInsertNewLinksSQL(QRVKDIContentsBaseOnDBSimplePrime* left,
                                       const std::vector<QRVKDIContentsBaseOnDBSimplePrime*>& rights);
     // A link's left and right record.
     using Ends = std::pair<QRVKDIContentsBaseOnDBSimplePrime*, QRVKDIContentsBaseOnDBSimplePrime*>;
     // The same for links of any records of one folder, which the caller knows are not there.
     static void MfDoInsertNewLinksSQL(const std::vector<Ends>& links);
+    // Raises the user's error that the document of right is gone from its folder's database.
+    [[noreturn]] static void MfThrowRecordGone(QRVKDIContentsBaseOnDBSimplePrime& right);
     // Deletes the link, there or not (recorded as deleted).
     static void MfDoDeleteLinkSQL(QRVKDIContentsBaseOnDBSimplePrime* left,
                                   QRVKDIContentsBaseOnDBSimplePrime* right);

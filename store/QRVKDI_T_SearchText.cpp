@@ -33,7 +33,7 @@ void QRVKDI_T_SearchText::__mfExecFieldFunc(MMFLD_FUNC_ENUM job, CArchive* ar, Q
     QRVKDIFieldFunc<QRVKDI_T_SearchText> f(*this, job, ar, recordset, text, other);
     f.mfColumn("DBL_ID", &QRVKDI_T_SearchText::m_dblId);
     f.mfColumn("STR_SRCHTXT", &QRVKDI_T_SearchText::m_strSrchTxt);
-    f.mfColumn("STR_SRCHTXT_SEARCH", &QRVKDI_T_SearchText::m_strSrchTxtSearch);
+    f.mfDerivedColumn("STR_SRCHTXT_SEARCH", &QRVKDI_T_SearchText::m_strSrchTxtSearch);
 }
 
 CString& QRVKDI_T_SearchText::mfGetPrimaryKeyFieldName(CString& out) const

@@ -32,7 +32,7 @@ void QRVKDI_T_Tag::__mfExecFieldFunc(MMFLD_FUNC_ENUM job, CArchive* ar, QRVKDBRe
     QRVKDIFieldFunc<QRVKDI_T_Tag> f(*this, job, ar, recordset, text, other);
     f.mfColumn("DBL_ID", &QRVKDI_T_Tag::m_dblId);
     f.mfColumn("STR_TAG", &QRVKDI_T_Tag::m_strTag);
-    f.mfColumn("STR_TAG_SEARCH", &QRVKDI_T_Tag::m_strTagSearch);
+    f.mfDerivedColumn("STR_TAG_SEARCH", &QRVKDI_T_Tag::m_strTagSearch);
 }
 
 CString& QRVKDI_T_Tag::mfGetPrimaryKeyFieldName(CString& out) const

@@ -24,8 +24,10 @@
 
 #include <poppler-qt6.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <string_view>
 
 IMPLEMENT_DYNAMIC(QRVKCTCreateThumbnailThread, CWinThread)
@@ -92,6 +94,19 @@ int zoomForWidth(int side, int width)
     }
     const int64_t zoom = int64_t(side) * 100 / width;
     return zoom >= 1 && zoom <= 0x7FFF ? static_cast<int>(zoom) : 0;
+}
+
+// The resolution that draws a page of this size in points with its longer side at side pixels;
+// 0 for an empty page, or one too small or too large for any sensible drawing (the 16-bit zoom's
+// range, 1 to 32767 percent).
+double dpiForWholePage(int side, QSizeF points)
+{
+    const double longer = std::max(points.width(), points.height());
+    if (!(points.width() > 0 && points.height() > 0) || !std::isfinite(longer)) {
+        return 0;
+    }
+    const double zoom = side / longer;
+    return zoom >= 0.01 && zoom <= 327.67 ? 72.0 * zoom : 0;
 }
 
 // The bytes as text, with an incomplete UTF-8 character at the end (a line cut into chunks)
@@ -286,19 +301,21 @@ int QRVKCTCreateThumbnailThread::mfCreateThumbnailByPDF(const char* path, MCMemo
             return kNotMine;
         }
         const int side = mfGetThumbnailSize();
-        // The page's width fills the square; a tall page is cut at the bottom.
-        const int zoom = zoomForWidth(side, static_cast<int>(page->pageSizeF().width()));
-        if (zoom == 0) {
+        // The whole page in its own proportions, its longer side at the thumbnail size, as image
+        // files are shrunk: a square cut of the page would lose the foot of a portrait page and
+        // add a blank band to a landscape one.
+        const double dpi = dpiForWholePage(side, page->pageSizeF());
+        if (dpi <= 0) {
             return kNotMine;
         }
         document->setRenderHint(Poppler::Document::Antialiasing);
         document->setRenderHint(Poppler::Document::TextAntialiasing);
-        const double dpi = 72.0 * zoom / 100.0;
-        const QImage rendered = page->renderToImage(dpi, dpi, 0, 0, side, side);
+        document->setPaperColor(Qt::white);
+        const QImage rendered = page->renderToImage(dpi, dpi);
         if (rendered.isNull()) {
             return kNotMine;
         }
-        QImage canvas(side, side, QImage::Format_RGB32);
+        QImage canvas(rendered.size(), QImage::Format_RGB32);
         canvas.fill(Qt::white);
         {
             QPainter painter(&canvas);

@@ -1,7 +1,8 @@
 #include "viewer/CMainFrame.h"
 
 #include "COMDLL/MfCatchLadder.h"
-#include "platform/win/ProgramFolder.h"
+#include "COMDLL/MfPath.h"
+#include "platform/win/ProgramVersion.h"
 #include "platform/win/Prompter.h"
 #include "settings/QRVKEVIF.h"
 #include "store/QRVKDI_T_File.h"
@@ -11,6 +12,7 @@
 #include "viewer/QRVKDWFramePlace.h"
 #include "viewer/QRVKDWModule.h"
 #include "viewer/QRVKDWPropertyDlg.h"
+#include "viewer/QRVKDWShellOpen.h"
 #include "viewer/common/QRVKDWDocumentLoader.h"
 #include "viewer/common/QRVKDWMemberNumber.h"
 
@@ -21,7 +23,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QSplitter>
 #include <QTimer>
 
@@ -203,14 +204,25 @@ bool CMainFrame::mfRunCommand(int id)
     case ID_APP_ABOUT: {
         PromptRequest about;
         about.caption = "About " + MfDWLoadString(QRVKDW_IDS_TITLE).ToQString();
-        about.text = MfDWLoadString(QRVKDW_IDS_TITLE).ToQString() + "\nVersion 1.0";
+        about.text = MfDWLoadString(QRVKDW_IDS_TITLE).ToQString() + "\nVersion " +
+                     QString::fromLatin1(kProgramVersion);
         about.icon = PromptIcon::Information;
         Prompter::Current().MessageBox(about);
         return true;
     }
     case ID_HELP_FINDER: {
-        const QString page = (MfGetProgramFolder() + "../Program/help/index.html").ToQString();
-        QProcess::startDetached(QStringLiteral("xdg-open"), {QFileInfo(page).absoluteFilePath()});
+        const CString page =
+            MfPathAdd(QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_PROGRAM), "help/index.html");
+        if (!QFileInfo(page.ToQString()).isFile()) {
+            // Named, so that a missing page can be put back.
+            PromptRequest missing;
+            missing.caption = MfDWLoadString(QRVKDW_IDS_TITLE).ToQString();
+            missing.text = MfDWLoadString(QRVKDW_IDS_NOHELPFILE).ToQString().replace("%s", page.ToQString());
+            missing.icon = PromptIcon::Information;
+            Prompter::Current().MessageBox(missing);
+            return true;
+        }
+        MfCatchLadder([&] { QRVKDWShellOpen::MfOpen(page); });
         return true;
     }
     case ID_NEXT_PANE:

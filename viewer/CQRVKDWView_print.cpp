@@ -53,20 +53,23 @@ bool CQRVKDWView::mfPrintPicture(QPrinter& printer)
         return false;
     }
     const QRect device = painter.viewport();
-    CDC dc(&painter, true, CRect(0, 0, device.width(), device.height()));
-    const int32_t last = view.GetPrintPage(&dc);
-    const int32_t shown = m_pPicture->mfGetPage();
-    for (int32_t page = 1; page <= last; ++page) {
-        if (page > 1) {
-            printer.newPage();
-        }
-        view.DoPreparePrintDC(&dc, page);
-        if (page == shown) {
-            view.SetPrintDrawItems(nullptr);
-            view.DoPrint(&dc, page);
-        } else {
-            const PrintFigures stored(view, file, page);
-            view.DoPrint(&dc, page);
+    {
+        // The context gives the painter its state back before the painter ends.
+        CDC dc(&painter, true, CRect(0, 0, device.width(), device.height()));
+        const int32_t last = view.GetPrintPage(&dc);
+        const int32_t shown = m_pPicture->mfGetPage();
+        for (int32_t page = 1; page <= last; ++page) {
+            if (page > 1) {
+                printer.newPage();
+            }
+            view.DoPreparePrintDC(&dc, page);
+            if (page == shown) {
+                view.SetPrintDrawItems(nullptr);
+                view.DoPrint(&dc, page);
+            } else {
+                const PrintFigures stored(view, file, page);
+                view.DoPrint(&dc, page);
+            }
         }
     }
     painter.end();

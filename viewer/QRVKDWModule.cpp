@@ -17,6 +17,7 @@ ResourceModule& MfQRVKDWResources()
             {QRVKDW_IDS_MARKERSNOTSTORED,
              "The markers of this page could not be stored. Close and lose them?"},
             {QRVKDW_IDS_NOTOPENED, "The file could not be opened: %s"},
+            {QRVKDW_IDS_NOHELPFILE, "There is no help file(%s)."},
             {QRVKDW_IDS_TITLE, "Dossivar Viewer"},
             {QRVKDW_IDS_RESOURCEFILE, "QRVKDWLC.dll"},
         },

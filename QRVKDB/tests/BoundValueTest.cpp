@@ -109,3 +109,18 @@ TEST_F(BoundValueTest, ACountThatDoesNotMatchIsRefusedBeforeItRuns)
     m_connection->mfExecute("INSERT INTO t (DBL_ID, STR_NAME) VALUES (?, ?)", two);
     EXPECT_EQ(TestDatabase::Scalar(m_path, "SELECT STR_NAME FROM t"), "x");
 }
+
+// A view outlives its statement only when its owner does: a string that dies with the call is
+// refused when compiling, a named one or a view of one is taken.
+template <class T> constexpr bool kTakesText = requires(T&& text)
+{
+    QRVKDBValue::MfText(std::forward<T>(text));
+};
+template <class T> constexpr bool kTakesBytes = requires(T&& text)
+{
+    QRVKDBValue::MfBytes(std::forward<T>(text));
+};
+static_assert(!kTakesText<std::string> && !kTakesText<CString> && !kTakesBytes<std::string> &&
+              !kTakesBytes<CString>);
+static_assert(kTakesText<std::string&> && kTakesText<const std::string&> && kTakesText<const CString&> &&
+              kTakesText<std::string_view> && kTakesBytes<const std::string&>);

@@ -15,6 +15,7 @@
 #include <QFile>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,7 +140,11 @@ TEST(ConnectionOpen, MissingFileIsAnErrorAndCreatesNothing)
         ADD_FAILURE() << "a missing database opened";
     } catch (const CComError& e) {
         EXPECT_EQ(sqliteCodeOf(e) & 0xFF, SQLITE_CANTOPEN);
-        EXPECT_FALSE(e.Description().IsEmpty());
+        // The folder and the system's reason, not SQLite's "unable to open database file".
+        EXPECT_EQ(e.Description(),
+                  CString::Formatted("The database of the folder \"%s\" cannot be opened (No such "
+                                     "file or directory). Nothing is read from it or written to it.",
+                                     std::filesystem::path(missing.str()).parent_path().c_str()));
     }
     EXPECT_FALSE(connection->mfIsOpened());
     // Still findable by its connect string after the failed open.
@@ -258,6 +263,47 @@ TEST(ConnectionExecute, OneStatementThatReturnsNoRows)
     }
     EXPECT_THROW(c->mfExecute("INSERT INTO nowhere VALUES (1)"), CComError);
     EXPECT_FALSE(c->mfInTrans());
+}
+
+// A connection that refuses writes reads on and refuses, before it runs, every statement that would
+// write, the writer lock included, with the text it was given; lifted, it writes again.
+TEST(ConnectionExecute, ARefusedConnectionReadsButWritesNothing)
+{
+    TestDatabase db;
+    const CString path = db.Create(kConnectionSchema);
+    ConnectionRef c(QRVKDBConnection::MfOpenAndAttachDB(db.ConnectString(), "Admin", "", 0));
+    const CString reason(
+        "The folder \"/x\" is not written: its lock file cannot be taken (Permission denied).");
+    c->mfRefuseWrites(reason);
+    EXPECT_TRUE(c->mfRefusesWrites());
+    const auto refused = [&](const std::function<void()>& write, const char* what) {
+        try {
+            write();
+            ADD_FAILURE() << what << " ran";
+        } catch (const CComError& e) {
+            EXPECT_EQ(sqliteCodeOf(e), SQLITE_READONLY) << what;
+            EXPECT_EQ(e.Description(), reason) << what;
+        }
+    };
+    for (const char* write : {"INSERT INTO t VALUES (2.0, 'two')", "UPDATE t SET STR_NAME = 'x'",
+                              "DELETE FROM t", "CREATE TABLE u (a)", "DROP TABLE t"}) {
+        refused([&] { c->mfExecute(write); }, write);
+    }
+    refused([&] { c->mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever); }, "the writer lock");
+    EXPECT_FALSE(c->mfInTrans());
+    {
+        QRVKDBRecordset rows(c.get());
+        EXPECT_NO_THROW(rows.mfOpenRecordset("SELECT STR_NAME FROM t", 0));
+        EXPECT_FALSE(rows.mfEOF());
+    }
+    c->mfBeginTrans();
+    refused([&] { c->mfExecute("INSERT INTO t VALUES (2.0, 'two')"); }, "inside a transaction");
+    c->mfRollbackTrans();
+    EXPECT_EQ(TestDatabase::Scalar(path, "SELECT group_concat(STR_NAME) FROM t"), "one");
+
+    c->mfRefuseWrites(CString());
+    EXPECT_NO_THROW(c->mfExecute("INSERT INTO t VALUES (2.0, 'two')"));
+    EXPECT_EQ(TestDatabase::Scalar(path, "SELECT count(*) FROM t"), "2");
 }
 
 TEST(ConnectionTransactions, ChangeBucketsAreSharedAndRenewedByTheNextBegin)

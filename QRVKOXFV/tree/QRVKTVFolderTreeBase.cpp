@@ -208,7 +208,15 @@ int QRVKTVFolderTreeBase::mfFillChildren(HTREEITEM item, int sort, int noRecursi
         mfSetChildButton(item, 0);
         return 1;
     }
-    const int32_t count = MfCountOf(contents);
+    // Hidden folders (a name starting with ".") are not shown, as the desktop's file managers hide
+    // them; the contents object itself still lists them for its other users.
+    std::vector<CComPtr<IQRVKSFFolder>> shown;
+    for (int32_t i = 1, all = MfCountOf(contents); i <= all; ++i) {
+        if (CComPtr<IQRVKSFFolder> found = MfItemOf(contents, i); found && MfNameOf(found).Find('.') != 0) {
+            shown.push_back(std::move(found));
+        }
+    }
+    const auto count = static_cast<int32_t>(shown.size());
     mfSetChildButton(item, count > 0 ? 1 : 0);
     if (force == 0 && !mfIsExpanded(item)) {
         return 1;
@@ -230,10 +238,8 @@ int QRVKTVFolderTreeBase::mfFillChildren(HTREEITEM item, int sort, int noRecursi
         }
         entries.push_back(Entry{MfNameOf(child->folder), MfPathOf(child->folder), child, {}});
     }
-    for (int32_t i = 1; i <= count; ++i) {
-        if (CComPtr<IQRVKSFFolder> found = MfItemOf(contents, i)) {
-            entries.push_back(Entry{MfNameOf(found), MfPathOf(found), nullptr, found});
-        }
+    for (const CComPtr<IQRVKSFFolder>& found : shown) {
+        entries.push_back(Entry{MfNameOf(found), MfPathOf(found), nullptr, found});
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         return nameLess(a.name, b.name) || (a.name == b.name && a.path.str() < b.path.str());

@@ -274,6 +274,8 @@ QVariant QRVKTVTreeModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
+    // The whole name, for a name (a managed folder's path) that the tree cuts to its width.
+    case Qt::ToolTipRole:
         return m_text ? m_text(item).ToQString() : QString();
     case Qt::DecorationRole:
         return MfGetSystemIcon(item == m_caret ? item->selectedImage : item->image);

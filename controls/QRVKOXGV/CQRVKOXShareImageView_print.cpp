@@ -1,6 +1,7 @@
 // Printing of the image display base: the page fitted to the paper through the printer context's
 // mapping, drawn in bands of 100 rows so that no bitmap of the whole page at the printer's depth is
-// ever made, each band with the overlay on it and turned on its own.
+// ever made, each band with the overlay on it and turned on its own; a bilevel page without figures
+// in one piece at one bit.
 #include "controls/QRVKOXGV/CQRVKOXShareImageView.h"
 
 #include "imaging/QRVKIMImage.h"
@@ -45,6 +46,28 @@ template <class F> void swallowPrintFailure(F&& body)
     } catch (const CException&) {
     } catch (...) {
     }
+}
+
+// Makes a two-colour image black at index 0 and white at index 1, the form in which a printer
+// takes a bilevel image; false, the image unchanged, when its colours are not black and white.
+bool blackFirst(QImage& image)
+{
+    if (image.format() == QImage::Format_MonoLSB) {
+        image = image.convertToFormat(QImage::Format_Mono);
+    }
+    const QList<QRgb> table = image.colorTable();
+    if (image.format() != QImage::Format_Mono || table.size() != 2) {
+        return false;
+    }
+    const QRgb black = qRgb(0, 0, 0);
+    const QRgb white = qRgb(255, 255, 255);
+    if (table[0] == white && table[1] == black) {
+        image.invertPixels();
+    } else if (table[0] != black || table[1] != white) {
+        return false;
+    }
+    image.setColorTable({black, white});
+    return true;
 }
 
 } // namespace
@@ -102,6 +125,12 @@ void CQRVKOXShareImageView::mfPrintBands(CDC* pDC, const CRect& rcBounds, const 
     const int32_t w = full.m_Bitmap.Width();
     const int32_t h = full.m_Bitmap.Height();
     const CRect page(0, 0, w, h);
+    // A bilevel page without figures is whole in memory at one bit already: it prints in one piece
+    // and stays bilevel, where bands would cut it into strips of grey.
+    if (full.m_Bitmap.BitsPerPixel == 1 && mfHasOverlay() == false) {
+        mfPrintBand(pDC, page, &rcBounds, &full);
+        return;
+    }
     for (int32_t top = 0; top < h; top += kBandRows) {
         CRect band;
         if (band.IntersectRect(CRect(0, top, w, top + kBandRows), page)) {
@@ -110,15 +139,19 @@ void CQRVKOXShareImageView::mfPrintBands(CDC* pDC, const CRect& rcBounds, const 
     }
 }
 
-void CQRVKOXShareImageView::mfPrintBand(CDC* pDC, const CRect& band, const CRect* bounds, QRVKIMImage* fullPage)
+void CQRVKOXShareImageView::mfPrintBand(CDC* pDC, const CRect& band, const CRect* bounds,
+                                        QRVKIMImage* fullPage)
 {
     struct_LEAD_Bitmap bitmap;
-    if (ImageKit::CopyRect(bitmap, fullPage->m_Bitmap, band.left, band.top, band.Width(), band.Height()) < 1) {
+    if (ImageKit::CopyRect(bitmap, fullPage->m_Bitmap, band.left, band.top, band.Width(), band.Height()) <
+        1) {
         return;
     }
     const bool overlay = mfHasOverlay() != false;
     if (overlay && bitmap.BitsPerPixel != 24) {
         ImageKit::ChangeBits(bitmap, 24);
+    } else if (bitmap.BitsPerPixel == 1 && blackFirst(bitmap.image)) {
+        // Kept at one bit: the printer gets the page's own black and white.
     } else if (bitmap.BitsPerPixel == 1) {
         ImageKit::GrayScale(bitmap);
     } else {
@@ -147,5 +180,10 @@ void CQRVKOXShareImageView::mfPrintBand(CDC* pDC, const CRect& band, const CRect
         dest.NormalizeRect();
         ImageKit::Rotate(bitmap, 27000);
     }
+    QPainter* painter = pDC->GetPainter();
+    painter->save();
+    // A printer draws a bilevel image in the pen's colour.
+    painter->setPen(Qt::black);
     ImageKit::Paint(pDC, bitmap, dest, dest);
+    painter->restore();
 }

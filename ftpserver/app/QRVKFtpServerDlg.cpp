@@ -4,6 +4,7 @@
 #include "COMDLL/MfMessageBox.h"
 #include "ftpserver/app/QRVKFtpLogDlg.h"
 #include "ftpserver/core/QRVKFtpService.h"
+#include "platform/win/ProgramVersion.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -15,6 +16,7 @@
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -119,9 +121,17 @@ bool QRVKFtpServerDlg::mfInitialize()
     }
     const bool listening = m_service->mfStart();
     mfRefresh();
-    // Without a tray the window is the only way to reach and close the server.
-    if (m_shownMode || !m_tray) {
+    if (m_shownMode) {
         showNormal();
+    } else if (mfIsStandIn()) {
+        // Without a tray the window is the only way to reach and end the server; it waits in the
+        // task bar instead of covering the main program's window at every start. It is minimised
+        // once it is on the screen: window managers take a request to minimise from a window they
+        // manage, not always from one that is not mapped yet.
+        showNormal();
+        if (QWindow* handle = windowHandle()) {
+            handle->installEventFilter(this);
+        }
     } else {
         hide();
     }
@@ -223,7 +233,7 @@ void QRVKFtpServerDlg::mfOnTrayActivated(QSystemTrayIcon::ActivationReason reaso
 void QRVKFtpServerDlg::mfOnCommand(int id)
 {
     MfCatchLadder([&] {
-        if (id == kIdOpen && m_shownMode) {
+        if (id == kIdOpen && (m_shownMode || mfIsStandIn())) {
             showNormal();
             activateWindow();
         } else if (id == kIdExit) {
@@ -237,40 +247,95 @@ void QRVKFtpServerDlg::mfOnCommand(int id)
 
 void QRVKFtpServerDlg::mfShowAbout()
 {
-    MfPutMsg(CString(kTip) + " version 1.00");
+    MfPutMsg(CString(kTip) + " version " + kProgramVersion);
+}
+
+std::unique_ptr<QMenu> QRVKFtpServerDlg::mfMakeSystemMenu()
+{
+    auto menu = std::make_unique<QMenu>();
+    if (mfIsStandIn()) {
+        // The tray menu's commands, which have no icon to open them from.
+        for (const auto& [text, id] : {std::pair{"Open", kIdOpen}, std::pair{"Exit", kIdExit}}) {
+            QAction* item = menu->addAction(text);
+            item->setProperty("id", id);
+            connect(item, &QAction::triggered, this, [this, id = id] { mfOnCommand(id); });
+        }
+        menu->addSeparator();
+    }
+    QAction* about = menu->addAction("&About QRVKFTPS...");
+    about->setProperty("id", kIdAbout);
+    connect(about, &QAction::triggered, this, [this] { mfOnCommand(kIdAbout); });
+    return menu;
 }
 
 void QRVKFtpServerDlg::contextMenuEvent(QContextMenuEvent* event)
 {
-    QMenu menu;
-    QAction* about = menu.addAction("&About QRVKFTPS...");
-    about->setProperty("id", kIdAbout);
-    if (menu.exec(event->globalPos()) == about) {
-        mfOnCommand(kIdAbout);
-    }
+    const std::unique_ptr<QMenu> menu = mfMakeSystemMenu();
+    menu->exec(event->globalPos());
 }
 
 void QRVKFtpServerDlg::mfClose()
 {
     // A hidden window gets no close event, yet it must end just the same.
+    m_closing = true;
     close();
     mfEnd();
 }
 
 void QRVKFtpServerDlg::accept()
 {
-    mfClose();
+    mfCloseOrMinimise();
 }
 
 void QRVKFtpServerDlg::reject()
 {
-    mfClose();
+    mfCloseOrMinimise();
+}
+
+void QRVKFtpServerDlg::mfCloseOrMinimise()
+{
+    // Standing in for the icon, the window is the server's presence: OK, Escape and the close box
+    // put it back into the task bar, and only Exit ends the server.
+    if (mfIsStandIn()) {
+        mfMinimise();
+    } else {
+        mfClose();
+    }
+}
+
+void QRVKFtpServerDlg::mfMinimise()
+{
+    showMinimized();
+    // Where no window manager minimises it (a bare X server), it at least leaves the main
+    // program's window in view.
+    lower();
 }
 
 void QRVKFtpServerDlg::closeEvent(QCloseEvent* event)
 {
+    if (mfIsStandIn() && !m_closing) {
+        event->ignore();
+        mfMinimise();
+        return;
+    }
     mfEnd();
     event->accept();
+}
+
+bool QRVKFtpServerDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        windowHandle()->removeEventFilter(this);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_ended && mfIsStandIn()) {
+                    mfMinimise();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void QRVKFtpServerDlg::changeEvent(QEvent* event)

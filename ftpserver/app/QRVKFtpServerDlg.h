@@ -48,9 +48,15 @@ public:
 
     bool mfIsShownMode() const { return m_shownMode; }
     bool mfHasTray() const { return m_tray != nullptr; }
+    // The window stands in for a tray icon there is no tray for: it opens minimised, and OK and
+    // the close box minimise it; its system menu carries the tray menu's commands.
+    bool mfIsStandIn() const { return !m_shownMode && !m_tray; }
     QRVKFtpService& mfGetService() { return *m_service; }
     // The tray menu of the mode: "Normal" (Exit) or, in shown mode, "File" (Open, Exit).
     std::unique_ptr<QMenu> mfMakeTrayMenu();
+    // The window's own menu (its context menu): About, after the tray menu's commands where the
+    // window stands in for the icon.
+    std::unique_ptr<QMenu> mfMakeSystemMenu();
     void mfOnTrayActivated(QSystemTrayIcon::ActivationReason reason);
     void mfOnShutDown();
     // The log dialog of the selected session, or none.
@@ -60,6 +66,7 @@ signals:
     void mfEnded();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void accept() override;
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
@@ -69,10 +76,13 @@ protected:
 private:
     void mfOnCommand(int id);
     void mfShowAbout();
+    void mfCloseOrMinimise();
+    void mfMinimise();
 
     std::unique_ptr<QRVKFtpService> m_service;
     const bool m_shownMode;
     bool m_ended = false;
+    bool m_closing = false;
     bool m_refreshFailed = false;
     QTreeWidget* m_list;
     QPushButton* m_shutDown;

@@ -1,6 +1,7 @@
 #include "mainapp/app/CQRVKMAApp.h"
 
 #include "COMDLL/MfCatchLadder.h"
+#include "COMDLL/MfPath.h"
 #include "addons/dragdrop/QRVKDDDataSource.h"
 #include "addons/dragdrop/records/QRVKDDRecords.h"
 #include "mainapp/app/QRVKMADetectBinding.h"
@@ -24,6 +25,7 @@
 #include "platform/ipc/ExitBroadcast.h"
 #include "platform/ipc/SingleInstance.h"
 #include "platform/win/ProgramFolder.h"
+#include "platform/win/ProgramVersion.h"
 #include "platform/win/Prompter.h"
 #include "platform/win/ResourceModule.h"
 #include "settings/QRVKEVIF.h"
@@ -161,7 +163,9 @@ BOOL CQRVKMAApp::InitInstance(const QStringList& arguments)
         MfInstallDetectThread();
         MfInstallFolderBarPanes();
         MfGetBarHooks().openFolder = [this](const CString& folder) { OpenDocumentFile(folder); };
-        MfGetBarHooks().openSearchResults = [](MCObCollection* results) { MfOpenSearchResultWindow(results); };
+        MfGetBarHooks().openSearchResults = [](MCObCollection* results) {
+            MfOpenSearchResultWindow(results);
+        };
         MfInstallViewBarHooks();
         auto frame = std::make_unique<CMainFrame>();
         if (!frame->mfCreate()) {
@@ -339,31 +343,53 @@ void CQRVKMAApp::OnFilePrintSetup()
     MfRunPrintSetup(m_pMainWnd.get());
 }
 
+CString CQRVKMAApp::MfGetHelpPage()
+{
+    return MfPathAdd(QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_PROGRAM), "help/index.html");
+}
+
 void CQRVKMAApp::OnHelpFinder()
 {
-    const CString help = QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_PROGRAM) + "/help/index.html";
+    const CString help = MfGetHelpPage();
+    // Named, so that a missing page can be put back: the opener alone would only say that some file
+    // is missing.
+    if (!QFileInfo(help.ToQString()).isFile()) {
+        CString text = MfMALoadString(QRVKMA_IDS_NOHELPFILE);
+        text.Replace("%s", help);
+        MfMessageBox(0, text, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
     if (!MfShellExecute(m_pMainWnd.get(), "open", help, CString())) {
         MfShowLastErrorBox();
     }
 }
 
-void CQRVKMAApp::OnAppAbout()
+std::unique_ptr<QDialog> CQRVKMAApp::MfMakeAboutDlg(QWidget* parent)
 {
-    QDialog about(m_pMainWnd.get());
-    about.setObjectName("100");
-    about.setWindowTitle(QObject::tr("About %1").arg(MfGetAppTitle().ToQString()));
-    auto* layout = new QVBoxLayout(&about);
-    auto* picture = new QLabel(&about);
+    auto about = std::make_unique<QDialog>(parent);
+    about->setObjectName("100");
+    about->setWindowTitle(QObject::tr("About %1").arg(MfGetAppTitle().ToQString()));
+    auto* layout = new QVBoxLayout(about.get());
+    auto* picture = new QLabel(about.get());
     picture->setPixmap(QPixmap::fromImage(QRVKMASplashWnd::MfLoadBitmap()));
     layout->addWidget(picture);
     auto* text = new QLabel(
         QObject::tr("%1 - a manager of scanned and office documents").arg(MfGetAppTitle().ToQString()),
-        &about);
+        about.get());
     layout->addWidget(text);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &about);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &about, &QDialog::accept);
+    auto* version =
+        new QLabel(QObject::tr("Version %1").arg(QString::fromLatin1(kProgramVersion)), about.get());
+    version->setObjectName("version");
+    layout->addWidget(version);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, about.get());
+    QObject::connect(buttons, &QDialogButtonBox::accepted, about.get(), &QDialog::accept);
     layout->addWidget(buttons);
-    about.exec();
+    return about;
+}
+
+void CQRVKMAApp::OnAppAbout()
+{
+    MfMakeAboutDlg(m_pMainWnd.get())->exec();
 }
 
 void CQRVKMAApp::OnAppExit()

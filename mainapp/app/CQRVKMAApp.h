@@ -16,6 +16,8 @@ class CChildFrame;
 class CMainFrame;
 class EndSignals;
 class QRVKMADocTemplate;
+class QDialog;
+class QWidget;
 class SingleInstance;
 
 class CQRVKMAApp : public QRVKMACmdTarget
@@ -64,6 +66,11 @@ public:
     bool mfIsWindowMarked() const { return m_bWindowMarked; }
 
     bool mfOnCmdMsg(UINT id, Code code, QRVKMACmdUI* ui) override;
+
+    // The page Help Topics opens: help/index.html in the Program location folder.
+    static CString MfGetHelpPage();
+    // The about box (dialog 100): the picture, the program's name and its version.
+    static std::unique_ptr<QDialog> MfMakeAboutDlg(QWidget* parent);
 
 private:
     void mfOnInstanceCommand(const CString& command);

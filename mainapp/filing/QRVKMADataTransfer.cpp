@@ -207,7 +207,13 @@ void MfPasteSpecialOnto(MCObCollection* targets, QRVKDI_T_File& source, bool key
     QRVKDI_T_Tag* comment = source.mfGetTag();
     Buckets buckets;
     lockedWrite(space, buckets, [&] {
-        for (QRVKDI_T_File* target : documentsOf(targets)) {
+        // A combination takes them on its current member, as every record operation on it does.
+        for (MCObIterator it(targets); targets && !it.mfIsOver(); it.mfNext()) {
+            auto* record = dynamic_cast<QRVKDI_T_File*>(it.mfGetObject());
+            QRVKDI_T_File* target = record ? record->mfGetT_File() : nullptr;
+            if (!target) {
+                continue;
+            }
             target->mfLoadLinkDatas(0);
             if (keywords) {
                 target->mfDoInsertKeywordsSQL(&words);

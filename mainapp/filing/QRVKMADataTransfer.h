@@ -48,8 +48,9 @@ BOOL MfCopyDocuments(MCObCollection* records, IQRVKSFFolderContents* contents, Q
 // Links keywords to each of the documents (combinations: their current members), one writer-locked
 // transaction per document, each broadcast.
 void MfAddKeywordsTo(MCObCollection* targets, MCObCollection* keywords, QRVKDINotify* notifier);
-// Paste special, once the user has chosen: every target takes the source's keywords (keywords) and
-// its comment (tag), in one writer-locked transaction of the folder space, broadcast once.
+// Paste special, once the user has chosen: every target (combinations: their current members) takes
+// the source's keywords (keywords) and its comment (tag), in one writer-locked transaction of the
+// folder space, broadcast once.
 void MfPasteSpecialOnto(MCObCollection* targets, QRVKDI_T_File& source, bool keywords, bool tag, WORD space,
                         QRVKDINotify* notifier);
 

@@ -19,8 +19,10 @@
 #include "platform/com/OleInput.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/COleDataObject.h"
+#include "platform/mfc/COleDataSource.h"
 #include "platform/win/PostedMessage.h"
 #include "platform/win/ShellFileDrop.h"
+#include "platform/win/StepPoint.h"
 #include "store/QRVKDIDeleteAhead.h"
 #include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDIDirSpacePtr.h"
@@ -128,9 +130,13 @@ std::set<double> keysOf(const std::vector<QRVKDI_T_File*>& files)
 
 // ahead, when given, is the delete of the rows of the documents put ahead, from their one source
 // folder, running since before their files moved.
+// The list files a move wrote in the destination for its combinations before their members left.
+using ListsAhead = std::map<QRVKDI_T_FileVC*, CString>;
+
 BOOL applyTransfer(int kind, WORD destSpace, MCObCollection* records, IQRVKSFFolderContents* contents,
                    MCObCollection* destRecords, QRVKDINotify* notifier, Buckets& buckets,
-                   const PastedAhead& pastedAhead, QRVKDIDeleteAhead* ahead)
+                   const PastedAhead& pastedAhead, QRVKDIDeleteAhead* ahead,
+                   const ListsAhead& listsAhead = {})
 {
     std::vector<QRVKDI_T_File*> files;
     std::vector<QRVKDI_T_FileVC*> combinations;
@@ -252,10 +258,12 @@ BOOL applyTransfer(int kind, WORD destSpace, MCObCollection* records, IQRVKSFFol
                     }
                 }
             });
+            MfPassStep("filing.destination-written");
         }
         // Then the sources of a move: only the rows of files that have left their folder. The delete
         // ahead stands for a folder's delete when it deleted exactly those rows.
         if (kind == QRVKMA_TRANSFER_MOVE) {
+            MfPassStep("filing.before-source-rows");
             std::vector<const Arrived*> moved;
             for (const Arrived& one : arrived) {
                 if (one.record->mfGetDirSpace() != destSpace) {
@@ -278,6 +286,7 @@ BOOL applyTransfer(int kind, WORD destSpace, MCObCollection* records, IQRVKSFFol
                 }
                 lockedWrite(space, buckets, [&] { QRVKDI_T_File::MfDoDeleteAllSQL(inSpace); });
             }
+            MfPassStep("filing.after-source-rows");
         }
         if (ahead) {
             ahead->mfCancel(); // unless committed above, its rows stay where they are
@@ -289,7 +298,8 @@ BOOL applyTransfer(int kind, WORD destSpace, MCObCollection* records, IQRVKSFFol
         }
         for (QRVKDI_T_FileVC* combination : combinations) {
             combination->mfSetDirSpace(destSpace);
-            combination->mfVCSetFileName("");
+            const auto written = listsAhead.find(combination);
+            combination->mfVCSetFileName(written == listsAhead.end() ? "" : written->second.GetString());
             combination->mfSaveSetting();
             combination->mfReleaseDirSpace();
         }
@@ -464,9 +474,10 @@ BOOL MfPasteFiles(IDispatch* destination, IQRVKSFFolderContents* contents, MCObC
     }
 
     // A move between folders puts the information of each document that keeps its name into the
-    // destination before its file moves (see the header): the first dropped document of each name,
-    // if nothing of the name is in the destination.
-    const bool move = dropEffect == DROPEFFECT_MOVE;
+    // destination before its file moves (see the header): the first dropped document of each name.
+    // As the file operation decides it (confirmPaste): other bits of the effect (a tree's scroll bit,
+    // the window system's "the target moved it") make no copy of a move.
+    const bool move = (dropEffect & DROPEFFECT_MOVE) != 0 && (dropEffect & DROPEFFECT_COPY) == 0;
     std::vector<std::pair<CString, QRVKDI_T_File*>> firsts;
     if (move) {
         const QMimeData* mime = data->GetMimeData();
@@ -497,11 +508,77 @@ BOOL MfPasteFiles(IDispatch* destination, IQRVKSFFolderContents* contents, MCObC
     };
     const std::optional<int32_t> options =
         contents ? confirmPaste(destination, data, dropEffect, readAhead) : std::nullopt;
-    if (!options) {
+    const auto refuse = [&]() -> BOOL {
         if (notifier) {
             MfPostMessage(notifier->mfGetSafeHwnd(), WM_FOLDERSIGNAL, QRVKSFFolderSignalMessage{});
         }
         return false;
+    };
+    if (!options) {
+        return refuse();
+    }
+
+    // A document whose name is taken in the destination replaces the document there once the user
+    // agrees, and its information must be there when its file is: the user is asked about every
+    // taken name before anything is written, the information of each name agreed to goes ahead like
+    // that of a free one (the replaced document's rows give way to it), and the file operation then
+    // asks no more. Names the user keeps leave the paste.
+    int32_t pasteOptions = *options;
+    COleDataSource keptSource;
+    COleDataObject keptData;
+    COleDataObject* pasted = data;
+    PastedAhead pastedAhead;
+    std::vector<CString> freeNames;
+    if (move) {
+        const std::vector<std::pair<CString, QRVKDI_T_File*>> free =
+            goneOf(firsts, [&](const auto& one) { return MfPathAdd(target, one.first); });
+        std::set<const QRVKDI_T_File*> isFree;
+        for (const auto& [name, file] : free) {
+            isFree.insert(file);
+        }
+        std::set<CString> keptBack;
+        bool replacing = false;
+        for (const auto& [name, file] : firsts) {
+            if (!isFree.count(file)) {
+                CString question =
+                    CString::Formatted(MfMALoadString(QRVKMA_IDS_CONFIRMREPLACE), name.GetString());
+                const int answer = MfMessageBox(0, question, MB_YESNOCANCEL | MB_ICONQUESTION);
+                if (answer == IDCANCEL) {
+                    return refuse();
+                }
+                if (answer != IDYES) {
+                    keptBack.insert(file->mfGetFullPath());
+                    file->mfReleaseDirSpace();
+                    continue;
+                }
+                replacing = true;
+            }
+            pastedAhead.emplace(name, file);
+        }
+        if (!keptBack.empty()) {
+            std::vector<CString> paths;
+            for (const CString& path : MfGetFileDropPaths(*data->GetMimeData())) {
+                if (!keptBack.count(path)) {
+                    paths.push_back(path);
+                }
+            }
+            if (paths.empty()) {
+                return refuse();
+            }
+            MfSetFileDropData(keptSource.GetMimeData(), paths,
+                              MfGetPreferredDropEffect(*data->GetMimeData()));
+            keptData.Attach(&keptSource.GetMimeData());
+            pasted = &keptData;
+        }
+        if (replacing) {
+            pasteOptions |= SFEXECOPT_DONTPROMPTUSER;
+        }
+        // Only the names the user agreed to may be replaced unasked: should a free one be taken
+        // meanwhile (another program filed a file of that name), the file operation asks again.
+        freeNames.reserve(free.size());
+        for (const auto& [name, file] : free) {
+            freeNames.push_back(name);
+        }
     }
 
     MCObCollection destRecords;
@@ -512,35 +589,94 @@ BOOL MfPasteFiles(IDispatch* destination, IQRVKSFFolderContents* contents, MCObC
     }
 
     Buckets buckets;
-    PastedAhead pastedAhead;
     std::unique_ptr<QRVKDIDeleteAhead> ahead;
-    if (move) {
-        for (auto& first : goneOf(firsts, [&](const auto& one) { return MfPathAdd(target, one.first); })) {
-            pastedAhead.emplace(std::move(first));
+    if (pastedAhead.empty()) {
+        readsAhead.reset();
+    } else {
+        const std::vector<QRVKDI_T_File::Pasted> pastes = pastesOf(pastedAhead);
+        lockedWrite(destId, buckets, [&] {
+            // Their rows leave the source folder's database meanwhile, on a thread of their own, to
+            // be committed once their files have left it (applyTransfer). It starts under this
+            // folder's writer lock, so that this thread waits for no writer lock while it holds one,
+            // and once the paste has read them, so that it takes no processor from the reads.
+            QRVKDI_T_File::MfExDoPasteFilesInfoSQL(
+                destId, &destRecords, pastes,
+                [&] {
+                    MfPassStep("filing.sources-read");
+                    if (combinations.mfGetEntry() == 0) {
+                        ahead = deleteAheadOf(pastedAhead);
+                    }
+                },
+                std::move(readsAhead));
+        });
+        MfPassStep("filing.information-ahead");
+    }
+
+    // A combination that moves as a whole is written into the destination before its first member
+    // leaves, and leaves the source with its last one, so that a scan of either folder at any moment
+    // finds its members together.
+    ListsAhead listsAhead;
+    const auto membersOf = [](QRVKDI_T_FileVC* combination) {
+        std::vector<QRVKDI_T_File*> members;
+        for (MCObIterator m(combination->mfGetT_Files()); combination->mfGetT_Files() && !m.mfIsOver();
+             m.mfNext()) {
+            members.push_back(static_cast<QRVKDI_T_File*>(m.mfGetObject()));
         }
-        if (pastedAhead.empty()) {
-            readsAhead.reset();
-        } else {
-            const std::vector<QRVKDI_T_File::Pasted> pastes = pastesOf(pastedAhead);
-            lockedWrite(destId, buckets, [&] {
-                // Their rows leave the source folder's database meanwhile, on a thread of their own,
-                // to be committed once their files have left it (applyTransfer). It starts under
-                // this folder's writer lock, so that this thread waits for no writer lock while it
-                // holds one, and once the paste has read them, so that it takes no processor from
-                // the reads.
-                QRVKDI_T_File::MfExDoPasteFilesInfoSQL(
-                    destId, &destRecords, pastes,
-                    [&] {
-                        if (combinations.mfGetEntry() == 0) {
-                            ahead = deleteAheadOf(pastedAhead);
-                        }
-                    },
-                    std::move(readsAhead));
-            });
+        return members;
+    };
+    if (move) {
+        for (MCObIterator it(&transfer); !it.mfIsOver(); it.mfNext()) {
+            QRVKDI_T_FileVC* combination = asCombination(it.mfGetObject());
+            if (!combination || combination->mfGetDirSpace() == destId || !combination->mfGetT_Files()) {
+                continue;
+            }
+            std::unique_ptr<QRVKDI_T_File> copy = cloneOf(*combination);
+            auto* list = static_cast<QRVKDI_T_FileVC*>(copy.get());
+            list->mfSetDirSpace(destId);
+            list->mfVCSetFileName("");
+            list->mfSaveSetting();
+            list->mfReleaseDirSpace();
+            listsAhead.emplace(combination, CString(list->mfVCGetFileName()));
+        }
+        if (!listsAhead.empty()) {
+            MfPassStep("filing.list-written");
         }
     }
 
-    if (!runPaste(contents, data, *options)) {
+    if ((pasteOptions & SFEXECOPT_DONTPROMPTUSER) && goneOf(freeNames, [&](const CString& name) {
+                                                         return MfPathAdd(target, name);
+                                                     }).size() != freeNames.size()) {
+        pasteOptions &= ~static_cast<int32_t>(SFEXECOPT_DONTPROMPTUSER);
+    }
+    const bool pastedAll = runPaste(contents, pasted, pasteOptions);
+    MfPassStep("filing.files-moved");
+
+    // The source's list of a moved combination goes once its last member has left; one of which
+    // members stayed keeps those.
+    if (move) {
+        for (MCObIterator it(&combinations); !it.mfIsOver(); it.mfNext()) {
+            auto* combination = static_cast<QRVKDI_T_FileVC*>(it.mfGetObject());
+            if (combination->mfGetDirSpace() == destId || *combination->mfVCGetFileName() == '\0') {
+                continue;
+            }
+            const std::vector<QRVKDI_T_File*> members = membersOf(combination);
+            const std::vector<QRVKDI_T_File*> left = goneOf(members, [](QRVKDI_T_File* member) {
+                CString path = member->mfGetFullPath();
+                member->mfReleaseDirSpace();
+                return path;
+            });
+            if (left.size() != members.size()) {
+                continue;
+            }
+            const QRVKDIDirSpacePtr own = QRVKDIDirSpace::MfGetDirSpace(combination->mfGetDirSpace());
+            CString list;
+            own->mfGetFullPathName(MfPathGetFileName(combination->mfVCGetFileName()).GetString(), list);
+            MfDeleteFile(list, false);
+        }
+        MfPassStep("filing.source-lists-removed");
+    }
+
+    if (!pastedAll) {
         ahead.reset();
         // The rows put ahead for files that did not come go again; the window's scan takes the rest.
         if (!pastedAhead.empty()) {
@@ -556,31 +692,19 @@ BOOL MfPasteFiles(IDispatch* destination, IQRVKSFFolderContents* contents, MCObC
             });
             buckets.mfBroadcast(notifier);
         }
-        if (notifier) {
-            MfPostMessage(notifier->mfGetSafeHwnd(), WM_FOLDERSIGNAL, QRVKSFFolderSignalMessage{});
+        // So do the lists written ahead for combinations of which no member came.
+        for (const auto& [combination, list] : listsAhead) {
+            const std::vector<QRVKDI_T_File*> members = membersOf(combination);
+            const std::vector<QRVKDI_T_File*> absent = goneOf(
+                members, [&](QRVKDI_T_File* member) { return MfPathAdd(target, member->mfGetFileName()); });
+            if (absent.size() == members.size()) {
+                MfDeleteFile(MfPathAdd(target, list), false);
+            }
         }
-        return false;
+        return refuse();
     }
 
     const int kind = (dropEffect & DROPEFFECT_COPY) ? QRVKMA_TRANSFER_COPY : QRVKMA_TRANSFER_MOVE;
-    // The old list files of moved combinations go once the new ones are written.
-    std::vector<CString> oldLists;
-    if (move) {
-        for (MCObIterator it(&combinations); !it.mfIsOver(); it.mfNext()) {
-            auto* combination = static_cast<QRVKDI_T_FileVC*>(it.mfGetObject());
-            if (combination->mfGetDirSpace() == destId || *combination->mfVCGetFileName() == '\0') {
-                continue;
-            }
-            QRVKDIDirSpacePtr own = QRVKDIDirSpace::MfGetDirSpace(combination->mfGetDirSpace());
-            CString list;
-            own->mfGetFullPathName(MfPathGetFileName(combination->mfVCGetFileName()).GetString(), list);
-            oldLists.push_back(list);
-        }
-    }
-    const BOOL done = applyTransfer(kind, destId, &transfer, contents, &destRecords, notifier, buckets,
-                                    pastedAhead, ahead.get());
-    for (const CString& list : oldLists) {
-        MfDeleteFile(list, false);
-    }
-    return done;
+    return applyTransfer(kind, destId, &transfer, contents, &destRecords, notifier, buckets, pastedAhead,
+                         ahead.get(), listsAhead);
 }

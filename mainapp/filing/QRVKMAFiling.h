@@ -7,7 +7,10 @@
 // the information of every document that keeps its name into the destination first (one committed
 // transaction), then moves the files, then drops the rows the move left stale. A program killed at any
 // point leaves each document in one folder with its information there; the rows left over in the
-// other folder name no file there and go with that folder's next scan.
+// other folder name no file there and go with that folder's next scan. A document that replaces
+// another is no exception: the user is asked first, and its information goes ahead like the rest. A
+// combination's list is written in the destination before its first member leaves and goes from the
+// source with its last one, so that a scan of either folder finds its members together.
 #pragma once
 
 #include "platform/mfc/MfcTypes.h"

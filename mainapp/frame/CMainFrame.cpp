@@ -41,6 +41,8 @@ CMainFrame::~CMainFrame()
     if (m_pMdiArea) {
         disconnect(m_pMdiArea, nullptr, this, nullptr);
     }
+    disconnect(m_childTitleChanged);
+    disconnect(m_childStateChanged);
     m_idleUpdate.stop();
 }
 

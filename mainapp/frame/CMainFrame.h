@@ -36,6 +36,8 @@ public:
     static constexpr int kCloseRetryMs = 1000;
     // The QAction property that carries the command id.
     static constexpr const char* kCommandIdProperty = "qrvkCommandId";
+    // Marks the Window menu's items that list the open windows.
+    static constexpr const char* kWindowListProperty = "qrvkWindowList";
 
     explicit CMainFrame(QWidget* parent = nullptr);
     ~CMainFrame() override;
@@ -103,6 +105,12 @@ private:
     QMenu* mfBuildMenu(const struct QRVKMAMenuItem& popup, QWidget* parent);
     void mfShowMenu(UINT menuId);
     void mfOnSubWindowActivated();
+    // The program's name and the active window's title; while that window is maximised the MDI
+    // area adds its title in brackets itself.
+    void mfUpdateFrameTitle();
+    // The Window menu's list of the open windows after its own items: one numbered item each, the
+    // active one checked, that switches to it.
+    void mfFillWindowList(QMenu* menu);
     void mfScheduleUpdate();
     void mfUpdateAction(QAction* action);
     QRVKMACmdTarget* mfGetFocusedBarPane() const;
@@ -130,6 +138,9 @@ private:
     std::map<UINT, QAction*> m_actions;
     std::map<UINT, std::vector<QMenu*>> m_menus;
     UINT m_nShownMenu = 0;
+    // The active window's title and state changes, followed by the frame's title.
+    QMetaObject::Connection m_childTitleChanged;
+    QMetaObject::Connection m_childStateChanged;
     std::vector<QPointer<QWidget>> m_barPanes;
     std::vector<QRVKMACmdTarget*> m_frameTargets;
     QRVKMACmdTarget* m_pAppTarget = nullptr;

@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -27,6 +28,7 @@
 #include <QTextEdit>
 #include <QToolBar>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -170,7 +172,13 @@ QMenu* CMainFrame::mfBuildMenu(const QRVKMAMenuItem& popup, QWidget* parent)
             menu->addAction(action);
         }
     }
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+    const bool windowMenu =
+        std::any_of(popup.items.begin(), popup.items.end(),
+                    [](const QRVKMAMenuItem& item) { return item.id == QRVKMACmd::kWindowRefresh; });
+    connect(menu, &QMenu::aboutToShow, this, [this, menu, windowMenu] {
+        if (windowMenu) {
+            mfFillWindowList(menu);
+        }
         for (QAction* action : menu->actions()) {
             if (action->property(kCommandIdProperty).isValid()) {
                 mfUpdateAction(action);
@@ -178,6 +186,39 @@ QMenu* CMainFrame::mfBuildMenu(const QRVKMAMenuItem& popup, QWidget* parent)
         }
     });
     return menu;
+}
+
+void CMainFrame::mfFillWindowList(QMenu* menu)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->property(kWindowListProperty).isValid()) {
+            menu->removeAction(action);
+            action->deleteLater();
+        }
+    }
+    const QList<QMdiSubWindow*> windows = m_pMdiArea->subWindowList(QMdiArea::CreationOrder);
+    if (windows.isEmpty()) {
+        return;
+    }
+    QAction* separator = menu->addSeparator();
+    separator->setProperty(kWindowListProperty, true);
+    int number = 0;
+    for (QMdiSubWindow* window : windows) {
+        ++number;
+        // The first nine are reached by their digit, as the platform's window lists are.
+        const QString text = number <= 9 ? QStringLiteral("&%1 %2").arg(number).arg(window->windowTitle())
+                                         : QStringLiteral("%1 %2").arg(number).arg(window->windowTitle());
+        QAction* item = menu->addAction(text);
+        item->setProperty(kWindowListProperty, true);
+        item->setCheckable(true);
+        item->setChecked(window == m_pMdiArea->activeSubWindow());
+        const QPointer<QMdiSubWindow> target(window);
+        connect(item, &QAction::triggered, this, [this, target] {
+            if (target) {
+                m_pMdiArea->setActiveSubWindow(target);
+            }
+        });
+    }
 }
 
 void CMainFrame::mfCreateMenus()
@@ -206,18 +247,35 @@ void CMainFrame::mfShowMenu(UINT menuId)
 void CMainFrame::mfOnSubWindowActivated()
 {
     UINT menuId = 105;
-    QString title = MfGetAppTitle().ToQString();
+    disconnect(m_childTitleChanged);
+    disconnect(m_childStateChanged);
     if (CChildFrame* child = mfGetActiveChild()) {
         QRVKMAView* view = child->GetActiveView();
         QRVKMADocument* document = view ? view->GetDocument() : nullptr;
         if (document && document->GetDocTemplate()) {
             menuId = document->GetDocTemplate()->mfGetResourceId();
         }
-        title += " - " + child->windowTitle();
+        m_childTitleChanged =
+            connect(child, &QWidget::windowTitleChanged, this, [this] { mfUpdateFrameTitle(); });
+        m_childStateChanged =
+            connect(child, &QMdiSubWindow::windowStateChanged, this, [this] { mfUpdateFrameTitle(); });
     }
     mfShowMenu(menuId);
-    setWindowTitle(title);
+    mfUpdateFrameTitle();
     mfScheduleUpdate();
+}
+
+void CMainFrame::mfUpdateFrameTitle()
+{
+    const QString program = MfGetAppTitle().ToQString();
+    CChildFrame* child = mfGetActiveChild();
+    const QString title = child && !child->isMaximized() && !child->windowTitle().isEmpty()
+                              ? program + " - " + child->windowTitle()
+                              : program;
+    if (windowTitle() != title &&
+        !(child && child->isMaximized() && windowTitle().startsWith(program + " - ["))) {
+        setWindowTitle(title);
+    }
 }
 
 QAction* CMainFrame::mfGetCommandAction(UINT id) const

@@ -48,7 +48,10 @@ ResourceModule& MfQRVKMAResources()
             {QRVKMA_IDS_ACTUALIMAGEONLY,
              "Are you sure you want to perform Actual combination (image file only) ?"},
             {QRVKMA_IDS_ALREADYEXISTS, "%s already exists. Do you still want to continue?"},
+            {QRVKMA_IDS_NOHELPFILE, "There is no help file(%s)."},
             {QRVKMA_IDS_BADFILENAME, "\"%s\" cannot be a file name."},
+            {QRVKMA_IDS_CONFIRMREPLACE,
+             "The destination folder already contains \"%s\".\nDo you want to replace it?"},
         },
         QRVKMA_IDS_RESOURCEFILE);
     return module;

@@ -44,6 +44,8 @@ enum : int
     QRVKMA_IDS_ACTUALIMAGEONLY = 62605,
     QRVKMA_IDS_ALREADYEXISTS = 62606,
     QRVKMA_IDS_BADFILENAME = 62607,
+    QRVKMA_IDS_NOHELPFILE = 62608,
+    QRVKMA_IDS_CONFIRMREPLACE = 62609,
 };
 
 // The single-instance name of the main program (its endpoint) and of the FTP receiving server.

@@ -959,7 +959,9 @@ void QRVKMAThumbnailView::mfUpdateStatusLine()
         }
         for (CObject* item : itemsOf(records)) {
             if (QRVKDI_T_File* record = asFile(item)) {
-                text += documentPath(*record);
+                // A stack is named by the page it shows, as its item is: its list file is the
+                // program's own and means nothing to the user.
+                record->mfGetDirSpaceObject()->mfGetFullPathName(record->mfGetPureFileName(), text);
                 break;
             }
         }
@@ -1097,7 +1099,8 @@ void QRVKMAThumbnailView::OnGetItemAttr(int32_t id1, double id2, int32_t showIma
         CString path;
         record->mfGetDirSpaceObject()->mfGetFullPathName(record->mfGetPureFileName(), path);
         name = Variant::FromBstr(path);
-        imageCount = record->mfGetImageCount();
+        // The "Num" column shows the pages of a document and the members of a combination.
+        imageCount = record->mfGetPageCount();
         date = COleDateTime(record->mfGetFileDate());
         size = record->mfGetFileSize();
         if (QRVKDI_T_Tag* comment = record->mfGetTag()) {

@@ -379,19 +379,22 @@ int QRVKMAThumbnailView::mfPrintThumbnails(QPrinter& printer)
     if (!painter.begin(&printer)) {
         return 0;
     }
-    CDC dc(&painter, true, printArea(printer));
-    const int pages = m_thumbnail.GetPrintPage(&dc);
-    // A range the user gave is kept inside the pages there are.
-    const int first = std::max(1, printer.fromPage());
-    const int last = printer.toPage() > 0 ? std::min(pages, printer.toPage()) : pages;
     int printed = 0;
-    for (int page = first; page <= last; ++page) {
-        if (printed > 0 && !printer.newPage()) {
-            break;
+    {
+        // The context gives the painter its state back before the painter ends.
+        CDC dc(&painter, true, printArea(printer));
+        const int pages = m_thumbnail.GetPrintPage(&dc);
+        // A range the user gave is kept inside the pages there are.
+        const int first = std::max(1, printer.fromPage());
+        const int last = printer.toPage() > 0 ? std::min(pages, printer.toPage()) : pages;
+        for (int page = first; page <= last; ++page) {
+            if (printed > 0 && !printer.newPage()) {
+                break;
+            }
+            m_thumbnail.DoPreparePrintDC(&dc, page);
+            m_thumbnail.DoPrint(&dc, page);
+            ++printed;
         }
-        m_thumbnail.DoPreparePrintDC(&dc, page);
-        m_thumbnail.DoPrint(&dc, page);
-        ++printed;
     }
     painter.end();
     return printed;

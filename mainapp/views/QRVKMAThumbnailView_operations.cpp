@@ -50,6 +50,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <memory>
@@ -125,6 +126,59 @@ void moveMembers(QRVKDI_T_FileVC& from, QRVKDI_T_FileVC& into)
 
 // The folder-in-use check of a record's folder, with its message. Taking a combination apart
 // rewrites its list file: the folder is checked before the list is written at all.
+// A new document made of others (a format change, a save as actual) takes what they were given:
+// their keywords, and their comments and searchable texts joined in their order. Read before the
+// new document's row is written, which may be where one of them stood.
+struct TakenInformation
+{
+    std::vector<std::unique_ptr<MCObCollection>> keywords;
+    CString comment;
+    CString text;
+};
+
+TakenInformation informationOf(const std::vector<QRVKDI_T_File*>& sources)
+{
+    TakenInformation taken;
+    for (QRVKDI_T_File* source : sources) {
+        source->mfLoadLinkDatas(1);
+        if (QRVKDI_T_Tag* tag = source->mfGetTag()) {
+            taken.comment += tag->m_strTag;
+        }
+        if (QRVKDI_T_SearchText* searchText = source->mfGetSearchText()) {
+            taken.text += searchText->m_strSrchTxt;
+        }
+        taken.keywords.push_back(std::make_unique<MCObCollection>());
+        source->mfGetKeywords(*taken.keywords.back());
+    }
+    return taken;
+}
+
+// The row of the new file name in folder space, made afresh: whatever a row of that name held
+// before (a replaced document's, one left by a file that went) is not the new document's. In the
+// caller's update-locked transaction.
+void newDocumentRow(QRVKDI_T_File& made, WORD space, const CString& name, TakenInformation& taken)
+{
+    QRVKDI_T_File old(space);
+    old.mfSetFileName(name.GetString());
+    old.mfDoDeleteFileInfoIfExistSQL();
+    old.mfReleaseDirSpace();
+    made.mfSetFileName(name.GetString());
+    made.mfDoCreateOrLoadFileInfoSQL();
+    for (const std::unique_ptr<MCObCollection>& keywords : taken.keywords) {
+        made.mfDoInsertKeywordsSQL(keywords.get());
+    }
+    if (!taken.comment.IsEmpty()) {
+        QRVKDI_T_Tag tag(space);
+        tag.m_strTag = taken.comment;
+        made.mfDoSetTagSQL(&tag);
+    }
+    if (!taken.text.IsEmpty()) {
+        QRVKDI_T_SearchText searchText(space);
+        searchText.m_strSrchTxt = taken.text;
+        made.mfDoSetSearchTextSQL(&searchText);
+    }
+}
+
 bool folderUsable(QRVKDI_T_File& record)
 {
     QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(record.mfGetDirSpace());
@@ -464,19 +518,48 @@ void QRVKMAThumbnailView::OnFormatChange()
         if (result != IDOK && !dialog.m_bCanceled) {
             return;
         }
+        // Each new file is its source in another format: it takes the source's keywords, comment
+        // and text. The dialog lists one file per source in their order, unless an earlier OK that
+        // failed left files of its own before them: then a file goes by the name it was made from.
+        std::vector<const MCStringObject*> saved;
+        for (MCObIterator it(&dialog.m_colSaved); !it.mfIsOver(); it.mfNext()) {
+            if (const auto* path = dynamic_cast<const MCStringObject*>(it.mfGetObject())) {
+                saved.push_back(path);
+            }
+        }
+        const auto sourceOf = [&](std::size_t n) -> QRVKDI_T_File* {
+            if (saved.size() == sources.size()) {
+                return sources[n].get();
+            }
+            const CString name = MfPathGetFileName(saved[n]->m_str);
+            const CString stem = name.Left(name.GetLength() - MfPathGetExt(name).GetLength());
+            for (const std::unique_ptr<QRVKDI_T_File>& source : sources) {
+                const CString from = source->mfGetFileName();
+                const CString base = from.Left(from.GetLength() - MfPathGetExt(from).GetLength());
+                const std::string number = stem.Mid(base.GetLength() + 1).str();
+                const bool numbered =
+                    stem.Left(base.GetLength() + 1) == base + "." && !number.empty() &&
+                    std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+                if (stem == base || numbered) {
+                    return source.get();
+                }
+            }
+            return nullptr;
+        };
+        std::vector<TakenInformation> information;
+        for (std::size_t n = 0; n < saved.size(); ++n) {
+            QRVKDI_T_File* source = sourceOf(n);
+            information.push_back(source ? informationOf({source}) : TakenInformation{});
+        }
         MCObCollection made;
         std::shared_ptr<MCObCollection> buckets;
         {
             QRVKDBTrans trans(m_pDirSpace->mfGetConnection());
             trans.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, 1);
-            for (MCObIterator it(&dialog.m_colSaved); !it.mfIsOver(); it.mfNext()) {
-                const auto* path = dynamic_cast<const MCStringObject*>(it.mfGetObject());
-                if (!path) {
-                    continue;
-                }
+            for (std::size_t n = 0; n < saved.size(); ++n) {
                 auto record = std::make_unique<QRVKDI_T_File>(m_pDirSpace->mfGetId());
-                record->mfSetFileName(MfPathGetFileName(path->m_str));
-                record->mfDoCreateOrLoadFileInfoSQL();
+                newDocumentRow(*record, m_pDirSpace->mfGetId(), MfPathGetFileName(saved[n]->m_str),
+                               information[n]);
                 made.mfAdd(record.release());
             }
             buckets = trans.mfCommitTrans();
@@ -758,40 +841,19 @@ void QRVKMAThumbnailView::OnSaveAsActual()
             }
         }
 
+        // The document that stood under this name goes with its file: its keywords, comment,
+        // markers and text are none of the new one's.
+        std::vector<QRVKDI_T_File*> from;
+        for (const std::unique_ptr<QRVKDI_T_File>& source : sources) {
+            from.push_back(source.get());
+        }
+        TakenInformation information = informationOf(from);
         QRVKDI_T_File made(m_pDirSpace->mfGetId());
         std::shared_ptr<MCObCollection> buckets;
         {
             QRVKDBTrans trans(m_pDirSpace->mfGetConnection());
             trans.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, 1);
-            made.mfSetFileName(fileName);
-            made.mfDoCreateOrLoadFileInfoSQL();
-            CString comment;
-            CString text;
-            for (const std::unique_ptr<QRVKDI_T_File>& source : sources) {
-                source->mfLoadLinkDatas(1);
-                if (QRVKDI_T_Tag* tag = source->mfGetTag()) {
-                    comment += tag->m_strTag;
-                }
-                if (QRVKDI_T_SearchText* searchText = source->mfGetSearchText()) {
-                    text += searchText->m_strSrchTxt;
-                }
-                MCObCollection keywords;
-                source->mfGetKeywords(keywords);
-                made.mfDoInsertKeywordsSQL(&keywords);
-            }
-            QRVKDI_T_Tag tag(m_pDirSpace->mfGetId());
-            tag.m_strTag = comment;
-            made.mfDoSetTagSQL(&tag);
-            QRVKDI_T_SearchText searchText(m_pDirSpace->mfGetId());
-            searchText.m_strSrchTxt = text;
-            made.mfDoSetSearchTextSQL(&searchText);
-            if (replacing) {
-                // The file that stood under this name takes its markers with it; its thumbnail is
-                // made again below.
-                made.mfLoadLinkDatas(1);
-                MCObCollection none;
-                made.mfDoUpdateMarkersSQL(&none, -1);
-            }
+            newDocumentRow(made, m_pDirSpace->mfGetId(), fileName, information);
             buckets = trans.mfCommitTrans();
         }
         mfDoDBUpdate(buckets.get());

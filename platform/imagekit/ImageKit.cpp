@@ -22,6 +22,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -86,7 +87,24 @@ int32_t encode(QByteArray& out, const struct_LEAD_Bitmap& bitmap, int32_t format
     return ERROR_FILE_FORMAT;
 }
 
+// The last file error of this thread and the code it gave.
+struct FileError
+{
+    int32_t code = 0;
+    int error = 0;
+};
+thread_local FileError lastFileError;
+
+int32_t codeOfErrno(int error);
+
 int32_t errnoCode(int error)
+{
+    const int32_t code = codeOfErrno(error);
+    lastFileError = {code, error};
+    return code;
+}
+
+int32_t codeOfErrno(int error)
 {
     switch (error) {
     case ENOENT:
@@ -522,6 +540,12 @@ int32_t ImageKit::WriteFileReplacing(const char* path, const QByteArray& bytes)
 int32_t ImageKit::FileErrorCode(int error)
 {
     return errnoCode(error);
+}
+
+int ImageKit::TakeFileError(int32_t code)
+{
+    const FileError last = std::exchange(lastFileError, FileError{});
+    return last.code == code && code != SUCCESS ? last.error : 0;
 }
 
 int32_t ImageKit::FileInfoMemory(const QByteArray& data, struct_file_information& info, bool countPages)
@@ -1039,6 +1063,23 @@ QImage ImageKit::DisplayImage(const struct_LEAD_Bitmap& bitmap, CSize size)
     return source;
 }
 
+namespace {
+
+// What a printer gets of a bitmap drawn at device pixels: the bitmap itself unless it is larger, so
+// the printer's own resolution enlarges it (a picture drawn at screen size and then enlarged would
+// print blurred); a bilevel page always as it is, so it prints as a bilevel image.
+QImage printImage(const struct_LEAD_Bitmap& bitmap, QSize device)
+{
+    const QImage& image = bitmap.image;
+    if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB ||
+        (image.width() <= device.width() && image.height() <= device.height())) {
+        return image;
+    }
+    return ImageKit::DisplayImage(bitmap, CSize(device.width(), device.height()));
+}
+
+} // namespace
+
 int32_t ImageKit::Paint(CDC* dc, const struct_LEAD_Bitmap& bitmap, const CRect& dest, const CRect& clip)
 {
     if (dc == nullptr || bitmap.IsEmpty()) {
@@ -1046,7 +1087,10 @@ int32_t ImageKit::Paint(CDC* dc, const struct_LEAD_Bitmap& bitmap, const CRect& 
     }
     dc->SaveDC();
     dc->IntersectClipRect(clip);
-    dc->DrawImage(dest, DisplayImage(bitmap, dest.Size()));
+    dc->DrawImage(dest,
+                  dc->IsPrinting()
+                      ? printImage(bitmap, dc->GetPainter()->worldTransform().mapRect(dest.ToQRect()).size())
+                      : DisplayImage(bitmap, dest.Size()));
     dc->RestoreDC(-1);
     return SUCCESS;
 }

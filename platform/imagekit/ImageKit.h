@@ -73,7 +73,9 @@ public:
     // The bitmap prepared for drawing at a size: 1-bit images go to grey first when they are scaled,
     // so thin black strokes stay visible.
     static QImage DisplayImage(const struct_LEAD_Bitmap& bitmap, CSize size);
-    // Paints the whole bitmap into dest, clipped to clip (DIS 132 and 136).
+    // Paints the whole bitmap into dest, clipped to clip (DIS 132 and 136). On a printer the bitmap
+    // goes at its own resolution unless it is larger than dest on the device, and a 1-bit bitmap
+    // always as it is.
     static int32_t Paint(CDC* dc, const struct_LEAD_Bitmap& bitmap, const CRect& dest, const CRect& clip);
 
     // Writes bytes to path through a temporary file in the same folder that is synced and renamed
@@ -81,6 +83,10 @@ public:
     static int32_t WriteFileReplacing(const char* path, const QByteArray& bytes);
     // The failure code of a file error (an errno value), as WriteFileReplacing gives it.
     static int32_t FileErrorCode(int error);
+    // The errno behind code when it is the last failure code this thread got from a file error, so
+    // that the system's own words ("No space left on device") can go with the code's text; 0
+    // otherwise. Taken once.
+    static int TakeFileError(int32_t code);
     // The whole file, or a failure code (-10 missing, -14 not readable, -7 read error). out's
     // storage is reused when it is large enough; after a failure out is empty.
     static int32_t ReadWholeFile(const char* path, QByteArray& out);

@@ -2,11 +2,11 @@
 
 #include "platform/mfc/ColorRef.h"
 
-#include <algorithm>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPolygon>
+#include <algorithm>
 
 #include <cstdlib>
 
@@ -177,7 +177,9 @@ void CDC::applyState()
     const CPen& pen = m_state.pen;
     QPen qpen(MfColorRefToQColor(pen.color));
     qpen.setStyle(qtPenStyle(pen.style));
-    qpen.setWidth(pen.width <= 1 ? 0 : pen.width);
+    // On a printer a thin pen is one pixel of the page's scale, as wide as the screen shows it: a
+    // pen of one device pixel is a hairline that a printer or a preview all but loses.
+    qpen.setWidth(pen.width <= 1 ? (m_printing ? 1 : 0) : pen.width);
     qpen.setCapStyle(pen.width <= 1 ? Qt::FlatCap : Qt::RoundCap);
     m_painter->setPen(qpen);
     m_painter->setBrush(m_state.brush.null ? QBrush(Qt::NoBrush)
@@ -200,9 +202,9 @@ bool CDC::LineTo(CPoint p)
     const CPen& pen = m_state.pen;
     if (pen.style == PS_NULL) {
         // nothing to stroke
-    } else if (pen.style == PS_SOLID && pen.width <= 1) {
+    } else if (pen.style == PS_SOLID && pen.width <= 1 && !m_printing) {
         // Drawn pixel by pixel so that the end pixel is left out and, under exclusive-or, no pixel
-        // is touched twice.
+        // is touched twice. A printer scales the page: its pixels would become dots apart.
         const QPolygon points = linePixels(m_current, p);
         if (!points.isEmpty()) {
             m_painter->drawPoints(points);

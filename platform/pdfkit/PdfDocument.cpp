@@ -12,6 +12,8 @@
 #include <malloc.h>
 #include <zlib.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cmath>
 #include <exception>
@@ -33,6 +35,19 @@ struct PdfDocument::Impl
     PdfPagePrefetch* prefetch = nullptr;
     std::exception_ptr failure;
 };
+
+int32_t PdfDocument::CountPages(const char* path)
+{
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processFile(path);
+        const size_t pages = QPDFPageDocumentHelper(pdf).getAllPages().size();
+        return static_cast<int32_t>(std::min<size_t>(pages, INT32_MAX));
+    } catch (...) {
+        return 0;
+    }
+}
 
 PdfDocument::PdfDocument() : m_impl(std::make_unique<Impl>())
 {
@@ -79,8 +94,9 @@ public:
                 }
             }
             const std::string_view bytes =
-                m_impl.sources[at] ? std::string_view(fetched.constData(), static_cast<size_t>(fetched.size()))
-                                   : std::string_view(m_impl.data[at]);
+                m_impl.sources[at]
+                    ? std::string_view(fetched.constData(), static_cast<size_t>(fetched.size()))
+                    : std::string_view(m_impl.data[at]);
             if (bytes.empty()) {
                 throw CInvalidArgException("PDF page image");
             }

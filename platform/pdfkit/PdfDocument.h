@@ -86,6 +86,10 @@ public:
     // complete and durable. Raises CFileException naming target; target is then as it was.
     void Save(const CString& target);
 
+    // The number of pages of the PDF file at path, read with the kit (a damaged cross-reference is
+    // repaired as readers repair it); 0 when the file cannot be read as a PDF.
+    static int32_t CountPages(const char* path);
+
     // Flate-compresses raw bytes for a Flate page.
     static std::string Deflate(const std::string& raw);
 

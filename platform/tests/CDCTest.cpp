@@ -1,9 +1,14 @@
 #include "platform/mfc/CDC.h"
+#include "platform/imagekit/ImageKit.h"
 #include "platform/mfc/CImageList.h"
 #include "platform/mfc/ColorRef.h"
+#include "tests/support/ImageFixtures.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
@@ -176,6 +181,99 @@ TEST(CDCTest, DeviceCapsAndClippedImage)
     EXPECT_EQ(QColor(canvas.pixel(9, 9)), QColor(Qt::red));
     EXPECT_TRUE(isWhite(canvas, 10, 9));
     EXPECT_TRUE(isWhite(canvas, 4, 9));
+}
+
+TEST(CDCTest, OnAPrinterThinLinesAndFramesAreWholeAndAsWideAsOnTheScreen)
+{
+    // A page drawn in screen pixels onto a device six times finer, as printing maps it.
+    constexpr int kScale = 6;
+    QImage page(20 * kScale, 20 * kScale, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    {
+        CDC dc(&painter, true, CRect(0, 0, page.width(), page.height()));
+        painter.setWorldTransform(QTransform::fromScale(kScale, kScale));
+        dc.SelectPen(CPen(PS_SOLID, 1, 0));
+        dc.MoveTo(CPoint(2, 4));
+        dc.LineTo(CPoint(18, 4));
+        dc.SelectBrush(CBrush());
+        dc.Rectangle(CRect(2, 8, 18, 18));
+    }
+    painter.end();
+    const auto darkRun = [&](int x0, int y0, int dx, int dy, int length) {
+        int dark = 0;
+        for (int k = 0; k < length; ++k) {
+            dark += isWhite(page, x0 + k * dx, y0 + k * dy) ? 0 : 1;
+        }
+        return dark;
+    };
+    // Along the line every device pixel is dark, not one in six.
+    const int lineRow = 4 * kScale;
+    EXPECT_EQ(darkRun(3 * kScale, lineRow, 1, 0, 14 * kScale), 14 * kScale);
+    // Across it the line is about one screen pixel wide.
+    const int across = darkRun(10 * kScale, 3 * kScale, 0, 1, 3 * kScale);
+    EXPECT_GE(across, kScale - 1);
+    EXPECT_LE(across, kScale + 1);
+    // The frame's left edge runs down without a gap.
+    const int frameColumn = 2 * kScale;
+    EXPECT_EQ(darkRun(frameColumn, 9 * kScale, 0, 1, 8 * kScale), 8 * kScale);
+}
+
+// The images a PDF holds, as pdfimages lists them: "width x height bpc" each.
+QStringList pdfImages(const QString& pdf)
+{
+    QStringList images;
+    const QStringList lines = MfRunChecker("pdfimages", {"-list", pdf}).split('\n', Qt::SkipEmptyParts);
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QStringList f = lines[i].simplified().split(' ');
+        if (f.size() >= 8) {
+            images << f[3] + "x" + f[4] + " " + f[7];
+        }
+    }
+    return images;
+}
+
+TEST(ImageKitPaintTest, APrinterGetsABitmapAtItsOwnResolutionAndABilevelOneAtOneBit)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case
+    {
+        const char* name;
+        QImage image;
+        int bits;
+        CRect dest;
+        QString listed;
+    };
+    QImage mono(300, 200, QImage::Format_Mono);
+    mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    mono.fill(1);
+    QImage colour(200, 150, QImage::Format_RGB888);
+    colour.fill(Qt::darkCyan);
+    QImage large(2000, 1500, QImage::Format_RGB888);
+    large.fill(Qt::darkCyan);
+    // The page's scale is 600 / 96: a thumbnail of 200 pixels drawn 40 screen pixels wide is 250
+    // printer pixels wide and goes as it is; one far larger is shrunk to what the printer shows.
+    const Case cases[] = {{"thumbnail", colour, 24, CRect(10, 10, 50, 40), "200x150 8"},
+                          {"bilevel page", mono, 1, CRect(0, 0, 30, 20), "300x200 1"},
+                          {"large picture", large, 24, CRect(0, 0, 40, 30), "250x188 8"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString pdf = dir.filePath(QString::fromUtf8(c.name) + ".pdf");
+        {
+            QPdfWriter writer(pdf);
+            writer.setResolution(600);
+            QPainter painter(&writer);
+            CDC dc(&painter, true, CRect(0, 0, writer.width(), writer.height()));
+            painter.setWorldTransform(QTransform::fromScale(600.0 / 96, 600.0 / 96));
+            painter.setPen(Qt::black);
+            struct_LEAD_Bitmap bitmap;
+            bitmap.image = c.image;
+            bitmap.BitsPerPixel = c.bits;
+            ASSERT_EQ(ImageKit::Paint(&dc, bitmap, c.dest, c.dest), 1);
+        }
+        EXPECT_EQ(pdfImages(pdf).join(", ").toStdString(), c.listed.toStdString());
+    }
 }
 
 TEST(CImageListTest, MaskColourAndMaskImageBecomeTransparency)

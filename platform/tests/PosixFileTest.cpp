@@ -307,6 +307,52 @@ TEST_F(PosixFileTree, CopyKeepsModeAndTimeAndPublishesWhole)
     EXPECT_EQ(names(), (std::vector<std::string>{"a", "b", "c"}));
 }
 
+// The temporary file of a write in place is known by its name, and only one that no writer holds
+// and that is old enough is removed: a writer's is held from creation until after its rename,
+// Sync's closing the file included.
+TEST_F(PosixFileTree, OnlyAnAbandonedTemporaryFileIsRemoved)
+{
+    struct
+    {
+        const char* name;
+        bool temporary;
+    } names[] = {
+        {".~scan 1.tif.a1B2c3", true}, {".~x.aaaaaa", true},          {".~x.aaaaa", false},
+        {".~.aaaaaa", false},          {".~lock.report.odt#", false}, {"~scan.tif.a1B2c3", false},
+        {".~notes.txt", false},        {".~x.aaaaa-", false},         {"", false},
+    };
+    for (const auto& n : names) {
+        EXPECT_EQ(ReplacingFile::IsTemporaryName(n.name), n.temporary) << n.name;
+    }
+    const auto age = [&](const CString& file) {
+        struct timespec old[2] = {{::time(nullptr) - 600, 0}, {::time(nullptr) - 600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.GetString(), old, AT_SYMLINK_NOFOLLOW), 0);
+    };
+    {
+        ReplacingFile writing(CString(path("joined.tif")));
+        writing.Write("pages", 5);
+        const CString temporary = writing.TempPath();
+        EXPECT_FALSE(ReplacingFile::RemoveIfAbandoned(temporary)) << "too young";
+        age(temporary);
+        EXPECT_FALSE(ReplacingFile::RemoveIfAbandoned(temporary)) << "held by its writer";
+        writing.Sync();
+        age(temporary);
+        EXPECT_FALSE(ReplacingFile::RemoveIfAbandoned(temporary)) << "held after Sync";
+        writing.Commit();
+    }
+    EXPECT_EQ(read(path("joined.tif")), "pages");
+    // Left by a writer that is gone: a file of the name that nothing holds.
+    write(path(".~joined.tif.Zz9Yy8"), "half");
+    EXPECT_FALSE(ReplacingFile::RemoveIfAbandoned(CString(path(".~joined.tif.Zz9Yy8"))));
+    age(CString(path(".~joined.tif.Zz9Yy8")));
+    ASSERT_EQ(::symlink(path("joined.tif").c_str(), path(".~link.tif.Zz9Yy8").c_str()), 0);
+    age(CString(path(".~link.tif.Zz9Yy8")));
+    EXPECT_TRUE(ReplacingFile::RemoveIfAbandoned(CString(path(".~joined.tif.Zz9Yy8"))));
+    EXPECT_FALSE(ReplacingFile::RemoveIfAbandoned(CString(path(".~link.tif.Zz9Yy8"))))
+        << "a link is no temporary";
+    EXPECT_EQ(read(path("joined.tif")), "pages");
+}
+
 TEST_F(PosixFileTree, ReplacingWriteKeepsTheOldFileOnFailure)
 {
     write(path("settings.ini"), "old");

@@ -1,5 +1,6 @@
 #include "platform/win/GuardedApplication.h"
 
+#include "platform/win/DesktopIcons.h"
 #include "platform/win/ExceptionNet.h"
 #include "platform/win/QtPrompter.h"
 
@@ -10,6 +11,7 @@ GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(ar
     // Numbers in SQL, files and settings never follow the user's locale.
     std::setlocale(LC_NUMERIC, "C");
     Prompter::SetDefault(std::make_shared<QtPrompter>());
+    MfUseDesktopIcons();
 }
 
 GuardedApplication::~GuardedApplication()

@@ -2,13 +2,16 @@
 
 #include "platform/mfc/CException.h"
 #include "platform/win/PosixFile.h"
+#include "platform/win/StepPoint.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +68,10 @@ ReplacingFile::ReplacingFile(const CString& target) : m_target(target)
         CFileException::ThrowOsError(errno, target);
     }
     m_strFileName = CString(pattern);
+    m_lockFd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    if (m_lockFd < 0 || ::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+        fail(errno);
+    }
 }
 
 ReplacingFile::~ReplacingFile()
@@ -80,6 +87,55 @@ void ReplacingFile::discard()
     if (!m_strFileName.IsEmpty()) {
         ::unlink(m_strFileName.GetString());
     }
+    releaseLock();
+}
+
+void ReplacingFile::releaseLock()
+{
+    if (m_lockFd >= 0) {
+        ::close(m_lockFd);
+        m_lockFd = -1;
+    }
+}
+
+bool ReplacingFile::IsTemporaryName(std::string_view name)
+{
+    constexpr std::size_t kSuffix = 6;
+    if (name.size() < 2 + 1 + 1 + kSuffix || name.substr(0, 2) != ".~" ||
+        name[name.size() - kSuffix - 1] != '.') {
+        return false;
+    }
+    for (const char c : name.substr(name.size() - kSuffix)) {
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReplacingFile::RemoveIfAbandoned(const CString& path)
+{
+    constexpr time_t kAbandonedAfterSeconds = 60;
+    const int slash = path.ReverseFind('/');
+    if (!IsTemporaryName(std::string_view(path.str()).substr(static_cast<std::size_t>(slash + 1)))) {
+        return false;
+    }
+    const int fd = ::open(path.GetString(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info = {};
+    bool removed = false;
+    // The lock first: a writer between its creating the file and locking it is younger than the
+    // bound; then the name still names this very file.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        info.st_mtime + kAbandonedAfterSeconds < ::time(nullptr)) {
+        struct stat named = {};
+        removed = ::lstat(path.GetString(), &named) == 0 && named.st_dev == info.st_dev &&
+                  named.st_ino == info.st_ino && ::unlink(path.GetString()) == 0;
+    }
+    ::close(fd);
+    return removed;
 }
 
 void ReplacingFile::fail(int error)
@@ -96,6 +152,7 @@ void ReplacingFile::Sync()
     if (m_committed || m_fd < 0) {
         fail(EBADF);
     }
+    MfPassStep("replacing.written");
     mode_t mode = 0666 & ~currentUmask();
     struct stat old = {};
     if (m_hasNewMode) {
@@ -136,6 +193,7 @@ void ReplacingFile::Commit(bool replace, bool withFolder)
         }
     }
     m_committed = true;
+    releaseLock();
     if (withFolder) {
         SyncFolderOf(m_target);
     }

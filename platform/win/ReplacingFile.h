@@ -6,6 +6,7 @@
 #include "platform/mfc/CFile.h"
 
 #include <ctime>
+#include <string_view>
 #include <sys/types.h>
 
 class ReplacingFile : public CFile
@@ -42,11 +43,20 @@ public:
         m_hasTimes = true;
     }
 
+    // Whether name is one a ReplacingFile gives its temporary file: ".~" + target name + "." + six
+    // letters or digits.
+    static bool IsTemporaryName(std::string_view name);
+    // Removes the temporary file at path when no writer holds it any more (its program was stopped
+    // before it could commit or discard it) and it is a minute old; true when it went. A writer holds
+    // its temporary from creation to commit or discard, so none that is still at work is touched.
+    static bool RemoveIfAbandoned(const CString& path);
+
     const CString& TempPath() const { return m_strFileName; }
     const CString& TargetPath() const { return m_target; }
 
 private:
     void discard();
+    void releaseLock();
     // Removes the temporary file and raises the error.
     [[noreturn]] void fail(int error);
 
@@ -57,4 +67,7 @@ private:
     bool m_hasTimes = false;
     bool m_committed = false;
     bool m_synced = false;
+    // Holds the lock on the temporary file that tells scans it is at work, also after Sync closed
+    // the file itself.
+    int m_lockFd = -1;
 };

@@ -8,6 +8,8 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +26,9 @@ int allowedSize(const char* keyPath, int fallback)
     const int value = QRVKEVRangeEdit::MfNumber(text);
     return value > 0 ? value : fallback;
 }
+
+// What a window manager's title bar takes besides the title: the window icon and three buttons.
+constexpr int kTitleBarRoom = 150;
 
 } // namespace
 
@@ -51,6 +56,10 @@ QRVKEVFolDLG::QRVKEVFolDLG(QWidget* parent) : QDialog(parent)
     layout->addWidget(new QLabel(QStringLiteral("Pixcels"), this), 1, 1);
     layout->setColumnStretch(2, 1);
     layout->addWidget(buttons, 2, 0, 1, 3);
+    // Wide enough for the window manager to show the whole title beside its icon and buttons.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    buttons->setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + kTitleBarRoom);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(ok, &QPushButton::clicked, this, &QRVKEVFolDLG::accept);
     connect(cancel, &QPushButton::clicked, this, &QRVKEVFolDLG::reject);

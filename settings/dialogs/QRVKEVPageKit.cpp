@@ -1,8 +1,11 @@
 #include "settings/dialogs/QRVKEVPageKit.h"
 
+#include "COMDLL/MfFile.h"
 #include "platform/win/Prompter.h"
 #include "settings/QRVKEVIF.h"
 #include "settings/dialogs/QRVKEVDlgModule.h"
+
+#include <string_view>
 
 CString MfQRVKEVFileOf(const char* keyPath, const CString& folder)
 {
@@ -50,4 +53,14 @@ CString MfQRVKEVTrimmed(const CString& text)
     CString trimmed = text;
     trimmed.Trim();
     return trimmed;
+}
+
+bool MfQRVKEVPathExists(const CString& path)
+{
+    // The listing that answers takes the last part as a name: "folder/" would name nothing in it.
+    std::string_view bare = path.str();
+    while (bare.size() > 1 && bare.back() == '/') {
+        bare.remove_suffix(1);
+    }
+    return bare == "/" || (!bare.empty() && MfIsExistFile(CString(bare)));
 }

@@ -22,3 +22,6 @@ bool MfQRVKEVWriteChanged(QRVKEVIF& settings, const char* keyPath, const CString
 CString MfQRVKEVBrowseFolder(const CString& start);
 // The path edits' texts are trimmed like the stored paths.
 CString MfQRVKEVTrimmed(const CString& text);
+// Whether path names a file or folder that exists. A folder written with a trailing "/", as the
+// location folders and the stored roots are, names that folder.
+bool MfQRVKEVPathExists(const CString& path);

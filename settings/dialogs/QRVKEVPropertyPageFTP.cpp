@@ -1,7 +1,6 @@
 #include "settings/dialogs/QRVKEVPropertyPageFTP.h"
 
 #include "COMDLL/MfCatchLadder.h"
-#include "COMDLL/MfFile.h"
 #include "ftpserver/core/MfFtpPassword.h"
 #include "settings/QRVKEVIF.h"
 #include "settings/QRVKEVKeys.h"
@@ -32,7 +31,9 @@ QRVKEVPropertyPageFTP::QRVKEVPropertyPageFTP() : CPropertyPage(IDD, "FTP")
     m_chkLaunch = new QCheckBox(QStringLiteral("Launch FTP"), this);
     m_chkLaunch->setObjectName(QString::number(IDC_LAUNCH));
     m_editControlPort = QRVKEVRangeEdit::MfCreate(this, IDC_CONTROLPORT, 1, kMaxPort);
-    m_editDataPort = QRVKEVRangeEdit::MfCreate(this, IDC_DATAPORT, 1, kMaxPort);
+    // 0 lets the server take any free port for each passive transfer, as the shipped settings have it.
+    m_editDataPort = QRVKEVRangeEdit::MfCreate(this, IDC_DATAPORT, 0, kMaxPort);
+    m_editDataPort->setToolTip(QStringLiteral("0: any free port"));
     const int portWidth = fontMetrics().horizontalAdvance(QStringLiteral("00000000"));
     m_editControlPort->setFixedWidth(portWidth);
     m_editDataPort->setFixedWidth(portWidth);
@@ -118,7 +119,7 @@ void QRVKEVPropertyPageFTP::mfBrowse()
     if (chosen.IsEmpty()) {
         return;
     }
-    if (!MfIsExistFile(chosen)) {
+    if (!MfQRVKEVPathExists(chosen)) {
         MfQRVKEVMessage(QRVKEV_IDS_NOFOLDER, chosen);
         return;
     }
@@ -138,7 +139,7 @@ bool QRVKEVPropertyPageFTP::OnKillActive()
         return false;
     }
     const CString root = editText(m_editRoot);
-    if (root.IsEmpty() || !MfIsExistFile(root)) {
+    if (!MfQRVKEVPathExists(root)) {
         MfQRVKEVMessage(QRVKEV_IDS_NOFOLDER, root);
         m_editRoot->setFocus();
         return false;

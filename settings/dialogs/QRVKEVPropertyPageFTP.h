@@ -35,7 +35,8 @@ public:
     void mfBrowse();
 
 private:
-    // The ports into the fields; false when one lies outside 1..65535.
+    // The ports into the fields; false when the control port lies outside 1..65535 or the data port
+    // outside 0..65535.
     bool readPorts();
 
     QLineEdit* m_editRoot = nullptr;

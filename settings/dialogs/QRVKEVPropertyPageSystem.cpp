@@ -273,7 +273,7 @@ bool QRVKEVPropertyPageSystem::storeSeconds()
 bool QRVKEVPropertyPageSystem::storePath()
 {
     m_strPath = MfQRVKEVTrimmed(m_strPath);
-    if (m_strPath.IsEmpty() || !MfIsExistFile(m_strPath)) {
+    if (!MfQRVKEVPathExists(m_strPath)) {
         MfQRVKEVMessage(QRVKEV_IDS_NOFOLDER, m_strPath);
         m_editPath->setFocus();
         return false;
@@ -332,7 +332,7 @@ void QRVKEVPropertyPageSystem::mfBrowse()
     if (chosen.IsEmpty()) {
         return;
     }
-    if (!MfIsExistFile(chosen)) {
+    if (!MfQRVKEVPathExists(chosen)) {
         MfQRVKEVMessage(QRVKEV_IDS_NOFOLDER, chosen);
         return;
     }

@@ -33,7 +33,8 @@ TEST(BoundField, ARealIsBoundAsItsLiteralRoundsIt)
 TEST(BoundField, AnEmptyTextIsBoundAsNullAsItsLiteralIsNull)
 {
     EXPECT_EQ(QRVKDIField::MfLiteral(CString("")), "null");
-    EXPECT_EQ(QRVKDIField::MfBound(CString("")).mfKind(), QRVKDBValue::Kind::Null);
+    const CString empty("");
+    EXPECT_EQ(QRVKDIField::MfBound(empty).mfKind(), QRVKDBValue::Kind::Null);
     const CString text("it's");
     const QRVKDBValue bound = QRVKDIField::MfBound(text);
     EXPECT_EQ(bound.mfKind(), QRVKDBValue::Kind::Text);

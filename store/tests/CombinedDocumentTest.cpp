@@ -125,18 +125,31 @@ TEST_F(CombinedDocumentTest, ListsEditAsTheirUsersExpect)
         document.mfSaveSetting();
         EXPECT_EQ(readFile(list), "a.tif\nc.tif\n");
     }
-    // With dissolving, one existing member left (beside deleted ones) goes back as a plain record;
-    // the list goes too unless it is to be kept.
+    // With dissolving, a list of one member gives it back as a plain record; the list goes too
+    // unless it is to be kept.
     for (const int keep : {0, 1}) {
         MCObCollection files;
         AddFile(files, "x.tif");
         AddFile(files, "single.tif");
-        const CString list = WriteList("single", "gone.tif\nsingle.tif\n");
+        const CString list = WriteList("single", "single.tif\n");
         QRVKDI_T_FileVC document(m_id);
         EXPECT_EQ(document.mfLoadSetting(list, &files, 1, keep), 0) << keep;
         EXPECT_EQ(namesOf(&files), (Names{"x.tif", "single.tif"})) << keep;
         EXPECT_EQ(document.mfGetImageCount(), 0);
         EXPECT_EQ(Exists(list), keep == 1);
+    }
+    // One member left of several (the others gone, or not yet moved in by a move stopped part-way)
+    // stays a combination, with its list.
+    {
+        MCObCollection files;
+        AddFile(files, "x.tif");
+        AddFile(files, "single.tif");
+        const CString list = WriteList("single", "gone.tif\nsingle.tif\n");
+        QRVKDI_T_FileVC document(m_id);
+        EXPECT_EQ(document.mfLoadSetting(list, &files, 1, 0), 1);
+        EXPECT_EQ(namesOf(&files), Names{"x.tif"});
+        EXPECT_EQ(namesOf(document.mfGetT_Files()), Names{"single.tif"});
+        EXPECT_TRUE(Exists(list));
     }
     // A list naming nothing that exists is deleted unless kept.
     {
@@ -479,12 +492,12 @@ TEST_F(CombinedDocumentTest, FilteringGathersCombinationsForEachCaller)
     QRVKDI_T_FileVC::MfFilterVCImage(m_id, &none, 0, 1, 0);
     EXPECT_EQ(namesOf(&none), plain) << "a folder without lists keeps its records";
 
-    // The folder scan: a dissolved single comes back plain, obsolete lists go, members are not
-    // listed on their own.
+    // The folder scan: obsolete lists go, members are not listed on their own, and a combination
+    // of which a member is gone keeps the one that is there.
     writeLists();
     QRVKDI_T_FileVC::MfFilterVCImage(m_id, &none, 0, 1, 0);
-    EXPECT_EQ(namesOf(&none), (Names{"c.tif", "d.tif", "e.tif", "[a.tif b.tif]"}));
-    EXPECT_EQ(Lists(), Names{".1" + kExt});
+    EXPECT_EQ(namesOf(&none), (Names{"d.tif", "e.tif", "[a.tif b.tif]", "[c.tif]"}));
+    EXPECT_EQ(Lists(), (Names{".1" + kExt, ".2" + kExt}));
 
     // The upkeep of inserted records: a new record of a combination is gathered, lists stay.
     writeLists();

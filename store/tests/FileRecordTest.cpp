@@ -1,12 +1,14 @@
 // File records: names as the disk spells them, the caches and their upkeep, the attribute writers,
 // thumbnail identity and the sorts.
 #include "COMDLL/MCMemory.h"
+#include "COMDLL/MfFile.h"
 #include "COMDLL/MfText.h"
 #include "COMDLL/mc/MCArrayDOUBLE.h"
 #include "COMDLL/mc/MCArrayTOBJECT.h"
 #include "COMDLL/mc/MCObCollection.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/COleDateTime.h"
+#include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDI_T_Blob.h"
 #include "store/QRVKDI_T_File.h"
 #include "store/QRVKDI_T_Keyword.h"
@@ -15,6 +17,12 @@
 #include "store/QRVKDI_T_SearchText.h"
 #include "store/QRVKDI_T_Tag.h"
 #include "store/tests/StoreRecordFixtures.h"
+#include "tests/support/ImageFixtures.h"
+
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -75,18 +83,18 @@ TEST_F(FileTest, NamesAreStoredExactlyAndComeBackAsTheDiskSpellsThem)
         const char* stored;
     };
     const Case cases[] = {
-        {"report.pdf", "report.pdf"},
-        {"REPORT.PDF", "REPORT.PDF"},
-        {"a*0041.txt", "a*002A0041.txt"},
-        {"請求書 2023.pdf", "*8ACB*6C42*66F8 2023.pdf"},
+        {"report.pdf", "report.pdf"},     {"REPORT.PDF", "REPORT.PDF"},
+        {"a*0041.txt", "a*002A0041.txt"}, {"請求書 2023.pdf", "*8ACB*6C42*66F8 2023.pdf"},
         {"O'Brien.tif", "O'Brien.tif"},
     };
     for (const Case& c : cases) {
         const auto file = NewFile(c.name);
         EXPECT_TRUE(Exists(file->mfGetFullPath())) << c.name;
-        EXPECT_EQ(SqlScalar(Database(), CString::Formatted("SELECT STR_FILENAME FROM T_FILE WHERE DBL_ID = %.f",
-                                                           file->m_dblId).str()),
-                  c.stored);
+        EXPECT_EQ(
+            SqlScalar(Database(),
+                      CString::Formatted("SELECT STR_FILENAME FROM T_FILE WHERE DBL_ID = %.f", file->m_dblId)
+                          .str()),
+            c.stored);
         // Loading by name finds that row again; loading by key gives back the name.
         QRVKDI_T_File again(m_id);
         again.mfSetFileName(c.name);
@@ -100,7 +108,8 @@ TEST_F(FileTest, NamesAreStoredExactlyAndComeBackAsTheDiskSpellsThem)
         EXPECT_EQ(byKey.mfGetFileName(), CString(c.name));
         EXPECT_EQ(byKey.mfGetPureFileName(), CString(c.name));
     }
-    EXPECT_EQ(SqlScalar(Database(), "SELECT count(*) FROM T_FILE"), "5") << "report.pdf and REPORT.PDF are two";
+    EXPECT_EQ(SqlScalar(Database(), "SELECT count(*) FROM T_FILE"), "5")
+        << "report.pdf and REPORT.PDF are two";
 
     // A name that is no file name of the folder is refused, and nothing is written.
     for (const char* bad : {"", ".", "..", "../outside.pdf", "sub/inner.pdf"}) {
@@ -150,7 +159,8 @@ TEST_F(FileTest, AttributeWritersSetReplaceAndRemoveTheirRecord)
     const std::vector<std::string> updates = log.Statements("UPDATE");
     ASSERT_EQ(updates.size(), 1u);
     EXPECT_NE(updates[0].find("STR_TAG = 'second comment'"), std::string::npos) << updates[0];
-    EXPECT_EQ(updates[0].find("DBL_ID ="), updates[0].rfind("DBL_ID =")) << "the key is not set: " << updates[0];
+    EXPECT_EQ(updates[0].find("DBL_ID ="), updates[0].rfind("DBL_ID ="))
+        << "the key is not set: " << updates[0];
     EXPECT_EQ(log.Statements("INSERT").size(), 0u);
     file->mfLoadLinkDatas(1);
     EXPECT_EQ(file->mfGetTag()->m_dblId, tagKey);
@@ -175,9 +185,12 @@ TEST_F(FileTest, AttributeWritersSetReplaceAndRemoveTheirRecord)
         file->mfDoDeleteAllSQL();
         write.Commit();
     }
-    for (const auto& [table, count] : std::vector<std::pair<std::string, std::string>>{
-             {"T_FILE", "0"}, {"T_LINK", "0"}, {"T_SRCHTXT", "0"}, {"T_BLOB", "0"}, {"T_TAG", "1"},
-             {"T_KEYWORD", "1"}}) {
+    for (const auto& [table, count] : std::vector<std::pair<std::string, std::string>>{{"T_FILE", "0"},
+                                                                                       {"T_LINK", "0"},
+                                                                                       {"T_SRCHTXT", "0"},
+                                                                                       {"T_BLOB", "0"},
+                                                                                       {"T_TAG", "1"},
+                                                                                       {"T_KEYWORD", "1"}}) {
         EXPECT_EQ(SqlScalar(Database(), "SELECT count(*) FROM " + table), count) << table;
     }
 }
@@ -297,7 +310,8 @@ TEST_F(FileTest, ATouchedFileHasNoThumbnailOfItsOldIdentity)
         bool cached;
         int expected;
     };
-    for (const Probe& p : {Probe{64, true, 1}, Probe{64, false, 1}, Probe{96, true, 0}, Probe{96, false, 0}}) {
+    for (const Probe& p :
+         {Probe{64, true, 1}, Probe{64, false, 1}, Probe{96, true, 0}, Probe{96, false, 0}}) {
         QRVKDI_T_File probe(m_id);
         probe.m_dblId = file->m_dblId;
         ASSERT_EQ(probe.mfLoad(), 1);
@@ -463,6 +477,92 @@ TEST_F(FileTest, SortsOrderByTheirColumnThenByName)
 
 // A list already in name order is left as it is, one out of order anywhere is sorted; names equal
 // but for case keep the order they came in, and descending is the exact reverse either way.
+// A PDF of pages pages written by Qt's own PDF writer (not the program's), each with its number.
+bool writeQtPdf(const QString& path, int pages)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    QPainter painter(&writer);
+    for (int page = 1; page <= pages; ++page) {
+        if (page > 1 && !writer.newPage()) {
+            return false;
+        }
+        painter.drawText(100, 100, QString::number(page));
+    }
+    return painter.end();
+}
+
+TEST_F(FileTest, ThePageCountIsTheDocumentsOwnAndTheSortByNumberFollowsIt)
+{
+    QRVKDIDirSpacePtr dir = QRVKDIDirSpace::MfGetDirSpace(m_id);
+    CString folder;
+    dir->mfGetDir(folder);
+    const QString at = folder.ToQString() + "/";
+    struct Case
+    {
+        const char* name;
+        int32_t pages;
+    };
+    const std::string longName = std::string(200, 'n') + " scan.tif";
+    const Case cases[] = {{"three pages.tif", 3}, {"four pages.pdf", 4},
+                          {"photo.jpg", 1},       {"notes.txt", 1},
+                          {"damaged.pdf", 1},     {"no extension", 1},
+                          {longName.c_str(), 2},  {"\xe8\xab\x8b\xe6\xb1\x82\xe6\x9b\xb8.tif", 5}};
+    std::vector<std::unique_ptr<QRVKDI_T_File>> files;
+    for (const Case& c : cases) {
+        files.push_back(NewFile(c.name));
+    }
+    const TiffPageLayout g4{.width = 200, .height = 280, .bits = 1, .compression = 4};
+    ASSERT_TRUE(MfWriteTestTiff(at + "three pages.tif", {g4, g4, g4}));
+    ASSERT_TRUE(writeQtPdf(at + "four pages.pdf", 4));
+    ASSERT_TRUE(MfWriteTestJpeg(at + "photo.jpg", MfTestPattern(40, 30, 24), 80));
+    WriteFile(folder + "/damaged.pdf", "%PDF-1.4\n1 0 obj\n<< /Type /Cat");
+    ASSERT_TRUE(MfWriteTestTiff(at + QString::fromStdString(longName), {g4, g4}));
+    ASSERT_TRUE(MfWriteTestTiff(at + QString::fromUtf8("\xe8\xab\x8b\xe6\xb1\x82\xe6\x9b\xb8.tif"),
+                                {g4, g4, g4, g4, g4}));
+    // The independent readers agree on what was written.
+    EXPECT_TRUE(
+        MfRunChecker("pdfinfo", {at + "four pages.pdf"}).contains(QRegularExpression("Pages:\\s+4\\b")));
+    EXPECT_EQ(MfRunChecker("tiffinfo", {at + "three pages.tif"}).count("TIFF Directory"), 3);
+
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(files[i]->mfGetPageCount(), cases[i].pages);
+        // The combination's count of members is not this.
+        EXPECT_EQ(files[i]->mfGetImageCount(), 1);
+    }
+
+    // A file that changes (pages added, its date moved) is counted again.
+    ASSERT_TRUE(MfWriteTestTiff(at + "three pages.tif", {g4, g4, g4, g4, g4, g4}));
+    touch(folder + "/three pages.tif", 60);
+    files[0]->mfSetFileAttr(0, 0, 0);
+    QRVKDI_T_File reread(m_id);
+    reread.mfSetFileName("three pages.tif");
+    EXPECT_EQ(reread.mfGetPageCount(), 6);
+    double size = 0;
+    COleDateTime date;
+    ASSERT_TRUE(MfGetFileAttr(reread.mfGetFullPath(), size, date));
+    files[0]->mfSetFileAttr(size, date.m_dt, 0);
+    EXPECT_EQ(files[0]->mfGetPageCount(), 6);
+
+    MCObCollection list;
+    list.mfSetAutoDelete(false);
+    for (const auto& file : files) {
+        list.mfAdd(file.get());
+    }
+    QRVKDI_T_File::MfSortByNum(&list, 1);
+    const std::vector<std::string> byPages = namesOf(list);
+    ASSERT_EQ(byPages.size(), files.size());
+    EXPECT_EQ(byPages[0], "three pages.tif");
+    EXPECT_EQ(byPages[1], "\xe8\xab\x8b\xe6\xb1\x82\xe6\x9b\xb8.tif");
+    EXPECT_EQ(byPages[2], "four pages.pdf");
+    EXPECT_EQ(byPages[3], longName);
+    QRVKDI_T_File::MfSortByNum(&list, 0);
+    // One-page files first, by name.
+    EXPECT_EQ(namesOf(list).front(), "damaged.pdf");
+    EXPECT_EQ(namesOf(list).back(), "three pages.tif");
+}
+
 TEST_F(FileTest, SortingByNameKeepsTiesInTheirOrderWhetherOrNotTheListWasInOrder)
 {
     struct Case

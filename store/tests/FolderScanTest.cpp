@@ -195,8 +195,12 @@ TEST_F(FolderScanTest, FirstScanMakesRowsAndARescanOfTheUnchangedFolderOnlyReads
     MCObCollection again;
     StatementLog log(Connection());
     const std::shared_ptr<MCObCollection> buckets = Scan(again);
-    EXPECT_EQ(log.Statements(), (std::vector<std::string>{"SELECT  * FROM T_FILE ORDER BY rowid"}))
-        << "one SELECT, and no write, for a folder that did not change";
+    EXPECT_EQ(log.Statements(), (std::vector<std::string>{
+                                    "SELECT  * FROM T_FILE ORDER BY rowid",
+                                    "SELECT 1 FROM T_LINK WHERE NUM_RKIND = 5 AND NOT EXISTS (SELECT 1 FROM "
+                                    "T_FILE WHERE T_FILE.DBL_ID = T_LINK.DBL_RID) LIMIT 1"}))
+        << "the rows and the look for links to rows that are gone, and no write, for a folder that did not "
+           "change";
     EXPECT_EQ(rowsOf(Database()), rows);
     EXPECT_EQ(scannedNames(again), scannedNames(files));
     for (int n = 0; n < 3; ++n) {
@@ -261,6 +265,34 @@ TEST_F(FolderScanTest, ARenamedFileGetsANewKeyAndItsOldRowGoesWithWhatHangsOnIt)
     EXPECT_EQ(SqlScalar(Database(), "SELECT COUNT(*) FROM T_TAG"), "0");
     EXPECT_EQ(KeywordsIn(Database()), "paid:1") << "the keyword itself stays in the folder";
     EXPECT_EQ(Bucket(buckets, 0).mfGetEntry(), 1);
+}
+
+// Links to documents whose rows are gone, as a writer that lost a race with a delete left them
+// before links were written only with their document's row: a rescan that deletes missing rows
+// removes them; one that keeps missing rows keeps them too, and the keywords stay either way.
+TEST_F(FolderScanTest, ARescanRemovesLinksToDocumentsWhoseRowIsGone)
+{
+    const auto file = NewFile("kept.tif");
+    AttachKeywords(*file, {"paid", "Invoices from 2026"});
+    const std::string kept = SqlScalar(Database(), "SELECT count(*) FROM T_LINK");
+    ASSERT_EQ(kept, "2");
+    SqlExec(Database(), "INSERT INTO T_LINK VALUES (1, 5, 1.0, 991.0)");
+    SqlExec(Database(), "INSERT INTO T_LINK VALUES (2, 5, 17.0, 992.0)");
+    // Not a document's link: another kind of right side is left to its own upkeep.
+    SqlExec(Database(), "INSERT INTO T_LINK VALUES (1, 4, 1.0, 993.0)");
+
+    MCObCollection files;
+    Scan(files, 0, 1);
+    EXPECT_EQ(SqlScalar(Database(), "SELECT count(*) FROM T_LINK"), "5") << "a scan that keeps missing rows";
+    const std::shared_ptr<MCObCollection> buckets = Scan(files);
+    EXPECT_EQ(SqlScalar(Database(), "SELECT group_concat(NUM_RKIND || ':' || CAST(DBL_RID AS integer), ' ') "
+                                    "FROM (SELECT * FROM T_LINK ORDER BY rowid)"),
+              CString::Formatted("5:%.f 5:%.f 4:993", file->m_dblId, file->m_dblId).str());
+    EXPECT_EQ(KeywordsIn(Database()), "paid:1 Invoices from 2026:2");
+    for (int n = 0; n < 3; ++n) {
+        EXPECT_EQ(Bucket(buckets, n).mfGetEntry(), 0) << "nothing shown changed, bucket " << n;
+    }
+    EXPECT_EQ(SqlScalar(Database(), "PRAGMA integrity_check"), "ok");
 }
 
 TEST_F(FolderScanTest, OfTwoRowsOfOneNameTheFirstKeepsTheFileAndTheSecondGoes)
@@ -1257,6 +1289,7 @@ TEST_F(CombinationScanTest, MembersAreListedInsideTheirCombinationAndListsOfVani
     const CString three = WriteList("20261216100000", "p1.tif\np2.tif\np3.tif\n");
     const CString oneLeft = WriteList("20261216100001", "lone.tif\ngone.tif\n");
     const CString noneLeft = WriteList("20261216100002", "gone-1.tif\r\ngone-2.tif\r\n");
+    const CString ofOne = WriteList("20261216100003", "single.tif\n");
 
     MCObCollection files;
     Scan(files);
@@ -1268,11 +1301,14 @@ TEST_F(CombinationScanTest, MembersAreListedInsideTheirCombinationAndListsOfVani
     double id = 0;
     combination->mfGetItemId(space, id);
     EXPECT_LT(id, 0) << "a combination is shown under its own id";
-    EXPECT_EQ(dynamic_cast<QRVKDI_T_FileVC*>(named(files, "lone.tif")), nullptr)
-        << "one member left: dissolved";
+    EXPECT_EQ(MembersOf(named(files, "lone.tif")), std::vector<std::string>{"lone.tif"})
+        << "one member of two left (a move stopped part-way): still a combination";
+    EXPECT_EQ(dynamic_cast<QRVKDI_T_FileVC*>(named(files, "single.tif")), nullptr)
+        << "a list of one member: dissolved";
     EXPECT_TRUE(Exists(three));
-    EXPECT_FALSE(Exists(oneLeft));
+    EXPECT_TRUE(Exists(oneLeft));
     EXPECT_FALSE(Exists(noneLeft));
+    EXPECT_FALSE(Exists(ofOne));
     EXPECT_EQ(SqlScalar(Database(), "SELECT COUNT(*) FROM T_FILE"), "5")
         << "every member keeps a row of its own";
 }

@@ -77,6 +77,7 @@ TEST_F(RowBatchTest, KeyListsFindDeleteAndLinkTheirRowsExactly)
         for (const double right : {0.1, 4503599627370497.0}) {
             StandInFile file(m_id);
             file.mfSetPrimaryKey(right);
+            file.mfDoInsertSQL(); // a link is written only to a document's row
             QRVKDI_T_Tag tag(m_id);
             tag.mfSetPrimaryKey(right == 0.1 ? 2.5 : -7);
             QRVKDI_T_Link::MfDoInsertLinkSQL(&tag, &file);

@@ -8,10 +8,13 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include <tiffio.h>
@@ -53,7 +56,7 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 
 // A one-page PDF of width x height points whose upper half is black, with a correct
 // cross-reference table (poppler must not need to repair it).
-QByteArray onePagePdf(int width, int height)
+QByteArray onePagePdf(int width, int height, int rotate = 0)
 {
     const QByteArray content = QByteArray("0 g 0 ") + QByteArray::number(height / 2) + " " +
                                QByteArray::number(width) + " " + QByteArray::number(height - height / 2) +
@@ -62,7 +65,8 @@ QByteArray onePagePdf(int width, int height)
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(width) + " " +
-            QByteArray::number(height) + "] /Contents 4 0 R /Resources << >> >>",
+            QByteArray::number(height) + "] /Rotate " + QByteArray::number(rotate) +
+            " /Contents 4 0 R /Resources << >> >>",
         "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "endstream",
     };
     QByteArray pdf = "%PDF-1.4\n";
@@ -316,14 +320,21 @@ TEST_F(ThumbnailCreatorsTest, AThumbnailOfATurnedPageInMemoryIsTheOneItsWrittenF
              return MfWriteTestTiff(p, {page});
          },
          true},
-        {"pages.tif", [](const QString& p) { return MfWriteTestTiff(p, {{613, 411, 1, 4}, {200, 300, 8, 1}}); },
+        {"pages.tif",
+         [](const QString& p) {
+             return MfWriteTestTiff(p, {{613, 411, 1, 4}, {200, 300, 8, 1}});
+         },
          true},
         {"mono.png", [&](const QString& p) { return lines.save(p, "PNG"); }, true},
         {"mono.bmp", [&](const QString& p) { return lines.save(p, "BMP"); }, true},
         // Grey and colour pages are made from their files.
-        {"grey.tif", [](const QString& p) { return MfWriteTestTiff(p, {{613, 411, 8, 32773 /* PackBits */}}); },
+        {"grey.tif",
+         [](const QString& p) {
+             return MfWriteTestTiff(p, {{613, 411, 8, 32773 /* PackBits */}});
+         },
          false},
-        {"photo.jpg", [](const QString& p) { return MfWriteTestJpeg(p, MfTestPattern(613, 411, 24), 90); }, false},
+        {"photo.jpg", [](const QString& p) { return MfWriteTestJpeg(p, MfTestPattern(613, 411, 24), 90); },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -346,26 +357,69 @@ TEST_F(ThumbnailCreatorsTest, AThumbnailOfATurnedPageInMemoryIsTheOneItsWrittenF
     }
 }
 
-TEST_F(ThumbnailCreatorsTest, APdfGivesItsFirstPageOnWhiteInTheWholeSquare)
+// The first page as pdftoppm draws it with its longer side at side pixels, in grey.
+QImage pdftoppmPage(const QString& pdf, int side, const QString& scratch)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("pdftoppm"),
+               {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                QStringLiteral("-scale-to"), QString::number(side), QStringLiteral("-gray"),
+                QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, scratch});
+    EXPECT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
+    return QImage(scratch + ".png");
+}
+
+// The mean difference of grey between two images of the same size, 0 to 255.
+double meanGreyDifference(const QImage& a, const QImage& b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            sum += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y)));
+        }
+    }
+    return sum / std::max<qint64>(1, qint64(a.width()) * a.height());
+}
+
+TEST_F(ThumbnailCreatorsTest, APdfGivesItsWholeFirstPageInItsOwnProportions)
 {
     struct Case
     {
-        int width, height, side;
+        int width, height, side, rotate;
     };
-    for (const Case c : {Case{595, 842, 64}, Case{842, 595, 128}, Case{200, 100, 96}}) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.side);
-        ASSERT_TRUE(writeFile(path("page.pdf"), onePagePdf(c.width, c.height)));
+    // A4 portrait and landscape, a wide page, a tall strip, a portrait page shown turned a quarter
+    // (/Rotate 90); small and large thumbnail sizes.
+    for (const Case c : {Case{595, 842, 64, 0}, Case{595, 842, 200, 0}, Case{842, 595, 128, 0},
+                         Case{200, 100, 96, 0}, Case{100, 1000, 200, 0}, Case{595, 842, 128, 90}}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.width << "x" << c.height << " at " << c.side << " turned " << c.rotate);
+        ASSERT_TRUE(writeFile(path("page.pdf"), onePagePdf(c.width, c.height, c.rotate)));
         Creators creators(c.side);
         MCBigMemory block;
         CString why;
         ASSERT_EQ(creators.mfCreateThumbnail(local("page.pdf").constData(), block, why), 0)
             << why.GetString();
         const QImage thumbnail = thumbnailOf(block);
-        ASSERT_EQ(thumbnail.size(), QSize(c.side, c.side));
-        // The page's upper half is black; the width fills the square, what lies below is white.
-        EXPECT_LT(qGray(thumbnail.pixel(2, 2)), 64);
-        EXPECT_GT(qGray(thumbnail.pixel(c.side - 3, c.side - 3)), 192);
-        EXPECT_GT(darkPixels(thumbnail), 0);
+        const QImage reference = pdftoppmPage(path("page.pdf"), c.side, path("reference"));
+        ASSERT_FALSE(reference.isNull());
+        // The same shape as the independent drawing: the longer side at the thumbnail size.
+        EXPECT_EQ(std::max(thumbnail.width(), thumbnail.height()), c.side);
+        EXPECT_LE(std::abs(thumbnail.width() - reference.width()), 1) << thumbnail.width();
+        EXPECT_LE(std::abs(thumbnail.height() - reference.height()), 1) << thumbnail.height();
+        // The same picture: the black upper half and the white lower half, the foot of the page
+        // included.
+        const QImage same = thumbnail.scaled(reference.size());
+        EXPECT_LT(meanGreyDifference(same, reference), 12.0);
+        if (c.rotate == 0) {
+            EXPECT_LT(qGray(thumbnail.pixel(thumbnail.width() / 2, 1)), 64);
+            EXPECT_GT(qGray(thumbnail.pixel(thumbnail.width() / 2, thumbnail.height() - 2)), 192);
+        } else {
+            // Turned right, the page's upper half is on the right.
+            EXPECT_GT(thumbnail.width(), thumbnail.height());
+            EXPECT_LT(qGray(thumbnail.pixel(thumbnail.width() - 2, thumbnail.height() / 2)), 64);
+            EXPECT_GT(qGray(thumbnail.pixel(1, thumbnail.height() / 2)), 192);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "controls/QRVKOXGV/IQRVKOXGV.h"
 #include "platform/imagekit/ImageKit.h"
 #include "store/QRVKDI_T_File.h"
+#include "tests/support/QtMessages.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "viewer/CQRVKDWView.h"
 #include "viewer/QRVKDWPictureDlg.h"
@@ -168,7 +169,13 @@ TEST_F(PictureDlgTest, PrintingPutsTheStoredMarkersOnTheirPagesAndTheShownOnesOn
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(output.ToQString());
     printer.setResolution(150);
-    ASSERT_TRUE(view.mfPrintPicture(printer));
+    {
+        const QtMessages messages;
+        ASSERT_TRUE(view.mfPrintPicture(printer));
+        // The painter's states balance: no "saved states" or "Unbalanced save/restore" warning.
+        EXPECT_TRUE(messages.Containing("QPainter").isEmpty())
+            << messages.Containing("QPainter").join('\n').toStdString();
+    }
 
     const auto redShare = [](const QImage& page) {
         long red = 0;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // A managed folder as the host binds it: by path, so its junction 0 is its directory's folder.
@@ -137,6 +139,29 @@ TEST(TreeControls, ManagedFoldersOfOneNameAreRefreshedByTheirPaths)
     host.Tree()->mfSelectCaret(root);
     EXPECT_EQ(host.Control()->ExecCommand(SFCMDID_REFRESH, 0, Variant()), static_cast<int32_t>(SFRESULT_OK));
     EXPECT_EQ(ChildTexts(*host.Tree(), root), std::vector<CString>{CString::FromQString(kept)});
+}
+
+TEST(TreeControls, AManagedFolderShowsItsWholePathAsItsToolTip)
+{
+    TempTree disk;
+    const QString longPath = disk.MakeFolder(QString(200, QChar('n')) +
+                                             QString::fromUtf8(" Rechnungen \xC3\xA4\xC3\xB6\xC3\xBC/Inbox"));
+    const QString shortPath = disk.MakeFolder("Inbox");
+    ControlHost host(CLSID_QRVKOXMF);
+    addManaged(host, longPath);
+    addManaged(host, shortPath);
+    HTREEITEM const root = host.Tree()->mfItems().mfGetRoot();
+    ASSERT_TRUE(host.Tree()->mfExpand(root, true));
+    std::vector<QString> tips;
+    for (HTREEITEM child = host.Tree()->mfItems().mfGetChild(root); child;
+         child = host.Tree()->mfItems().mfGetNextSibling(child)) {
+        tips.push_back(
+            host.Tree()->mfItems().data(host.Tree()->mfItems().mfIndexOf(child), Qt::ToolTipRole).toString());
+    }
+    std::vector<QString> paths = {longPath, shortPath};
+    std::sort(tips.begin(), tips.end());
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(tips, paths);
 }
 
 TEST(TreeControls, RemovingTheCurrentFolderRaisesThreeAndALookAlikeDoesNot)

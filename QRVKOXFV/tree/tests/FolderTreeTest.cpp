@@ -72,6 +72,30 @@ TEST(FolderTree, ARenameOnDiskReplacesExactlyThatItemAndLeavesCollapsedItemsAlon
     EXPECT_EQ(ChildNamed(tree, a, "x"), x);
 }
 
+TEST(FolderTree, HiddenFoldersAreNotShownAndAFolderOfOnlyHiddenOnesHasNoButton)
+{
+    TempTree disk;
+    for (const char* folder : {".cache/x", ".config", "Invoices", "a.b", "only hidden/.git", "..dots"}) {
+        disk.MakeFolder(folder);
+    }
+    FolderTree tree(disk.Root());
+    ASSERT_TRUE(tree.mfExpand(tree.Root(), true));
+    // A dot inside a name is no mark of a hidden folder.
+    EXPECT_EQ(ChildTexts(tree, tree.Root()), names({"a.b", "Invoices", "only hidden"}));
+    HTREEITEM const onlyHidden = ChildNamed(tree, tree.Root(), "only hidden");
+    ASSERT_TRUE(onlyHidden);
+    tree.mfExpand(onlyHidden, true);
+    EXPECT_TRUE(ChildTexts(tree, onlyHidden).empty());
+    EXPECT_FALSE(onlyHidden->childButton);
+
+    // A hidden folder made later does not appear either; a shown one does.
+    const size_t before = tree.events.notified.size();
+    disk.MakeFolder(".trash");
+    disk.MakeFolder("Receipts");
+    applySignals(tree, before);
+    EXPECT_EQ(ChildTexts(tree, tree.Root()), names({"a.b", "Invoices", "only hidden", "Receipts"}));
+}
+
 TEST(FolderTree, LocatingAFolderBuildsTheMissingItems)
 {
     TempTree disk;

@@ -7,8 +7,10 @@
 #include "imaging/QRVKIMImage.h"
 #include "platform/mfc/CDC.h"
 #include "platform/mfc/CException.h"
+#include "tests/support/QtMessages.h"
 #include "tests/support/ScriptedPrompter.h"
 
+#include <QFileInfo>
 
 namespace {
 
@@ -91,8 +93,8 @@ TEST_F(PictureViewTest, APageIsTurnedOntoPaperOfTheOtherOrientationAndNeverOntoS
             }
         }
         // Outside the printed rectangle the paper stays white.
-        const QRgb outside = p.printed.left() > 4 ? p.page.pixel(2, p.page.height() / 2)
-                                                  : p.page.pixel(p.page.width() / 2, 2);
+        const QRgb outside =
+            p.printed.left() > 4 ? p.page.pixel(2, p.page.height() / 2) : p.page.pixel(p.page.width() / 2, 2);
         EXPECT_FALSE(dark(outside)) << label;
     }
 }
@@ -128,7 +130,8 @@ TEST_F(PictureViewTest, PrintFiguresReplaceTheShownOnesAndBandsJoinWithoutSeams)
     EXPECT_FALSE(qGreen(bottomLeft) > 150 && qRed(bottomLeft) < 100) << "the shown figures were printed";
     // Down the black quarter, across the joins of its three bands, every pixel is black.
     const int x = static_cast<int>(p.printed.left() + 0.25 * p.printed.width());
-    for (int y = static_cast<int>(p.printed.top()) + 2; y < p.printed.top() + 0.48 * p.printed.height(); ++y) {
+    for (int y = static_cast<int>(p.printed.top()) + 2; y < p.printed.top() + 0.48 * p.printed.height();
+         ++y) {
         ASSERT_TRUE(dark(p.page.pixel(x, y))) << "row " << y;
     }
 
@@ -140,12 +143,110 @@ TEST_F(PictureViewTest, PrintFiguresReplaceTheShownOnesAndBandsJoinWithoutSeams)
     EXPECT_TRUE(qGreen(green) > 150 && qRed(green) < 100);
 }
 
-TEST_F(PictureViewTest, APageIsPrintedInBandsOfAHundredRows)
+TEST_F(PictureViewTest, APageIsPrintedInBandsOfAHundredRowsAndABilevelOneWhole)
 {
-    BandRecordingView view;
-    view.SetFileName(squarePage(120, 250));
-    printAndRender(view, path("bands.pdf"), Paper::Portrait, {1});
-    EXPECT_EQ(view.bands, (std::vector<CRect>{CRect(0, 0, 120, 100), CRect(0, 100, 120, 200), CRect(0, 200, 120, 250)}));
+    const std::vector<CRect> bands = {CRect(0, 0, 120, 100), CRect(0, 100, 120, 200),
+                                      CRect(0, 200, 120, 250)};
+    {
+        BandRecordingView grey;
+        grey.SetFileName(squarePage(120, 250, 8));
+        printAndRender(grey, path("bands.pdf"), Paper::Portrait, {1});
+        EXPECT_EQ(grey.bands, bands);
+    }
+    {
+        // With a figure on it a bilevel page needs colour, and so bands.
+        BandRecordingView marked;
+        marked.SetFileName(squarePage(120, 250));
+        auto marks = figures({CRect(1, 1, 20, 20)});
+        marked.SetDrawItems(marks.get());
+        printAndRender(marked, path("marked.pdf"), Paper::Portrait, {1});
+        EXPECT_EQ(marked.bands, bands);
+    }
+    BandRecordingView bilevel;
+    bilevel.SetFileName(squarePage(120, 250));
+    printAndRender(bilevel, path("whole.pdf"), Paper::Portrait, {1});
+    EXPECT_EQ(bilevel.bands, std::vector<CRect>{CRect(0, 0, 120, 250)});
+}
+
+namespace {
+
+struct ListedImage
+{
+    QString type;
+    int width = 0;
+    int height = 0;
+    int bpc = 0;
+    QString encoding;
+};
+
+// The images of a PDF as pdfimages lists them.
+std::vector<ListedImage> listedImages(const QString& pdf)
+{
+    std::vector<ListedImage> images;
+    const QStringList lines = MfRunChecker("pdfimages", {"-list", pdf}).split('\n', Qt::SkipEmptyParts);
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QStringList f = lines[i].simplified().split(' ');
+        if (f.size() >= 9) {
+            images.push_back({f[2], f[3].toInt(), f[4].toInt(), f[7].toInt(), f[8]});
+        }
+    }
+    return images;
+}
+
+} // namespace
+
+TEST_F(PictureViewTest, ABilevelPagePrintsAsOneBilevelImageInItsOwnBlackAndWhite)
+{
+    struct Case
+    {
+        const char* name;
+        int width;
+        int height;
+        bool minIsBlack;
+        Paper paper;
+        int blackColumn;
+        int blackRow;
+    };
+    // An A4 scan at 200 dpi, the same written black-is-zero, and a landscape page turned onto
+    // portrait paper (its top-left quarter goes to the bottom-left).
+    const Case cases[] = {{"a4.tif", 1654, 2339, false, Paper::Portrait, 0, 0},
+                          {"a4-black-is-zero.tif", 1654, 2339, true, Paper::Portrait, 0, 0},
+                          {"landscape.tif", 2339, 1654, false, Paper::Portrait, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TiffPageLayout layout;
+        layout.width = c.width;
+        layout.height = c.height;
+        layout.compression = 4;
+        layout.xdpi = layout.ydpi = 200;
+        layout.minIsBlack = c.minIsBlack;
+        ASSERT_TRUE(MfWriteTestTiff(path(c.name), {layout}));
+        CQRVKOXGVImageView view;
+        view.SetFileName(CString::FromQString(path(c.name)));
+        const QString pdf = path(c.name) + ".pdf";
+        const QtMessages messages;
+        Printed p = printAndRender(view, pdf, c.paper, {1});
+        ASSERT_FALSE(p.page.isNull());
+        EXPECT_TRUE(messages.Containing("QPainter").isEmpty())
+            << messages.Containing("QPainter").join('\n').toStdString();
+
+        const std::vector<ListedImage> images = listedImages(pdf);
+        ASSERT_EQ(images.size(), 1u) << "one image for the whole page";
+        EXPECT_EQ(images[0].bpc, 1);
+        EXPECT_NE(images[0].encoding, "jpeg");
+        EXPECT_EQ(std::max(images[0].width, images[0].height), 2339);
+        // A few kilobytes of G4 print as tens of kilobytes, not hundreds.
+        EXPECT_LT(QFileInfo(pdf).size(), 64 * 1024);
+
+        p.printed = placement(p.page, c.width, c.height);
+        for (int column = 0; column < 2; ++column) {
+            for (int row = 0; row < 2; ++row) {
+                const bool black = column == c.blackColumn && row == c.blackRow;
+                EXPECT_EQ(dark(printedAt(p, 0.25 + 0.5 * column, 0.25 + 0.5 * row)), black)
+                    << "quadrant " << column << "," << row;
+            }
+        }
+    }
 }
 
 TEST_F(PictureViewTest, TheCurrentPageIsBackAfterAFailedPrintAndNothingIsReported)

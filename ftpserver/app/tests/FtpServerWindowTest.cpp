@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -267,20 +268,112 @@ TEST(FtpLogLines, EachEntrysLinesBottomUpTrimmedWithoutEmptyOnes)
     }
 }
 
-TEST_F(FtpServerWindow, WithoutATrayTheWindowIsShownAndMinimisingKeepsItReachable)
+// Offscreen there is no tray. Started as the main program starts it, the window stands in for the
+// icon: it waits minimised, OK, Escape and the close box put it back and the server keeps taking
+// clients; its own menu holds the tray menu's Open and Exit, and Exit (or the main program's close)
+// ends it. Started with "/Automation", OK ends the server as it always did.
+TEST_F(FtpServerWindow, WithoutATrayTheWindowStandsInForTheIconAndOnlyExitEndsTheServer)
 {
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
-    for (const bool shownMode : {false, true}) {
-        SCOPED_TRACE(shownMode);
-        const auto window = makeWindow(shownMode);
-        window->mfInitialize();
-        EXPECT_FALSE(window->mfHasTray());
+    const auto window = makeWindow(false);
+    ASSERT_TRUE(window->mfInitialize());
+    EXPECT_FALSE(window->mfHasTray());
+    EXPECT_TRUE(window->mfIsStandIn());
+    // Minimised as soon as it is on the screen.
+    EXPECT_TRUE(MfWaitFor([&] { return window->isMinimized(); }));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "Lumivane Tressory FTP Server");
+    const int port = window->mfGetService().mfGetControlPort();
+    bool ended = false;
+    QObject::connect(window.get(), &QRVKFtpServerDlg::mfEnded, [&] { ended = true; });
+
+    auto* ok = window->findChild<QPushButton*>("1");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(ok->isDefault());
+    const std::function<void()> dismissals[] = {
+        [&] {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(window.get(), &escape);
+        },
+        [&] { window->close(); }, // the close box
+    };
+    for (const auto& dismiss : dismissals) {
+        window->showNormal();
+        QCoreApplication::processEvents();
+        dismiss();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(ended);
         EXPECT_TRUE(window->isVisible());
-        EXPECT_EQ(window->windowTitle(), "Lumivane Tressory FTP Server");
+        EXPECT_TRUE(window->isMinimized());
+        EXPECT_TRUE(window->mfGetService().mfIsRunning());
+        // A client is served as before.
+        const auto client = connectClient(port);
+        EXPECT_EQ(client->state(), QAbstractSocket::ConnectedState);
+    }
+
+    const std::unique_ptr<QMenu> menu = window->mfMakeSystemMenu();
+    QStringList texts;
+    QList<int> ids;
+    for (QAction* action : menu->actions()) {
+        texts << action->text();
+        ids << action->property("id").toInt();
+    }
+    EXPECT_EQ(texts, (QStringList{"Open", "Exit", "", "&About QRVKFTPS..."}));
+    EXPECT_EQ(ids, (QList<int>{QRVKFtpServerDlg::kIdOpen, QRVKFtpServerDlg::kIdExit, 0,
+                               QRVKFtpServerDlg::kIdAbout}));
+    menu->actions()[0]->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->isVisible());
+
+    menu->actions()[1]->trigger();
+    ASSERT_TRUE(MfWaitFor([&] { return ended; }));
+    EXPECT_FALSE(window->mfGetService().mfIsRunning());
+    EXPECT_FALSE(window->isVisible());
+    QTcpServer again;
+    EXPECT_TRUE(again.listen(QHostAddress::Any, static_cast<quint16>(port)))
+        << again.errorString().toStdString();
+
+    // The main program's close ends a window that stands in, minimised as it waits.
+    const auto closed = makeWindow(false);
+    ASSERT_TRUE(closed->mfInitialize());
+    bool closedEnded = false;
+    QObject::connect(closed.get(), &QRVKFtpServerDlg::mfEnded, [&] { closedEnded = true; });
+    closed->mfClose();
+    EXPECT_TRUE(closedEnded);
+    EXPECT_FALSE(closed->mfGetService().mfIsRunning());
+}
+
+TEST_F(FtpServerWindow, ShownForAutomationTheWindowOpensAndOkEndsTheServer)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(QRVKFtpServerDlg&)> dismiss;
+    } const cases[] = {
+        {"OK", [](QRVKFtpServerDlg& w) { w.findChild<QPushButton*>("1")->click(); }},
+        {"the close box", [](QRVKFtpServerDlg& w) { w.close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto window = makeWindow(true);
+        ASSERT_TRUE(window->mfInitialize());
+        EXPECT_FALSE(window->mfIsStandIn());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(window->isMinimized());
+        bool ended = false;
+        QObject::connect(window.get(), &QRVKFtpServerDlg::mfEnded, [&] { ended = true; });
+        // Minimising keeps it reachable in the task bar: there is no tray to hide into.
         window->showMinimized();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         EXPECT_TRUE(window->isVisible());
+        window->showNormal();
+        c.dismiss(*window);
+        EXPECT_TRUE(ended);
+        EXPECT_FALSE(window->mfGetService().mfIsRunning());
+        // Its own menu holds About alone.
+        EXPECT_EQ(window->mfMakeSystemMenu()->actions().size(), 1);
     }
 }
 

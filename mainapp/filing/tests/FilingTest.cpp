@@ -8,6 +8,7 @@
 #include "platform/mfc/COleDataObject.h"
 #include "platform/mfc/COleDataSource.h"
 #include "platform/win/ShellFileDrop.h"
+#include "platform/win/StepPoint.h"
 #include "store/QRVKDI_T_FileVC.h"
 #include "tests/support/ComPlugins.h"
 #include "tests/support/ScriptedPrompter.h"
@@ -97,7 +98,7 @@ TEST_F(Filing, AMoveThatReplacesTakenNamesTakesEveryDocumentsInformationAlong)
 {
     const std::vector<QString> paths = Pages(40);
     Document("stays.tif");
-    for (const QString& name : {"page 05.tif", "page 30.tif"}) {
+    for (const QString name : {"page 05.tif", "page 30.tif"}) {
         QFile other(m_b + "/" + name);
         ASSERT_TRUE(other.open(QIODevice::WriteOnly));
         other.write("another document");
@@ -118,6 +119,107 @@ TEST_F(Filing, AMoveThatReplacesTakenNamesTakesEveryDocumentsInformationAlong)
     EXPECT_EQ(MfDocumentInfo(m_a, "stays.tif"), kFiled);
     EXPECT_EQ(MfFolderRows(m_a, "SELECT COUNT(*) FROM T_FILE")[0], "1");
     EXPECT_EQ(m_notifier.broadcasts, 1);
+}
+
+// Each taken name is asked about once, before anything is written: a name the user agrees to has
+// the moved document's information in the destination before its file replaces the other, a name
+// the user keeps leaves the destination's document and its information as they were, and Cancel
+// changes nothing at all.
+TEST_F(Filing, TakenNamesAreAskedAboutOnceBeforeTheirInformationGoesAhead)
+{
+    const QString question = "The destination folder already contains \"%1\".\nDo you want to replace it?";
+    struct Row
+    {
+        const char* what;
+        std::initializer_list<int> answers; // the move, then "first taken", then "second taken"
+        bool moved;                         // whether the documents of free names moved
+        bool firstReplaced;
+        bool secondReplaced;
+    };
+    const Row rows[] = {
+        {"both replaced", {IDYES, IDYES, IDYES}, true, true, true},
+        {"one kept", {IDYES, IDNO, IDYES}, true, false, true},
+        {"both kept", {IDYES, IDNO, IDNO}, true, false, false},
+        {"cancelled", {IDYES, IDYES, IDCANCEL}, false, false, false},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        NewFolders(++n);
+        const QStringList names = {"free page.tif", "taken one.tif", "taken two (ÄÖ).tif"};
+        std::vector<QString> paths;
+        for (const QString& name : names) {
+            Document(name);
+            paths.push_back(m_a + "/" + name);
+        }
+        for (int i = 1; i < 3; ++i) {
+            MfFileDocument(m_b, names[i], {"Other"}, "the target's own");
+            QFile other(m_b + "/" + names[i]);
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            other.write("another document");
+        }
+        Offer(paths);
+        TestPrompter().Clear();
+        TestPrompter().PlanAnswers(row.answers);
+
+        EXPECT_EQ(Paste(m_b, DROPEFFECT_MOVE), row.moved);
+
+        const QStringList shown = TestPrompter().ShownTexts();
+        ASSERT_EQ(shown.size(), 3) << MfTexts(shown) << ": each taken name once, no other question";
+        EXPECT_EQ(shown[1], question.arg(names[1]));
+        EXPECT_EQ(shown[2], question.arg(names[2]));
+        EXPECT_EQ(QFileInfo::exists(m_b + "/free page.tif"), row.moved);
+        EXPECT_EQ(MfDocumentInfo(row.moved ? m_b : m_a, "free page.tif"), kFiled);
+        for (const auto& [i, replaced] :
+             {std::pair{1, row.firstReplaced}, std::pair{2, row.secondReplaced}}) {
+            const std::string name = names[i].toStdString();
+            SCOPED_TRACE(name);
+            EXPECT_EQ(QFileInfo::exists(m_a + "/" + names[i]), !replaced);
+            EXPECT_EQ(MfDocumentInfo(m_a, name), replaced ? "none" : kFiled);
+            EXPECT_EQ(MfDocumentInfo(m_b, name),
+                      replaced ? kFiled
+                               : "keywords Other | tag the target's own | markers 1@1 2@1 | thumbnail 1");
+            QFile there(m_b + "/" + names[i]);
+            ASSERT_TRUE(there.open(QIODevice::ReadOnly));
+            EXPECT_EQ(there.readAll() == "another document", !replaced);
+        }
+    }
+}
+
+// The file operation replaces unasked only the names the user agreed to: a file another program
+// puts under a free name while the move writes ahead is asked about, and kept on No.
+TEST_F(Filing, AFileThatTakesAFreeNameDuringTheMoveIsAskedAbout)
+{
+    Document("free page.tif");
+    Document("taken page.tif");
+    MfFileDocument(m_b, "taken page.tif", {"Other"}, "the target's own");
+    Offer({m_a + "/free page.tif", m_a + "/taken page.tif"});
+    MfSetStepObserver([&](std::string_view step) {
+        if (step == "filing.information-ahead") {
+            QFile other(m_b + "/free page.tif");
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+            other.write("another program's");
+        }
+    });
+    struct NoObserver
+    {
+        ~NoObserver() { MfSetStepObserver({}); }
+    } noObserver;
+    // The move, the taken name, then the file operation's own questions: the raced name, the taken one.
+    TestPrompter().PlanAnswers({IDYES, IDYES, IDNO, IDYES});
+
+    Paste(m_b, DROPEFFECT_MOVE);
+
+    const QStringList shown = TestPrompter().ShownTexts();
+    ASSERT_EQ(shown.size(), 4) << MfTexts(shown);
+    EXPECT_TRUE(shown[2].contains("\"free page.tif\"")) << MfTexts(shown);
+    QFile raced(m_b + "/free page.tif");
+    ASSERT_TRUE(raced.open(QIODevice::ReadOnly));
+    EXPECT_EQ(raced.readAll(), QByteArray("another program's"));
+    EXPECT_TRUE(QFileInfo::exists(m_a + "/free page.tif"));
+    EXPECT_EQ(MfDocumentInfo(m_a, "free page.tif"), kFiled);
+    EXPECT_FALSE(QFileInfo::exists(m_a + "/taken page.tif"));
+    EXPECT_EQ(MfDocumentInfo(m_b, "taken page.tif"), kFiled);
 }
 
 TEST_F(Filing, AMoveTheUserDoesNotConfirmChangesNothing)
@@ -205,6 +307,45 @@ TEST_F(Filing, AMovedCombinationGetsItsListInTheDestinationAndLosesTheOldOne)
     for (const char* name : {"page 1.tif", "page 2.tif"}) {
         EXPECT_EQ(MfDocumentInfo(m_b, name), kFiled);
         EXPECT_EQ(MfDocumentInfo(m_a, name), "none");
+    }
+}
+
+// A move is a move whatever other bits its effect carries (the managed-folder tree's scroll bit,
+// the window system's "the target moved it"): the stack's list leaves with it and its information
+// goes ahead, and nothing is left in the source that a later file of a member's name joins.
+TEST_F(Filing, AStackMovedWithAnyMoveEffectTakesItsListAlong)
+{
+    const int32_t effects[] = {DROPEFFECT_MOVE, static_cast<int32_t>(DROPEFFECT_MOVE | 0x80000000u), 0x8002};
+    int n = 0;
+    for (const int32_t effect : effects) {
+        SCOPED_TRACE(effect);
+        NewFolders(++n);
+        Document("page 1.tif");
+        Document("page 2.tif");
+        auto stack = std::make_unique<QRVKDI_T_FileVC>(m_spaceA->mfGetId());
+        for (int i = 1; i >= 0; --i) {
+            std::unique_ptr<QRVKDIContentsBase> member = static_cast<QRVKDI_T_File*>(m_records[i])->mfClone();
+            stack->mfAddT_File(static_cast<QRVKDI_T_File*>(member.release()));
+        }
+        stack->mfReleaseDirSpace();
+        m_records.mfEmpty();
+        m_records.mfAdd(stack.release());
+        Offer({m_a + "/page 1.tif", m_a + "/page 2.tif"});
+        TestPrompter().Clear();
+        TestPrompter().PlanAnswers({IDYES});
+
+        ASSERT_TRUE(Paste(m_b, effect));
+
+        const auto lists = [](const QString& folder) {
+            return QDir(folder).entryList({"*" + QString(QRVKDIDirSpace::MMVCFILE_EXT)},
+                                          QDir::Files | QDir::Hidden);
+        };
+        EXPECT_TRUE(lists(m_a).isEmpty()) << "the source keeps the stack's list";
+        EXPECT_EQ(lists(m_b).size(), 1);
+        for (const char* name : {"page 1.tif", "page 2.tif"}) {
+            EXPECT_EQ(MfDocumentInfo(m_b, name), kFiled);
+            EXPECT_EQ(MfDocumentInfo(m_a, name), "none");
+        }
     }
 }
 

@@ -50,6 +50,19 @@ protected:
     }
     void TearDown() override { TestPrompter().Clear(); }
 
+    // Folders A and B afresh (the nth pair under the root), both managed and open; no records yet.
+    void NewFolders(int n)
+    {
+        m_records.mfEmpty();
+        m_a = QString("%1/intake %2").arg(m_root.path()).arg(n);
+        m_b = QString("%1/customer %2").arg(m_root.path()).arg(n);
+        ASSERT_TRUE(QDir().mkpath(m_a) && QDir().mkpath(m_b));
+        m_spaceA = QRVKDIDirSpace::MfGetDirSpace(CString::FromQString(m_a));
+        m_spaceB = QRVKDIDirSpace::MfGetDirSpace(CString::FromQString(m_b));
+        m_spaceA->mfGetConnection();
+        m_spaceB->mfGetConnection();
+    }
+
     // Files name in A with keywords, comment, markers and thumbnail, and keeps its record as a drag
     // carries it.
     QRVKDI_T_File& Document(const QString& name, const QString& folder = QString())

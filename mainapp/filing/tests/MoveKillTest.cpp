@@ -1,15 +1,8 @@
 // A move of documents between managed folders killed at a random moment: a real second process moves
 // them through the filing pipeline and is killed with SIGKILL; afterwards every document lies in
 // exactly one folder with its information there, and the next scans of both folders keep it.
-#include "mainapp/filing/QRVKMAFiling.h"
-#include "mainapp/filing/tests/FilingFixtures.h"
+#include "mainapp/filing/tests/MoveFixtures.h"
 
-#include "platform/com/OleInput.h"
-#include "platform/mfc/COleDataObject.h"
-#include "platform/mfc/COleDataSource.h"
-#include "platform/win/ProgramFolder.h"
-#include "platform/win/Prompter.h"
-#include "platform/win/ShellFileDrop.h"
 #include "tests/support/ComPlugins.h"
 #include "tests/support/HelperProcess.h"
 #include "tests/support/TempProgramTree.h"
@@ -30,59 +23,21 @@ namespace {
 
 const std::string kFiled = "keywords 2026 Tax | tag for the accountant | markers 1@1 2@1 | thumbnail 1";
 
-// The user who says Yes to the move.
-class YesPrompter : public Prompter
-{
-public:
-    int MessageBox(const PromptRequest&) override { return IDYES; }
-    QString ChooseFolder(const QString&, const QString&) override { return {}; }
-    QString ChooseFile(const QString&, const QString&, const QStringList&, bool) override { return {}; }
-};
-
 // The store's scan as a folder view runs it when it opens the folder.
 void scanFolder(const QString& folder)
 {
-    const QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(CString::FromQString(folder));
     MCObCollection files;
-    QRVKDBTrans trans(space->mfGetConnection());
-    trans.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, true);
-    QRVKDI_T_File::MfExDoFindFileAndCheckFileInfoSQL(space->mfGetId(), files, 1, 1, 0);
-    trans.mfCommitTrans();
+    MfScanAsAWindow(folder, files);
 }
 
 // Moves every document of folder A into folder B as a drop of all of them does.
 // Arguments: program folder, A, B.
 const HelperRegistration moveDocuments("move-documents", [](const QStringList& args) {
-    MfSetProgramFolder(CString::FromQString(args.value(0)));
-    ComClassRegistry::Instance().Rescan();
-    QRVKDIDirSpace::MfSetTemplatePath(CString::FromQString(args.value(0) + "../Template/"));
-    QRVKDIDirSpace::MfSetMasterPath(CString::FromQString(args.value(0) + "../Env/"));
-    Prompter::Install(std::make_shared<YesPrompter>());
-    const QString a = args.value(1);
-    const QString b = args.value(2);
-    const QRVKDIDirSpacePtr spaceA = QRVKDIDirSpace::MfGetDirSpace(CString::FromQString(a));
-    const QRVKDIDirSpacePtr spaceB = QRVKDIDirSpace::MfGetDirSpace(CString::FromQString(b));
-    MCObCollection records;
-    {
-        QRVKDBTrans trans(spaceA->mfGetConnection());
-        trans.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, true);
-        QRVKDI_T_File::MfExDoFindFileAndCheckFileInfoSQL(spaceA->mfGetId(), records, 0, 0, 0);
-        trans.mfCommitTrans();
-    }
-    std::vector<CString> paths;
-    for (MCObIterator it(&records); !it.mfIsOver(); it.mfNext()) {
-        paths.push_back(static_cast<QRVKDI_T_File*>(it.mfGetObject())->mfGetFullPath());
-    }
-    COleDataSource source;
-    MfSetFileDropData(source.GetMimeData(), paths, DROPEFFECT_NONE);
-    COleDataObject data;
-    data.Attach(&source.GetMimeData());
-    const CComPtr<IQRVKSFFolder> folder = MfFolderObjectAt(b);
-    const CComPtr<IQRVKSFFolderContents> contents = MfContentsOf(folder);
-    QRVKDINotifyOf<BroadcastCounter> notifier;
-    std::printf("moving %zu\n", paths.size());
-    std::fflush(stdout);
-    const BOOL moved = MfPasteFiles(folder, contents, &records, &data, &notifier, DROPEFFECT_MOVE);
+    MfStartMovingHelper(args.value(0));
+    const BOOL moved = MfMoveEverything(args.value(1), args.value(2), [](size_t files) {
+        std::printf("moving %zu\n", files);
+        std::fflush(stdout);
+    });
     std::printf("%s\n", moved ? "moved" : "refused");
     std::fflush(stdout);
     return moved ? 0 : 1;

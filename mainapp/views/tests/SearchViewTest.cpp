@@ -85,7 +85,9 @@ TEST_F(SearchView, RecordsOfTwoFoldersOpenOneWindowAndEachSearchItsOwn)
     ASSERT_TRUE(MfOpenSearchResultWindow(results.get()));
     ASSERT_EQ(Windows().size(), 1u);
     QRVKMASearchView* view = Windows()[0];
-    EXPECT_EQ(view->GetParentFrame()->windowTitle(), " - Search Result...");
+    // The document keeps its title; the window shows it without the separator the frame's title adds.
+    EXPECT_EQ(view->GetDocument()->GetTitle(), CString(" - Search Result..."));
+    EXPECT_EQ(view->GetParentFrame()->windowTitle(), "Search Result...");
     EXPECT_EQ(NamesShown(view), (std::vector<std::string>{"page-1.jpg", "page-2.jpg", "page-1.jpg"}));
     EXPECT_EQ(MfAllItems(view->mfGetListControl()).size(), 3u) << "the report list holds the same items";
     EXPECT_EQ(results->mfGetEntry(), 3) << "the caller keeps its own records";

@@ -13,13 +13,19 @@
 #include "platform/win/ShellFileDrop.h"
 #include "store/QRVKDI_T_FileVC.h"
 #include "tests/support/DesktopScreen.h"
+#include "tests/support/ImageFixtures.h"
+#include "tests/support/ModalAnswer.h"
+#include "tests/support/QtMessages.h"
 #include "tests/support/ScriptedPrompter.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -27,6 +33,8 @@
 #include <QTimer>
 
 #include <sys/time.h>
+
+#include <map>
 
 namespace {
 
@@ -69,6 +77,21 @@ protected:
             struct timeval times[2] = {{1700000000 - i * 3600, 0}, {1700000000 - i * 3600, 0}};
             ASSERT_EQ(::utimes(path.toUtf8().constData(), times), 0);
         }
+    }
+    // What a window does with data dragged over its thumbnails and dropped there.
+    struct Dropped
+    {
+        VARIANT_BOOL taken = VARIANT_FALSE;
+        int32_t effect = 0;
+        VARIANT_BOOL result = VARIANT_FALSE;
+    };
+    static Dropped Drop(QRVKMAThumbnailView* target, const QMimeData* data)
+    {
+        Dropped dropped;
+        target->OnIsPasteData(target->mfGetThumbnailControl(), data, 0, dropped.effect, 5000, 5000,
+                              dropped.taken);
+        target->OnDrop(target->mfGetThumbnailControl(), data, dropped.effect, 5000, 5000, dropped.result);
+        return dropped;
     }
     static bool Enabled(QRVKMAThumbnailView* view, UINT id)
     {
@@ -253,15 +276,11 @@ TEST_F(ViewItemCommands, DocumentsDroppedFromAnotherWindowMoveWithTheirRows)
     const std::unique_ptr<QMimeData> data(drag.mfCreateMimeData());
     TestPrompter().PlanAnswers({IDYES});
 
-    VARIANT_BOOL ok = VARIANT_FALSE;
-    int32_t effect = 0;
-    target->OnIsPasteData(target->mfGetThumbnailControl(), data.get(), 0, effect, 5000, 5000, ok);
-    EXPECT_EQ(ok, VARIANT_TRUE);
-    EXPECT_EQ(effect, 2) << "the same file system moves";
-    VARIANT_BOOL result = VARIANT_FALSE;
-    target->OnDrop(target->mfGetThumbnailControl(), data.get(), effect, 5000, 5000, result);
+    const Dropped dropped = Drop(target, data.get());
 
-    EXPECT_EQ(result, VARIANT_TRUE);
+    EXPECT_EQ(dropped.taken, VARIANT_TRUE);
+    EXPECT_EQ(dropped.effect, 2) << "the same file system moves";
+    EXPECT_EQ(dropped.result, VARIANT_TRUE);
     EXPECT_EQ(MfFolderNames(into.ToQString()), (std::vector<std::string>{"page-1.jpg", "page-2.jpg"}));
     EXPECT_EQ(MfFolderNames(from.ToQString()), std::vector<std::string>{"page-3.jpg"});
     EXPECT_TRUE(QFileInfo::exists(into.ToQString() + "page-2.jpg"));
@@ -271,6 +290,84 @@ TEST_F(ViewItemCommands, DocumentsDroppedFromAnotherWindowMoveWithTheirRows)
     std::vector<std::string> shown = Names(target, target->mfGetThumbnailControl());
     std::sort(shown.begin(), shown.end());
     EXPECT_EQ(shown, (std::vector<std::string>{"page-1.jpg", "page-2.jpg"}));
+}
+
+// A stack dropped onto another folder's window takes its list file along: nothing is left in the
+// source that a file arriving later under a member's name could be taken into.
+TEST_F(ViewItemCommands, AStackDroppedOnAnotherWindowTakesItsListAlong)
+{
+    const CString from = MakeFolder(3);
+    const CString into = MakeFolder(0);
+    QRVKMAThumbnailView* source = Open(from);
+    QRVKMAThumbnailView* target = Open(into);
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(target, nullptr);
+    Select(source, {"page-1.jpg", "page-2.jpg"});
+    Run(source, QRVKMACmd::kStackDocuments);
+    const auto lists = [](const CString& folder) {
+        return QDir(folder.ToQString())
+            .entryList({QString("*") + QRVKDIDirSpace::MMVCFILE_EXT}, QDir::Files | QDir::Hidden);
+    };
+    ASSERT_EQ(lists(from).size(), 1);
+    // What a drag of the stack carries: its record and its members' files.
+    QRVKMADataSource drag(1);
+    std::vector<CString> paths;
+    for (MCObIterator it(source->mfGetFileCollection()); !it.mfIsOver(); it.mfNext()) {
+        if (auto* stack = dynamic_cast<QRVKDI_T_FileVC*>(it.mfGetObject())) {
+            drag.mfAdd(stack->mfClone().release());
+            for (MCObIterator m(stack->mfGetT_Files()); !m.mfIsOver(); m.mfNext()) {
+                paths.push_back(from + static_cast<QRVKDI_T_File*>(m.mfGetObject())->mfGetFileName());
+            }
+        }
+    }
+    ASSERT_EQ(paths.size(), 2u);
+    drag.mfCacheData(1);
+    MfSetFileDropData(drag.GetMimeData(), paths, DROPEFFECT_NONE);
+    const std::unique_ptr<QMimeData> data(drag.mfCreateMimeData());
+    TestPrompter().PlanAnswers({IDYES});
+    EXPECT_EQ(Drop(target, data.get()).effect, 2);
+
+    EXPECT_TRUE(lists(from).isEmpty()) << "the source keeps the stack's list";
+    ASSERT_EQ(lists(into).size(), 1);
+    EXPECT_EQ(Names(target, target->mfGetThumbnailControl()).size(), 1u) << "one stack";
+    // A new document under a member's name in the source is a document of its own.
+    MfWritePage(from.ToQString() + "page-1.jpg", Qt::red);
+    source->mfRescanFolder();
+    std::vector<std::string> shown = Names(source, source->mfGetThumbnailControl());
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::string>{"page-1.jpg", "page-3.jpg"}));
+    for (MCObIterator it(source->mfGetFileCollection()); !it.mfIsOver(); it.mfNext()) {
+        EXPECT_EQ(dynamic_cast<QRVKDI_T_FileVC*>(it.mfGetObject()), nullptr) << "taken into a stale list";
+    }
+}
+
+// Paste Special onto a combination gives its shown member the copied document's keywords and
+// comment, as a keyword drop does; the other members keep their own.
+TEST_F(ViewItemCommands, PasteSpecialOntoACombinationReachesItsShownMemberOnly)
+{
+    const CString folder = MakeFolder(0);
+    const QString f = folder.ToQString();
+    MfFileDocument(f, "source.jpg", {"Customer X"}, "from the source");
+    MfFileDocument(f, "member 1.jpg", {}, "the first member's own");
+    MfFileDocument(f, "member 2 ÄÖ.jpg", {"Old"}, "the second member's own");
+    Combine(folder, {"member 1.jpg", "member 2 ÄÖ.jpg"});
+    QRVKMAThumbnailView* view = Open(folder);
+    ASSERT_NE(view, nullptr);
+    Select(view, {"source.jpg"});
+    Run(view, QRVKMACmd::kEditCopy);
+    Select(view, {"member 1.jpg"});
+    ASSERT_TRUE(Enabled(view, QRVKMACmd::kPasteSpecial));
+    MfAnswerNextModal([](QWidget* dialog) { dialog->findChild<QPushButton*>("1")->click(); });
+
+    Run(view, QRVKMACmd::kPasteSpecial);
+
+    const auto info = [&](const char* name) {
+        const std::string all = MfDocumentInfo(f, name);
+        return all.substr(0, all.find(" | markers"));
+    };
+    EXPECT_EQ(info("member 1.jpg"), "keywords Customer X | tag from the source");
+    EXPECT_EQ(info("member 2 ÄÖ.jpg"), "keywords Old | tag the second member's own");
+    EXPECT_EQ(info("source.jpg"), "keywords Customer X | tag from the source");
 }
 
 TEST_F(ViewItemCommands, PrintDocumentSendsEveryMemberAndEveryDocumentToLpOnce)
@@ -367,6 +464,78 @@ TEST_F(ViewItemCommands, ClickingADateColumnHeaderSortsByDateAndAgainTheOtherWay
     const std::vector<std::string> newestFirst = {"page-1.jpg", "page-2.jpg", "page-3.jpg"};
     EXPECT_EQ(Names(view, view->mfGetListControl()), newestFirst);
     EXPECT_EQ(Names(view, view->mfGetThumbnailControl()), newestFirst);
+}
+
+TEST_F(ViewItemCommands, TheNumColumnShowsEveryDocumentsPagesAndClickingItSortsByThem)
+{
+    const CString folder = MakeFolder(3);
+    const QString at = folder.ToQString();
+    const TiffPageLayout g4{.width = 170, .height = 240, .bits = 1, .compression = 4};
+    ASSERT_TRUE(MfWriteTestTiff(at + "scan of three.tif", {g4, g4, g4}));
+    {
+        QPdfWriter writer(at + "contract.pdf");
+        QPainter painter(&writer);
+        for (int page = 1; page <= 4; ++page) {
+            ASSERT_TRUE(page == 1 || writer.newPage());
+            painter.drawText(100, 100, QString::number(page));
+        }
+    }
+    ASSERT_TRUE(
+        MfRunChecker("pdfinfo", {at + "contract.pdf"}).contains(QRegularExpression("Pages:\\s+4\\b")));
+    // A stack of two of the pages: its number is its members'.
+    Combine(folder, {"page-2.jpg", "page-3.jpg"});
+    QRVKMAThumbnailView* view = Open(folder);
+    ASSERT_NE(view, nullptr);
+    Run(view, QRVKMACmd::kViewList);
+    auto* list = view->mfGetListControl().mfGetWidget()->findChild<QAbstractItemView*>();
+    ASSERT_NE(list, nullptr);
+    const auto numbers = [&] {
+        std::map<std::string, std::string> shown;
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            shown[list->model()->index(row, 0).data().toString().toStdString()] =
+                list->model()->index(row, 1).data().toString().toStdString();
+        }
+        return shown;
+    };
+    const std::map<std::string, std::string> expected = {
+        {"page-1.jpg", "1"}, {"scan of three.tif", "3"}, {"contract.pdf", "4"}};
+    std::map<std::string, std::string> shown = numbers();
+    for (const auto& [name, number] : expected) {
+        EXPECT_EQ(shown[name], number) << name;
+    }
+    const auto stack =
+        std::find_if(shown.begin(), shown.end(), [&](const auto& row) { return !expected.count(row.first); });
+    ASSERT_NE(stack, shown.end());
+    EXPECT_EQ(stack->second, "2") << stack->first;
+
+    auto* header = view->mfGetListControl().mfGetWidget()->findChild<QHeaderView*>();
+    ASSERT_NE(header, nullptr);
+    const QPoint num(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, num);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, num);
+    const std::vector<std::string> order = Names(view, view->mfGetListControl());
+    ASSERT_EQ(order.size(), 4u);
+    // Most pages first: the PDF, the TIFF, the stack, the single page.
+    EXPECT_EQ(order[0], "contract.pdf");
+    EXPECT_EQ(order[1], "scan of three.tif");
+    EXPECT_EQ(order[3], "page-1.jpg");
+}
+
+TEST_F(ViewItemCommands, TheStatusLineNamesTheShownPageOfAStackNotItsListFile)
+{
+    const CString folder = MakeFolder(3);
+    Combine(folder, {"page-2.jpg", "page-3.jpg"});
+    QRVKMAThumbnailView* view = Open(folder);
+    ASSERT_NE(view, nullptr);
+    for (const UINT mode : {QRVKMACmd::kViewThumbnail, QRVKMACmd::kViewList}) {
+        SCOPED_TRACE(mode);
+        Run(view, mode);
+        Select(view, {"page-2.jpg"});
+        ASSERT_EQ(view->mfGetCurrentControl().GetSelectedCount(), 1);
+        view->mfUpdateStatusLine();
+        EXPECT_EQ(view->mfGetStatusLine()->text().toStdString(),
+                  (folder.ToQString() + "page-2.jpg").toStdString());
+    }
 }
 
 TEST_F(ViewItemCommands, CreateThumbnailMakesTheSelectedThumbnailsOnlyAfterYes)
@@ -470,9 +639,13 @@ TEST_F(ViewItemCommands, PrintingTheThumbnailsGivesPagesWithEveryDocumentsName)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
 
+    const QtMessages messages;
     const int pages = view->mfPrintThumbnails(printer);
 
     ASSERT_GE(pages, 1);
+    // The painter's states balance: no "saved states" or "Unbalanced save/restore" warning.
+    EXPECT_TRUE(messages.Containing("QPainter").isEmpty())
+        << messages.Containing("QPainter").join('\n').toStdString();
     QProcess info;
     info.start("pdfinfo", {pdf});
     ASSERT_TRUE(info.waitForFinished(30000));
@@ -488,7 +661,7 @@ TEST_F(ViewItemCommands, PrintingTheThumbnailsGivesPagesWithEveryDocumentsName)
     // The first sheet as poppler renders it: the pages' coloured heading bands are on it.
     QProcess render;
     render.start("pdftoppm",
-                 {"-png", "-r", "50", "-f", "1", "-l", "1", "-singlefile", pdf, m_bin.path() + "/sheet"});
+                 {"-png", "-r", "150", "-f", "1", "-l", "1", "-singlefile", pdf, m_bin.path() + "/sheet"});
     ASSERT_TRUE(render.waitForFinished(30000));
     const QImage sheet(m_bin.path() + "/sheet.png");
     ASSERT_FALSE(sheet.isNull());

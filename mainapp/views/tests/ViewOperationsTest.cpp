@@ -3,18 +3,23 @@
 // files), format change and save as actual (checked with tiffinfo, pdfinfo and sqlite3), with the
 // failures and Cancels that must leave every file whole.
 #include "COMDLL/MCProgressDlg.h"
+#include "COMDLL/mc/MCStringObject.h"
 #include "dialogs/QRVKMASR/QRVKMASearchDialog.h"
 #include "imaging/QRVKIMFormatChangeDlg.h"
+#include "imaging/QRVKIMImage.h"
 #include "imaging/QRVKIMPdf.h"
 #include "mainapp/filing/tests/FilingFixtures.h"
 #include "mainapp/frame/QRVKMACmdIds.h"
 #include "mainapp/services/QRVKMASearchResultWindow.h"
 #include "mainapp/views/QRVKMAActualCombinationDlg.h"
 #include "mainapp/views/tests/ViewFixtures.h"
+#include "platform/win/ReplacingFile.h"
+#include "platform/win/StepPoint.h"
 #include "store/QRVKDI_T_FileVC.h"
 #include "store/QRVKDI_T_Marker.h"
 #include "store/QRVKDI_T_SearchText.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/HelperProcess.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/ScriptedPrompter.h"
@@ -30,8 +35,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <map>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -321,6 +332,15 @@ protected:
         trans.mfCommitTrans();
         record.mfReleaseDirSpace();
     }
+    // Answers the next "Actual Combination" dialog with name and type.
+    static void AnswerDialog(const QString& name, int type)
+    {
+        MfAnswerNextModal([name, type](QWidget* dialog) {
+            control<QLineEdit>(dialog, QRVKMAActualCombinationDlg::IDC_NAME)->setText(name);
+            selectData(control<QComboBox>(dialog, QRVKMAActualCombinationDlg::IDC_TYPE), type);
+            control<QPushButton>(dialog, 1)->click();
+        });
+    }
     static int Markers(const CString& folder, const std::string& name)
     {
         const std::string info = MfDocumentInfo(folder.ToQString(), name);
@@ -403,6 +423,132 @@ TEST_F(ViewOperations, ARotationThatCannotBeWrittenKeepsTheFileAndItsMarkers)
     EXPECT_EQ(digestOf(folder.ToQString() + "photo.tif"), before);
     EXPECT_EQ(Markers(folder, "photo.tif"), 2);
     EXPECT_EQ(folderFiles(folder), files);
+}
+
+// A folder on a file system that is full: a rotation and a save as actual (TIFF and PDF) each fail
+// with the system's own words, leave every file as it was and no temporary file behind.
+TEST_F(ViewOperations, TurningAndJoiningOnAFullDiskSayWhyAndLeaveNothingBehind)
+{
+    QTemporaryDir mountPoint;
+    ASSERT_TRUE(mountPoint.isValid());
+    if (::mount("tmpfs", mountPoint.path().toUtf8().constData(), "tmpfs", 0, "size=3m") != 0) {
+        GTEST_SKIP() << "a small tmpfs cannot be mounted here: " << std::strerror(errno);
+    }
+    struct Unmount
+    {
+        QString path;
+        ~Unmount() { ::umount2(path.toUtf8().constData(), MNT_DETACH); }
+    } unmount{mountPoint.path()};
+    const CString folder = CString::FromQString(mountPoint.path()) + "/";
+    WriteTiff(folder, "photo one.tif", 500, 400, 24);
+    WriteTiff(folder, "photo 2.tif", 500, 400, 24);
+    writeList(folder, "v", {"photo one.tif", "photo 2.tif"});
+    QRVKMAThumbnailView* view = Open(folder);
+    ASSERT_NE(view, nullptr);
+    // What is left is filled (by a file no scan takes for a document).
+    {
+        QFile filler(folder.ToQString() + ".filler");
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(64 * 1024, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    const QByteArray one = digestOf(folder.ToQString() + "photo one.tif");
+    const QStringList files = folderFiles(folder);
+    const QString full = QString::fromUtf8(std::strerror(ENOSPC));
+
+    struct
+    {
+        const char* what;
+        std::function<void()> run;
+    } cases[] = {
+        {"rotation",
+         [&] {
+             Select(view, {Combination(view, "photo one.tif")});
+             Run(view, kRotateRight);
+         }},
+        {"save as actual, TIFF",
+         [&] {
+             Select(view, {Combination(view, "photo one.tif")});
+             AnswerDialog("joined", QRVKMAActualCombinationDlg::kTypeMultiTiff);
+             Run(view, kSaveAsActual);
+         }},
+        {"save as actual, PDF",
+         [&] {
+             Select(view, {Combination(view, "photo one.tif")});
+             AnswerDialog("joined", QRVKMAActualCombinationDlg::kTypePdf);
+             Run(view, kSaveAsActual);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestPrompter().Clear();
+        c.run();
+        const QStringList shown = TestPrompter().ShownTexts();
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_TRUE(shown.last().contains(full)) << MfTexts(shown);
+        EXPECT_EQ(digestOf(folder.ToQString() + "photo one.tif"), one);
+        EXPECT_EQ(folderFiles(folder), files);
+    }
+}
+
+// Joins the pages named into a multi-page TIFF as Save As Actual does, and kills itself once the
+// joined file is written beside its target, before it takes the target's name.
+// Arguments: the target, then the pages.
+const HelperRegistration joinAndStop("join-and-stop", [](const QStringList& args) {
+    MfSetStepObserver([](std::string_view step) {
+        if (step == "replacing.written") {
+            ::kill(::getpid(), SIGKILL);
+        }
+    });
+    MCObCollection pages;
+    for (const QString& page : args.mid(1)) {
+        auto path = std::make_unique<MCStringObject>();
+        path->m_str = CString::FromQString(page);
+        pages.mfAdd(path.release());
+    }
+    std::printf("joining\n");
+    std::fflush(stdout);
+    QRVKIMImage::MfCreateMultipageTiff(CString::FromQString(args.value(0)).GetString(), &pages);
+    return 0;
+});
+
+// A join killed before its file took its name leaves the whole joined file under a hidden name
+// beside it: the folder's next scan removes it once it is clearly abandoned, and never a temporary
+// file that a writer still holds.
+TEST_F(ViewOperations, TheScanRemovesWhatAKilledJoinLeftAndNothingAWriterHolds)
+{
+    const CString folder = NewFolder();
+    const QString f = folder.ToQString();
+    WriteTiff(folder, "page one.tif", 300, 200, 24);
+    WriteTiff(folder, "page 2.tif", 300, 200, 24);
+    HelperProcess joiner(QStringLiteral("join-and-stop"),
+                         {f + "joined.tif", f + "page one.tif", f + "page 2.tif"});
+    ASSERT_EQ(joiner.ReadLine().toStdString(), "joining");
+    EXPECT_NE(joiner.Wait(), 0) << "not killed";
+    QStringList left = QDir(f).entryList({".~joined.tif.*"}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(left.size(), 1) << "the killed join left its file";
+    EXPECT_GT(QFileInfo(f + left[0]).size(), 300 * 200 * 3) << "of the joined size";
+    // One still being written by this program, and a file of the user's of a like name.
+    ReplacingFile held(folder + "held.tif");
+    QFile mine(f + ".~notes.txt");
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.close();
+    // Both left over a while ago.
+    for (const QString& name :
+         {left[0], QFileInfo(held.TempPath().ToQString()).fileName(), QString(".~notes.txt")}) {
+        struct timeval times[2] = {{::time(nullptr) - 600, 0}, {::time(nullptr) - 600, 0}};
+        ASSERT_EQ(::utimes((f + name).toUtf8().constData(), times), 0) << name.toStdString();
+    }
+
+    QRVKMAThumbnailView* view = Open(folder);
+    ASSERT_NE(view, nullptr);
+
+    EXPECT_FALSE(QFileInfo::exists(f + left[0])) << "the scan left the killed join's file";
+    EXPECT_TRUE(QFileInfo::exists(held.TempPath().ToQString())) << "a file being written went";
+    EXPECT_TRUE(QFileInfo::exists(f + ".~notes.txt"));
+    EXPECT_FALSE(QFileInfo::exists(f + "joined.tif"));
+    EXPECT_EQ(MfFolderNames(f), (std::vector<std::string>{"page 2.tif", "page one.tif"}));
 }
 
 TEST_F(ViewOperations, CancelInTheMiddleOfTurningManyLeavesEachFileTurnedOrAsItWas)
@@ -652,6 +798,61 @@ TEST_F(ViewOperations, FormatChangeOfACombinationMakesNewDocumentsAndACombinatio
     EXPECT_EQ(MfTexts(TestPrompter().ShownTexts()), "There is no image file");
 }
 
+// Each new file of a format change is its source in another format: it takes its keywords, comment
+// and searchable text, from a stack made with Stack Documents as from a document.
+TEST_F(ViewOperations, FormatChangeGivesEachNewDocumentItsSourcesInformation)
+{
+    const CString folder = NewFolder();
+    const QString f = folder.ToQString();
+    MfWritePage(f + "invoice 1.jpg", Qt::blue);
+    MfWritePage(f + "invoice 2 ÄÖ.jpg", Qt::red);
+    MfWritePage(f + "letter.jpg", Qt::green);
+    Describe(folder, "invoice 1.jpg", "first page", "Invoice 4711", {"Tax", "2026"}, false);
+    Describe(folder, "invoice 2 ÄÖ.jpg", "second page", "Total 12,00", {"Tax", "Paid"}, false);
+    Describe(folder, "letter.jpg", std::string(300, 'c').c_str(), "Dear", {"Post"}, false);
+    QRVKMAThumbnailView* view = Open(folder);
+    ASSERT_NE(view, nullptr);
+    Select(view, {Record(view, "invoice 1.jpg"), Record(view, "invoice 2 ÄÖ.jpg")});
+    Run(view, kStackDocuments);
+    const auto toTiff = [] {
+        MfAnswerNextModal([](QWidget* dialog) {
+            selectData(control<QComboBox>(dialog, QRVKIMFormatChangeDlg::IDC_FORMAT), 10001);
+            selectData(control<QComboBox>(dialog, QRVKIMFormatChangeDlg::IDC_BITDEPTH), 14001);
+            control<QPushButton>(dialog, 1)->click();
+        });
+    };
+    struct
+    {
+        const char* what;
+        std::function<void()> select;
+        std::vector<std::pair<std::string, std::string>> made; // new file, its information
+    } cases[] = {
+        {"a stack",
+         [&] { Select(view, {Combination(view, "invoice 1.jpg")}); },
+         {{"invoice 1.tif", "keywords 2026 Tax | tag first page | markers  | thumbnail "},
+          {"invoice 2 ÄÖ.tif", "keywords Paid Tax | tag second page | markers  | thumbnail "}}},
+        {"a document",
+         [&] { Select(view, {Record(view, "letter.jpg")}); },
+         {{"letter.tif", "keywords Post | tag " + std::string(300, 'c') + " | markers  | thumbnail "}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.select();
+        toTiff();
+        Run(view, kFormatChange);
+        for (const auto& [name, info] : c.made) {
+            EXPECT_EQ(tiffPages(f + QString::fromStdString(name)), "170x220") << name;
+            EXPECT_EQ(MfDocumentInfo(f, name), info) << name;
+        }
+    }
+    EXPECT_EQ(listFiles(folder),
+              (std::vector<std::string>{"invoice 1.jpg invoice 2 ÄÖ.jpg", "invoice 1.tif invoice 2 ÄÖ.tif"}));
+    EXPECT_EQ(MfFolderRows(f, "SELECT STR_SRCHTXT FROM T_SRCHTXT ORDER BY STR_SRCHTXT"),
+              (std::vector<std::string>{"Dear", "Dear", "Invoice 4711", "Invoice 4711", "Total 12,00",
+                                        "Total 12,00"}));
+    EXPECT_EQ(MfCountInDatabase(folder, "SELECT COUNT(*) FROM T_FILE WHERE STR_FILENAME = 'letter.tif';"), 1);
+}
+
 TEST_F(ViewOperations, CancelHalfwayThroughConvertingTwentyFilesLeavesEveryFileWhole)
 {
     const CString folder = NewFolder();
@@ -748,14 +949,6 @@ protected:
         }
         return view;
     }
-    static void AnswerDialog(const QString& name, int type)
-    {
-        MfAnswerNextModal([name, type](QWidget* dialog) {
-            control<QLineEdit>(dialog, QRVKMAActualCombinationDlg::IDC_NAME)->setText(name);
-            selectData(control<QComboBox>(dialog, QRVKMAActualCombinationDlg::IDC_TYPE), type);
-            control<QPushButton>(dialog, 1)->click();
-        });
-    }
     std::string Info(const char* name) const { return MfDocumentInfo(m_folder.ToQString(), name); }
     std::string SearchText(const char* name) const
     {
@@ -802,7 +995,7 @@ TEST_F(SaveAsActual, AnExistingTargetIsKeptOnNoAndOnAFailedWriteAndReplacedWhole
     ASSERT_NE(view, nullptr);
     // The old target: a document of its own with markers and a comment.
     WriteTiff(m_folder, "old.tif", 400, 300, 24);
-    Describe(m_folder, "old.tif", "old one", nullptr, {}, true);
+    Describe(m_folder, "old.tif", "old one", "old text", {"Old", "Kept"}, true);
     ASSERT_EQ(view->mfRescanFolder(), 1);
     const QByteArray old = digestOf(m_folder.ToQString() + "old.tif");
     const std::string oldInfo = Info("old.tif");
@@ -852,8 +1045,11 @@ TEST_F(SaveAsActual, AnExistingTargetIsKeptOnNoAndOnAFailedWriteAndReplacedWhole
               "Are you sure you want to perform Actual combination (image file only) ? / "
               "old.tif already exists. Do you still want to continue?");
     EXPECT_EQ(tiffPages(m_folder.ToQString() + "old.tif"), "120x90 120x90 500x400");
-    // The replaced document keeps no marker of the old file and shows the new file's thumbnail.
+    // The replaced document keeps nothing of the old one (its keywords, markers, comment and text)
+    // and shows the new file's thumbnail.
     EXPECT_EQ(Info("old.tif"), "keywords 2026 Paid Tax | tag abcdef | markers  | thumbnail 1");
+    EXPECT_EQ(SearchText("old.tif"), "first second");
+    EXPECT_EQ(MfCountInDatabase(m_folder, "SELECT COUNT(*) FROM T_FILE WHERE STR_FILENAME = 'old.tif';"), 1);
 }
 
 TEST_F(SaveAsActual, TheDialogOffersAFreeNameAndRefusesNamesThatAreNoPlainFileName)

@@ -5,7 +5,10 @@
 #include "settings/dialogs/tests/SetupDialogsFixture.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFont>
+#include <QFontMetrics>
 
 namespace {
 
@@ -120,4 +123,18 @@ TEST_F(FolderDialog, AFolderFileWithoutTheKeysIsReportedAndNeedsAValidSize)
     Type(size, "100");
     EXPECT_TRUE(dialog.mfPressOK());
     EXPECT_EQ(MfPythonIniValue(m_file, "Folder of Lumi Vane Tressory", "ThumbnailSize").toString(), "100");
+}
+
+TEST_F(FolderDialog, TheDialogIsWideEnoughForItsWholeTitle)
+{
+    QRVKEVFolDLG dialog;
+    dialog.mfSetDir(m_folder);
+    dialog.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.windowTitle(), "Thumbnail Resolution");
+    // The title in a bold face beside a title bar's icon and three buttons (about 150 pixels).
+    QFont bold = dialog.font();
+    bold.setBold(true);
+    EXPECT_GE(dialog.width(), QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()) + 150);
+    dialog.reject();
 }

@@ -24,21 +24,35 @@
 #include "tests/support/ComPlugins.h"
 #include "tests/support/DesktopScreen.h"
 #include "tests/support/HelperProcess.h"
+#include "tests/support/ImageFixtures.h"
+#include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TempProgramTree.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
 #include <QDockWidget>
 #include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
-#include <QTimer>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <map>
 
 namespace {
 
@@ -187,6 +201,122 @@ TEST_F(MainWindowDesktop, TheLauncherBarAndTheFolderWindowsContextMenuShowInTheM
 
     MfSetPrinterNamesSource({});
     MfSetProgramPrinter(CString());
+    Exit(app);
+}
+
+// A folder of scans as a user files them: JPEG pages, a three-page G4 TIFF and a four-page PDF.
+void makeFolderOfScans(const QString& folder)
+{
+    MfMakeScannedFolder(folder, 3);
+    TiffPageLayout g4;
+    g4.width = 1654;
+    g4.height = 2339;
+    g4.compression = 4;
+    g4.xdpi = g4.ydpi = 200;
+    ASSERT_TRUE(MfWriteTestTiff(folder + "Invoice 2026-041.tif", {g4, g4, g4}));
+    QPdfWriter writer(folder + "Contract scan.pdf");
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    QPainter painter(&writer);
+    for (int page = 1; page <= 4; ++page) {
+        ASSERT_TRUE(page == 1 || writer.newPage());
+        const QImage scan(folder + QString::asprintf("scan-%04d.jpg", (page - 1) % 3 + 1));
+        painter.drawImage(QRect(QPoint(0, 0), painter.viewport().size()), scan);
+    }
+}
+
+TEST_F(MainWindowDesktop, AFolderOfScansInThumbnailsAndListAndTheWindowMenuOfTwoFolders)
+{
+    MfInstallPlugin(m_tree, "QRVKOXLV.so");
+    const QString folder = m_tree.Location("Default").ToQString();
+    makeFolderOfScans(folder);
+    QTemporaryDir second;
+    ASSERT_TRUE(second.isValid());
+    MfMakeScannedFolder(second.path() + "/", 2);
+    CQRVKMAApp app(Options());
+    ASSERT_TRUE(app.InitInstance({}));
+    CMainFrame* frame = app.mfGetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->resize(1240, 860);
+    ASSERT_TRUE(MfShowActive(*frame));
+    auto* view = dynamic_cast<QRVKMAThumbnailView*>(frame->mfGetActiveView());
+    ASSERT_NE(view, nullptr);
+    // Thumbnails made as the Create Thumbnail command makes them.
+    view->mfGetCurrentControl().SelectAll(VARIANT_TRUE);
+    TestPrompter().PlanAnswers({IDYES});
+    ASSERT_TRUE(frame->mfExecuteCommand(QRVKMACmd::kCreateThumbnail));
+    view->mfGetCurrentControl().SelectAll(VARIANT_FALSE);
+    MfSettleScreen(20);
+    MfSaveShot(MfScreenOf(frame), "scans-thumbnails.png");
+    for (int bar = 0; bar < 2; ++bar) {
+        QToolBar* tools = frame->mfGetToolBar(bar);
+        ASSERT_NE(tools, nullptr);
+        MfSaveShot(MfScreenOf(tools), bar == 0 ? "scans-tool-bar-1.png" : "scans-tool-bar-2.png");
+        for (QAction* action : tools->actions()) {
+            EXPECT_TRUE(action->isSeparator() || !action->icon().isNull()) << action->text().toStdString();
+        }
+    }
+
+    ASSERT_TRUE(frame->mfExecuteCommand(QRVKMACmd::kViewList));
+    MfSettleScreen(10);
+    MfSaveShot(MfScreenOf(frame), "scans-list.png");
+    // The report list: the item view with the seven columns.
+    QAbstractItemView* list = nullptr;
+    for (auto* shown : view->findChildren<QAbstractItemView*>()) {
+        if (shown->isVisible() && shown->model() && shown->model()->columnCount() == 7) {
+            list = shown;
+        }
+    }
+    ASSERT_NE(list, nullptr);
+    std::map<QString, QString> numbers;
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        numbers[list->model()->index(row, 0).data().toString()] =
+            list->model()->index(row, 1).data().toString();
+    }
+    EXPECT_EQ(numbers["Invoice 2026-041.tif"], "3");
+    EXPECT_EQ(numbers["Contract scan.pdf"], "4");
+    EXPECT_EQ(numbers["scan-0001.jpg"], "1");
+
+    // A second folder window; the Window menu lists both, the active one checked.
+    ASSERT_NE(app.OpenDocumentFile(CString::FromQString(second.path() + "/")), nullptr);
+    MfSettleScreen(10);
+    QMenu* windows = nullptr;
+    for (QAction* action : frame->menuBar()->actions()) {
+        if (action->text() == "&Window") {
+            windows = action->menu();
+        }
+    }
+    ASSERT_NE(windows, nullptr);
+    QImage menuShot;
+    QStringList items;
+    QTimer::singleShot(300, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            MfSettleScreen();
+            menuShot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(frame->frameGeometry());
+            for (QAction* action : menu->actions()) {
+                items << action->text();
+            }
+            menu->close();
+        }
+    });
+    windows->exec(
+        frame->menuBar()->mapToGlobal(frame->menuBar()->actionGeometry(windows->menuAction()).bottomLeft()));
+    ASSERT_FALSE(menuShot.isNull()) << "the Window menu did not show";
+    MfSaveShot(menuShot, "scans-window-menu.png");
+    ASSERT_EQ(items.filter(QRegularExpression("^&[12] ")).size(), 2) << items.join('|').toStdString();
+    EXPECT_TRUE(items.filter(QRegularExpression("^&[12] ")).join('|').contains(QDir::cleanPath(folder)))
+        << items.join('|').toStdString();
+    EXPECT_TRUE(frame->windowTitle().startsWith("Dossivar - ")) << frame->windowTitle().toStdString();
+    EXPECT_FALSE(frame->windowTitle().contains(" -  - ")) << frame->windowTitle().toStdString();
+
+    // Restore, as the button in the menu bar does: both windows keep a size to work in.
+    QMdiArea* area = frame->mfGetMdiArea();
+    area->activeSubWindow()->showNormal();
+    MfSettleScreen(10);
+    MfSaveShot(MfScreenOf(frame), "scans-windows-restored.png");
+    for (QMdiSubWindow* window : area->subWindowList()) {
+        EXPECT_FALSE(window->isMaximized());
+        EXPECT_GE(window->height(), area->viewport()->height() / 2) << window->windowTitle().toStdString();
+    }
     Exit(app);
 }
 

@@ -50,7 +50,8 @@ TEST_F(ViewFixture, ASearchWindowOverTwoFoldersAsAUserSeesIt)
     frame->showMaximized();
     auto* view = dynamic_cast<QRVKMASearchView*>(frame->GetActiveView());
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(frame->windowTitle(), " - Search Result...");
+    EXPECT_EQ(view->GetDocument()->GetTitle(), CString(" - Search Result..."));
+    EXPECT_EQ(frame->windowTitle(), "Search Result...");
 
     // The window's own thumbnail thread makes the thumbnails of both folders' pages.
     QImage shot;
