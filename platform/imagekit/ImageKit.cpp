@@ -638,6 +638,11 @@ int32_t ImageKit::LoadReduced(const char* path, struct_LEAD_Bitmap& out, CSize a
     return decode(data, 0, out, atLeast);
 }
 
+int32_t ImageKit::LoadReducedMemory(const QByteArray& data, struct_LEAD_Bitmap& out, CSize atLeast)
+{
+    return decode(data, 0, out, atLeast);
+}
+
 int32_t ImageKit::LoadPageList(const char* path, ImagePageList& out, int32_t bits,
                                struct_file_information* info)
 {
