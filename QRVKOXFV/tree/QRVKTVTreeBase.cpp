@@ -638,9 +638,13 @@ void QRVKTVTreeBase::dropEvent(QDropEvent* event)
     m_dragScroll.stop();
     COleDataObject data;
     data.Attach(event->mimeData());
-    // The drop takes the action the drag ended with and, as the last drag over answered it, the
-    // scroll bit, by which the target item stays highlighted for the host's drop.
-    const int32_t effect = effectOf(event->dropAction()) | (m_lastDragEffect & DROPEFFECT_SCROLL);
+    // The drop is what the last drag over answered (a plain drag on one file system moves), with the
+    // scroll bit by which the target item stays highlighted for the host's drop: the action a drop
+    // event proposes follows the source's preference and the keys alone.
+    constexpr int32_t kActions = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+    const int32_t effect = (m_lastDragEffect & kActions)
+                               ? m_lastDragEffect
+                               : effectOf(event->dropAction()) | (m_lastDragEffect & DROPEFFECT_SCROLL);
     m_lastDragEffect = DROPEFFECT_NONE;
     bool done = false;
     MfCatchLadder([&] { done = mfOnDrop(&data, effect, pointOf(event->position())); });
@@ -648,7 +652,10 @@ void QRVKTVTreeBase::dropEvent(QDropEvent* event)
         event->ignore();
         return;
     }
-    event->setDropAction(event->dropAction());
+    if (const Qt::DropAction action = actionOf(effect);
+        action != Qt::IgnoreAction && (event->possibleActions() & action)) {
+        event->setDropAction(action);
+    }
     event->accept();
 }
 

@@ -48,7 +48,8 @@ CString numberedName(const CString& path, int n)
     if (dot == std::string::npos || dot <= nameStart) {
         dot = text.size();
     }
-    return CString(text.substr(0, dot)) + CString::Formatted(".%d", n) + CString(text.substr(dot));
+    return MfFitNameTail(CString(text.substr(0, dot)),
+                         (CString::Formatted(".%d", n) + CString(text.substr(dot))).str());
 }
 
 // Opens without following a final link and without blocking on a FIFO; only regular files pass.
@@ -115,12 +116,21 @@ void QRVKFtpSockData::mfSendFile(const CString& realPath)
     QMetaObject::invokeMethod(this, &QRVKFtpSockData::mfPump, Qt::QueuedConnection);
 }
 
-void QRVKFtpSockData::mfReceiveFile(const CString& realPath, std::function<bool()> clientStillThere)
+void QRVKFtpSockData::mfReceiveFile(const CString& realPath, bool mayReplace,
+                                    std::function<bool()> clientStillThere)
 {
     m_mode = Mode::Receive;
     m_busy = true;
     m_target = realPath;
+    m_mayReplace = mayReplace;
     m_clientStillThere = std::move(clientStillThere);
+    // A name longer than the folder holds would only fail once the client heard of success.
+    const int slash = realPath.ReverseFind('/');
+    if (static_cast<size_t>(realPath.GetLength() - slash - 1) > kMaxNameBytes) {
+        mfSetError(ENAMETOOLONG, CString(std::strerror(ENAMETOOLONG)));
+        mfFail();
+        return;
+    }
     struct stat before
     {
     };
@@ -130,7 +140,8 @@ void QRVKFtpSockData::mfReceiveFile(const CString& realPath, std::function<bool(
     // A fresh file of its own, never another's: whatever has a name already (another upload's
     // temporary file, a leftover, a link) is left as it is, and the next free name is taken.
     for (int n = 0; n < kMaxNumberedNames; ++n) {
-        m_temporary = n == 0 ? realPath + ".tmp" : realPath + CString::Formatted(".%d.tmp", n);
+        m_temporary =
+            MfFitNameTail(realPath, n == 0 ? std::string(".tmp") : CString::Formatted(".%d.tmp", n).str());
         m_fd = openRegular(m_temporary, O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (m_fd >= 0 || errno != EEXIST) {
             break;
@@ -477,7 +488,10 @@ bool QRVKFtpSockData::mfCommit(CString& publishedAs)
     if (::lstat(m_target.GetString(), &now) != 0) {
         error = MfRenameNoReplace(temporary.GetString(), m_target.GetString());
     } else if (m_targetBefore && sameFile(now, m_targetBefore->m_device, m_targetBefore->m_inode)) {
-        error = ::rename(temporary.GetString(), m_target.GetString()) == 0 ? 0 : errno;
+        m_keptEarlier = !m_mayReplace;
+        error = m_keptEarlier                                                ? EEXIST
+                : ::rename(temporary.GetString(), m_target.GetString()) == 0 ? 0
+                                                                             : errno;
     } else {
         error = EEXIST;
     }

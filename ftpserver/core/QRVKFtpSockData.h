@@ -1,6 +1,7 @@
 // One data connection: sends a listing or a file, or receives an upload into a temporary file of its
-// own beside its target ("<name>.tmp", or "<name>.<n>.tmp" while that is taken); the session gives it
-// its name (mfCommit) once the whole transfer has succeeded. A stall, a broken connection or a client
+// own beside its target ("<name>.tmp", or "<name>.<n>.tmp" while that is taken, the name cut so that
+// it fits wherever the target's fits); the session gives it its name (mfCommit) once the whole
+// transfer has succeeded. A stall, a broken connection or a client
 // that went away is a failure: the temporary file is deleted and the target stays as it was.
 #pragma once
 
@@ -31,14 +32,19 @@ public:
     void mfSendBytes(QByteArray bytes);
     void mfSendFile(const CString& realPath);
     // clientStillThere is asked when the data ends: an upload whose client has gone is not complete.
-    void mfReceiveFile(const CString& realPath, std::function<bool()> clientStillThere);
+    // Without mayReplace the upload never replaces a file of its name (see mfCommit).
+    void mfReceiveFile(const CString& realPath, bool mayReplace, std::function<bool()> clientStillThere);
     void mfFail();
     // After an upload finished well: gives the received file its name. It replaces a file of that
-    // name only if that file was there when the upload began (an ordinary overwrite); a file another
-    // upload published meanwhile stays, and this one takes the first free "<base>.<n><ext>" beside
-    // it. publishedAs is the path taken. False when no name could be given; the bytes then stay
+    // name only if that file was there when the upload began (an ordinary overwrite) and replacing
+    // is allowed; a file another upload published meanwhile stays, and so does every file where no
+    // replacing is allowed: this one then takes the first free "<base>.<n><ext>" beside it (cut to
+    // fit). publishedAs is the path taken. False when no name could be given; the bytes then stay
     // under the temporary name.
     bool mfCommit(CString& publishedAs);
+    // Whether mfCommit left a file that had the target's name since the upload began, because
+    // replacing was not allowed.
+    bool mfKeptEarlierFile() const { return m_keptEarlier; }
     const CString& mfGetTarget() const { return m_target; }
     // Ends the transfer without announcing it; an upload's temporary file, if not committed, is deleted.
     void mfAbort();
@@ -105,6 +111,8 @@ private:
     qint64 m_bytesOffset = 0;
     CString m_target;
     std::optional<FileIdentity> m_targetBefore;
+    bool m_mayReplace = true;
+    bool m_keptEarlier = false;
     CString m_temporary;
     std::function<bool()> m_clientStillThere;
 };

@@ -912,7 +912,11 @@ void QRVKFtpSockServer::mfOnDataConnected(QTcpSocket* socket)
         case TransferKind::Stor:
             // The root itself is no file name: its temporary name would lie outside the root.
             if (inside && path != m_rootFolder) {
-                data->mfReceiveFile(path, [this] { return mfIsControlConnected(); });
+                // The root is where received documents wait to be taken in: a second upload of a
+                // name never replaces a page still waiting there.
+                const int slash = path.ReverseFind('/');
+                const CString folder = slash <= 0 ? CString("/") : path.Left(slash);
+                data->mfReceiveFile(path, folder != m_rootFolder, [this] { return mfIsControlConnected(); });
             } else {
                 data->mfFail();
             }
@@ -1000,9 +1004,10 @@ void QRVKFtpSockServer::mfSettleReceived(bool keep)
         mfSetError(received->mfGetErrorCode(), received->mfGetErrorText());
         mfNotify();
     } else if (keep && publishedAs != received->mfGetTarget()) {
-        mfSetMessage(CString::Formatted("Another upload took %s meanwhile: stored as %s",
-                                        mfGetVirtualPath(received->mfGetTarget()),
-                                        mfGetVirtualPath(publishedAs)));
+        mfSetMessage(CString::Formatted(
+            received->mfKeptEarlierFile() ? "%s is there already: stored as %s"
+                                          : "Another upload took %s meanwhile: stored as %s",
+            mfGetVirtualPath(received->mfGetTarget()), mfGetVirtualPath(publishedAs)));
         mfNotify();
     }
     received->mfAbort();

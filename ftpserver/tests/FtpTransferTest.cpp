@@ -76,27 +76,51 @@ struct Transfer
     int data = -1;
 };
 
+// In a sub-folder an upload replaces the file of its name, as an ordinary overwrite; in the root,
+// where received pages wait to be taken in, it never does and takes the first free numbered name.
 TEST(FtpTransfer, UploadTakesItsNameOnlyWhenComplete)
 {
-    FtpTestServer server;
-    writeLocal(server.Root() + "/scan.pdf", "old contents");
-    Transfer t(server);
-    t.client.Send("STOR scan.pdf\r\n");
-    EXPECT_EQ(t.client.Reply(), "150 Opening ASCII mode data connection for '/'.\r\n");
-    const QByteArray bytes = pattern(3 * 1024 * 1024);
-    ASSERT_TRUE(MfTestSendAll(t.data, bytes.left(1024 * 1024)));
-    // The last bytes of a burst may stay in the socket below the server's wake-up mark: some of it
-    // on disk is what shows the upload under way.
-    EXPECT_TRUE(MfTestEventually([&] { return QFileInfo(server.Root() + "/scan.pdf.tmp").size() > 0; }));
-    // The earlier file stays as it was while the upload runs.
-    EXPECT_EQ(readLocal(server.Root() + "/scan.pdf"), QByteArray("old contents"));
-    ASSERT_TRUE(MfTestSendAll(t.data, bytes.mid(1024 * 1024)));
-    t.CloseData();
-    EXPECT_EQ(t.client.Reply(), "226 Transfer complete.\r\n");
-    // The client is heard from again: only now may the upload take its name.
-    EXPECT_EQ(MfReplyCode(t.client.Command("PWD")), 257);
-    EXPECT_EQ(entries(server.Root()), QStringList{"scan.pdf"});
-    EXPECT_TRUE(readLocal(server.Root() + "/scan.pdf") == bytes);
+    struct Case
+    {
+        const char* folder;
+        const char* published;
+    };
+    for (const Case c : {Case{"/sub", "/sub/scan.pdf"}, Case{"", "/scan.1.pdf"}}) {
+        SCOPED_TRACE(c.folder);
+        FtpTestServer server;
+        const QString folder = server.Root() + c.folder;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        writeLocal(folder + "/scan.pdf", "old contents");
+        Transfer t(server);
+        t.client.Send(QString("STOR %1/scan.pdf\r\n").arg(c.folder).toStdString());
+        EXPECT_EQ(MfReplyCode(t.client.Reply()), 150);
+        const QByteArray bytes = pattern(3 * 1024 * 1024);
+        ASSERT_TRUE(MfTestSendAll(t.data, bytes.left(1024 * 1024)));
+        // The last bytes of a burst may stay in the socket below the server's wake-up mark: some of
+        // it on disk is what shows the upload under way.
+        EXPECT_TRUE(MfTestEventually([&] { return QFileInfo(folder + "/scan.pdf.tmp").size() > 0; }));
+        // The earlier file stays as it was while the upload runs.
+        EXPECT_EQ(readLocal(folder + "/scan.pdf"), QByteArray("old contents"));
+        ASSERT_TRUE(MfTestSendAll(t.data, bytes.mid(1024 * 1024)));
+        t.CloseData();
+        EXPECT_EQ(t.client.Reply(), "226 Transfer complete.\r\n");
+        // The client is heard from again: only now may the upload take its name.
+        EXPECT_EQ(MfReplyCode(t.client.Command("PWD")), 257);
+        EXPECT_TRUE(readLocal(server.Root() + c.published) == bytes);
+        if (*c.folder == 0) {
+            EXPECT_EQ(entries(server.Root()), (QStringList{"scan.1.pdf", "scan.pdf"}));
+            EXPECT_EQ(readLocal(server.Root() + "/scan.pdf"), QByteArray("old contents"));
+            bool logged = false;
+            for (const QRVKFtpSessionInfo& row : server.Service().mfGetSessions()) {
+                for (const CString& entry : server.Service().mfGetLog(row.m_number)) {
+                    logged = logged || entry.Find("/scan.pdf is there already: stored as /scan.1.pdf") >= 0;
+                }
+            }
+            EXPECT_TRUE(logged);
+        } else {
+            EXPECT_EQ(entries(folder), QStringList{"scan.pdf"});
+        }
+    }
 }
 
 // The data alone cannot tell a finished upload from one whose client was killed: what the client
@@ -133,9 +157,12 @@ TEST(FtpTransfer, AnAnnouncedUploadTakesItsNameOnceTheClientIsHeardFrom)
     for (const Case& c : cases) {
         FtpTestServer server(
             [&](QRVKFtpSettings& s) { s.m_completionWaitMs = c.after == After::StayQuiet ? 200 : 60000; });
-        writeLocal(server.Root() + "/scan.pdf", "earlier");
+        // A sub-folder, where an upload may replace the file of its name.
+        const QString folder = server.Root() + "/sub";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        writeLocal(folder + "/scan.pdf", "earlier");
         Transfer t(server);
-        t.client.Send("STOR scan.pdf\r\n");
+        t.client.Send("STOR sub/scan.pdf\r\n");
         ASSERT_EQ(MfReplyCode(t.client.Reply()), 150) << c.what;
         ASSERT_TRUE(MfTestSendAll(t.data, upload));
         if (c.after == After::EarlyCommandThenCloseUnread) {
@@ -145,8 +172,8 @@ TEST(FtpTransfer, AnAnnouncedUploadTakesItsNameOnceTheClientIsHeardFrom)
         switch (c.after) {
         case After::Command:
             EXPECT_EQ(MfReplyCode(t.client.Reply()), 226);
-            EXPECT_EQ(entries(server.Root()), (QStringList{"scan.pdf", "scan.pdf.tmp"}));
-            EXPECT_EQ(readLocal(server.Root() + "/scan.pdf"), QByteArray("earlier"));
+            EXPECT_EQ(entries(folder), (QStringList{"scan.pdf", "scan.pdf.tmp"}));
+            EXPECT_EQ(readLocal(folder + "/scan.pdf"), QByteArray("earlier"));
             EXPECT_EQ(MfReplyCode(t.client.Command("PWD")), 257);
             break;
         case After::ReadAndClose:
@@ -171,8 +198,7 @@ TEST(FtpTransfer, AnAnnouncedUploadTakesItsNameOnceTheClientIsHeardFrom)
         }
         const QByteArray expected = c.kept ? upload : QByteArray("earlier");
         EXPECT_TRUE(MfTestEventually([&] {
-            return entries(server.Root()) == QStringList{"scan.pdf"} &&
-                   readLocal(server.Root() + "/scan.pdf") == expected;
+            return entries(folder) == QStringList{"scan.pdf"} && readLocal(folder + "/scan.pdf") == expected;
         })) << c.what;
     }
 }
@@ -185,8 +211,11 @@ TEST(FtpTransfer, SameNameUploadsAtOnceEachArriveWhole)
     FtpTestServer server;
     constexpr qsizetype kSize = 4 * 1024 * 1024;
     constexpr qsizetype kHalf = kSize / 2;
-    const QString name = server.Root() + "/scan.pdf";
-    const QString numbered = server.Root() + "/scan.1.pdf";
+    // A sub-folder, where an upload may replace a file that was there before it began.
+    const QString folder = server.Root() + "/sub";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString name = folder + "/scan.pdf";
+    const QString numbered = folder + "/scan.1.pdf";
     for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE(round);
         if (round % 2 == 1) {
@@ -195,7 +224,7 @@ TEST(FtpTransfer, SameNameUploadsAtOnceEachArriveWhole)
         const QByteArray contents[2] = {pattern(kSize, 2 * round + 1), pattern(kSize, 2 * round + 2)};
         Transfer uploads[2] = {Transfer(server), Transfer(server)};
         for (Transfer& t : uploads) {
-            t.client.Send("STOR scan.pdf\r\n");
+            t.client.Send("STOR sub/scan.pdf\r\n");
             ASSERT_EQ(MfReplyCode(t.client.Reply()), 150);
         }
         for (qsizetype offset : {qsizetype(0), kHalf}) {
@@ -212,11 +241,11 @@ TEST(FtpTransfer, SameNameUploadsAtOnceEachArriveWhole)
             EXPECT_TRUE(readLocal(name) == contents[first]) << "under the name after upload " << i;
         }
         EXPECT_TRUE(readLocal(numbered) == contents[1 - first]);
-        EXPECT_EQ(entries(server.Root()), (QStringList{"scan.1.pdf", "scan.pdf"}));
+        EXPECT_EQ(entries(folder), (QStringList{"scan.1.pdf", "scan.pdf"}));
         bool logged = false;
         for (const QRVKFtpSessionInfo& row : server.Service().mfGetSessions()) {
             for (const CString& entry : server.Service().mfGetLog(row.m_number)) {
-                logged = logged || entry.Find("/scan.pdf meanwhile: stored as /scan.1.pdf") >= 0;
+                logged = logged || entry.Find("/sub/scan.pdf meanwhile: stored as /sub/scan.1.pdf") >= 0;
             }
         }
         EXPECT_TRUE(logged);
@@ -309,8 +338,8 @@ TEST(FtpTransfer, UploadThatCannotBeWrittenFailsCleanly)
 {
     FtpTestServer server;
     QDir().mkpath(server.Root() + "/folder");
-    // A name the file system takes, but no temporary name beside it (each is longer than a name may be).
-    const std::string longName = std::string(250, 'n') + ".pdf";
+    // A name longer than a folder holds.
+    const std::string longName = std::string(252, 'n') + ".pdf";
     for (const std::string& command :
          {"STOR " + longName, std::string("STOR folder"), std::string("STOR /"), std::string("STOR ..")}) {
         Transfer t(server);
@@ -523,6 +552,46 @@ TEST(FtpTransfer, NoPathLeavesTheRoot)
     EXPECT_EQ(entries(server.Outside()), QStringList{"sentinel.txt"});
     EXPECT_EQ(readLocal(server.Outside() + "/sentinel.txt"), QByteArray("SECRET"));
     EXPECT_FALSE(QFileInfo::exists(server.Outside() + "/../root.tmp"));
+}
+
+// Names up to the longest a folder holds: the temporary name and the numbered name of a second
+// upload are cut to fit (never inside a character), so every name that fits arrives twice.
+TEST(FtpTransfer, LongestNamesArriveUnderNamesThatFit)
+{
+    FtpTestServer server;
+    for (const int length : {15, 16, 17, 200, 251, 252, 253, 254, 255}) {
+        // Two-byte characters, so that a cut at any byte count may fall inside one.
+        QByteArray name;
+        while (name.size() + 2 <= length - 5) {
+            name += "\xc3\xa9";
+        }
+        name += QByteArray(length - 4 - name.size(), 'x') + ".pdf";
+        ASSERT_EQ(name.size(), length);
+        SCOPED_TRACE(length);
+        const QByteArray contents[2] = {pattern(70000, static_cast<unsigned>(length)),
+                                        pattern(70000, static_cast<unsigned>(length) + 1000)};
+        for (const QByteArray& bytes : contents) {
+            Transfer t(server);
+            t.client.Send("STOR " + name.toStdString() + "\r\n");
+            ASSERT_EQ(MfReplyCode(t.client.Reply()), 150);
+            ASSERT_TRUE(MfTestSendAll(t.data, bytes));
+            t.CloseData();
+            EXPECT_EQ(t.client.Reply(), "226 Transfer complete.\r\n");
+            EXPECT_EQ(MfReplyCode(t.client.Command("PWD")), 257);
+        }
+        const QStringList names = entries(server.Root());
+        ASSERT_EQ(names.size(), 2) << names.join(", ").toStdString();
+        ASSERT_TRUE(names.contains(QString::fromUtf8(name)));
+        EXPECT_TRUE(readLocal(server.Root() + "/" + QString::fromUtf8(name)) == contents[0]);
+        const QString other = names[names[0] == QString::fromUtf8(name) ? 1 : 0];
+        EXPECT_LE(other.toUtf8().size(), 255);
+        EXPECT_TRUE(other.endsWith(".1.pdf")) << other.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(name).startsWith(other.left(other.size() - 6)));
+        EXPECT_TRUE(readLocal(server.Root() + "/" + other) == contents[1]);
+        for (const QString& each : names) {
+            QFile::remove(server.Root() + "/" + each);
+        }
+    }
 }
 
 TEST(FtpTransfer, ShiftJisNamesBecomeUtf8)

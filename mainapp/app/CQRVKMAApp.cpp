@@ -13,8 +13,11 @@
 #include "mainapp/frame/CMainFrame.h"
 #include "mainapp/frame/QRVKMACmdIds.h"
 #include "mainapp/frame/QRVKMADocTemplate.h"
+#include "mainapp/frame/QRVKMAFrameBars.h"
 #include "mainapp/frame/QRVKMAFtpServer.h"
+#include "mainapp/frame/QRVKMAResizeFrameBar.h"
 #include "mainapp/services/QRVKMABoxes.h"
+#include "mainapp/services/QRVKMAKnownFolders.h"
 #include "mainapp/services/QRVKMAMainWindow.h"
 #include "mainapp/services/QRVKMAModule.h"
 #include "mainapp/services/QRVKMAOcrEngine.h"
@@ -178,9 +181,22 @@ BOOL CQRVKMAApp::InitInstance(const QStringList& arguments)
         QObject::connect(m_pMainWnd.get(), &CMainFrame::mfClosed, QCoreApplication::instance(),
                          &QCoreApplication::quit, Qt::QueuedConnection);
 
-        // 14. Shown, with the default managed folder's window.
+        // 14. Shown, with the default managed folder's window. The managed-folder bar and then the
+        // keyword bar are brought up to date, and the one shown last of them has the focus.
         m_pMainWnd->resize(1024, 720);
         m_pMainWnd->show();
+        for (const auto which : {QRVKMAFrameBars::ManagedFolders, QRVKMAFrameBars::Keywords}) {
+            QRVKMAFrameBars* bars = m_pMainWnd->mfGetFrameBars();
+            QRVKMAResizeFrameBar* bar = bars ? bars->mfGetBar(which) : nullptr;
+            QWidget* pane = bar ? bar->mfGetHostedDialog() : nullptr;
+            if (!pane) {
+                continue;
+            }
+            pane->update();
+            if (bar->isVisible()) {
+                pane->setFocus(Qt::OtherFocusReason);
+            }
+        }
         if (m_options.openDefaultFolder) {
             OpenDocumentFile(m_strDefaultFolder);
         }
@@ -216,8 +232,7 @@ BOOL CQRVKMAApp::mfCheckDefaultManageFolder()
             }
         }
     } else if (!isFolder(folder)) {
-        folder = CString::FromQString(Prompter::Current().ChooseFolder(
-            MfMALoadString(QRVKMA_IDS_NODEFAULTFOLDER).ToQString(), QString()));
+        folder = MfBrowseForFolder(MfMALoadString(QRVKMA_IDS_NODEFAULTFOLDER));
     }
     if (!isFolder(folder)) {
         return 0;

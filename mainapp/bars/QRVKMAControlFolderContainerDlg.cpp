@@ -32,7 +32,6 @@
 #include "platform/com/ComControls.h"
 #include "platform/mfc/COleDataObject.h"
 #include "platform/win/PostedMessage.h"
-#include "platform/win/Prompter.h"
 #include "settings/QRVKEVIF.h"
 #include "settings/QRVKEVKeys.h"
 #include "settings/dialogs/QRVKEVDlgModule.h"
@@ -494,9 +493,8 @@ void QRVKMAControlFolderContainerDlg::OnNewFolder()
 {
     MfCatchLadder([&] {
         if (mfGetSelectedFolderKind() == kRoot) {
-            const QString chosen = Prompter::Current().ChooseFolder(QString(), QString());
             // An empty choice is refused by the add.
-            mfAddControlFolder(CString::FromQString(chosen), 0, false);
+            mfAddControlFolder(MfBrowseForFolder(CString()), 0, false);
             return;
         }
         if (!mfIsSelectedFolderValid()) {
@@ -655,8 +653,7 @@ void QRVKMAControlFolderContainerDlg::NotifySignal(int32_t Signal)
             }
             const CString title = MfMALoadString(QRVKMA_IDS_NODEFAULTFOLDER);
             for (;;) {
-                const QString chosen = Prompter::Current().ChooseFolder(title.ToQString(), QString());
-                folder = CString::FromQString(chosen);
+                folder = MfBrowseForFolder(title);
                 if (!folder.IsEmpty() && mfSetDefaultControlFolder(folder)) {
                     break;
                 }

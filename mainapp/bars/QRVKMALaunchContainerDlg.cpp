@@ -14,6 +14,7 @@
 #include "mainapp/services/QRVKMAMainWindow.h"
 #include "mainapp/services/QRVKMAModule.h"
 #include "mainapp/services/QRVKMAOcrEngine.h"
+#include "mainapp/services/QRVKMAPaths.h"
 #include "mainapp/services/QRVKMAShell.h"
 #include "platform/com/ComControls.h"
 #include "platform/mfc/CDC.h"
@@ -498,6 +499,11 @@ CString QRVKMALaunchContainerDlg::mfMakeTextFile(EngineOfRun& engine, QRVKDI_T_F
     QRVKDI_T_SearchText* stored = record.mfGetSearchText();
     QRVKMAOcrEngine* ocr = stored ? nullptr : engine.mfGet();
     if (!stored && !ocr) {
+        return CString();
+    }
+    // The text file and the stored text go into the document's folder: not while another program
+    // holds it on the network.
+    if (!MfCheckFolderUsable(record.mfGetDirSpaceObject(), 1)) {
         return CString();
     }
     const CString textPath = MfMakeTextFileName(path);

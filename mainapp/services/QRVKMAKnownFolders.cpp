@@ -1,11 +1,16 @@
 #include "mainapp/services/QRVKMAKnownFolders.h"
 
+#include "QRVKOXFV/QRVKOXFVLib.h"
+
 #include "mainapp/services/QRVKMAPaths.h"
 #include "mainapp/services/QRVKMASettings.h"
+#include "platform/com/ComClassRegistry.h"
+#include "platform/win/Prompter.h"
 #include "settings/QRVKEVIF.h"
 #include "settings/QRVKEVKeys.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 CString MfGetSpecialFolderPath(QWidget*, int folderId)
@@ -30,11 +35,34 @@ CString MfGetSpecialFolderPath(QWidget*, int folderId)
 
 CString MfGetSearchRuleFolder()
 {
+    // Only a whole path is used: a relative one would name a folder under whatever the working
+    // folder happens to be.
     CString folder = MfReadEnvSetting(QRVKEVKey::SearchRuleFolder, "");
-    if (!folder.IsEmpty() && (MfIsDirectory(folder) || QDir().mkpath(folder.ToQString()))) {
+    if (!folder.IsEmpty() && QDir::isAbsolutePath(folder.ToQString()) &&
+        (QFileInfo(folder.ToQString()).isDir() || QDir().mkpath(folder.ToQString()))) {
         return folder;
     }
     folder = QRVKEVIF::MfGetAppLocationPath(QRVKEVIF::QRVK_LOCATION_DEFAULTSEARCH);
     MfWriteEnvSetting(QRVKEVKey::SearchRuleFolder, folder);
-    return MfIsDirectory(folder) ? folder : CString();
+    // The location folder is made again when it has gone.
+    return QFileInfo(folder.ToQString()).isDir() || QDir().mkpath(folder.ToQString()) ? folder : CString();
+}
+
+bool MfIsFolderForDocuments(const QString& folder)
+{
+    if (!QFileInfo(folder).isDir()) {
+        return false;
+    }
+    const auto object =
+        CComPtr<IQRVKSFFolder>::Adopt(MfCreateInstance<IQRVKSFFolder>(CString(CLSID_QRVKSFFolder)));
+    int32_t attributes = 0;
+    return object && object->BindByPath(CString::FromQString(folder), 0) == S_OK &&
+           object->get_Attributes(SFATTR_CANCOPY | SFATTR_CANMOVE, &attributes) == S_OK &&
+           (attributes & (SFATTR_CANCOPY | SFATTR_CANMOVE)) != 0;
+}
+
+CString MfBrowseForFolder(const CString& title, const CString& start)
+{
+    return CString::FromQString(
+        Prompter::Current().ChooseUsableFolder(title.ToQString(), start.ToQString(), MfIsFolderForDocuments));
 }

@@ -11,6 +11,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
 
 #include <cerrno>
 #include <mutex>
@@ -111,30 +113,126 @@ BOOL startDetached(const QString& program, const QStringList& arguments)
     return true;
 }
 
-BOOL startOrOpen(const QString& file, const CString& parameters)
+// Whether type is a kind of program: opening one would run it.
+bool isProgramKind(const QMimeType& type)
 {
-    bool refused = false;
-    const QString program = programOf(file, refused);
-    if (refused) {
-        return false;
+    for (const char* program :
+         {"application/x-executable", "application/x-sharedlib", "application/x-desktop",
+          "application/x-ms-dos-executable", "application/x-msdownload",
+          "application/vnd.microsoft.portable-executable", "application/x-shellscript"}) {
+        if (type.inherits(QString::fromLatin1(program))) {
+            return true;
+        }
     }
-    if (!program.isEmpty()) {
-        return startDetached(program, QProcess::splitCommand(parameters.ToQString()));
+    return false;
+}
+
+// The desktop entry file of the application the desktop names for kind; "" when it names none.
+QString desktopEntryFor(const QString& kind)
+{
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), kind});
+    if (!query.waitForFinished(kProgramWaitMs) || query.exitStatus() != QProcess::NormalExit ||
+        query.exitCode() != 0) {
+        return QString();
     }
+    const QString id = QString::fromUtf8(query.readAllStandardOutput()).trimmed().section(';', 0, 0);
+    if (!id.endsWith(QStringLiteral(".desktop")) || id.contains('/')) {
+        return QString();
+    }
+    // An id "vendor-viewer.desktop" may also stand for "vendor/viewer.desktop".
+    QString nested = id;
+    if (const qsizetype dash = nested.indexOf('-'); dash > 0) {
+        nested[dash] = '/';
+    }
+    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
+        for (const QString& name : {id, nested}) {
+            const QString path = folder + '/' + name;
+            if (QFileInfo(path).isFile()) {
+                return path;
+            }
+        }
+    }
+    return QString();
+}
+
+// The program and arguments a desktop entry's Exec line gives for opening file; empty when it has none.
+QStringList execFor(const QString& entry, const QString& file)
+{
+    QFile desktop(entry);
+    if (!desktop.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return {};
+    }
+    QString exec;
+    bool inEntry = false;
+    while (!desktop.atEnd()) {
+        const QString line = QString::fromUtf8(desktop.readLine()).trimmed();
+        if (line.startsWith('[')) {
+            inEntry = line == QStringLiteral("[Desktop Entry]");
+        } else if (inEntry && line.startsWith(QStringLiteral("Exec="))) {
+            exec = line.mid(5);
+            break;
+        }
+    }
+    QStringList command;
+    bool placed = false;
+    for (QString word : QProcess::splitCommand(exec)) {
+        if (word == QStringLiteral("%f") || word == QStringLiteral("%F")) {
+            command << file;
+            placed = true;
+            continue;
+        }
+        if (word == QStringLiteral("%u") || word == QStringLiteral("%U")) {
+            command << QUrl::fromLocalFile(file).toString();
+            placed = true;
+            continue;
+        }
+        // Other field codes stand for nothing here; "%%" is a percent sign.
+        QString kept;
+        for (qsizetype i = 0; i < word.size(); ++i) {
+            if (word[i] == '%' && i + 1 < word.size()) {
+                if (word[++i] == '%') {
+                    kept += '%';
+                }
+                continue;
+            }
+            kept += word[i];
+        }
+        if (!kept.isEmpty() || word.isEmpty()) {
+            command << kept;
+        }
+    }
+    if (!command.isEmpty() && !placed) {
+        command << file;
+    }
+    return command;
+}
+
+// Opens file with the application its kind names. The file itself is never run, whatever its mode
+// and first bytes say: a document with the execute bit (as shares and uploads often carry it) may hold
+// anything. The kind comes from the name; only a name that tells none is read for it.
+BOOL openDocument(const QString& file)
+{
     if (!QFileInfo::exists(file)) {
         return failed(ENOENT, QString());
     }
-    const QRVKMALauncher::Result run =
-        QRVKMALauncher::Current().Run(QStringLiteral("xdg-open"), {file}, kProgramWaitMs);
-    if (!run.started) {
-        return failed(0, run.errorText);
+    const QMimeDatabase kinds;
+    QMimeType kind = kinds.mimeTypeForFile(file, QMimeDatabase::MatchExtension);
+    if (kind.isDefault()) {
+        kind = kinds.mimeTypeForFile(file, QMimeDatabase::MatchContent);
     }
-    if (run.finished && run.exitCode != 0) {
-        return failed(0, run.errorText.isEmpty()
-                             ? QStringLiteral("No application opens %1.").arg(QFileInfo(file).fileName())
-                             : run.errorText);
+    const QString name = QFileInfo(file).fileName();
+    if (kind.isDefault() || isProgramKind(kind)) {
+        return failed(EACCES, QStringLiteral("%1 is no document that can be opened: programs and files of "
+                                             "unknown kind are not started.")
+                                  .arg(name));
     }
-    return true;
+    const QString entry = desktopEntryFor(kind.name());
+    const QStringList command = entry.isEmpty() ? QStringList() : execFor(entry, file);
+    if (command.isEmpty()) {
+        return failed(0, QStringLiteral("No application opens %1.").arg(name));
+    }
+    return startDetached(command.first(), command.mid(1));
 }
 
 } // namespace
@@ -194,7 +292,8 @@ BOOL MfShellExecute(QWidget*, const CString& verb, const CString& file, const CS
     if (MfIsPrintVerb(verb)) {
         return printFile(file.ToQString());
     }
-    return startOrOpen(file.ToQString(), parameters);
+    (void)parameters;
+    return openDocument(file.ToQString());
 }
 
 BOOL MfStartProgram(const CString& program, const QStringList& arguments)

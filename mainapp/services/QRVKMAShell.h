@@ -24,10 +24,10 @@ CString MfGetDefaultPrinter(int part);
 BOOL MfIsPrintVerb(const CString& verb);
 
 // Runs verb on file. A print verb prints a PDF, picture or text file on MfGetDefaultPrinter and
-// refuses every other kind. Any other verb starts file when it is a program (an executable with a
-// program header, or a .desktop entry's program), with parameters split as a command line's
-// arguments (double quotes group, nothing is expanded); any other file is opened with the desktop's
-// application for it. FALSE when that fails, with the reason for MfShowLastErrorBox.
+// refuses every other kind. Any other verb opens file with the application the desktop names for its
+// kind (told by its name, or by its content when the name tells none), started with an argument
+// vector; file itself is never run, and a program or a file of unknown kind is refused. parameters
+// are not used. FALSE when that fails, with the reason for MfShowLastErrorBox.
 BOOL MfShellExecute(QWidget* owner, const CString& verb, const CString& file, const CString& parameters);
 // Starts program (an executable, or a ".desktop" entry's program) with the arguments as they are, one
 // each, never through a shell or a command line. FALSE when that fails, with the reason for

@@ -4,21 +4,25 @@
 //
 // The care of this file is that no document is lost or taken half-written: one scan at a time, on
 // this thread only (the frame's folder signal just wakes it); a move never replaces a file; a file is
-// taken only when no one writes it any more; a file that cannot be moved stays for the next scan.
+// taken only when no one writes it any more; a file that cannot be moved stays for the next scan; and
+// what a move cut short by the program's end left behind is recognised at the next start.
 #pragma once
 
 #include "QRVKOXFV/QRVKOXFVLib.h"
 #include "mainapp/frame/QRVKMAFrameWorker.h"
 #include "mainapp/threads/QRVKMAMonitorThread.h"
+#include "mainapp/threads/QRVKMAWriterWatch.h"
 #include "platform/win/WindowHandles.h"
 
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 class MCObCollection;
 
@@ -26,8 +30,12 @@ class QRVKMADataAriseMonitorThread : public QRVKMAMonitorThread, public QRVKMAFr
 {
     DECLARE_DYNAMIC(QRVKMADataAriseMonitorThread)
 public:
-    // A file whose writer cannot be asked is taken once it has stayed the same this long.
+    // A file whose writer cannot be asked, or that was written in the intake folder itself (whose
+    // writer may open it again), is taken once it has stayed the same this long.
     static constexpr std::chrono::milliseconds kStableFor{2000};
+    // A partial copy of a move into the default managed folder that no process holds is left over
+    // from a move cut short; where that cannot be asked (network file systems), once it is this old.
+    static constexpr std::chrono::minutes kLeftoverAge{10};
 
     // Results of a scan.
     static constexpr int kScanDone = 0;
@@ -74,7 +82,16 @@ private:
     // Moves one file to the free name nearest rule (its destination by the rules, empty for none);
     // false when it stays for the next scan.
     bool mfTakeFile(const CString& path, const CString& rule, const CString& destination);
-    void mfReportFile(const CString& name, const CString& text);
+    // Removes the partial copies that moves cut short left in destination; false when some are
+    // still too young to tell from a copy in progress.
+    static bool MfRemovePartialCopies(const CString& destination);
+    // Whether a copy of the file at path, finished by a move cut short before it removed its source,
+    // lies in the destination under rule or one of its numbered names.
+    static bool MfIsAlreadyCopied(const CString& path, const CString& rule);
+    // Counts a file that stays for the cause (reason: the cause in words; text: the box of a single
+    // file); the scan shows one box per cause (mfShowFailures).
+    void mfReportFile(const CString& name, const CString& cause, const CString& reason, const CString& text);
+    void mfShowFailures(const CString& folder, const CString& destination);
 
     std::mutex m_scan;
     const HWND m_owner;
@@ -82,8 +99,22 @@ private:
     CComPtr<IQRVKSFSignal> m_pSignal;
     // By name, the files of the intake folder as the last scan saw them.
     std::map<std::string, Look> m_looks;
-    // Files whose failure has been shown; shown again only after they left the folder.
-    std::set<std::string> m_reported;
+    std::unique_ptr<QRVKMAWriterWatch> m_pWriters;
+    // The first scan into a destination looks for what a move cut short left there.
+    CString m_strCheckedDestination;
+    // Partial copies too young to tell are looked at again until then.
+    std::chrono::steady_clock::time_point m_partialCopiesUntil;
+    bool m_bPartialCopiesLeft = false;
+    // Why files stay, as this scan found it: by cause, the files and the text of the first.
+    struct Failure
+    {
+        std::vector<CString> files;
+        CString reason;
+        CString text;
+    };
+    std::map<std::string, Failure> m_failures;
+    // Causes whose box has been shown; shown again only after a scan in which no file failed so.
+    std::set<std::string> m_shownCauses;
     // The error of the last failed scan, shown once until a scan succeeds.
     CString m_strScanError;
     // A file was left because it was still being written: look again after one slice.

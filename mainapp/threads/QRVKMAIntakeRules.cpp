@@ -28,10 +28,12 @@ CString MfGetIntakeTargetByRules(const MCObCollection& lines, const CString& pat
         if (!matches) {
             continue;
         }
-        CString newExt = ext;
-        if (items.mfGetItemNum() >= 2) {
-            items.mfGetItem(newExt, 2);
+        if (items.mfGetItemNum() < 2) {
+            // Its own extension, none included: "*" matches every file.
+            return MfPathAddName(folder, name.str());
         }
+        CString newExt;
+        items.mfGetItem(newExt, 2);
         if (newExt.IsEmpty()) {
             return CString();
         }

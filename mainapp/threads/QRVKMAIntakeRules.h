@@ -8,8 +8,8 @@ class MCObCollection;
 
 // The destination of the file at path inside folder by the first rule line (MCStringObjects) that
 // matches it: "*" matches every file, any other first item a file whose extension it is (ASCII case
-// ignored). The file keeps its own extension unless the line gives a new one. An empty text when no
-// line matches or the new extension is empty (a file without one stays where it is). A new extension
+// ignored). The file keeps its own extension (or none) unless the line gives a new one. An empty
+// text when no line matches or the line gives an empty new extension. A new extension
 // that would not make a plain file name raises CFileException (badPath), so a rule never leads out
 // of folder.
 CString MfGetIntakeTargetByRules(const MCObCollection& lines, const CString& path, const CString& folder);

@@ -100,21 +100,13 @@ bool QRVKMASearchView::mfOnCmdMsg(UINT id, Code code, QRVKMACmdUI* ui)
                  &QRVKMASearchView::OnUpdateDisable},
                 {kSearch, &QRVKMASearchView::OnDisabledCommand, &QRVKMASearchView::OnUpdateDisable},
                 {kStackDocuments, &QRVKMASearchView::OnDisabledCommand, &QRVKMASearchView::OnUpdateDisable},
-                {kWindowRefresh, &QRVKMASearchView::OnWindowRefresh, &QRVKMASearchView::OnUpdateEnable},
+                // Enabled only: the frame runs it.
+                {kWindowRefresh, nullptr, &QRVKMASearchView::OnUpdateEnable},
             },
             id, code, ui)) {
         return true;
     }
     return QRVKMAThumbnailView::mfOnCmdMsg(id, code, ui);
-}
-
-void QRVKMASearchView::OnWindowRefresh()
-{
-    if (m_pFiles) {
-        QRVKDI_T_File::MfRefreshLinkDatas(m_pFiles.get());
-    }
-    m_thumbnail.Refresh();
-    m_list.Refresh();
 }
 
 void QRVKMASearchView::OnDisabledCommand()

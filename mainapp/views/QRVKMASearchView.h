@@ -50,9 +50,10 @@ public:
     void OnIsPasteData(QRVKMAILVControlBase& control, const QMimeData* data, int32_t keyState,
                        int32_t& effect, int32_t x, int32_t y, VARIANT_BOOL& ok) override;
 
+    // Refresh (32775) is enabled here and runs in the frame, whose broadcast reaches every window and
+    // bar; this window takes it as every view does (no rescan: the records' cached attributes are
+    // dropped and both controls repaint).
     bool mfOnCmdMsg(UINT id, Code code, QRVKMACmdUI* ui) override;
-    // Refresh: no rescan; the records' cached attributes are dropped and both controls repaint.
-    void OnWindowRefresh();
 
 private:
     // The refused commands do nothing even when reached without their update.

@@ -1,7 +1,9 @@
 #include "mainapp/views/QRVKMAThumbnailView.h"
 
+#include "COMDLL/MCException_UserError.h"
 #include "COMDLL/MCMemory.h"
 #include "COMDLL/MfCatchLadder.h"
+#include "COMDLL/MfExceptionMsg.h"
 #include "COMDLL/mc/MCArrayTCHARPATH.h"
 #include "COMDLL/mc/MCArrayTOBJECT.h"
 #include "COMDLL/mc/MCObCollection.h"
@@ -42,6 +44,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -80,6 +83,20 @@ QRVKDI_T_FileVC* asCombination(CObject* object)
 {
     return object && object->IsKindOf(RUNTIME_CLASS(QRVKDI_T_FileVC)) ? static_cast<QRVKDI_T_FileVC*>(object)
                                                                       : nullptr;
+}
+
+// Every file record of files, members of combinations included.
+void gatherFileRecords(MCObCollection& files, std::vector<QRVKDI_T_File*>& records)
+{
+    for (CObject* item : itemsOf(files)) {
+        if (QRVKDI_T_FileVC* combination = asCombination(item)) {
+            if (MCObCollection* members = combination->mfGetT_Files()) {
+                gatherFileRecords(*members, records);
+            }
+        } else if (QRVKDI_T_File* file = asFile(item)) {
+            records.push_back(file);
+        }
+    }
 }
 
 // The document's path as the companion programs take it: a combination by its list file.
@@ -324,6 +341,7 @@ void QRVKMAThumbnailView::OnInitialUpdate()
             trans.mfCommitTrans();
         }
         m_pFiles = std::move(files);
+        mfRememberListedFacts();
         mfFillControls();
     }
     if (m_threads.empty()) {
@@ -351,7 +369,9 @@ void QRVKMAThumbnailView::mfStartWatch()
         if (folder->BindByPath(m_strFolderPath, m_hWnd) == S_OK) {
             CComPtr<IQRVKSFSignal> signal =
                 CComPtr<IQRVKSFSignal>::Adopt(MfCreateInstance<IQRVKSFSignal>(CString(CLSID_QRVKSFSignal)));
-            if (signal->SetNotifySignal(folder.get(), FILE_NOTIFY_CHANGE_FILE_NAME) == S_OK) {
+            // Last writes too: a document written again gets its record's facts and thumbnail anew.
+            if (signal->SetNotifySignal(folder.get(), FILE_NOTIFY_CHANGE_FILE_NAME |
+                                                          FILE_NOTIFY_CHANGE_LAST_WRITE) == S_OK) {
                 m_pSignal = signal;
             }
         }
@@ -478,7 +498,7 @@ void QRVKMAThumbnailView::resizeEvent(QResizeEvent* event)
 bool QRVKMAThumbnailView::event(QEvent* event)
 {
     if (PostedMessage<QRVKSFFolderSignalMessage>::From(event, WM_FOLDERSIGNAL)) {
-        MfCatchLadder([&] { mfRescanFolder(); });
+        mfRescanFolderRetrying();
         return true;
     }
     if (const auto* created = PostedMessage<ThumbnailCreated>::From(event, WM_THUMBNAILCREATED)) {
@@ -504,6 +524,43 @@ void QRVKMAThumbnailView::mfSetIdleMessage()
 
 // ---- rescan and broadcasts --------------------------------------------------------------------------
 
+void QRVKMAThumbnailView::mfRememberListedFacts()
+{
+    std::vector<QRVKDI_T_File*> records;
+    gatherFileRecords(*m_pFiles, records);
+    m_listedFacts.clear();
+    m_listedFacts.reserve(records.size());
+    // The folder's listing at the opening gave them (no look at the disk here).
+    for (QRVKDI_T_File* file : records) {
+        if (file->m_bFileAttrLoaded) {
+            m_listedFacts[file->mfGetFileName().str()] =
+                ListedFacts{file->m_dblFileSize, file->m_dblFileDate};
+        }
+    }
+}
+
+void QRVKMAThumbnailView::mfRescanFolderRetrying()
+{
+    if (!m_pRescanRetry) {
+        m_pRescanRetry = new QTimer(this);
+        m_pRescanRetry->setSingleShot(true);
+        connect(m_pRescanRetry, &QTimer::timeout, this, [this] { mfRescanFolderRetrying(); });
+    }
+    m_pRescanRetry->stop();
+    const CString error = MfCatchToText([&] { mfRescanFolder(); });
+    if (error.IsEmpty()) {
+        m_strRescanError.Empty();
+        return;
+    }
+    // The documents that got no record wait for the next try: nothing else in the folder may
+    // change to bring one about.
+    m_pRescanRetry->start(kRescanRetryMs);
+    if (error != m_strRescanError) {
+        m_strRescanError = error;
+        MfExceptionHandler(MCException_UserError(error));
+    }
+}
+
 int QRVKMAThumbnailView::mfRescanFolder()
 {
     if (!m_pDirSpace || !m_pFiles) {
@@ -521,35 +578,45 @@ int QRVKMAThumbnailView::mfRescanFolder()
     // Names that are there but whose attributes could not be read: neither gone nor new.
     std::vector<CString> unreadable;
     m_pDirSpace->mfFindFile("*", listing, 0, nullptr, nullptr, &unreadable);
-    std::unordered_set<std::string> unknown;
+    // By name, what the listing says of each file that has no record yet: its place in the listing.
+    std::unordered_map<std::string, int32_t> unknown;
     unknown.reserve(static_cast<size_t>(listing.mfGetEntry()));
     for (int32_t i = 0; i < listing.mfGetEntry(); ++i) {
-        unknown.insert(listing[i].szPath);
+        unknown.emplace(listing[i].szPath, i);
     }
     std::unordered_set<std::string> unread;
     for (const CString& name : unreadable) {
         unread.insert(name.str());
     }
 
-    // Every file record, members of combinations included.
     std::vector<QRVKDI_T_File*> records;
-    const std::function<void(MCObCollection&)> gather = [&](MCObCollection& files) {
-        for (CObject* item : itemsOf(files)) {
-            if (QRVKDI_T_FileVC* combination = asCombination(item)) {
-                if (MCObCollection* members = combination->mfGetT_Files()) {
-                    gather(*members);
-                }
-            } else if (QRVKDI_T_File* file = asFile(item)) {
-                records.push_back(file);
-            }
-        }
-    };
-    gather(*m_pFiles);
+    gatherFileRecords(*m_pFiles, records);
+    std::unordered_map<std::string, ListedFacts> listedNow;
+    listedNow.reserve(records.size());
+    // A document written again since its record learnt its size and date (a writer the intake or
+    // the user could not see finishing it): its facts, pages and thumbnail are made again.
+    std::unordered_set<const QRVKDI_T_File*> rewritten;
     for (QRVKDI_T_File* file : records) {
         const std::string name = file->mfGetFileName().str();
-        if (unknown.erase(name) == 0 && unread.count(name) == 0) {
-            file->mfDoDeleteAllSQL();
+        const auto listed = unknown.find(name);
+        if (listed == unknown.end()) {
+            if (unread.count(name) == 0) {
+                file->mfDoDeleteAllSQL();
+            }
+            continue;
         }
+        const TCHARPATH entry = listing[listed->second];
+        unknown.erase(listed);
+        // Against what the last listing said of it (a record forgets its own facts with its caches).
+        const ListedFacts facts{entry.dSize, entry.dTime};
+        const auto was = m_listedFacts.find(name);
+        if (was != m_listedFacts.end() && !(was->second == facts)) {
+            file->mfUnloadLinkDatas();
+            file->m_nImagePages = 0;
+            file->mfSetFileAttr(entry.dSize, entry.dTime, entry.dwAttributes);
+            rewritten.insert(file);
+        }
+        listedNow[name] = facts;
     }
     std::unordered_set<double> found;
     for (int32_t i = 0; i < listing.mfGetEntry(); ++i) {
@@ -561,18 +628,35 @@ int QRVKMAThumbnailView::mfRescanFolder()
         fresh.mfSetFileName(entry.szPath);
         fresh.mfDoCreateOrLoadFileInfoSQL();
         found.insert(fresh.mfGetPrimaryKey());
+        listedNow[entry.szPath] = ListedFacts{entry.dSize, entry.dTime};
     }
     const std::shared_ptr<MCObCollection> buckets = trans.mfCommitTrans();
+    // Only a rescan that went through is what the next one compares with.
+    m_listedFacts = std::move(listedNow);
     mfDoDBUpdate(buckets.get());
 
     // A page that arrives while its folder is open is shown with its thumbnail, not only at the
-    // folder's next opening.
-    if (!found.empty()) {
+    // folder's next opening; so is one written again.
+    if (!found.empty() || !rewritten.empty()) {
         MCObCollection arrived;
         arrived.mfSetAutoDelete(0);
+
         for (CObject* item : itemsOf(*m_pFiles)) {
             QRVKDI_T_File* record = asFile(item);
-            if (record && !asCombination(record) && found.count(record->mfGetPrimaryKey()) != 0) {
+            if (!record || asCombination(record)) {
+                continue;
+            }
+            if (rewritten.count(record) != 0) {
+                const int32_t id1 = m_pDirSpace->mfGetId();
+                const double id2 = record->mfGetPrimaryKey();
+                record->mfIsImageDataFile();
+                m_thumbnail.SetItemPropertys(id1, id2, record->mfGetImageCount(),
+                                             record->mfGetCurrentImage());
+                m_list.SetItemPropertys(id1, id2, record->mfGetImageCount(), record->mfGetCurrentImage());
+                m_thumbnail.RefreshItem(id1, id2);
+                m_list.RefreshItem(id1, id2);
+            }
+            if (found.count(record->mfGetPrimaryKey()) != 0 || rewritten.count(record) != 0) {
                 arrived.mfAdd(record);
             }
         }
@@ -1005,7 +1089,8 @@ BOOL QRVKMAThumbnailView::mfIsIncludeImageFile(MCObCollection& files)
 {
     for (CObject* item : itemsOf(files)) {
         QRVKDI_T_File* record = asFile(item);
-        if (record && !asCombination(record) && QRVKEVIF::MfIsImageFile(record->mfGetFileName())) {
+        // A combination's name is its current member's, the page a rotation turns.
+        if (record && QRVKEVIF::MfIsImageFile(record->mfGetFileName())) {
             return 1;
         }
     }

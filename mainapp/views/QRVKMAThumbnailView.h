@@ -24,8 +24,11 @@
 #include "store/QRVKDINotify.h"
 
 #include <QPoint>
+#include <QTimer>
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -107,9 +110,15 @@ public:
 
     // ---- the view's operations; the search-result view overrides several ----
     // Lists the folder and brings the database and the file collection in line (deleted files'
-    // records go, new files get records), committed and broadcast from this view; 1 when done, 0
-    // when the folder may not be changed now.
+    // records go, new files get records, files changed since they were recorded get their record's
+    // facts and thumbnail made again), committed and broadcast from this view; 1 when done, 0 when
+    // the folder may not be changed now.
     virtual int mfRescanFolder();
+    // mfRescanFolder for the folder's signal: a rescan that fails (a full disk under the folder's
+    // database) is tried again every kRescanRetryMs until it succeeds, and its error is shown once
+    // while it stays the same.
+    void mfRescanFolderRetrying();
+    static constexpr int kRescanRetryMs = 2000;
     // The current control's selection into ids.
     virtual void mfGetSelectedsList(MCArrayTOBJECT& ids);
     // The pixel size of "Small", "Medium" or "Large"; null or "" takes the folder's own size name,
@@ -230,6 +239,11 @@ public:
     virtual void OnShowContextMenu(QRVKMAILVControlBase& control, int32_t screenX, int32_t screenY);
     virtual void OnDblClick(QRVKMAILVControlBase& control);
     virtual void OnBeginDrag(QRVKMAILVControlBase& control, int32_t effect);
+    // The end of a drag out of this window with the effect the drop gave: a search window whose
+    // documents were copied or moved away waits a second for the drop's side (another program's
+    // move may still be under way), then forgets the dragged records whose files have gone. A folder
+    // window's own watch sees what left its folder.
+    void mfEndDrag(int32_t effect, MCObCollection& dragged);
     virtual void OnIsCopyData(QRVKMAILVControlBase& control, VARIANT_BOOL& ok);
     virtual void OnIsDeleteData(QRVKMAILVControlBase& control, VARIANT_BOOL& ok);
     virtual void OnIsPasteData(QRVKMAILVControlBase& control, const QMimeData* data, int32_t keyState,
@@ -351,6 +365,19 @@ protected:
     std::vector<ThumbnailWork> m_threads;
     CString m_strFolderPath;
     bool m_bInitialized = false;
+    // By name, the size and date of each recorded document as the last listing gave them: a
+    // document written again is told by them.
+    struct ListedFacts
+    {
+        double size = 0;
+        double date = 0;
+        bool operator==(const ListedFacts&) const = default;
+    };
+    std::unordered_map<std::string, ListedFacts> m_listedFacts;
+    void mfRememberListedFacts();
+    // The error of the failing rescan, shown once; the retry of that rescan.
+    CString m_strRescanError;
+    QTimer* m_pRescanRetry = nullptr;
     // Taken at construction, so the thumbnail threads read a value that never changes.
     HWND m_hWnd = 0;
 

@@ -29,6 +29,7 @@
 #include "platform/mfc/CObList.h"
 #include "platform/mfc/COleDataObject.h"
 #include "settings/QRVKEVIF.h"
+#include "store/QRVKDIDirSpace.h"
 #include "store/QRVKDI_T_File.h"
 #include "store/QRVKDI_T_FileVC.h"
 
@@ -36,6 +37,7 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMimeData>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -44,6 +46,8 @@ namespace {
 
 constexpr int32_t kDocumentData = 1;
 constexpr int32_t kKeywordData = 3;
+// How long a search window gives a drop's side to finish before it looks for the dragged files.
+constexpr unsigned long kDragEndWaitMs = 1000;
 
 CComPtr<IQRVKSFFolder> newFolderObject()
 {
@@ -153,9 +157,14 @@ BOOL QRVKMAThumbnailView::mfCollectSelection(MCObCollection& out, IQRVKSFFolderC
                 out.mfAdd(combination);
             }
             if (!skipListFileObject) {
+                // The combination's own folder: a search window shows combinations of many and
+                // has none of its own.
+                const QRVKDIDirSpacePtr space(QRVKDIDirSpace::MfGetDirSpace(combination->mfGetDirSpace()));
+                if (!space) {
+                    return 0;
+                }
                 CString list;
-                m_pDirSpace->mfGetFullPathName(MfPathGetFileName(combination->mfVCGetFileName()).GetString(),
-                                               list);
+                space->mfGetFullPathName(MfPathGetFileName(combination->mfVCGetFileName()).GetString(), list);
                 CComPtr<IDispatch> listObject;
                 if (!MfGetFolderItemByPath(list, listObject) || !contents) {
                     return 0;
@@ -232,7 +241,21 @@ void QRVKMAThumbnailView::mfExecuteShellVerb(const char* verb)
 BOOL QRVKMAThumbnailView::mfImportFiles(MCObCollection* targets, const QMimeData* data, int mode,
                                         int32_t& effect)
 {
-    if (!data || !m_pDirSpace) {
+    if (!data) {
+        return 0;
+    }
+    QRVKDDDataObject offered;
+    offered.mfAttachDataObject(data);
+    // Keywords go to the documents they fall on, whatever folders those are in: they need no folder
+    // of the view's own, and a search window has none.
+    if (offered.mfHasFormat() && offered.mfGetHeader() == kKeywordData) {
+        const CWaitCursor wait;
+        MCObCollection keywords;
+        offered.mfGetData(keywords);
+        MfAddKeywordsTo(targets, &keywords, this);
+        return 0;
+    }
+    if (!m_pDirSpace) {
         return 0;
     }
     CComPtr<IDispatch> folder;
@@ -249,19 +272,10 @@ BOOL QRVKMAThumbnailView::mfImportFiles(MCObCollection* targets, const QMimeData
         return 0;
     }
     const CWaitCursor wait;
-    QRVKDDDataObject offered;
-    offered.mfAttachDataObject(data);
     COleDataObject shell;
     shell.Attach(data);
     if (offered.mfHasFormat()) {
-        const int32_t header = offered.mfGetHeader();
-        if (header == kKeywordData) {
-            MCObCollection keywords;
-            offered.mfGetData(keywords);
-            MfAddKeywordsTo(targets, &keywords, this);
-            return 0;
-        }
-        if (header == kDocumentData) {
+        if (offered.mfGetHeader() == kDocumentData) {
             MCObCollection records;
             offered.mfGetData(records);
             // The views of the folders the documents leave must not rescan while they go.
@@ -369,11 +383,18 @@ void QRVKMAThumbnailView::OnBeginDrag(QRVKMAILVControlBase& control, int32_t eff
         source->mfCacheData(kDocumentData);
     }
     contents->Action(SFCMDID_COPY, 1, Variant::FromByRef(static_cast<CObject*>(source)));
-    const int32_t done = source->mfDoDragDrop(control.mfGetWidget(), effect);
-    // A search window shows documents of other folders: those a move took away are forgotten.
-    if (!dynamic_cast<QRVKDINotifyOf<QRVKMAThumbnailView>*>(this) && (done & 1)) {
-        MfForgetGoneDocuments(&collected, this);
+    mfEndDrag(source->mfDoDragDrop(control.mfGetWidget(), effect), collected);
+}
+
+void QRVKMAThumbnailView::mfEndDrag(int32_t effect, MCObCollection& dragged)
+{
+    if (dynamic_cast<QRVKDINotifyOf<QRVKMAThumbnailView>*>(this) || !(effect & 1)) {
+        return;
     }
+    // The thread only sleeps: a sleeping thread takes nothing from the drop's side at any priority,
+    // and an unprivileged thread lowered to idle could never be raised again.
+    QThread::msleep(kDragEndWaitMs);
+    MfForgetGoneDocuments(&dragged, this);
 }
 
 void QRVKMAThumbnailView::OnIsCopyData(QRVKMAILVControlBase&, VARIANT_BOOL& ok)

@@ -34,7 +34,8 @@ void onSignal(int)
 
 } // namespace
 
-EndSignals::EndSignals(std::function<void()> onEnd, QObject* parent) : QObject(parent), m_onEnd(std::move(onEnd))
+EndSignals::EndSignals(std::function<void()> onEnd, QObject* parent)
+    : QObject(parent), m_onEnd(std::move(onEnd))
 {
     if (g_readEnd >= 0) {
         throw std::runtime_error("end signals are already taken");

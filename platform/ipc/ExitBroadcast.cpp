@@ -29,7 +29,7 @@ constexpr int kMaxSubscriberName = 7 + 1 + 10 + 5;
 
 CString ExitBroadcast::SubscriberFolder(const CString& broadcastName)
 {
-    const CString runtime = MfGetRuntimeFolder();
+    const CString runtime = MfGetEndpointFolder();
     const int room =
         kMaxEndpointPath - runtime.GetLength() - static_cast<int>(sizeof ".exit/" - 1) - kMaxSubscriberName;
     const CString folder = runtime + MfEndpointStem(broadcastName, room) + ".exit/";

@@ -74,6 +74,21 @@ CString MfGetRuntimeFolder()
     return folder + "/";
 }
 
+CString MfGetEndpointFolder()
+{
+    const CString runtime = MfGetRuntimeFolder();
+    if (runtime.GetLength() <= kMaxEndpointFolder) {
+        return runtime;
+    }
+    // Not the temporary folder of the environment: it may be as long.
+    const QByteArray digest = QCryptographicHash::hash(QByteArray(runtime.GetString(), runtime.GetLength()),
+                                                       QCryptographicHash::Sha256);
+    const CString folder = CString::Formatted("/tmp/dossivar-%u-", ::geteuid()) +
+                           CString(digest.toHex().left(kMinHashDigits).toStdString());
+    MfEnsurePrivateFolder(folder);
+    return folder + "/";
+}
+
 CString MfEndpointStem(const CString& name, int room)
 {
     if (isPlainName(name) && name.GetLength() <= room) {

@@ -58,7 +58,7 @@ namespace {
 // long), named so that the socket's path fits.
 CString instanceFiles(const CString& instanceName)
 {
-    const CString folder = MfGetRuntimeFolder();
+    const CString folder = MfGetEndpointFolder();
     return folder + MfEndpointStem(instanceName, kMaxEndpointPath - folder.GetLength() - 5);
 }
 

@@ -303,39 +303,42 @@ TEST(SingleInstance, ALockHeldWithoutAnEndpointIsWaitedForThenTakenOnlyFromTheDe
     }
 }
 
-TEST(SingleInstance, EndpointsFitALongRuntimeFolderOrFailClearly)
+// Runtime folders of every length: at 40 bytes the instance's own name made a socket path of 107
+// bytes, one more than a local socket takes; from 52 on a hashed name did; past 60 the endpoints move
+// to a short private folder of their own that every program of the user finds the same way.
+TEST(SingleInstance, EndpointsFitWhateverTheRuntimeFolder)
 {
     QTemporaryDir base;
     ASSERT_TRUE(base.isValid());
-    // A runtime folder of 50 bytes: with "/dossivar/" and these names the sockets' paths would pass
-    // the 107 bytes a local socket's address holds.
-    const QString runtime = base.path() + "/" + QString(49 - base.path().size(), 'r');
-    ASSERT_EQ(runtime.size(), 50);
-    ASSERT_EQ(::mkdir(runtime.toLocal8Bit().constData(), 0700), 0);
-    const EnvOverride env("XDG_RUNTIME_DIR", runtime.toLocal8Bit().constData());
     const CString name = MfUniqueTestName("QRVKTEST_APP__8A63B644_6C09_11D4_88F7_00C04F16");
     const CString broadcast = MfUniqueTestName("QRVKTEST_EXIT_7763F6E0");
-    EXPECT_LE(SingleInstance::EndpointPath(name).GetLength(), kMaxEndpointPath);
+    for (const int length : {30, 40, 41, 52, 60, 61, 100, 200}) {
+        SCOPED_TRACE(length);
+        QString runtime = base.path() + "/";
+        while (runtime.size() < length) {
+            runtime += QString(std::min<qsizetype>(length - runtime.size(), 40), 'r') + "/";
+        }
+        runtime.chop(1);
+        ASSERT_EQ(runtime.size(), length);
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        ASSERT_EQ(::chmod(runtime.toLocal8Bit().constData(), 0700), 0);
+        const EnvOverride env("XDG_RUNTIME_DIR", runtime.toLocal8Bit().constData());
+        EXPECT_LE(SingleInstance::EndpointPath(name).GetLength(), kMaxEndpointPath);
+        EXPECT_EQ(SingleInstance::EndpointPath(name).Left(length) == CString::FromQString(runtime),
+                  length + 10 <= kMaxEndpointFolder);
 
-    HelperProcess first("ipc-instance", {name.ToQString()});
-    ASSERT_EQ(first.ReadLine(), "first");
-    HelperProcess second("ipc-instance", {name.ToQString()});
-    EXPECT_EQ(second.ReadLine(), "running");
-    EXPECT_TRUE(SingleInstance::Send(name, SingleInstance::kClose));
-    EXPECT_EQ(first.ReadLine(), "close");
+        HelperProcess first("ipc-instance", {name.ToQString()});
+        ASSERT_EQ(first.ReadLine(), "first");
+        HelperProcess second("ipc-instance", {name.ToQString()});
+        EXPECT_EQ(second.ReadLine(), "running");
+        EXPECT_TRUE(SingleInstance::Send(name, SingleInstance::kClose));
+        EXPECT_EQ(first.ReadLine(), "close");
 
-    HelperProcess subscriber("ipc-subscriber", {broadcast.ToQString()});
-    ASSERT_EQ(subscriber.ReadLine(), "ready");
-    EXPECT_EQ(ExitBroadcast::Send(broadcast), 1);
-    EXPECT_EQ(subscriber.ReadLine(), "exit");
-
-    // A folder that leaves no room for an endpoint at all is an error that says so, at the claim.
-    const QString deeper = runtime + "/" + QString(60, 'd');
-    ASSERT_EQ(::mkdir(deeper.toLocal8Bit().constData(), 0700), 0);
-    const EnvOverride tooLong("XDG_RUNTIME_DIR", deeper.toLocal8Bit().constData());
-    SingleInstance instance(name);
-    EXPECT_THROW(instance.TryClaim(), CFileException);
-    EXPECT_THROW(ExitBroadcast(broadcast, [] {}), CFileException);
+        HelperProcess subscriber("ipc-subscriber", {broadcast.ToQString()});
+        ASSERT_EQ(subscriber.ReadLine(), "ready");
+        EXPECT_EQ(ExitBroadcast::Send(broadcast), 1);
+        EXPECT_EQ(subscriber.ReadLine(), "exit");
+    }
 }
 
 TEST(SingleInstance, ClientsOfAnotherUserAreRefused)

@@ -82,6 +82,40 @@ HelperRegistration moveUnderSizeLimit("move-under-size-limit", [](const QStringL
     return 0;
 });
 
+// Appends a byte to args[0] every millisecond until its input closes: a writer the mover cannot see.
+HelperRegistration keepAppending("keep-appending", [](const QStringList& args) {
+    const int fd = ::open(args.value(0).toLocal8Bit().constData(), O_WRONLY | O_APPEND);
+    if (fd < 0) {
+        return 2;
+    }
+    ::fcntl(STDIN_FILENO, F_SETFL, O_NONBLOCK);
+    std::printf("writing\n");
+    std::fflush(stdout);
+    for (;;) {
+        char c;
+        const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+        if (n == 0 || (n < 0 && errno != EAGAIN)) {
+            break;
+        }
+        if (::write(fd, "a", 1) != 1) {
+            return 3;
+        }
+        ::usleep(1000);
+    }
+    ::close(fd);
+    return 0;
+});
+
+// The other file system of a move test, or empty when other lies on the same one as here.
+QString otherFileSystem(const QTemporaryDir& other, const QTemporaryDir& here)
+{
+    struct stat a = {};
+    struct stat b = {};
+    ::stat(other.path().toLocal8Bit().constData(), &a);
+    ::stat(here.path().toLocal8Bit().constData(), &b);
+    return a.st_dev == b.st_dev ? QString() : other.path();
+}
+
 } // namespace
 
 TEST(Wildcard, MatchesLikeTheFileSearch)
@@ -196,7 +230,8 @@ TEST_F(PosixFileTree, NotThereAnswersAsALookAtEachPathWouldWhetherTheFolderIsLis
         const std::vector<bool> gone = MfAreNotThere(folder, *names);
         ASSERT_EQ(gone.size(), names->size());
         for (std::size_t i = 0; i < names->size(); ++i) {
-            EXPECT_EQ(gone[i], !exists(path((*names)[i].str()))) << (*names)[i].str() << " of " << names->size();
+            EXPECT_EQ(gone[i], !exists(path((*names)[i].str())))
+                << (*names)[i].str() << " of " << names->size();
         }
     }
     // Nothing is in a folder that is not there, or in a file.
@@ -274,6 +309,88 @@ TEST_F(PosixFileTree, MoveAcrossFileSystemsCopiesThenRemovesTheSource)
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
     EXPECT_EQ(MfMoveNoReplace(folder.c_str(), path("folder").c_str()), EXDEV);
     EXPECT_TRUE(exists(folder));
+}
+
+// A source written while it is copied to another file system is not the whole document: the copy
+// is discarded and the source stays, whole, for a later move.
+TEST_F(PosixFileTree, MoveAcrossFileSystemsLeavesASourceStillBeingWritten)
+{
+    QTemporaryDir shm("/dev/shm/qrvk-move-XXXXXX");
+    ASSERT_TRUE(shm.isValid());
+    if (otherFileSystem(shm, m_dir).isEmpty()) {
+        GTEST_SKIP() << "/dev/shm is on the same file system here";
+    }
+    const std::string source = shm.path().toStdString() + "/growing.tif";
+    write(source, std::string(32 << 20, 'g'));
+    HelperProcess writer("keep-appending", {QString::fromStdString(source)});
+    ASSERT_EQ(writer.ReadLine(), "writing");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        EXPECT_EQ(MfMoveNoReplace(source.c_str(), path("growing.tif").c_str()), EAGAIN) << attempt;
+        EXPECT_TRUE(exists(source));
+        EXPECT_TRUE(names().empty()) << names().front();
+    }
+    writer.Process().closeWriteChannel();
+    ASSERT_EQ(writer.Wait(), 0);
+    const std::string whole = read(source);
+    ASSERT_GT(whole.size(), size_t{32} << 20);
+    EXPECT_EQ(MfMoveNoReplace(source.c_str(), path("growing.tif").c_str()), 0);
+    EXPECT_FALSE(exists(source));
+    EXPECT_TRUE(read(path("growing.tif")) == whole);
+}
+
+// Temporary and numbered names beside a file fit wherever its own name fits.
+TEST_F(PosixFileTree, NamesMadeBesideAFileFitWhereverItsNameFits)
+{
+    struct Case
+    {
+        std::string head;
+        std::string tail;
+        std::string expected;
+    };
+    std::string eAcute;
+    for (int i = 0; i < 126; ++i) {
+        eAcute += "\xc3\xa9";
+    }
+    const Case cases[] = {
+        {"/f/scan.pdf", ".tmp", "/f/scan.pdf.tmp"},
+        {"scan", ".1.pdf", "scan.1.pdf"},
+        {"/f/" + std::string(251, 'n'), ".tmp", "/f/" + std::string(251, 'n') + ".tmp"},
+        {"/f/" + std::string(252, 'n'), ".tmp", "/f/" + std::string(251, 'n') + ".tmp"},
+        {"/f/" + std::string(255, 'n'), ".1.tmp", "/f/" + std::string(249, 'n') + ".1.tmp"},
+        // A cut never ends inside a character: 252 bytes of two-byte characters keep 248 or 250.
+        {"/f/" + eAcute, ".1.pdf", "/f/" + eAcute.substr(0, 248) + ".1.pdf"},
+        {"/f/" + eAcute, ".tmp", "/f/" + eAcute.substr(0, 250) + ".tmp"},
+        // A tail that leaves no room changes nothing.
+        {"/f/a", std::string(255, 't'), "/f/a" + std::string(255, 't')},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MfFitNameTail(CString(c.head), c.tail).str(), c.expected) << c.head.size() << c.tail;
+    }
+
+    QTemporaryDir shm("/dev/shm/qrvk-move-XXXXXX");
+    ASSERT_TRUE(shm.isValid());
+    const bool across = !otherFileSystem(shm, m_dir).isEmpty();
+    for (const size_t length : {size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{246}, size_t{247},
+                                size_t{250}, size_t{254}, size_t{255}}) {
+        const std::string name = std::string(length - 1, 'l') + "x";
+        // Written in place through a temporary file beside it.
+        EXPECT_EQ(MfWriteFileReplacing(path(name).c_str(), "replaced"), 0) << length;
+        EXPECT_EQ(read(path(name)), "replaced");
+        ASSERT_EQ(::unlink(path(name).c_str()), 0);
+        if (across) {
+            const std::string source = shm.path().toStdString() + "/" + name;
+            write(source, "moved");
+            EXPECT_EQ(MfMoveNoReplace(source.c_str(), path(name).c_str()), 0) << length;
+            EXPECT_EQ(read(path(name)), "moved");
+            ASSERT_EQ(::unlink(path(name).c_str()), 0);
+        }
+        EXPECT_TRUE(names().empty()) << length;
+    }
+    EXPECT_TRUE(ReplacingFile::MfIsTemporaryName(".~scan.tif.a1B2c3"));
+    for (const char* other :
+         {".~scan.tif", "scan.tif.a1B2c3", ".~scan.tif.a1B2c", ".~scan.tif.a1B2c-", ".~.abc"}) {
+        EXPECT_FALSE(ReplacingFile::MfIsTemporaryName(other)) << other;
+    }
 }
 
 TEST_F(PosixFileTree, CopyKeepsModeAndTimeAndPublishesWhole)

@@ -2,6 +2,7 @@
 
 #include "platform/mfc/CException.h"
 #include "platform/mfc/COleDateTime.h"
+#include "platform/mfc/MfUtf8Cut.h"
 #include "platform/win/ReplacingFile.h"
 
 #include <algorithm>
@@ -170,28 +171,34 @@ int MfRenameNoReplace(const char* from, const char* to)
     return ::rename(from, to) == 0 ? 0 : errno;
 }
 
-int MfMoveNoReplace(const char* from, const char* to)
+namespace {
+
+// Whether the file is still the one described by before: the same inode, size and times. A write
+// changes the size or the modification and change times, a replacement the inode.
+bool unchangedSince(const struct stat& before, const struct stat& now)
 {
-    const int error = MfRenameNoReplace(from, to);
-    if (error != EXDEV) {
-        return error;
-    }
-    struct stat st = {};
-    if (::lstat(from, &st) != 0) {
-        return errno;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return EXDEV;
-    }
-    const int copied = MfCopyKeepingTimes(from, to, true);
-    if (copied != 0) {
-        return copied;
-    }
-    // The copy is durable; should the source not go, both stay and the failure is reported.
-    return ::unlink(from) == 0 ? 0 : errno;
+    return now.st_dev == before.st_dev && now.st_ino == before.st_ino && now.st_size == before.st_size &&
+           now.st_mtim.tv_sec == before.st_mtim.tv_sec && now.st_mtim.tv_nsec == before.st_mtim.tv_nsec &&
+           now.st_ctim.tv_sec == before.st_ctim.tv_sec && now.st_ctim.tv_nsec == before.st_ctim.tv_nsec;
 }
 
-int MfCopyKeepingTimes(const char* from, const char* to, bool failIfExists)
+bool pathUnchangedSince(const char* path, const struct stat& before)
+{
+    struct stat now = {};
+    return ::lstat(path, &now) == 0 && unchangedSince(before, now);
+}
+
+// What a move's copy read and published.
+struct CopiedFile
+{
+    struct stat source = {};
+    ino_t published = 0;
+};
+
+// The copy of MfCopyKeepingTimes. With copied given (a move), the copy is published only when the
+// source is still what was read, else EAGAIN; copied then receives what the source was and the
+// published copy's inode.
+int copyKeepingTimes(const char* from, const char* to, bool failIfExists, CopiedFile* copied)
 {
     const int in = ::open(from, O_RDONLY | O_CLOEXEC);
     if (in < 0) {
@@ -238,11 +245,76 @@ int MfCopyKeepingTimes(const char* from, const char* to, bool failIfExists)
         }
         out.SetNewMode(st.st_mode & 07777);
         out.SetTimes(st.st_atim, st.st_mtim);
+        if (copied) {
+            out.Sync();
+            struct stat now = {};
+            // Written meanwhile (by a writer the caller could not see), or another file under the
+            // name now: what was read is not the whole document.
+            if (::fstat(in, &now) != 0 || !unchangedSince(st, now) || !pathUnchangedSince(from, st)) {
+                return EAGAIN;
+            }
+            struct stat temporary = {};
+            if (::lstat(out.TempPath().GetString(), &temporary) == 0) {
+                copied->published = temporary.st_ino;
+            }
+            copied->source = st;
+        }
         out.Commit(!failIfExists);
     } catch (const CFileException& e) {
         return e.m_lOsError != 0 ? e.m_lOsError : EIO;
     }
     return 0;
+}
+
+} // namespace
+
+CString MfFitNameTail(const CString& head, std::string_view tail)
+{
+    const std::string& text = head.str();
+    const size_t slash = text.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::string_view name = std::string_view(text).substr(nameStart);
+    if (name.size() + tail.size() <= kMaxNameBytes || tail.size() >= kMaxNameBytes) {
+        return head + CString(tail);
+    }
+    const size_t kept = MfUtf8CutLength(name, kMaxNameBytes - tail.size());
+    return CString(text.substr(0, nameStart + kept)) + CString(tail);
+}
+
+int MfMoveNoReplace(const char* from, const char* to)
+{
+    const int error = MfRenameNoReplace(from, to);
+    if (error != EXDEV) {
+        return error;
+    }
+    struct stat st = {};
+    if (::lstat(from, &st) != 0) {
+        return errno;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return EXDEV;
+    }
+    CopiedFile copied;
+    const int copiedError = copyKeepingTimes(from, to, true, &copied);
+    if (copiedError != 0) {
+        return copiedError;
+    }
+    // Written between that check and now: the published copy is not the whole document. It is
+    // ours (its inode), so it goes again and the source stays for a later move.
+    if (!pathUnchangedSince(from, copied.source)) {
+        struct stat published = {};
+        if (::lstat(to, &published) == 0 && published.st_ino == copied.published) {
+            ::unlink(to);
+        }
+        return EAGAIN;
+    }
+    // The copy is durable; should the source not go, both stay and the failure is reported.
+    return ::unlink(from) == 0 ? 0 : errno;
+}
+
+int MfCopyKeepingTimes(const char* from, const char* to, bool failIfExists)
+{
+    return copyKeepingTimes(from, to, failIfExists, nullptr);
 }
 
 int MfWriteFileReplacing(const char* target, std::string_view data)
@@ -335,7 +407,8 @@ std::vector<FindFileEntry> findFiles(const CString& pattern, bool reporting)
     if (!MfHasWildcard(namePattern.str())) {
         FindFileEntry entry;
         entry.name = namePattern;
-        if (reporting ? statAt(AT_FDCWD, pattern.GetString(), entry, true) : MfStatEntry(pattern.GetString(), entry)) {
+        if (reporting ? statAt(AT_FDCWD, pattern.GetString(), entry, true)
+                      : MfStatEntry(pattern.GetString(), entry)) {
             found.push_back(std::move(entry));
         }
         return found;

@@ -38,13 +38,24 @@ struct FindFileEntry
     bool IsDirectory() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 };
 
+// The longest name a folder holds, in bytes (NAME_MAX).
+constexpr size_t kMaxNameBytes = 255;
+
+// head followed by tail, the last component of head cut (on a character boundary) so that it fits
+// kMaxNameBytes together with tail: the temporary and numbered names made beside a file fit whenever
+// the file's own name does. head is left whole when the tail alone leaves no room.
+CString MfFitNameTail(const CString& head, std::string_view tail);
+
 // Renames within one file system without ever replacing to (EEXIST when it exists, EXDEV across
 // file systems).
 int MfRenameNoReplace(const char* from, const char* to);
 
 // Moves or renames from onto to, which must not exist (EEXIST otherwise, and both stay as they
 // were). Across file systems a file is copied with its mode and times, made durable, and the source
-// is removed only after that succeeded; a folder is not moved across file systems (EXDEV).
+// is removed only after that succeeded and only when it is still the file that was copied (same
+// inode, size and times): a source that changed meanwhile, because someone still writes it, gives
+// EAGAIN, its copy is discarded and the source stays. A folder is not moved across file systems
+// (EXDEV).
 int MfMoveNoReplace(const char* from, const char* to);
 
 // Copies the file from onto to, keeping its mode and modification time. The copy is written beside

@@ -29,6 +29,13 @@ Prompter& Prompter::Current()
     return p.installed ? *p.installed : *p.fallback;
 }
 
+QString Prompter::ChooseUsableFolder(const QString& caption, const QString& startFolder,
+                                     const std::function<bool(const QString&)>& usable)
+{
+    const QString chosen = ChooseFolder(caption, startFolder);
+    return !chosen.isEmpty() && (!usable || usable(chosen)) ? chosen : QString();
+}
+
 void Prompter::Install(std::shared_ptr<Prompter> prompter)
 {
     Prompters& p = prompters();

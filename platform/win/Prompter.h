@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 enum class PromptIcon { None, Information, Warning, Question, Error };
@@ -30,6 +31,11 @@ public:
     virtual int MessageBox(const PromptRequest& request) = 0;
     // A folder chosen by the user, or an empty text when cancelled.
     virtual QString ChooseFolder(const QString& caption, const QString& startFolder) = 0;
+    // A folder that usable accepts: a chooser with windows shows the selected path as its status
+    // and offers OK only for such a folder; any other gives ChooseFolder's answer when usable takes
+    // it, else an empty text.
+    virtual QString ChooseUsableFolder(const QString& caption, const QString& startFolder,
+                                       const std::function<bool(const QString&)>& usable);
     // A file chosen by the user (save: a name to write), or an empty text when cancelled.
     virtual QString ChooseFile(const QString& caption, const QString& startFolder, const QStringList& filters,
                                bool save) = 0;

@@ -3,9 +3,13 @@
 #include "platform/mfc/MfcTypes.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 
 namespace {
 
@@ -77,6 +81,62 @@ QString QtPrompter::ChooseFolder(const QString& caption, const QString& startFol
 {
     return QFileDialog::getExistingDirectory(nullptr, caption, startFolder,
                                              QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+}
+
+namespace {
+
+// A folder dialog whose OK takes only a folder its test accepts.
+class UsableFolderDialog : public QFileDialog
+{
+public:
+    UsableFolderDialog(const QString& caption, const QString& startFolder,
+                       const std::function<bool(const QString&)>& usable)
+        : QFileDialog(nullptr, caption, startFolder), m_usable(usable)
+    {
+        setFileMode(QFileDialog::Directory);
+        setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+        // The selected path stands as the status below the folders.
+        if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
+            grid->addWidget(&m_status, grid->rowCount(), 0, 1, grid->columnCount());
+        }
+        connect(this, &QFileDialog::currentChanged, this, [this](const QString& path) { mfShow(path); });
+        mfShow(startFolder);
+    }
+    void accept() override
+    {
+        const QStringList chosen = selectedFiles();
+        if (!chosen.isEmpty() && m_usable && !m_usable(chosen.first())) {
+            return;
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    void mfShow(const QString& path)
+    {
+        m_status.setText(path);
+        const bool usable = !path.isEmpty() && (!m_usable || m_usable(path));
+        if (auto* buttons = findChild<QDialogButtonBox*>()) {
+            if (QPushButton* ok = buttons->button(QDialogButtonBox::Open)) {
+                ok->setEnabled(usable);
+            }
+        }
+    }
+
+    std::function<bool(const QString&)> m_usable;
+    QLabel m_status;
+};
+
+} // namespace
+
+QString QtPrompter::ChooseUsableFolder(const QString& caption, const QString& startFolder,
+                                       const std::function<bool(const QString&)>& usable)
+{
+    UsableFolderDialog dialog(caption, startFolder, usable);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return QString();
+    }
+    return dialog.selectedFiles().first();
 }
 
 QString QtPrompter::ChooseFile(const QString& caption, const QString& startFolder, const QStringList& filters,

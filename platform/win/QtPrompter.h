@@ -9,6 +9,8 @@ class QtPrompter : public Prompter
 public:
     int MessageBox(const PromptRequest& request) override;
     QString ChooseFolder(const QString& caption, const QString& startFolder) override;
+    QString ChooseUsableFolder(const QString& caption, const QString& startFolder,
+                               const std::function<bool(const QString&)>& usable) override;
     QString ChooseFile(const QString& caption, const QString& startFolder, const QStringList& filters,
                        bool save) override;
 };

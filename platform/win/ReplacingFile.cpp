@@ -4,6 +4,7 @@
 #include "platform/win/PosixFile.h"
 #include "platform/win/StepPoint.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,8 @@
 #include <unistd.h>
 
 namespace {
+
+constexpr std::string_view kTemporaryTail = ".XXXXXX";
 
 CString folderOf(const CString& path)
 {
@@ -53,6 +56,19 @@ int syncFolder(const CString& folder)
 
 } // namespace
 
+bool ReplacingFile::MfIsTemporaryName(std::string_view name)
+{
+    // mkostemp fills the six places with letters and digits.
+    if (name.size() < 2 + kTemporaryTail.size() + 1 || name.substr(0, 2) != ".~" ||
+        name[name.size() - kTemporaryTail.size()] != '.') {
+        return false;
+    }
+    const std::string_view filled = name.substr(name.size() - kTemporaryTail.size() + 1);
+    return std::all_of(filled.begin(), filled.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
 ReplacingFile::ReplacingFile(const CString& target) : m_target(target)
 {
     const int slash = target.ReverseFind('/');
@@ -60,9 +76,10 @@ ReplacingFile::ReplacingFile(const CString& target) : m_target(target)
     if (base.IsEmpty()) {
         throw CFileException(CFileException::badPath, EISDIR, target);
     }
-    // Hidden, so that folder scans and the intake never take a half-written file for a document.
+    // Hidden, so that folder scans and the intake never take a half-written file for a document; the
+    // name cut so that it fits wherever the target's own name fits.
     std::string pattern =
-        (slash < 0 ? std::string() : target.Left(slash + 1).str()) + ".~" + base.str() + ".XXXXXX";
+        MfFitNameTail((slash < 0 ? CString() : target.Left(slash + 1)) + ".~" + base, kTemporaryTail).str();
     m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (m_fd < 0) {
         CFileException::ThrowOsError(errno, target);

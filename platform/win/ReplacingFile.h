@@ -12,7 +12,11 @@
 class ReplacingFile : public CFile
 {
 public:
-    // Creates the temporary file exclusively in target's folder; raises CFileException.
+    // Whether name (a last component) has the form of a temporary file of this class.
+    static bool MfIsTemporaryName(std::string_view name);
+
+    // Creates the temporary file ".~<name>.XXXXXX" (the name cut to fit) exclusively in target's
+    // folder; raises CFileException.
     explicit ReplacingFile(const CString& target);
     // Removes the temporary file unless it was committed.
     ~ReplacingFile() override;

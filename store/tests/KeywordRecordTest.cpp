@@ -115,6 +115,38 @@ TEST_F(KeywordTest, AKeywordIsStoredOncePerInnerName)
     EXPECT_EQ(upper.m_dblId, umlaut.m_dblId);
 }
 
+TEST_F(KeywordTest, NamesOfEveryLengthAreStoredWhole)
+{
+    // Names past the small-string size sit on the heap, where a rewritten inner name would leave the
+    // insert reading freed bytes; "ß" grows when upper-cased.
+    const std::string names[] = {"K",
+                                 std::string(15, 'a'),
+                                 std::string(16, 'b'),
+                                 std::string(17, 'c'),
+                                 "Rechnung \xC3\x9C"
+                                 "berweisung",
+                                 "stra\xC3\x9F"
+                                 "e " +
+                                     std::string(20, 'x'),
+                                 std::string(255, 'd'),
+                                 std::string(4100, 'e')};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size());
+        QRVKDI_T_Keyword keyword(m_id);
+        keyword.m_strViewName = name.c_str();
+        {
+            LockedWrite write(Connection());
+            keyword.mfDoCheckAndInsertKeywordSQL();
+            write.Commit();
+        }
+        const std::string where =
+            " FROM T_KEYWORD WHERE DBL_ID = " + std::to_string(static_cast<long long>(keyword.m_dblId));
+        EXPECT_EQ(SqlScalar(Database(), "SELECT STR_VIEWNAME" + where), name);
+        EXPECT_EQ(SqlScalar(Database(), "SELECT STR_INNERNAME" + where),
+                  QRVKDI_T_Keyword::MfMakeInnerName(name.c_str()).str());
+    }
+}
+
 TEST_F(KeywordTest, RenamingInOneFolderKeepsMergesOrDeletes)
 {
     const auto report = NewFile("report.pdf");

@@ -38,8 +38,15 @@ public:
     bool mfCanDrop(HTREEITEM, COleDataObject*, uint32_t, int32_t*) override { return true; }
     void mfFireKeyDown(int16_t& key, int16_t) override { keys.push_back(key); }
     void mfOnContextMenu(CPoint screen) override { menus.push_back(screen); }
+    bool mfOnDrop(COleDataObject* data, int32_t effect, CPoint point) override
+    {
+        drops.push_back(effect);
+        return QRVKTVTreeBase::mfOnDrop(data, effect, point);
+    }
     // Qt delivers drag moves only during a drag of the window system: the tests call the handler.
     using QRVKTVTreeBase::dragMoveEvent;
+    using QRVKTVTreeBase::dropEvent;
+    std::vector<int32_t> drops;
 
     std::vector<HTREEITEM> items;
     std::map<HTREEITEM, CString> names;
@@ -171,4 +178,35 @@ TEST(TreeBase, DragEffectsFollowTheKeysAndEmptySpaceClearsTheHighlight)
     EXPECT_EQ(tree.verticalScrollBar()->value(), 9);
     tree.mfOnDragScroll(0, CPoint(20, tree.viewport()->height() - 1));
     EXPECT_EQ(tree.verticalScrollBar()->value(), 10);
+}
+
+TEST(TreeBase, ADropTakesTheEffectTheLastDragOverAnswered)
+{
+    PlainTree tree;
+    QMimeData mime;
+    mime.setText("x");
+    // A drop event proposes what the source prefers (copy, when it allows copy and move) whatever
+    // the drag over answered; the drop is the drag over's.
+    const struct
+    {
+        Qt::KeyboardModifiers keys;
+        int32_t effect;
+    } cases[] = {
+        {Qt::NoModifier, DROPEFFECT_MOVE},
+        {Qt::ShiftModifier, DROPEFFECT_MOVE},
+        {Qt::ControlModifier, DROPEFFECT_COPY},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.keys));
+        tree.drops.clear();
+        QDragMoveEvent move(centre(tree, 1), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, c.keys);
+        tree.dragMoveEvent(&move);
+        QDropEvent drop(QPointF(centre(tree, 1)), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton,
+                        c.keys);
+        ASSERT_EQ(drop.dropAction(), c.keys & Qt::ShiftModifier ? Qt::MoveAction : Qt::CopyAction);
+        tree.dropEvent(&drop);
+        ASSERT_EQ(tree.drops.size(), 1u);
+        EXPECT_EQ(tree.drops[0] & (DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK), c.effect);
+        EXPECT_EQ(drop.dropAction(), c.effect == DROPEFFECT_MOVE ? Qt::MoveAction : Qt::CopyAction);
+    }
 }

@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 
 namespace {
 
@@ -340,6 +341,37 @@ TEST_F(StartUp, OpenIsDisabledWithNoViewAndHelpAndExitAreAlwaysThere)
     EXPECT_TRUE(MfWaitFor([&] { return !frame->isVisible(); }));
     app.mfReleaseMainFrame().reset();
     app.ExitInstance(0);
+}
+
+TEST_F(StartUp, TheShownOneOfTheManagedFolderAndKeywordBarsHasTheFocus)
+{
+    CQRVKMAApp::Options noWindow = options();
+    noWindow.openDefaultFolder = false;
+    std::set<bool> seen;
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        CQRVKMAApp app(noWindow);
+        ASSERT_TRUE(app.InitInstance({}));
+        CMainFrame* frame = app.mfGetMainFrame();
+        QRVKMAFrameBars* bars = frame->mfGetFrameBars();
+        ASSERT_NE(bars, nullptr);
+        QWidget* managed = bars->mfGetBar(QRVKMAFrameBars::ManagedFolders)->mfGetHostedDialog();
+        QWidget* keyword = bars->mfGetBar(QRVKMAFrameBars::Keywords)->mfGetHostedDialog();
+        ASSERT_NE(managed, nullptr);
+        ASSERT_NE(keyword, nullptr);
+        const bool keywords = bars->mfIsKeywordBarShown();
+        seen.insert(keywords);
+        QWidget* focused = frame->focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QWidget* expected = keywords ? keyword : managed;
+        EXPECT_TRUE(focused == expected || expected->isAncestorOf(focused))
+            << (keywords ? "keyword bar: " : "managed-folder bar: ") << focused->metaObject()->className();
+        // The next start finds the other group shown, as the bar state keeps it.
+        bars->mfOnViewKeyword();
+        bars->mfSaveBarState();
+        exitProgram(app);
+    }
+    EXPECT_EQ(seen.size(), 2u) << "both groups were shown at a start";
 }
 
 TEST_F(StartUp, TheLauncherBarIsInTheMainWindowAndReadsItsListAgainAfterSetup)

@@ -4,10 +4,13 @@
 #include "COMDLL/mc/MCArrayTOBJECT.h"
 #include "mainapp/bars/QRVKMALaunchTargets.h"
 #include "mainapp/bars/tests/LauncherFixtures.h"
+#include "mainapp/services/QRVKMAPaths.h"
 #include "mainapp/services/QRVKMAShell.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TextPages.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -137,6 +140,25 @@ TEST_F(LauncherTest, ImagesDroppedOnAnEditorBecomeTextFilesThatTheEditorOpens)
     EXPECT_EQ(MfWordsOf(StoredText("y.tif").value_or("<none>")), QStringList({"Yankee", "2"}));
     EXPECT_EQ(StoredText("z.png"), "Stored text of zulu\n");
     EXPECT_TRUE(Boxes().isEmpty()) << Boxes().join('|').toStdString();
+}
+
+TEST_F(LauncherTest, AnEditorGetsNoTextFileFromAFolderAnotherProgramHoldsOnTheNetwork)
+{
+    WriteTextDocument("x.png", {"Xray 1"});
+    const QString editor = Program("gedit");
+    SetLaunchList({"Editor=" + editor});
+    QRVKMALaunchContainerDlg bar;
+    bar.OnInitDialog();
+    // Seen as a share, the folder's owner file says another program holds it.
+    const ScopedEnv network("QRVK_NETWORK_FOLDERS", QDir(Folder()).absolutePath());
+    ASSERT_FALSE(MfCheckFolderUsable(m_space.get(), 0));
+
+    bar.mfDropOn(DocumentDrop({"x.png"}).get(), 4, 1);
+
+    EXPECT_TRUE(m_launcher->starts.empty());
+    EXPECT_FALSE(QFileInfo::exists(Folder() + "x.txt"));
+    EXPECT_FALSE(StoredText("x.png").has_value());
+    EXPECT_EQ(Boxes(), QStringList{"The source or destination file may be in use."});
 }
 
 TEST_F(LauncherTest, AnotherProgramGetsEachDocumentAsOneArgumentWhateverItsName)

@@ -1,17 +1,25 @@
 #include "COMDLL/mc/MCObCollection.h"
 #include "COMDLL/mc/MCStringObject.h"
 #include "mainapp/services/QRVKMADataSource.h"
-#include "mainapp/services/QRVKMASettings.h"
 #include "mainapp/services/QRVKMAKnownFolders.h"
+#include "mainapp/services/QRVKMASettings.h"
 #include "mainapp/services/QRVKMATempFile.h"
+#include "platform/win/QtPrompter.h"
 #include "settings/QRVKEVIF.h"
 #include "settings/QRVKEVKeys.h"
+#include "tests/support/ComPlugins.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TempProgramTree.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -61,6 +69,90 @@ TEST(SearchRuleFolder, FolderThatCannotBeMadeFallsBackAndTheFallbackIsStored)
     ASSERT_TRUE(MfWriteEnvSetting(QRVKEVKey::SearchRuleFolder, tree.Root() + "gone-share/Rules"));
     EXPECT_EQ(MfGetSearchRuleFolder(), defaultSearch());
     EXPECT_EQ(MfReadEnvSetting(QRVKEVKey::SearchRuleFolder, ""), defaultSearch());
+}
+
+TEST(SearchRuleFolder, AGoneDefaultSearchFolderIsMadeAgainAndARelativeSettingIsNotUsed)
+{
+    const TempProgramTree tree;
+    QTemporaryDir working;
+    struct Back
+    {
+        QString folder;
+        ~Back() { QDir::setCurrent(folder); }
+    } const back{QDir::currentPath()};
+    ASSERT_TRUE(QDir::setCurrent(working.path()));
+    const struct
+    {
+        const char* setting;
+        bool removeDefault;
+    } cases[] = {{"", true}, {"Rules", false}, {"Rules", true}, {"./Rules/Office", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.setting) + (c.removeDefault ? ", DefaultSearch gone" : ""));
+        if (c.removeDefault) {
+            ASSERT_TRUE(QDir(defaultSearch().ToQString()).removeRecursively());
+        }
+        ASSERT_TRUE(MfWriteEnvSetting(QRVKEVKey::SearchRuleFolder, c.setting));
+        EXPECT_EQ(MfGetSearchRuleFolder(), defaultSearch());
+        EXPECT_TRUE(QFileInfo(defaultSearch().ToQString()).isDir());
+        EXPECT_EQ(MfReadEnvSetting(QRVKEVKey::SearchRuleFolder, ""), defaultSearch());
+        EXPECT_TRUE(QDir(working.path()).isEmpty()) << "nothing is made in the working folder";
+    }
+}
+
+TEST(FolderChooser, OnlyAFolderDocumentsCanGoIntoIsTaken)
+{
+    const TempProgramTree tree;
+    MfInstallPlugin(tree, "QRVKOXFV.so");
+    QTemporaryDir where;
+    const QString folder = where.filePath("Büro Ablage 2026");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile plain(where.filePath("notes.txt"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const struct
+    {
+        QString chosen;
+        CString result;
+    } cases[] = {
+        {folder, CString::FromQString(folder)},
+        {where.filePath("gone"), CString()},
+        {where.filePath("notes.txt"), CString()},
+        {QString(), CString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        TestPrompter().Clear();
+        TestPrompter().PlanPaths({c.chosen});
+        EXPECT_EQ(MfBrowseForFolder("Where to?"), c.result);
+    }
+    TestPrompter().Clear();
+}
+
+TEST(FolderChooser, TheDialogShowsTheSelectedPathAndOffersOkOnlyForAUsableFolder)
+{
+    QTemporaryDir where;
+    for (const bool usable : {true, false}) {
+        SCOPED_TRACE(usable);
+        QString status;
+        bool offered = !usable;
+        MfAnswerNextModal([&](QWidget* dialog) {
+            for (QLabel* label : dialog->findChildren<QLabel*>()) {
+                if (label->text() == where.path()) {
+                    status = label->text();
+                }
+            }
+            if (auto* buttons = dialog->findChild<QDialogButtonBox*>()) {
+                offered = buttons->button(QDialogButtonBox::Open)->isEnabled();
+            }
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        QtPrompter prompter;
+        EXPECT_EQ(
+            prompter.ChooseUsableFolder("Where to?", where.path(), [&](const QString&) { return usable; }),
+            QString());
+        EXPECT_EQ(status, where.path());
+        EXPECT_EQ(offered, usable);
+    }
 }
 
 TEST(KnownFolders, DocumentsComeFromTheDesktopsOwnFolders)

@@ -2,10 +2,14 @@
 #include "mainapp/services/QRVKMALauncher.h"
 #include "mainapp/services/QRVKMAShell.h"
 #include "tests/support/ImageFixtures.h"
+#include "tests/support/ScopedEnv.h"
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QPrinterInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -128,25 +132,108 @@ TEST_F(Shell, WithoutAnyPrinterNothingIsSent)
     EXPECT_EQ(MfGetLastErrorText(), "No printer is set up.");
 }
 
-TEST_F(Shell, OpenStartsProgramsWithTheirArgumentsAndOpensEverythingElse)
+// The desktop's applications as a user's settings name them: PDF files open in a viewer whose entry
+// asks for URLs, pictures in one that asks for paths.
+class ShellOpen : public Shell
 {
-    const QString program = Write("editor", "#!/bin/sh\nexit 0\n", 0755);
-    const QString pdf = Pdf();
-    // An executable mode alone (as shares often show every file) makes no document a program.
-    const QString marked = Write("marked.pdf", "%PDF-1.4\n%%EOF\n", 0755);
+protected:
+    void SetUp() override
+    {
+        Shell::SetUp();
+        const QString config = m_dir.filePath("config");
+        const QString data = m_dir.filePath("data");
+        ASSERT_TRUE(QDir().mkpath(config) && QDir().mkpath(data + "/applications"));
+        // The system's kinds, but none of its applications.
+        const QString system = m_dir.filePath("share");
+        ASSERT_TRUE(QDir().mkpath(system));
+        ASSERT_TRUE(QFile::link("/usr/share/mime", system + "/mime"));
+        m_env.push_back(std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", config));
+        m_env.push_back(std::make_unique<ScopedEnv>("XDG_DATA_HOME", data));
+        m_env.push_back(std::make_unique<ScopedEnv>("XDG_DATA_DIRS", system));
+        m_env.push_back(std::make_unique<ScopedEnv>("XDG_CURRENT_DESKTOP", QString()));
+        m_viewer = Write("viewer", "#!/bin/sh\nexit 0\n", 0755);
+        m_pictures = Write("pictures", "#!/bin/sh\nexit 0\n", 0755);
+        Write("data/applications/test-viewer.desktop",
+              QString("[Desktop Entry]\nType=Application\nName=Viewer\nExec=%1 --view %U\n")
+                  .arg(m_viewer)
+                  .toUtf8());
+        Write("data/applications/pictures.desktop",
+              QString("[Desktop Entry]\nType=Application\nName=Pictures\nExec=%1 %f\n")
+                  .arg(m_pictures)
+                  .toUtf8());
+        Write("config/mimeapps.list",
+              "[Default Applications]\napplication/pdf=test-viewer.desktop\nimage/jpeg=pictures.desktop\n");
+    }
+    void TearDown() override
+    {
+        m_env.clear();
+        Shell::TearDown();
+    }
 
-    EXPECT_TRUE(MfShellExecuteVerb(nullptr, "open", CString::FromQString(program),
-                                   CString::FromQString("\"" + pdf + "\"")));
-    EXPECT_TRUE(MfShellExecuteVerb(nullptr, "", CString::FromQString(pdf), "ignored"));
-    EXPECT_TRUE(MfShellExecuteVerb(nullptr, "open", CString::FromQString(marked), ""));
-    ASSERT_EQ(m_launcher->starts.size(), 3u);
-    EXPECT_TRUE(m_launcher->starts[0].detached);
-    EXPECT_EQ(m_launcher->starts[0].program, program);
-    EXPECT_EQ(m_launcher->starts[0].args, QStringList{pdf});
-    EXPECT_EQ(m_launcher->starts[1].program, QStringLiteral("xdg-open"));
-    EXPECT_EQ(m_launcher->starts[1].args, QStringList{pdf});
-    EXPECT_EQ(m_launcher->starts[2].program, QStringLiteral("xdg-open"));
-    EXPECT_EQ(m_launcher->starts[2].args, QStringList{marked});
+    QString m_viewer;
+    QString m_pictures;
+    std::vector<std::unique_ptr<ScopedEnv>> m_env;
+};
+
+TEST_F(ShellOpen, OpenHandsADocumentToTheApplicationOfItsKindAndNeverRunsAFile)
+{
+    const QByteArray script = "#!/bin/sh\ntouch \"$0.ran\"\n";
+    QImage page(8, 8, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    const QString jpeg = m_dir.filePath("page.jpg");
+    ASSERT_TRUE(page.save(jpeg, "JPG"));
+    QFile picture(jpeg);
+    ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+    const QByteArray jpegBytes = picture.readAll();
+
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        mode_t mode;
+        const char* program; // "viewer", "pictures" or nullptr: nothing starts
+        bool asUrl;
+    } cases[] = {
+        {"Invoice 2024.pdf", "%PDF-1.4\n%%EOF\n", 0644, "viewer", true},
+        // A script under a document's name with the execute bit, as uploads and shares carry it.
+        {"invoice.pdf", script, 0755, "viewer", true},
+        {"Ärger über Rechnung.pdf", "%PDF-1.4\n%%EOF\n", 0755, "viewer", true},
+        // A name that tells no kind is read for one.
+        {"scan", jpegBytes, 0755, "pictures", false},
+        {"editor", script, 0755, nullptr, false},
+        {"program",
+         QByteArray("\x7f"
+                    "ELF\x02\x01\x01",
+                    7) +
+             QByteArray(64, '\0'),
+         0755, nullptr, false},
+        {"setup.desktop", "[Desktop Entry]\nType=Application\nExec=/bin/sh -c true\n", 0755, nullptr, false},
+        {"setup.exe", QByteArray("MZ\x90\x00", 4), 0755, nullptr, false},
+        {"run.sh", script, 0644, nullptr, false},
+        {"blob", QByteArray("\x01\x02\x03\x04\xfe\xff", 6), 0644, nullptr, false},
+        // A kind the desktop names no application for.
+        {"notes.txt", "a note\n", 0644, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_launcher->starts.clear();
+        const QString file = Write(c.name, c.bytes, c.mode);
+        const BOOL opened = MfShellExecuteVerb(nullptr, "open", CString::FromQString(file), "--ignored");
+        EXPECT_FALSE(QFile::exists(file + ".ran"));
+        if (!c.program) {
+            EXPECT_FALSE(opened);
+            EXPECT_TRUE(m_launcher->starts.empty());
+            EXPECT_FALSE(MfGetLastErrorText().IsEmpty());
+            continue;
+        }
+        EXPECT_TRUE(opened) << MfGetLastErrorText().str();
+        ASSERT_EQ(m_launcher->starts.size(), 1u);
+        EXPECT_TRUE(m_launcher->starts[0].detached);
+        EXPECT_EQ(m_launcher->starts[0].program, QString(c.program) == "viewer" ? m_viewer : m_pictures);
+        const QString argument = c.asUrl ? QUrl::fromLocalFile(file).toString() : file;
+        EXPECT_EQ(m_launcher->starts[0].args,
+                  c.asUrl ? QStringList({"--view", argument}) : QStringList{argument});
+    }
 }
 
 TEST_F(Shell, OpeningWhatIsNotThereStartsNothing)

@@ -31,7 +31,8 @@ TEST(IntakeRules, DestinationByTheFirstMatchingLine)
     const Case cases[] = {
         {{"*"}, "scan.tif", "/m/scan.tif"},
         {{"*"}, "Scan.PDF", "/m/Scan.PDF"},
-        {{"*"}, "scan", ""},
+        {{"*"}, "scan", "/m/scan"},
+        {{"*"}, "a b c", "/m/a b c"},
         {{"*,pdf"}, "scan.tif", "/m/scan.pdf"},
         {{"*,pdf"}, "scan", "/m/scan.pdf"},
         {{"*,.pdf"}, "scan.tif", "/m/scan.pdf"},

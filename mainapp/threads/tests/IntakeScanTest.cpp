@@ -59,7 +59,7 @@ TEST_F(IntakeScan, TakesDocumentsAndLeavesWhatIsNoDocumentOrNotOurs)
     Write(m_intake + "upload.pdf.tmp", "half an upload");
     Write(m_intake + "upload.pdf.2.tmp", "another half");
     Write(m_intake + control, "[x]");
-    Write(m_intake + "noext", "kept by *");
+    Write(m_intake + "noext", "taken by *");
     QDir(m_intake).mkdir("folder.tif");
     Write(m_tree.Root().ToQString() + "outside.tif", "not in the intake");
     QFile::link(m_tree.Root().ToQString() + "outside.tif", m_intake + "link.tif");
@@ -67,11 +67,12 @@ TEST_F(IntakeScan, TakesDocumentsAndLeavesWhatIsNoDocumentOrNotOurs)
     QRVKMADataAriseMonitorThread intake(nullptr, 0);
     EXPECT_EQ(intake.mfScanDataFolder(), kDone);
 
-    EXPECT_EQ(Names(m_managed), QStringList({"report.pdf", "scan.tif"}));
+    EXPECT_EQ(Names(m_managed), QStringList({"noext", "report.pdf", "scan.tif"}));
+    EXPECT_EQ(Read(m_managed + "noext"), "taken by *");
     EXPECT_EQ(Read(m_managed + "scan.tif"), "page one");
     EXPECT_EQ(Read(m_managed + "report.pdf"), "pdf bytes");
-    EXPECT_EQ(Names(m_intake), QStringList({".hidden.tif", control, "folder.tif", "link.tif", "noext",
-                                            "readonly.tif", "upload.pdf.2.tmp", "upload.pdf.tmp"}));
+    EXPECT_EQ(Names(m_intake), QStringList({".hidden.tif", control, "folder.tif", "link.tif", "readonly.tif",
+                                            "upload.pdf.2.tmp", "upload.pdf.tmp"}));
     EXPECT_EQ(Read(m_tree.Root().ToQString() + "outside.tif"), "not in the intake");
     EXPECT_TRUE(Boxes().isEmpty()) << Boxes().join("; ").toStdString();
 }

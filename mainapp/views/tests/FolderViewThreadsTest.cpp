@@ -4,6 +4,7 @@
 // still queued, and the viewer starts with an argument vector in the document's folder.
 #include "COMDLL/mc/MCObCollection.h"
 #include "COMDLL/mc/MCObIterator.h"
+#include "QRVKOXFV/QRVKOXFVLib.h"
 #include "mainapp/services/QRVKMALauncher.h"
 #include "mainapp/views/tests/ViewFixtures.h"
 #include "store/QRVKDI_T_File.h"
@@ -218,10 +219,18 @@ TEST_F(FolderViewThreads, RecordsARunningThreadHasStillToComeToGetNoSecondThread
     ASSERT_TRUE(allThreadsEnded(view));
     EXPECT_EQ(view->m_nAnnounced, 40) << "each page made and announced once";
 
-    // Once no thread will come to it, a page whose file changed gets a thread of its own.
+    // Once no thread will come to it, a page whose file changed gets a thread of its own. The
+    // folder's watch, which would ask for it too, waits meanwhile.
+    ASSERT_NE(view->mfGetSignal(), nullptr);
+    view->mfGetSignal()->Suspend(1);
     MfWritePage(folder.ToQString() + "page-40.jpg", Qt::black, 300, 200);
     view->mfCreateThumbnailsInBackground(&last);
     EXPECT_EQ(view->mfGetThreadCount(), 1u);
+    ASSERT_TRUE(allThreadsEnded(view));
+    EXPECT_EQ(view->m_nAnnounced, 41);
+    // The rescan the watch brings then finds the thumbnail made already.
+    view->mfGetSignal()->Suspend(0);
+    view->mfRescanFolder();
     ASSERT_TRUE(allThreadsEnded(view));
     EXPECT_EQ(view->m_nAnnounced, 41);
 }

@@ -9,6 +9,7 @@
 #include "mainapp/services/QRVKMASearchResultWindow.h"
 #include "mainapp/views/QRVKMASearchView.h"
 #include "mainapp/views/tests/ViewFixtures.h"
+#include "store/QRVKDINotify.h"
 #include "store/QRVKDISearch.h"
 #include "store/QRVKDI_T_File.h"
 #include "store/QRVKDI_T_Keyword.h"
@@ -151,7 +152,10 @@ TEST_F(SearchView, CommandsOfOneFolderAreRefusedAndRefreshStays)
     EXPECT_TRUE(view->mfOnCmdMsg(QRVKMACmd::kWindowRefresh, QRVKMACmdTarget::Code::Update, &refresh));
     EXPECT_TRUE(refresh.m_bEnabled);
     const MCObCollection* before = view->mfGetFileCollection();
-    EXPECT_TRUE(view->mfOnCmdMsg(QRVKMACmd::kWindowRefresh, QRVKMACmdTarget::Code::Command, nullptr));
+    // The frame runs it, so that its broadcast reaches every window and bar, this one too.
+    EXPECT_FALSE(view->mfOnCmdMsg(QRVKMACmd::kWindowRefresh, QRVKMACmdTarget::Code::Command, nullptr));
+    QRVKDINotify frame(1);
+    frame.mfDoRefreshWindow();
     EXPECT_EQ(view->mfGetFileCollection(), before) << "no rescan";
     EXPECT_EQ(NamesShown(view).size(), 1u);
     Close(view);

@@ -6,6 +6,8 @@
 #include "COMDLL/MCMemory.h"
 #include "COMDLL/mc/MCArrayTOBJECT.h"
 #include "COMDLL/mc/MCObIterator.h"
+#include "QRVKDB/QRVKDBConnection.h"
+#include "QRVKDB/QRVKDBTrans.h"
 #include "mainapp/frame/CChildFrame.h"
 #include "mainapp/frame/QRVKMADocTemplate.h"
 #include "mainapp/frame/QRVKMADocument.h"
@@ -13,6 +15,8 @@
 #include "settings/QRVKEVIF.h"
 #include "settings/QRVKEVKeys.h"
 #include "store/QRVKDIDirSpace.h"
+#include "store/QRVKDI_T_File.h"
+#include "store/QRVKDI_T_FileVC.h"
 #include "tests/support/ComPlugins.h"
 #include "tests/support/TempProgramTree.h"
 #include "tests/support/WaitFor.h"
@@ -79,6 +83,31 @@ inline void MfWritePage(const QString& path, const QColor& colour, int width = 1
     }
     painter.end();
     ASSERT_TRUE(page.save(path, "JPG", 85)) << path.toStdString();
+}
+
+// The pages named become one combination of folder, in that order, as the store keeps one: their
+// rows and the folder's list file.
+inline void MfCombine(const CString& folder, const std::vector<const char*>& names)
+{
+    QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(folder);
+    std::vector<std::unique_ptr<QRVKDI_T_File>> members;
+    {
+        QRVKDBTrans trans(space->mfGetConnection());
+        trans.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, true);
+        for (const char* name : names) {
+            auto member = std::make_unique<QRVKDI_T_File>(space->mfGetId());
+            member->mfSetFileName(name);
+            member->mfDoCreateOrLoadFileInfoSQL();
+            members.push_back(std::move(member));
+        }
+        trans.mfCommitTrans();
+    }
+    auto combination = std::make_unique<QRVKDI_T_FileVC>(space->mfGetId());
+    // Each member goes in before the current one: the last first.
+    for (auto it = members.rbegin(); it != members.rend(); ++it) {
+        combination->mfAddT_File(it->release());
+    }
+    combination->mfReleaseDirSpace();
 }
 
 class ViewFixture : public ::testing::Test

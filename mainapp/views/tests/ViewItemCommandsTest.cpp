@@ -109,25 +109,7 @@ protected:
     // rows and the folder's list file.
     static void Combine(const CString& folder, const std::vector<const char*>& names)
     {
-        QRVKDIDirSpacePtr space = QRVKDIDirSpace::MfGetDirSpace(folder);
-        std::vector<std::unique_ptr<QRVKDI_T_File>> members;
-        {
-            QRVKDBTrans trans(space->mfGetConnection());
-            trans.mfBeginTransUpdateLock(QRVKDBConnection::kWaitForever, true);
-            for (const char* name : names) {
-                auto member = std::make_unique<QRVKDI_T_File>(space->mfGetId());
-                member->mfSetFileName(name);
-                member->mfDoCreateOrLoadFileInfoSQL();
-                members.push_back(std::move(member));
-            }
-            trans.mfCommitTrans();
-        }
-        auto combination = std::make_unique<QRVKDI_T_FileVC>(space->mfGetId());
-        // Each member goes in before the current one: the last first.
-        for (auto it = members.rbegin(); it != members.rend(); ++it) {
-            combination->mfAddT_File(it->release());
-        }
-        combination->mfReleaseDirSpace();
+        MfCombine(folder, names);
     }
     // A program of the program folder (or, with onPath, a command found first on PATH) that writes
     // its arguments, one line per start, into the log it names.
