@@ -203,7 +203,7 @@ TEST_F(PictureDlgTest, PrintingPutsTheStoredMarkersOnTheirPagesAndTheShownOnesOn
 
 namespace {
 
-// A 1-bit page of word blocks and speckles, different for every seed.
+// A 1-bit page of word blocks and scattered dots, different for every seed.
 struct_LEAD_Bitmap scannedPage(int width, int height, quint32 seed)
 {
     struct_LEAD_Bitmap page;

@@ -35,7 +35,7 @@ int blackEndsAt(const QImage& image, int x, int fromY)
     return y;
 }
 
-// A scanned letter as a 1-bit A4 page at 300 dpi: lines of word blocks, a frame and speckles, so
+// A scanned letter as a 1-bit A4 page at 300 dpi: lines of word blocks and scattered dots, so
 // every shrunk pixel mixes black and white differently.
 QImage scannedLetter()
 {
