@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -54,6 +55,9 @@ bool writePage(const char* path)
 
 int readPage(const char* path, const char* out)
 {
+    // The engine's own time, as a running main program spends it: from loading the engine to the
+    // text written and the engine closed (this program's start and exit are not part of it).
+    const auto start = std::chrono::steady_clock::now();
     auto engine = QRVKMAOcrEngine::MfGetOCREngine(nullptr, 1);
     if (!engine) {
         std::fprintf(stderr, "no engine\n");
@@ -65,6 +69,7 @@ int readPage(const char* path, const char* out)
     }
     engine->mfTerminate();
     QRVKMAOcrEngine::MfIOCRClose();
+    std::printf("engine %.6f\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     return 0;
 }
 

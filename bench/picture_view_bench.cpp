@@ -117,11 +117,10 @@ void BM_BareDecodeToFittedSize(benchmark::State& state)
     state.SetLabel(page.kind);
     const CSize size = fittedSize(page);
     for (auto _ : state) {
+        // At the page's stored depth: the resample makes a 1-bit page grey as it shrinks it, the
+        // least work the image layer has for it.
         QRVKIMImage image;
-        image.mfDecompress(page.path.c_str(), 1);
-        if (image.m_Bitmap.BitsPerPixel == 1) {
-            image.mfGrayScale();
-        }
+        image.mfDecompressNoFullColor(page.path.c_str(), 1);
         image.mfResize(size, 1);
         benchmark::DoNotOptimize(image.m_Bitmap.image.constBits());
     }

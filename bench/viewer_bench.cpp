@@ -158,9 +158,10 @@ void BM_ViewerShowsTiffPage1(benchmark::State& state)
 void BM_BareDecodeTiffPage1(benchmark::State& state)
 {
     for (auto _ : state) {
+        // At the page's stored depth: the resample makes a 1-bit page grey as it shrinks it, the
+        // least work the image layer has for it.
         QRVKIMImage image;
-        image.mfDecompress(g_tiff.toLocal8Bit().constData(), 1);
-        image.mfGrayScale();
+        image.mfDecompressNoFullColor(g_tiff.toLocal8Bit().constData(), 1);
         image.mfResize(g_tiffShown, 1);
         benchmark::DoNotOptimize(image.m_Bitmap.image.constBits());
     }

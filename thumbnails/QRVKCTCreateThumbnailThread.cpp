@@ -5,9 +5,11 @@
 #include "COMDLL/MfFile.h"
 #include "COMDLL/MfPath.h"
 #include "imaging/QRVKIMImage.h"
+#include "platform/imagekit/ImageKit.h"
 #include "platform/imagekit/ImageKitCodes.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/MfUnknownText.h"
+#include "platform/pdfkit/PdfPageJpeg.h"
 #include "settings/QRVKEVIF.h"
 
 #include <QColor>
@@ -76,6 +78,37 @@ void saveDrawn(const QImage& drawn, int side, bool fit, MCMemory& block)
         image.mfResize(side, 1);
     }
     image.mfSave(&block, FILE_OWN, -1, 1);
+}
+
+// A PDF whose first page is one JPEG over the whole of it (a scan written into a PDF) shows that JPEG:
+// decoded at a reduced size and shrunk to the size the page is drawn at, it gives what drawing the
+// page gives, without decoding and shrinking the image in full. False for any other page, which is
+// then drawn.
+bool savePageJpeg(const char* path, int side, MCMemory& block)
+{
+    const PdfPageJpeg page = MfPdfFirstPageJpeg(path);
+    if (page.jpeg.isEmpty() || !(page.width > 0 && page.height > 0)) {
+        return false;
+    }
+    // The drawing shows the stored pixels as they are; a JPEG that asks to be turned is left to it.
+    struct_file_information info;
+    if (ImageKit::FileInfoMemory(page.jpeg, info, false) != SUCCESS || info.Orientation > 1) {
+        return false;
+    }
+    struct_LEAD_Bitmap bitmap;
+    if (ImageKit::LoadReducedMemory(page.jpeg, bitmap, CSize(side, side)) != SUCCESS) {
+        return false;
+    }
+    // The renderer's size: the page's box at the resolution that makes its longer side the
+    // thumbnail's, rounded.
+    const double scale = side / std::max(page.width, page.height);
+    const CSize size(std::max(1, static_cast<int>(page.width * scale + 0.5)),
+                     std::max(1, static_cast<int>(page.height * scale + 0.5)));
+    QRVKIMImage image;
+    image.mfDecompress(bitmap.image.convertToFormat(QImage::Format_RGB32), 1);
+    image.mfResize(size, 1);
+    image.mfSave(&block, FILE_OWN, -1, 1);
+    return true;
 }
 
 bool isBlackAndWhite(const QImage& image)
@@ -292,6 +325,9 @@ int QRVKCTCreateThumbnailThread::mfCreateThumbnailByPDF(const char* path, MCMemo
         return kNotMine;
     }
     try {
+        if (savePageJpeg(path, mfGetThumbnailSize(), block)) {
+            return kDone;
+        }
         const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(QString::fromUtf8(path));
         if (!document || document->isLocked() || document->numPages() < 1) {
             return kNotMine;

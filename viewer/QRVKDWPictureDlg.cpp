@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -53,13 +54,28 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
+// The style's icon, made once per style: the style reads it from its picture files at every size
+// each time it is asked, which costs a page's opening more than its decode. The icons live on the
+// style object, so they end with it and a new style gets its own.
+QIcon styleIcon(QStyle* style, QStyle::StandardPixmap icon)
+{
+    const QByteArray name = "qrvkdw.icon." + QByteArray::number(static_cast<int>(icon));
+    const QVariant kept = style->property(name.constData());
+    if (kept.canConvert<QIcon>()) {
+        return kept.value<QIcon>();
+    }
+    const QIcon made = style->standardIcon(icon);
+    style->setProperty(name.constData(), QVariant::fromValue(made));
+    return made;
+}
+
 QToolButton* makeButton(QWidget* parent, int id, const QString& text, QStyle::StandardPixmap icon)
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(QString::number(id));
     button->setToolTip(text);
     if (icon != QStyle::SP_CustomBase) {
-        button->setIcon(parent->style()->standardIcon(icon));
+        button->setIcon(styleIcon(parent->style(), icon));
     } else {
         button->setText(text);
     }

@@ -44,21 +44,7 @@ std::string systemError(int code)
 // line. While other programs hold the processors a member of the team is often not running, and
 // the others spin until it is: a page read in 2.5 s on one thread took more than 90 s with the team
 // on a machine loaded three times over (the tesseract command alike).
-constexpr double kTesseractTeam = 4;
-
-// Whether the processors this process may run on, less the load of the last minute, leave room
-// for the team beside the calling thread, which is one of it (an idle machine of 4 processors uses
-// the team, as the tesseract command does).
-bool roomForTheTeam()
-{
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    double load = 0;
-    if (::sched_getaffinity(0, sizeof cpus, &cpus) != 0 || ::getloadavg(&load, 1) != 1) {
-        return true;
-    }
-    return CPU_COUNT(&cpus) - load >= kTesseractTeam - 1;
-}
+constexpr int kTesseractTeam = 4;
 
 bool writeAll(int fd, const char* data, size_t size)
 {
@@ -77,6 +63,24 @@ bool writeAll(int fd, const char* data, size_t size)
 }
 
 } // namespace
+
+bool QRVKIOCREngine::MfTeamHasRoom(int allowed, int online, double load)
+{
+    // The calling thread is one of the team and counts in the load already.
+    return allowed >= kTesseractTeam && online - load >= kTesseractTeam - 1;
+}
+
+bool QRVKIOCREngine::MfTeamHasRoomNow()
+{
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    double load = 0;
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    if (::sched_getaffinity(0, sizeof cpus, &cpus) != 0 || ::getloadavg(&load, 1) != 1 || online < 1) {
+        return false;
+    }
+    return MfTeamHasRoom(CPU_COUNT(&cpus), static_cast<int>(online), load);
+}
 
 QRVKIOCREngine::QRVKIOCREngine()
     : m_api(std::make_unique<tesseract::TessBaseAPI>()), m_nTeamLevels(omp_get_max_active_levels())
@@ -139,7 +143,7 @@ int32_t QRVKIOCREngine::mfDoOCR(const void* dib, size_t dibSize, const char* res
         return 0;
     }
     // Without room the team's parallel regions run on this thread alone (no nesting level is active).
-    omp_set_max_active_levels(roomForTheTeam() ? m_nTeamLevels : 0);
+    omp_set_max_active_levels(MfTeamHasRoomNow() ? m_nTeamLevels : 0);
     m_api->SetImage(page.pixels.data(), page.width, page.height, 1, page.width);
     m_api->SetSourceResolution(page.dpi);
     const std::unique_ptr<char[]> text(m_api->GetUTF8Text());

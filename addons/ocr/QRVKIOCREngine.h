@@ -28,6 +28,14 @@ public:
     // select nothing yet: every caller wants the whole page as text. Non-zero on success.
     int32_t mfDoOCR(const void* dib, size_t dibSize, const char* resultFile, uint32_t options,
                     int32_t append);
+    // Whether Tesseract's team of 4 threads has processors to run on: at least 4 that this process
+    // may run on (a team sharing fewer spins at every step while a member waits for one), and
+    // beside the calling thread 3 left free by the machine's load of the last minute (an idle
+    // machine of 4 processors uses the team, as the tesseract command does). Without room a page is
+    // read on the calling thread alone. The Now form asks the system; where it cannot tell, no team.
+    static bool MfTeamHasRoom(int allowed, int online, double load);
+    static bool MfTeamHasRoomNow();
+
     // The last failure's text; "" after a success.
     const std::string& mfGetErrorString() const { return m_strError; }
 

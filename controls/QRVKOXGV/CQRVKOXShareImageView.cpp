@@ -87,7 +87,8 @@ struct CQRVKOXDisplayDC::Device
 };
 
 CQRVKOXDisplayDC::CQRVKOXDisplayDC()
-    : m_device(std::make_unique<Device>()), m_dc(std::make_unique<CDC>(&m_device->painter, false, CRect(0, 0, 1, 1)))
+    : m_device(std::make_unique<Device>()),
+      m_dc(std::make_unique<CDC>(&m_device->painter, false, CRect(0, 0, 1, 1)))
 {
 }
 
@@ -278,12 +279,21 @@ void CQRVKOXShareImageView::mfCreateZoomImage(CDC* pDC, QRVKIMImage* target, dou
         return;
     }
     target->mfDecompress(*m_pImage, true);
+    const bool resample = size.cx != target->m_Bitmap.Width() || size.cy != target->m_Bitmap.Height();
     if (target->m_Bitmap.BitsPerPixel == 1 && zoom != 1.0) {
         const QRVKIMWaitCursor wait;
-        target->mfGrayScale();
+        // The resample turns a 1-bit page grey itself, shrinking it straight from its bits to the
+        // pixels its grey copy would give: a grey copy of the whole page first costs more than the
+        // decode.
+        if (resample) {
+            target->mfResize(size, true);
+        } else {
+            target->mfGrayScale();
+        }
+        return;
     }
     // At the page's own size there is nothing to resample (and a 1-bit page stays 1-bit).
-    if (size.cx != target->m_Bitmap.Width() || size.cy != target->m_Bitmap.Height()) {
+    if (resample) {
         target->mfResize(size, true);
     }
 }

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sched.h>
 #include <functional>
 
 namespace {
@@ -474,4 +475,78 @@ TEST_F(PdfTest, PagesBeyondTheLargestSizeReadersTakeKeepTheirProportions)
         EXPECT_TRUE(isBlack(image, 100, 2));
         EXPECT_TRUE(isWhite(image, image.width() - 100, image.height() - 3));
     }
+}
+
+TEST_F(PdfTest, ACutJpegNeverReachesAPdfOnAnyNumberOfWorkers)
+{
+    // The pages are read and checked on as many workers as the writing thread has processors: a
+    // cut page first, in the middle and last among whole ones, on 1 (two workers), 2, 3 and all
+    // of this process's processors.
+    constexpr int kPages = 24;
+    QStringList good;
+    for (int i = 0; i < kPages; ++i) {
+        good << path(QString("page-%1.jpg").arg(i, 2, 10, QChar('0')).toUtf8().constData());
+        ASSERT_TRUE(MfWriteTestJpeg(good.back(), MfTestScenery(320 + 8 * i, 240, i * 15), 90));
+    }
+    const QByteArray whole = fileBytes(good[5]);
+    writeBytes(path("cut.jpg"), whole.left(whole.size() - whole.size() / 3));
+    writeBytes(path("lost-end.jpg"), whole.left(whole.size() - 2));
+
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+    std::vector<int> own;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &mine)) {
+            own.push_back(cpu);
+        }
+    }
+    std::vector<size_t> counts;
+    for (const size_t n : {size_t(1), size_t(2), size_t(3), own.size()}) {
+        if (n <= own.size() && std::find(counts.begin(), counts.end(), n) == counts.end()) {
+            counts.push_back(n);
+        }
+    }
+    const QString target = path("kept.pdf");
+    writeBytes(target, "the old file");
+    for (const size_t n : counts) {
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (size_t i = 0; i < n; ++i) {
+            CPU_SET(own[i], &some);
+        }
+        ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+        for (const char* bad : {"cut.jpg", "lost-end.jpg"}) {
+            for (const int at : {0, kPages / 2, kPages}) {
+                SCOPED_TRACE(std::to_string(n) + " processors, " + bad + " at " + std::to_string(at));
+                QStringList files = good;
+                files.insert(at, path(bad));
+                QRVKIMPdf pdf;
+                for (const QString& file : files) {
+                    pdf.mfAddFile(local(file).constData());
+                }
+                try {
+                    create(pdf, target);
+                    ADD_FAILURE() << "a cut JPEG gave a PDF";
+                } catch (const MCException_UserError& e) {
+                    EXPECT_EQ(e.mfGetText().str(), "Error reading file         (" + local(path(bad)).toStdString() + ")");
+                }
+                EXPECT_EQ(fileBytes(target), QByteArray("the old file"));
+            }
+        }
+        // The same pages whole make the PDF, each page in its place.
+        QRVKIMPdf pdf;
+        for (const QString& file : good) {
+            pdf.mfAddFile(local(file).constData());
+        }
+        create(pdf, target);
+        EXPECT_TRUE(qpdfCheckIsClean(target));
+        const std::vector<ListedImage> images = listImages(target);
+        ASSERT_EQ(images.size(), static_cast<size_t>(kPages));
+        for (int i = 0; i < kPages; ++i) {
+            EXPECT_EQ(images[static_cast<size_t>(i)].width, 320 + 8 * i) << n << " processors, page " << i;
+        }
+        writeBytes(target, "the old file");
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof mine, &mine), 0);
 }

@@ -4,6 +4,7 @@
 #include "platform/mfc/CDC.h"
 #include "platform/win/PosixFile.h"
 
+#include <QColorSpace>
 #include <QPainter>
 #include <QTransform>
 
@@ -120,10 +121,73 @@ int32_t codeOfErrno(int error)
     }
 }
 
+// The grey levels of a 1-bit image's two colours, as Qt's conversion to Grayscale8 gives them: each
+// colour goes through Qt once, so the expansion and the shrink below give the bytes it would.
+std::array<uint8_t, 2> monoGreyLevels(const QImage& image)
+{
+    const QList<QRgb> table = image.colorTable();
+    if (table.size() < 2) {
+        // Qt's default for a 1-bit image without colours; the shrink counts bit 1 as black.
+        return {255, 0};
+    }
+    QImage probe(2, 1, QImage::Format_Mono);
+    probe.setColorTable({table[0], table[1]});
+    probe.setColorSpace(image.colorSpace());
+    probe.fill(0);
+    probe.setPixel(1, 0, 1);
+    const QImage grey = probe.convertToFormat(QImage::Format_Grayscale8);
+    if (grey.isNull()) {
+        return {255, 0};
+    }
+    return {grey.constScanLine(0)[0], grey.constScanLine(0)[1]};
+}
+
+// A 1-bit page as 8-bit grey, a byte of eight pixels at a time. Qt's own conversion goes through
+// 32-bit pixels and costs ten times the page's decode.
+QImage monoToGrey(const QImage& image)
+{
+    const std::array<uint8_t, 2> level = monoGreyLevels(image);
+    std::array<std::array<uint8_t, 8>, 256> eight{};
+    for (size_t byte = 0; byte < eight.size(); ++byte) {
+        for (size_t bit = 0; bit < 8; ++bit) {
+            eight[byte][bit] = level[(byte >> (7 - bit)) & 1];
+        }
+    }
+    const int w = image.width();
+    const int h = image.height();
+    QImage grey(w, h, QImage::Format_Grayscale8);
+    if (grey.isNull()) {
+        return grey;
+    }
+    const int whole = w / 8;
+    const auto rest = static_cast<size_t>(w % 8);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* src = image.constScanLine(y);
+        uint8_t* dst = grey.scanLine(y);
+        for (int b = 0; b < whole; ++b) {
+            std::memcpy(dst + 8 * b, eight[src[b]].data(), 8);
+        }
+        if (rest > 0) {
+            std::memcpy(dst + 8 * whole, eight[src[whole]].data(), rest);
+        }
+    }
+    grey.setDotsPerMeterX(image.dotsPerMeterX());
+    grey.setDotsPerMeterY(image.dotsPerMeterY());
+    grey.setOffset(image.offset());
+    grey.setDevicePixelRatio(image.devicePixelRatio());
+    for (const QString& key : image.textKeys()) {
+        grey.setText(key, image.text(key));
+    }
+    return grey;
+}
+
 QImage toGrey(const QImage& image)
 {
     if (image.format() == QImage::Format_Grayscale8) {
         return image;
+    }
+    if (image.format() == QImage::Format_Mono && image.colorTable().size() >= 2) {
+        return monoToGrey(image);
     }
     return image.convertToFormat(QImage::Format_Grayscale8);
 }
@@ -276,9 +340,8 @@ QImage shrinkByArea(const QImage& src, int w, int h)
         column[static_cast<size_t>(x)] = static_cast<int>(int64_t(x) * w / sw);
         ++count[static_cast<size_t>(column[static_cast<size_t>(x)])];
     }
-    // Whether bit value 1 is the dark one (white-first colour table).
-    const bool oneIsBlack =
-        mono && (src.colorTable().size() < 2 || qGray(src.colorTable()[0]) >= qGray(src.colorTable()[1]));
+    // A 1-bit source gives the grey levels of its two colours, as the page made grey first would.
+    const std::array<uint8_t, 2> level = mono ? monoGreyLevels(src) : std::array<uint8_t, 2>{};
     std::vector<uint32_t> sums(static_cast<size_t>(w) * channels);
     // Each byte of a 1-bit row as the runs of its pixels that fall into one target column (a mask
     // of them each), so a row is counted a byte at a time.
@@ -309,11 +372,10 @@ QImage shrinkByArea(const QImage& src, int w, int h)
         for (; sy < sh && int64_t(sy) * h / sh == oy; ++sy, ++rows) {
             const uint8_t* line = src.constScanLine(sy);
             if (mono) {
-                // Counts the bright pixels.
+                // Counts the pixels of colour 1.
                 for (size_t b = 0; b + 1 < firstRun.size(); ++b) {
-                    const unsigned bright = oneIsBlack ? ~static_cast<unsigned>(line[b]) : line[b];
                     for (size_t r = firstRun[b]; r < firstRun[b + 1]; ++r) {
-                        sums[runs[r].column] += 255u * kBitsSet[bright & runs[r].mask];
+                        sums[runs[r].column] += kBitsSet[line[b] & runs[r].mask];
                     }
                 }
             } else if (channels == 1) {
@@ -330,6 +392,14 @@ QImage shrinkByArea(const QImage& src, int w, int h)
             }
         }
         uint8_t* out = dst.scanLine(oy);
+        if (mono) {
+            for (int ox = 0; ox < w; ++ox) {
+                const uint32_t n = count[static_cast<size_t>(ox)] * static_cast<uint32_t>(std::max(rows, 1));
+                const uint32_t ones = sums[static_cast<size_t>(ox)];
+                out[ox] = static_cast<uint8_t>(n ? (ones * level[1] + (n - ones) * level[0]) / n : 255);
+            }
+            continue;
+        }
         for (int ox = 0; ox < w; ++ox) {
             const uint32_t n = count[static_cast<size_t>(ox)] * static_cast<uint32_t>(std::max(rows, 1));
             for (int c = 0; c < channels; ++c) {
@@ -565,6 +635,11 @@ int32_t ImageKit::LoadReduced(const char* path, struct_LEAD_Bitmap& out, CSize a
     if (info) {
         FileInfoMemory(data, *info, false);
     }
+    return decode(data, 0, out, atLeast);
+}
+
+int32_t ImageKit::LoadReducedMemory(const QByteArray& data, struct_LEAD_Bitmap& out, CSize atLeast)
+{
     return decode(data, 0, out, atLeast);
 }
 

@@ -38,6 +38,7 @@ public:
     // the format allows it (JPEG DCT scaling); other formats decode in full.
     static int32_t LoadReduced(const char* path, struct_LEAD_Bitmap& out, CSize atLeast,
                                struct_file_information* info);
+    static int32_t LoadReducedMemory(const QByteArray& data, struct_LEAD_Bitmap& out, CSize atLeast);
     static int32_t LoadPageList(const char* path, ImagePageList& out, int32_t bits,
                                 struct_file_information* info);
     // The capture date of a JPEG's EXIF block as "year:month:day hour:minute:second" into buffer

@@ -1,14 +1,22 @@
 #include "platform/pdfkit/PdfPagePrefetch.h"
 
 #include <algorithm>
+#include <sched.h>
 #include <stdexcept>
 
 namespace {
 
-// As many workers as cores, at least two; each may hold two pages ahead.
+// As many workers as the processors the writing thread may run on (its workers inherit them), at
+// least two; each may hold two pages ahead. More workers than processors only take turns on them
+// and hold more pages in memory.
 size_t workerCount()
 {
-    return std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 16);
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const size_t processors = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0
+                                  ? static_cast<size_t>(CPU_COUNT(&cpus))
+                                  : std::thread::hardware_concurrency();
+    return std::clamp<size_t>(processors, 2, 16);
 }
 
 } // namespace
@@ -77,7 +85,8 @@ void PdfPagePrefetch::work()
 
 QByteArray PdfPagePrefetch::Take(int32_t index)
 {
-    if (index < 0 || static_cast<size_t>(index) >= m_sources.size() || !m_sources[static_cast<size_t>(index)]) {
+    if (index < 0 || static_cast<size_t>(index) >= m_sources.size() ||
+        !m_sources[static_cast<size_t>(index)]) {
         return QByteArray();
     }
     std::unique_lock lock(m_lock);

@@ -1,5 +1,7 @@
 #include "COMDLL/MCMemory.h"
 #include "imaging/QRVKIMImage.h"
+#include "imaging/QRVKIMPdf.h"
+#include "platform/pdfkit/PdfPageJpeg.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/TempProgramTree.h"
 #include "thumbnails/QRVKCTCreateThumbnailThread.h"
@@ -505,3 +507,131 @@ TEST_F(ThumbnailCreatorsTest, WebPagesAreDrawnWithLocalPicturesOnly)
 }
 
 } // namespace
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// qpdf's answer for a command on a PDF: its exit status is 0 or, with warnings only, 3.
+bool runQpdf(const QStringList& args)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("qpdf"), args);
+    return tool.waitForFinished(60000) && (tool.exitCode() == 0 || tool.exitCode() == 3);
+}
+
+// The first page as pdftoppm draws it in colour with its longer side at side pixels.
+QImage pdftoppmColour(const QString& pdf, int side, const QString& scratch)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("pdftoppm"),
+               {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                QStringLiteral("-scale-to"), QString::number(side), QStringLiteral("-png"),
+                QStringLiteral("-singlefile"), pdf, scratch});
+    EXPECT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
+    return QImage(scratch + ".png").convertToFormat(QImage::Format_RGB32);
+}
+
+// The mean difference of each colour channel, 0 to 255.
+double meanColourDifference(const QImage& a, const QImage& b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            sum +=
+                std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    }
+    return sum / std::max<qint64>(1, 3 * qint64(a.width()) * a.height());
+}
+
+} // namespace
+
+TEST_F(ThumbnailCreatorsTest, AScanWrittenIntoAPdfGivesPdftoppmsPictureOfItsPage)
+{
+    // Pages as the system's PDF writer makes them from scans (the JPEG passed through, a colour one
+    // and a grey one at 150 dpi), and the same PDFs changed where the page is more than its JPEG:
+    // turned, something drawn over the picture, a second picture, a cut file. Every one's thumbnail
+    // is the page as pdftoppm draws it; only the plain pages are their JPEG.
+    const QImage colour = MfTestScenery(1240, 1754, 200);
+    ASSERT_TRUE(MfWriteTestJpeg(path("colour.jpg"), colour, 90, nullptr, 150));
+    ASSERT_TRUE(MfWriteTestJpeg(path("grey.jpg"), colour.convertToFormat(QImage::Format_Grayscale8), 90,
+                                nullptr, 150));
+    for (const char* name : {"colour", "grey"}) {
+        QRVKIMPdf pdf;
+        pdf.mfAddFile(local((std::string(name) + ".jpg").c_str()).constData());
+        pdf.mfCreate(local((std::string(name) + ".pdf").c_str()).constData(), 2);
+    }
+    ASSERT_TRUE(runQpdf({"--rotate=+90", path("colour.pdf"), path("turned.pdf")}));
+    ASSERT_TRUE(runQpdf({"--qdf", "--object-streams=disable", path("colour.pdf"), path("open.pdf")}));
+    const QByteArray open = readFile(path("open.pdf"));
+    const int draw = open.indexOf("/Im0 Do Q");
+    ASSERT_GT(draw, 0);
+    QByteArray drawn = open;
+    drawn.insert(draw + 9, "\n0 0 0 rg 0 400 595 200 re f");
+    QByteArray twice = open;
+    twice.insert(draw + 9, "\nq 200 0 0 280 0 0 cm /Im0 Do Q");
+    ASSERT_TRUE(writeFile(path("drawn-raw.pdf"), drawn));
+    ASSERT_TRUE(writeFile(path("twice-raw.pdf"), twice));
+    // fix-qdf sets the stream lengths the insertions changed.
+    for (const char* name : {"drawn", "twice"}) {
+        QProcess fix;
+        fix.setStandardInputFile(path((std::string(name) + "-raw.pdf").c_str()));
+        fix.setStandardOutputFile(path((std::string(name) + ".pdf").c_str()));
+        fix.start(QStringLiteral("fix-qdf"), QStringList());
+        ASSERT_TRUE(fix.waitForFinished(60000));
+        ASSERT_EQ(fix.exitCode(), 0) << name;
+    }
+    const QByteArray whole = readFile(path("colour.pdf"));
+    ASSERT_TRUE(writeFile(path("cut.pdf"), whole.left(whole.size() * 2 / 3)));
+
+    const struct
+    {
+        const char* pdf;
+        const char* jpeg; // the page is this JPEG file's bytes; null: the page is more than a JPEG
+    } cases[] = {{"colour.pdf", "colour.jpg"},
+                 {"grey.pdf", "grey.jpg"},
+                 {"turned.pdf", nullptr},
+                 {"drawn.pdf", nullptr},
+                 {"twice.pdf", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pdf);
+        const QByteArray jpeg = MfPdfFirstPageJpeg(local(c.pdf).constData()).jpeg;
+        if (c.jpeg) {
+            EXPECT_EQ(jpeg, readFile(path(c.jpeg)));
+        } else {
+            EXPECT_TRUE(jpeg.isEmpty());
+        }
+        for (const int side : {64, 128, 300}) {
+            SCOPED_TRACE(side);
+            Creators creators(side);
+            MCBigMemory block;
+            CString why;
+            ASSERT_EQ(creators.mfCreateThumbnail(local(c.pdf).constData(), block, why), 0) << why.GetString();
+            const QImage thumbnail = thumbnailOf(block).convertToFormat(QImage::Format_RGB32);
+            const QImage reference = pdftoppmColour(path(c.pdf), side, path("reference"));
+            ASSERT_FALSE(reference.isNull());
+            EXPECT_EQ(std::max(thumbnail.width(), thumbnail.height()), side);
+            EXPECT_LE(std::abs(thumbnail.width() - reference.width()), 1) << thumbnail.width();
+            EXPECT_LE(std::abs(thumbnail.height() - reference.height()), 1) << thumbnail.height();
+            // The stored thumbnail is a JPEG itself: a few levels of its own on average, about as
+            // many on the pages drawn as on those taken from their JPEG.
+            EXPECT_LT(meanColourDifference(thumbnail.scaled(reference.size()), reference), 5.0);
+        }
+    }
+    // A cut file is no JPEG page, and whatever the renderer makes of it, nothing breaks.
+    EXPECT_TRUE(MfPdfFirstPageJpeg(local("cut.pdf").constData()).jpeg.isEmpty());
+    EXPECT_TRUE(MfPdfFirstPageJpeg(local("missing.pdf").constData()).jpeg.isEmpty());
+    EXPECT_TRUE(MfPdfFirstPageJpeg("").jpeg.isEmpty());
+    Creators creators(128);
+    MCBigMemory block;
+    CString why;
+    creators.mfCreateThumbnail(local("cut.pdf").constData(), block, why);
+}

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sched.h>
 #include <sys/stat.h>
 
 namespace {
@@ -257,4 +258,52 @@ TEST(OcrLibraryTest, TheCDoorServesAsTheProgramCallsIt)
         const QString name = line.section(' ', -1);
         EXPECT_TRUE(name.startsWith("QRVKIOCREngine_")) << name.toStdString();
     }
+}
+
+TEST(EngineTest, TesseractsTeamRunsOnlyWhereItHasFourProcessorsOfItsOwn)
+{
+    const struct
+    {
+        int allowed;
+        int online;
+        double load;
+        bool team;
+    } cases[] = {
+        {4, 4, 0.0, true},    // an idle machine of 4, as the tesseract command uses it
+        {4, 4, 1.0, true},    // the calling thread itself is in the load
+        {4, 4, 1.5, false},
+        {16, 16, 13.0, true}, // a shared machine with room left
+        {16, 16, 13.5, false},
+        {3, 16, 0.0, false},  // pinned to 3: a member of the team would always wait
+        {2, 16, 0.0, false},  // pinned to 2
+        {1, 1, 0.0, false},
+        {8, 16, 4.0, true},   // 8 of an idle-enough 16
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QRVKIOCREngine::MfTeamHasRoom(c.allowed, c.online, c.load), c.team)
+            << c.allowed << " of " << c.online << " at load " << c.load;
+    }
+}
+
+TEST(EngineTest, PinnedToTwoProcessorsTheEngineReadsWithoutTheTeam)
+{
+    // This thread pinned to two processors: no team, whatever the machine's load.
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+    if (CPU_COUNT(&mine) < 2) {
+        GTEST_SKIP() << "this process may run on fewer than two processors";
+    }
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &mine)) {
+            CPU_SET(cpu, &two);
+            ++taken;
+        }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+    const bool pinnedRoom = QRVKIOCREngine::MfTeamHasRoomNow();
+    ASSERT_EQ(sched_setaffinity(0, sizeof mine, &mine), 0);
+    EXPECT_FALSE(pinnedRoom);
 }

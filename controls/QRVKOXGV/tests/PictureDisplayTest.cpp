@@ -3,11 +3,14 @@
 #include "controls/QRVKOXGV/tests/PictureViewFixture.h"
 
 #include "imaging/QRVKIMImage.h"
+#include "platform/imagekit/ImageKit.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/ColorRef.h"
 #include "tests/support/ScriptedPrompter.h"
 
 #include <QFile>
+#include <QPainter>
+#include <QRandomGenerator>
 #include <QWheelEvent>
 
 namespace {
@@ -32,7 +35,113 @@ int blackEndsAt(const QImage& image, int x, int fromY)
     return y;
 }
 
+// A scanned letter as a 1-bit A4 page at 300 dpi: lines of word blocks and scattered dots, so
+// every shrunk pixel mixes black and white differently.
+QImage scannedLetter()
+{
+    QImage page(2480, 3508, QImage::Format_Mono);
+    page.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    page.fill(0);
+    QRandomGenerator rng(72);
+    for (int y = 300; y < 3200; y += 47) {
+        for (int x = 250; x < 2100;) {
+            const int w = 30 + static_cast<int>(rng.bounded(170));
+            for (int row = y; row < y + 27; ++row) {
+                for (int col = x; col < std::min(x + w, 2230); ++col) {
+                    page.setPixel(col, row, 1);
+                }
+            }
+            x += w + 17 + static_cast<int>(rng.bounded(20));
+        }
+    }
+    for (int i = 0; i < 20000; ++i) {
+        page.setPixel(static_cast<int>(rng.bounded(2480)), static_cast<int>(rng.bounded(3508)), 1);
+    }
+    return page;
+}
+
+// The bare decode: the file widened to 24 bits, made grey by Qt and resampled by the image layer.
+QImage bareDecode(const CString& file, CSize size)
+{
+    struct_LEAD_Bitmap bitmap;
+    EXPECT_EQ(ImageKit::Load(file.GetString(), bitmap, 24, nullptr), SUCCESS);
+    bitmap.image = bitmap.image.convertToFormat(QImage::Format_Grayscale8);
+    bitmap.BitsPerPixel = 8;
+    EXPECT_EQ(ImageKit::Resize(bitmap, size.cx, size.cy), SUCCESS);
+    return bitmap.image;
+}
+
 } // namespace
+
+TEST_F(PictureViewTest, AG4PageShowsTheBareDecodesPixelsAtEveryZoom)
+{
+    struct_LEAD_Bitmap letter;
+    letter.image = scannedLetter();
+    letter.BitsPerPixel = 1;
+    letter.XResolution = 300;
+    letter.YResolution = 300;
+    const CString a4 = CString::FromQString(path("letter.tif"));
+    ASSERT_EQ(ImageKit::Save(a4.GetString(), letter, FILE_TIF_G4, 0, 0), SUCCESS);
+    ASSERT_TRUE(MfRunChecker("tiffinfo", {a4.ToQString()}).contains("CCITT Group 4"));
+    const CString fax = faxPage();
+
+    const struct
+    {
+        const char* what;
+        CString file;
+        int32_t fit;
+        double zoom;
+    } cases[] = {
+        {"A4 fitted to the page", a4, QRVKOXGV_FIT_PAGE, 0},
+        {"A4 fitted to the width", a4, QRVKOXGV_FIT_WIDTH, 0},
+        {"A4 at 0.3", a4, QRVKOXGV_FIT_NONE, 0.3},
+        {"A4 at 0.5 (a shrink by exactly two)", a4, QRVKOXGV_FIT_NONE, 0.5},
+        {"A4 at 0.75 (less than half: smooth resample)", a4, QRVKOXGV_FIT_NONE, 0.75},
+        {"A4 at 1.5", a4, QRVKOXGV_FIT_NONE, 1.5},
+        {"fax fitted to the page (stretched to square pixels)", fax, QRVKOXGV_FIT_PAGE, 0},
+        {"fax fitted to the width", fax, QRVKOXGV_FIT_WIDTH, 0},
+    };
+    for (const auto& c : cases) {
+        CQRVKOXGVImageView view;
+        view.SetZoomFit(c.fit);
+        if (c.fit == QRVKOXGV_FIT_NONE) {
+            view.SetZoom(c.zoom);
+        }
+        view.SetFileName(c.file);
+        show(view, 600, 800);
+        const QImage screen = shown(view);
+        const QRVKIMImage* zoomed = view.mfGetZoomImageObject();
+        ASSERT_NE(zoomed, nullptr) << c.what;
+        const CSize size = view.mfGetZoomImageSize();
+        EXPECT_EQ(zoomed->m_Bitmap.BitsPerPixel, 8) << c.what;
+        const QImage bare = bareDecode(c.file, size);
+        ASSERT_EQ(zoomed->m_Bitmap.image.size(), bare.size()) << c.what;
+        EXPECT_TRUE(zoomed->m_Bitmap.image == bare) << c.what;
+
+        // On the screen: the same greys inside the page's one-pixel frame, where it is in view.
+        const CPoint origin = view.mfGetImageOrigin();
+        const CPoint scroll = view.mfGetScrollPosition();
+        int differing = 0;
+        int compared = 0;
+        for (int y = 1; y + 1 < bare.height(); ++y) {
+            const int sy = origin.y - scroll.y + y;
+            if (sy < 0 || sy >= screen.height()) {
+                continue;
+            }
+            for (int x = 1; x + 1 < bare.width(); ++x) {
+                const int sx = origin.x - scroll.x + x;
+                if (sx < 0 || sx >= screen.width()) {
+                    continue;
+                }
+                const int grey = bare.constScanLine(y)[x];
+                ++compared;
+                differing += screen.pixel(sx, sy) != qRgb(grey, grey, grey);
+            }
+        }
+        EXPECT_GT(compared, 100000) << c.what;
+        EXPECT_EQ(differing, 0) << c.what;
+    }
+}
 
 TEST_F(PictureViewTest, AFaxPageIsShownStretchedToSquarePixels)
 {
@@ -200,7 +309,8 @@ TEST_F(PictureViewTest, AOneBitPageTurnsGreyOnlyWhenTheZoomIsNotOne)
         shown(view);
         ASSERT_NE(view.mfGetZoomImageObject(), nullptr) << c.zoom;
         EXPECT_EQ(view.mfGetZoomImageObject()->m_Bitmap.BitsPerPixel, c.bits) << c.zoom;
-        EXPECT_EQ(view.mfGetZoomImageSize(), CSize(static_cast<int>(400 * c.zoom), static_cast<int>(300 * c.zoom)));
+        EXPECT_EQ(view.mfGetZoomImageSize(),
+                  CSize(static_cast<int>(400 * c.zoom), static_cast<int>(300 * c.zoom)));
     }
 }
 
