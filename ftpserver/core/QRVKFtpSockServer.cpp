@@ -443,15 +443,14 @@ bool QRVKFtpSockServer::mfDispatch(const CString& line)
                 continue;
             }
             QRVKFtpArgs args = mfSplitArgs(line, row->m_option, row->m_arg1, row->m_arg2);
+            mfSetMessage(args.m_command);
             if (row->m_handler == &QRVKFtpSockServer::mfCmdPASS) {
                 // A password may hold blanks (Setup and QRVKFtpSetUser take them): it is the rest
                 // of the line after the one blank that ends the command word, as the client sent it.
+                // It is neither logged nor shown.
                 const int blank = line.Find(' ');
                 args.m_arg1 = blank < 0 ? CString() : line.Mid(blank + 1);
-            }
-            mfSetMessage(args.m_command);
-            // A password is neither logged nor shown.
-            if (row->m_handler != &QRVKFtpSockServer::mfCmdPASS) {
+            } else {
                 mfSetMessage(args.m_arg1);
             }
             (this->*(row->m_handler))(args);
