@@ -41,6 +41,19 @@ bool isDead(pid_t pid)
     return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
+// Whether path still names the file fd has open.
+bool namesOpenFile(const CString& path, int fd)
+{
+    struct stat held
+    {
+    };
+    struct stat named
+    {
+    };
+    return ::fstat(fd, &held) == 0 && ::stat(path, &named) == 0 && held.st_ino == named.st_ino &&
+           held.st_dev == named.st_dev;
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(CString instanceName) : m_name(std::move(instanceName))
@@ -87,14 +100,7 @@ bool SingleInstance::tryLock()
     }
     // The file may have been replaced between open and flock by a holder that ended or a takeover:
     // a lock on an unlinked file marks nothing.
-    struct stat held
-    {
-    };
-    struct stat named
-    {
-    };
-    if (::fstat(fd, &held) != 0 || ::stat(path, &named) != 0 || held.st_ino != named.st_ino ||
-        held.st_dev != named.st_dev) {
+    if (!namesOpenFile(path, fd)) {
         ::close(fd);
         return tryLock();
     }
@@ -178,14 +184,7 @@ void SingleInstance::release()
         // Unlinked before the lock goes, so a starter waiting on this file sees it replaced; by the
         // path it was taken under, which needs no runtime folder, and only while that path still
         // names our file: a cleared folder may hold a later instance's lock by now.
-        struct stat held
-        {
-        };
-        struct stat named
-        {
-        };
-        if (::fstat(m_lockFd, &held) == 0 && ::stat(m_lockPath, &named) == 0 && held.st_ino == named.st_ino &&
-            held.st_dev == named.st_dev) {
+        if (namesOpenFile(m_lockPath, m_lockFd)) {
             ::unlink(m_lockPath);
         }
         ::close(m_lockFd);
